@@ -1,0 +1,105 @@
+#include "app/VaultmoorProgram.h"
+
+#include "app/AppAdminRunas.h"
+#include "app/AppTrace.h"
+#include "app/MainForm.h"
+#include "app/TermSignal.h"
+#include "app/VaultmoorRoots.h"
+#include "foundation/MyAppDataUtil.h"
+#include "foundation/ui/QtUiDispatcher.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include <chrono>
+
+namespace vm {
+
+namespace {
+
+// How long a second start waits for a copy that holds the lock but is
+// still starting before it gives up on it.
+constexpr std::chrono::milliseconds RunningCopyPatience{5000};
+
+void ShowMessage(int argc, char **argv, const QString &caption, const QString &text) {
+  QApplication app(argc, argv);
+  QMessageBox::warning(nullptr, caption, text);
+}
+
+int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Vaultmoor");
+  QApplication::setDesktopFileName("vaultmoor");
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  TfrmMainForm form;
+  TQtUiDispatcher dispatcher(&app);
+  TVaultmoorRoots roots(dispatcher);
+  TTermSignalWatcher terminating;
+
+  QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form, &TfrmMainForm::ExitApp);
+  QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
+    roots.Stop();
+    QApplication::quit();
+  });
+  instance.Listen([&form] {
+    QMetaObject::invokeMethod(&form, &TfrmMainForm::ShowYourself, Qt::QueuedConnection);
+  });
+
+  if (!hidden)
+    form.show();
+  form.CreateVaultmoor();
+  MyAppTrace::Line(hidden ? "started hidden" : "started shown");
+  MyAppTrace::Line(form.HasTray() ? "tray icon shown" : "no system tray");
+
+  try {
+    QApplication::exec();
+  } catch (...) {
+  }
+  instance.StopListening();
+  MyAppTrace::Line("stopped");
+  return 0;
+}
+
+} // namespace
+
+int TVaultmoorProgram::Run(int argc, char **argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::string option = MyAppCommandLine::getSwitch(arguments);
+
+  if (MyAppAdminRunasUtil::getIsRunAsAdmin(option, getProgramPath()))
+    return 0;
+
+  bool hidden = option == MyAppCommandLine::Hidden;
+  std::string dataFolder = MyAppDataUtil::getPath();
+  TSingleInstance instance(dataFolder);
+  switch (instance.Acquire(RunningCopyPatience)) {
+  case TSingleInstance::TStartKind::Primary:
+    break;
+  case TSingleInstance::TStartKind::ShownRunning:
+    MyAppTrace::Line("running copy brought forward");
+    return 0;
+  case TSingleInstance::TStartKind::RunningUnreachable:
+    MyAppTrace::Line("running copy did not answer");
+    if (!hidden)
+      ShowMessage(argc, argv, "Warning", RunningText);
+    return 0;
+  case TSingleInstance::TStartKind::Failed:
+    MyAppTrace::Line("program data folder not usable");
+    if (!hidden)
+      ShowMessage(argc, argv, "Error",
+                  QString("The program data folder cannot be used: %1")
+                      .arg(QString::fromStdString(dataFolder)));
+    return 1;
+  }
+
+  try {
+    return RunMainWindow(argc, argv, hidden, instance);
+  } catch (...) {
+    return 0;
+  }
+}
+
+} // namespace vm

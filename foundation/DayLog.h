@@ -1,0 +1,18 @@
+#pragma once
+// The day log: the sink error paths hand short texts to. It builds the path
+// of today's file and records nothing; callers rely only on the call
+// returning.
+
+#include <string>
+
+namespace vm {
+
+class MyDayLog {
+public:
+  static void WriteDayLog(const std::string &Text);
+  static void WriteLogLine(const std::string &Text, const std::string &Path);
+  // "<data folder>Log/Log.yyyymmdd.txt" for today.
+  static std::string getDayLogPath();
+};
+
+} // namespace vm

@@ -1,0 +1,45 @@
+#include "foundation/DebugThread.h"
+
+#include "foundation/DebugLock.h"
+
+namespace vm {
+
+TDebugThread::TDebugThread(std::string ThreadName)
+    : Id(MyThreadDebugUtil::NewThreadId()), Name(std::move(ThreadName)) {
+  MyThreadDebugUtil::AddDebug(Id, Name);
+}
+
+TDebugThread::~TDebugThread() {
+  Terminate();
+  WaitFor();
+  MyThreadDebugUtil::RemoveDebug(Id);
+}
+
+void TDebugThread::Start() {
+  if (Started.exchange(true))
+    return;
+  Thread = std::thread([this] { Run(); });
+}
+
+void TDebugThread::WaitFor() {
+  if (Thread.joinable() && Thread.get_id() != std::this_thread::get_id())
+    Thread.join();
+}
+
+void TDebugThread::Stop() {
+  Terminate();
+  Wake();
+  WaitFor();
+}
+
+void TDebugThread::Run() {
+  MyThreadDebugUtil::BindCurrentThread(Id);
+  try {
+    Execute();
+  } catch (...) {
+    // A worker never takes the process down; its owner sees it ended.
+  }
+  MyThreadDebugUtil::BindCurrentThread(0);
+}
+
+} // namespace vm

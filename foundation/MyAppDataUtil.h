@@ -1,0 +1,19 @@
+#pragma once
+// The program data folder: $VAULTMOOR_HOME when set, else
+// $XDG_DATA_HOME/Vaultmoor, else ~/.local/share/Vaultmoor; mode 0700.
+
+#include <string>
+
+namespace vm {
+
+class MyAppDataUtil {
+public:
+  // The folder with a trailing "/", created when missing. Errors of
+  // creating it are swallowed; the path is still returned.
+  static std::string getPath();
+  // Gives the user write access to the folder, every folder below it and
+  // every file in them, with the user's own rights; links are not followed.
+  static bool SetAppDataModify();
+};
+
+} // namespace vm

@@ -1,0 +1,167 @@
+#pragma once
+// Headless view models: keyed trees (a list is a tree of one level) with
+// typed row data. Only UI changes edit them, on the UI thread; the widgets
+// show them through one generic adapter that listens to their notices.
+//
+// Rules every view follows: a row is found by its key among its parent's
+// children (keys are unique there); a change on a missing row does
+// nothing; an add on an existing row refreshes it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vm {
+
+// What one column of one row shows.
+struct TViewCell {
+  std::string Text;
+  int ImageIndex = -1; // index in the shared icon list, -1 for none
+  std::string Hint;
+};
+
+class TViewNode {
+public:
+  virtual ~TViewNode() = default;
+
+  const std::string &Key() const { return NodeKey; }
+  TViewNode *Parent() const { return ParentNode; }
+  // Position among the parent's children.
+  int Row() const { return RowIndex; }
+  int ChildCount() const { return static_cast<int>(Children.size()); }
+  TViewNode *Child(int row) const;
+  TViewNode *FindChild(std::string_view key) const;
+
+private:
+  friend class TViewTreeBase;
+  struct TKeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
+  std::string NodeKey;
+  TViewNode *ParentNode = nullptr;
+  int RowIndex = 0;
+  std::vector<std::unique_ptr<TViewNode>> Children;
+  std::unordered_map<std::string, TViewNode *, TKeyHash, std::equal_to<>> ChildIndex;
+};
+
+// Told about every structural and data change, in the order Qt's item
+// models expect: the "about to" notice before the change, the other after.
+class TViewTreeListener {
+public:
+  virtual ~TViewTreeListener() = default;
+  virtual void RowsAboutToBeInserted(TViewNode *parent, int first, int last) = 0;
+  virtual void RowsInserted() = 0;
+  virtual void RowsAboutToBeRemoved(TViewNode *parent, int first, int last) = 0;
+  virtual void RowsRemoved() = 0;
+  virtual void RowChanged(TViewNode *node) = 0;
+  virtual void LayoutAboutToBeChanged() = 0;
+  virtual void LayoutChanged() = 0;
+};
+
+// The tree without its row type: what the adapter needs.
+class TViewTreeBase {
+public:
+  virtual ~TViewTreeBase();
+  TViewTreeBase(const TViewTreeBase &) = delete;
+  TViewTreeBase &operator=(const TViewTreeBase &) = delete;
+
+  TViewNode *Root() const { return RootNode.get(); }
+  int ColumnCount() const { return static_cast<int>(Captions.size()); }
+  const std::string &ColumnCaption(int column) const { return Captions.at(column); }
+  virtual TViewCell Cell(const TViewNode *node, int column) const = 0;
+
+  // Null when the parent is null or has no child with that key.
+  TViewNode *FindChild(const TViewNode *parent, std::string_view key) const;
+  // Follows keys from the root; null when any is missing.
+  TViewNode *FindPath(const std::vector<std::string> &keys) const;
+  bool RemoveChild(TViewNode *parent, std::string_view key);
+  void ClearChildren(TViewNode *parent);
+  // Reorders the children of a parent by a less-than on nodes.
+  void SortChildren(TViewNode *parent,
+                    const std::function<bool(const TViewNode *, const TViewNode *)> &less);
+  // Tell the listeners that a row's data changed.
+  void NotifyChanged(TViewNode *node);
+
+  void AddListener(TViewTreeListener *listener);
+  void RemoveListener(TViewTreeListener *listener);
+
+protected:
+  TViewTreeBase(std::vector<std::string> captions, std::unique_ptr<TViewNode> root);
+  TViewNode *AppendChild(TViewNode *parent, std::string key, std::unique_ptr<TViewNode> node);
+
+private:
+  static void Renumber(TViewNode *parent, int from);
+
+  std::vector<std::string> Captions;
+  std::unique_ptr<TViewNode> RootNode;
+  std::vector<TViewTreeListener *> Listeners;
+};
+
+// A tree whose rows carry data of type TRow; each column turns a row into
+// what it shows.
+template <class TRow> class TViewTree : public TViewTreeBase {
+public:
+  struct TColumn {
+    std::string Caption;
+    std::function<TViewCell(const TRow &)> Show;
+  };
+
+  explicit TViewTree(std::vector<TColumn> columns)
+      : TViewTreeBase(CaptionsOf(columns), std::make_unique<TNode>()), Columns(std::move(columns)) {}
+
+  TViewCell Cell(const TViewNode *node, int column) const override {
+    if (!node || column < 0 || column >= ColumnCount())
+      return {};
+    return Columns[column].Show(static_cast<const TNode *>(node)->Data);
+  }
+
+  // Adds the row under the parent, or refreshes the row with that key.
+  TViewNode *Add(TViewNode *parent, std::string key, TRow row) {
+    if (!parent)
+      return nullptr;
+    if (TViewNode *found = FindChild(parent, key)) {
+      static_cast<TNode *>(found)->Data = std::move(row);
+      NotifyChanged(found);
+      return found;
+    }
+    auto node = std::make_unique<TNode>();
+    node->Data = std::move(row);
+    return AppendChild(parent, std::move(key), std::move(node));
+  }
+
+  // Edits the row with that key; false (and nothing done) when missing.
+  bool Change(TViewNode *parent, std::string_view key, const std::function<void(TRow &)> &edit) {
+    TViewNode *found = FindChild(parent, key);
+    if (!found)
+      return false;
+    edit(static_cast<TNode *>(found)->Data);
+    NotifyChanged(found);
+    return true;
+  }
+
+  // The row data of a node of this tree; null for null.
+  const TRow *Data(const TViewNode *node) const {
+    return node ? &static_cast<const TNode *>(node)->Data : nullptr;
+  }
+
+private:
+  struct TNode : TViewNode {
+    TRow Data{};
+  };
+
+  static std::vector<std::string> CaptionsOf(const std::vector<TColumn> &columns) {
+    std::vector<std::string> captions;
+    for (const auto &column : columns)
+      captions.push_back(column.Caption);
+    return captions;
+  }
+
+  std::vector<TColumn> Columns;
+};
+
+} // namespace vm

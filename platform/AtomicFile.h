@@ -1,0 +1,18 @@
+#pragma once
+// Saves a file so that a reader sees either the old or the new content,
+// never a part: a temporary sibling is written, flushed to disk, and
+// renamed over the target.
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace vm {
+
+class MyAtomicFile {
+public:
+  // False when any step fails; the target is then untouched.
+  static bool Write(const std::string &path, std::string_view content, mode_t mode = 0644);
+};
+
+} // namespace vm

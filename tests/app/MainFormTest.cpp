@@ -1,0 +1,82 @@
+#include "app/AppAdminRunas.h"
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+class MainForm : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance())
+      new QApplication(argc, argv);
+  }
+};
+
+TEST_F(MainForm, CarriesTheWindowClassName) {
+  TfrmMainForm form;
+  EXPECT_EQ(form.objectName(), "Tarnwhisk");
+}
+
+TEST_F(MainForm, ClosingWithoutATrayMinimisesInsteadOfHiding) {
+  TfrmMainForm form;
+  form.CreateVaultmoor();
+  ASSERT_FALSE(form.HasTray()) << "the offscreen platform has no tray";
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.isMinimized());
+  form.ShowYourself();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.isMinimized());
+}
+
+TEST_F(MainForm, ShowYourselfBringsAHiddenWindowBack) {
+  TfrmMainForm form;
+  EXPECT_FALSE(form.isVisible());
+  form.ShowYourself();
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainForm, ExitHidesTheWindowAndAsksOnce) {
+  TfrmMainForm form;
+  form.show();
+  QSignalSpy exits(&form, &TfrmMainForm::ExitRequested);
+  form.ExitApp();
+  form.ExitApp();
+  EXPECT_EQ(exits.count(), 1);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST(CommandLine, TheSwitchIsTheLastParameter) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    std::string Switch;
+  };
+  const TCase cases[] = {
+      {{"vaultmoor"}, ""},
+      {{"vaultmoor", "h"}, "h"},
+      {{"vaultmoor", "x", "h"}, "h"},
+      {{"vaultmoor", "h", "x"}, "x"},
+      {{"vaultmoor", "H"}, "H"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(MyAppCommandLine::getSwitch(c.Arguments), c.Switch);
+}
+
+TEST(CommandLine, OnlyTheOneJobSwitchesRunAJob) {
+  for (const char *other : {"", "h", "x", "SUO", "suo "})
+    EXPECT_FALSE(MyAppAdminRunasUtil::getIsRunAsAdmin(other, "/usr/bin/vaultmoor")) << other;
+}
+
+} // namespace
+} // namespace vm

@@ -1,0 +1,140 @@
+// The real program, started as a user would: one copy per data folder,
+// the show-yourself message, the hidden start and the one-job switches.
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+namespace vm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildProcess;
+
+constexpr auto StartTime = 30s;
+
+class ProgramStart : public ::testing::Test {
+protected:
+  test::TTempFolder Root;
+
+  TChildProcess::TEnvironment Environment(const std::string &home) {
+    std::filesystem::create_directories(Root / "home");
+    return {{"VAULTMOOR_HOME", home},
+            {"HOME", Root / "home"},
+            {"XDG_CONFIG_HOME", Root / "home/.config"},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"VAULTMOOR_TRACE", "1"}};
+  }
+
+  std::unique_ptr<TChildProcess> Start(const std::vector<std::string> &arguments,
+                                       const std::string &home) {
+    std::filesystem::create_directories(home);
+    return std::make_unique<TChildProcess>(VAULTMOOR_BINARY, arguments, Environment(home));
+  }
+
+  static void StopAndExpectCleanExit(TChildProcess &program) {
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(program.WaitForLine("stopped", StartTime));
+    EXPECT_EQ(program.WaitExit(StartTime), 0);
+  }
+};
+
+TEST_F(ProgramStart, ASecondStartBringsTheRunningCopyForwardAndEnds) {
+  auto first = Start({"h"}, Root / "data");
+  ASSERT_TRUE(first->WaitForLine("started hidden", StartTime));
+
+  auto second = Start({}, Root / "data");
+  EXPECT_EQ(second->WaitExit(StartTime), 0);
+  EXPECT_TRUE(second->WaitForLine("running copy brought forward", 1s));
+  EXPECT_TRUE(first->WaitForLine("window shown", StartTime));
+  StopAndExpectCleanExit(*first);
+}
+
+TEST_F(ProgramStart, AnotherDataFolderStartsAnotherCopy) {
+  auto first = Start({"h"}, Root / "one");
+  ASSERT_TRUE(first->WaitForLine("started hidden", StartTime));
+  auto second = Start({}, Root / "two");
+  ASSERT_TRUE(second->WaitForLine("started shown", StartTime));
+  EXPECT_TRUE(first->IsRunning());
+  StopAndExpectCleanExit(*second);
+  StopAndExpectCleanExit(*first);
+}
+
+TEST_F(ProgramStart, SimultaneousStartsLeaveExactlyOneRunning) {
+  constexpr size_t Starts = 4;
+  std::vector<std::unique_ptr<TChildProcess>> starts;
+  for (size_t i = 0; i < Starts; ++i)
+    starts.push_back(Start({"h"}, Root / "data"));
+  // Every start but one ends; poll them in turn until that is so.
+  std::vector<bool> ended(Starts, false);
+  size_t endedCount = 0;
+  auto deadline = std::chrono::steady_clock::now() + StartTime;
+  while (endedCount < Starts - 1 && std::chrono::steady_clock::now() < deadline)
+    for (size_t i = 0; i < Starts; ++i)
+      if (!ended[i] && starts[i]->WaitExit(20ms)) {
+        EXPECT_EQ(*starts[i]->WaitExit(0ms), 0);
+        EXPECT_TRUE(starts[i]->WaitForLine("running copy brought forward", 1s));
+        ended[i] = true;
+        ++endedCount;
+      }
+  ASSERT_EQ(endedCount, Starts - 1);
+  auto running = std::find(ended.begin(), ended.end(), false) - ended.begin();
+  TChildProcess &copy = *starts[running];
+  EXPECT_TRUE(copy.WaitForLine("started hidden", StartTime));
+  EXPECT_FALSE(copy.WaitExit(0ms)) << "the one copy keeps running";
+  StopAndExpectCleanExit(copy);
+}
+
+TEST_F(ProgramStart, OnlyTheLastParameterCounts) {
+  auto hidden = Start({"x", "h"}, Root / "one");
+  EXPECT_TRUE(hidden->WaitForLine("started hidden", StartTime));
+  auto shown = Start({"h", "x"}, Root / "two");
+  EXPECT_TRUE(shown->WaitForLine("started shown", StartTime));
+  StopAndExpectCleanExit(*hidden);
+  StopAndExpectCleanExit(*shown);
+}
+
+TEST_F(ProgramStart, WithoutATrayClosingTheWindowCannotLoseIt) {
+  auto program = Start({}, Root / "data");
+  ASSERT_TRUE(program->WaitForLine("started shown", StartTime));
+  EXPECT_TRUE(program->WaitForLine("no system tray", StartTime));
+  StopAndExpectCleanExit(*program);
+}
+
+TEST_F(ProgramStart, SwitchesSuoAndSucWriteAndRemoveTheAutostartEntry) {
+  std::string entry = Root / "home/.config/autostart/vaultmoor.desktop";
+  auto on = Start({"suo"}, Root / "data");
+  EXPECT_EQ(on->WaitExit(StartTime), 0);
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  std::string text = test::ReadFileText(entry);
+  std::string program = std::filesystem::canonical(VAULTMOOR_BINARY).string();
+  EXPECT_NE(text.find("Exec=\"" + program + "\" h\n"), std::string::npos) << text;
+
+  auto off = Start({"suc"}, Root / "data");
+  EXPECT_EQ(off->WaitExit(StartTime), 0);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+TEST_F(ProgramStart, SwitchAdmGivesTheUserWriteAccessToTheDataFiles) {
+  std::string data = Root / "data";
+  std::filesystem::create_directories(data + "/Resources");
+  test::WriteFileText(data + "/MyInfo.dat", "<vm/>");
+  std::filesystem::permissions(data + "/MyInfo.dat", std::filesystem::perms::owner_read);
+  std::filesystem::permissions(data + "/Resources", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec);
+  auto adm = Start({"adm"}, data);
+  EXPECT_EQ(adm->WaitExit(StartTime), 0);
+  using std::filesystem::perms;
+  auto filePerms = std::filesystem::status(data + "/MyInfo.dat").permissions();
+  auto folderPerms = std::filesystem::status(data + "/Resources").permissions();
+  EXPECT_NE(filePerms & perms::owner_write, perms::none);
+  EXPECT_NE(folderPerms & perms::owner_write, perms::none);
+}
+
+} // namespace
+} // namespace vm

@@ -1,0 +1,148 @@
+#include "foundation/ViewModel.h"
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+struct TItemRow {
+  std::string Name;
+  std::string Status;
+  int Icon = -1;
+};
+
+TViewTree<TItemRow> MakeTree() {
+  return TViewTree<TItemRow>({
+      {"Name", [](const TItemRow &r) { return TViewCell{r.Name, r.Icon, "<b>" + r.Name + "</b>"}; }},
+      {"Status", [](const TItemRow &r) { return TViewCell{r.Status}; }},
+  });
+}
+
+// Writes down every notice as a short word.
+class TNoticeLog final : public TViewTreeListener {
+public:
+  std::vector<std::string> Notices;
+  void RowsAboutToBeInserted(TViewNode *parent, int first, int last) override {
+    Notices.push_back("insert " + parent->Key() + " " + std::to_string(first) + "-" +
+                      std::to_string(last));
+  }
+  void RowsInserted() override { Notices.push_back("inserted"); }
+  void RowsAboutToBeRemoved(TViewNode *parent, int first, int last) override {
+    Notices.push_back("remove " + parent->Key() + " " + std::to_string(first) + "-" +
+                      std::to_string(last));
+  }
+  void RowsRemoved() override { Notices.push_back("removed"); }
+  void RowChanged(TViewNode *node) override { Notices.push_back("changed " + node->Key()); }
+  void LayoutAboutToBeChanged() override { Notices.push_back("layout"); }
+  void LayoutChanged() override { Notices.push_back("laid out"); }
+};
+
+TEST(ViewTree, AddCreatesAMissingRowAndRefreshesAnExistingOne) {
+  auto tree = MakeTree();
+  TNoticeLog log;
+  tree.AddListener(&log);
+  TViewNode *des = tree.Add(tree.Root(), "D:\\Backup", {"Backup", ""});
+  tree.Add(des, "/home/ann/a", {"a", "Waiting"});
+  TViewNode *again = tree.Add(des, "/home/ann/a", {"a", "Backuping"});
+
+  ASSERT_EQ(des->ChildCount(), 1);
+  EXPECT_EQ(again, des->Child(0));
+  EXPECT_EQ(tree.Cell(again, 1).Text, "Backuping");
+  EXPECT_EQ(log.Notices, (std::vector<std::string>{"insert  0-0", "inserted", "insert D:\\Backup 0-0",
+                                                   "inserted", "changed /home/ann/a"}));
+}
+
+TEST(ViewTree, AChangeOnAMissingRowDoesNothing) {
+  auto tree = MakeTree();
+  TNoticeLog log;
+  TViewNode *des = tree.Add(tree.Root(), "d", {"d"});
+  tree.AddListener(&log);
+  bool ran = false;
+  EXPECT_FALSE(tree.Change(des, "missing", [&](TItemRow &) { ran = true; }));
+  EXPECT_FALSE(tree.Change(nullptr, "d", [&](TItemRow &) { ran = true; }));
+  EXPECT_FALSE(tree.RemoveChild(des, "missing"));
+  EXPECT_EQ(tree.Add(nullptr, "x", {}), nullptr);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(log.Notices.empty());
+}
+
+TEST(ViewTree, KeysMatchExactlyAndFindPathFollowsThem) {
+  auto tree = MakeTree();
+  TViewNode *des = tree.Add(tree.Root(), "d", {"d"});
+  tree.Add(des, "/a", {"a"});
+  tree.Add(des, "/A", {"A"});
+  tree.Add(des, "/a/b", {"ab"});
+  EXPECT_EQ(des->ChildCount(), 3);
+  EXPECT_EQ(tree.Data(tree.FindPath({"d", "/A"}))->Name, "A");
+  EXPECT_EQ(tree.FindPath({"d", "/a/"}), nullptr);
+  EXPECT_EQ(tree.FindPath({"x", "/a"}), nullptr);
+  EXPECT_EQ(tree.FindPath({}), tree.Root());
+}
+
+TEST(ViewTree, RemoveKeepsRowsNumberedAndIndexed) {
+  auto tree = MakeTree();
+  TNoticeLog log;
+  for (const char *key : {"a", "b", "c", "d"})
+    tree.Add(tree.Root(), key, {key});
+  tree.AddListener(&log);
+  EXPECT_TRUE(tree.RemoveChild(tree.Root(), "b"));
+  EXPECT_EQ(log.Notices, (std::vector<std::string>{"remove  1-1", "removed"}));
+  ASSERT_EQ(tree.Root()->ChildCount(), 3);
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(tree.Root()->Child(row)->Row(), row);
+  EXPECT_EQ(tree.FindChild(tree.Root(), "b"), nullptr);
+  EXPECT_EQ(tree.FindChild(tree.Root(), "d")->Row(), 2);
+  tree.Add(tree.Root(), "b", {"b again"});
+  EXPECT_EQ(tree.FindChild(tree.Root(), "b")->Row(), 3);
+}
+
+TEST(ViewTree, ChangeEditsTheRowAndNotifies) {
+  auto tree = MakeTree();
+  TNoticeLog log;
+  tree.Add(tree.Root(), "a", {"a", ""});
+  tree.AddListener(&log);
+  EXPECT_TRUE(tree.Change(tree.Root(), "a", [](TItemRow &row) { row.Status = "Analyzing"; }));
+  EXPECT_EQ(tree.Cell(tree.FindChild(tree.Root(), "a"), 1).Text, "Analyzing");
+  EXPECT_EQ(log.Notices, (std::vector<std::string>{"changed a"}));
+}
+
+TEST(ViewTree, SortReordersSiblingsAndKeepsTheIndex) {
+  auto tree = MakeTree();
+  for (const char *key : {"c", "a", "b"})
+    tree.Add(tree.Root(), key, {key});
+  TNoticeLog log;
+  tree.AddListener(&log);
+  tree.SortChildren(tree.Root(), [&](const TViewNode *x, const TViewNode *y) {
+    return tree.Data(x)->Name < tree.Data(y)->Name;
+  });
+  EXPECT_EQ(log.Notices, (std::vector<std::string>{"layout", "laid out"}));
+  EXPECT_EQ(tree.Root()->Child(0)->Key(), "a");
+  EXPECT_EQ(tree.FindChild(tree.Root(), "c")->Row(), 2);
+}
+
+TEST(ViewTree, ClearChildrenRemovesTheWholeSubtree) {
+  auto tree = MakeTree();
+  TViewNode *des = tree.Add(tree.Root(), "d", {"d"});
+  tree.Add(des, "x", {"x"});
+  tree.Add(des, "y", {"y"});
+  TNoticeLog log;
+  tree.AddListener(&log);
+  tree.ClearChildren(des);
+  EXPECT_EQ(des->ChildCount(), 0);
+  EXPECT_EQ(tree.FindChild(des, "x"), nullptr);
+  EXPECT_EQ(log.Notices, (std::vector<std::string>{"remove d 0-1", "removed"}));
+  tree.ClearChildren(des); // nothing left: no notice
+  EXPECT_EQ(log.Notices.size(), 2u);
+}
+
+TEST(ViewTree, CellsOutsideTheColumnsAreEmpty) {
+  auto tree = MakeTree();
+  TViewNode *row = tree.Add(tree.Root(), "a", {"a", "s", 4});
+  EXPECT_EQ(tree.Cell(row, 0).ImageIndex, 4);
+  EXPECT_EQ(tree.Cell(row, 0).Hint, "<b>a</b>");
+  EXPECT_EQ(tree.Cell(row, 2).Text, "");
+  EXPECT_EQ(tree.Cell(nullptr, 0).Text, "");
+}
+
+} // namespace
+} // namespace vm
