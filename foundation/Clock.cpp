@@ -12,6 +12,9 @@ public:
     return static_cast<uint32_t>(ms.count());
   }
   TMonotonic getMonotonic() const override { return std::chrono::steady_clock::now(); }
+  std::chrono::system_clock::time_point getSystemNow() const override {
+    return std::chrono::system_clock::now();
+  }
 };
 
 } // namespace

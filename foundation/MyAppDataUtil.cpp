@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vm {
 
@@ -36,6 +37,19 @@ void AddOwnerWrite(const fs::path &path, bool folder) {
     ::chmod(path.c_str(), wanted & 07777);
 }
 
+// Our own files count as read-only when their owner may not write them
+// (root could write anyway, but should not); others as the system says.
+bool IsWritable(const fs::path &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return false;
+  if (info.st_uid == ::geteuid()) {
+    mode_t needed = S_IWUSR | (S_ISDIR(info.st_mode) ? S_IXUSR : 0);
+    return (info.st_mode & needed) == needed;
+  }
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
 } // namespace
 
 std::string MyAppDataUtil::getPath() {
@@ -49,6 +63,27 @@ std::string MyAppDataUtil::getPath() {
       ::chmod(folder.c_str(), 0700);
   }
   return folder + "/";
+}
+
+bool MyAppDataUtil::ConfirmWriteFile(const std::string &FilePath) {
+  try {
+    std::error_code error;
+    fs::path tested = FilePath;
+    if (!fs::exists(fs::symlink_status(tested, error))) {
+      tested = tested.parent_path();
+      if (tested.empty())
+        return false;
+      fs::create_directories(tested, error);
+      if (error)
+        return false;
+    }
+    if (IsWritable(tested))
+      return true;
+    SetAppDataModify();
+    return IsWritable(tested);
+  } catch (...) {
+    return false;
+  }
 }
 
 bool MyAppDataUtil::SetAppDataModify() {

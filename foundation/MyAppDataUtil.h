@@ -11,6 +11,10 @@ public:
   // The folder with a trailing "/", created when missing. Errors of
   // creating it are swallowed; the path is still returned.
   static std::string getPath();
+  // May this file be written? Makes sure its folder exists, and gives the
+  // user write access to the data folder when the file or folder lacks it.
+  // A caller that gets false skips its write. Nothing asks for root.
+  static bool ConfirmWriteFile(const std::string &FilePath);
   // Gives the user write access to the folder, every folder below it and
   // every file in them, with the user's own rights; links are not followed.
   static bool SetAppDataModify();
