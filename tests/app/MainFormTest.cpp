@@ -1,7 +1,8 @@
 #include "app/AppAdminRunas.h"
 #include "app/MainForm.h"
 
-#include <QApplication>
+#include "tests/support/QtApplication.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,13 +13,7 @@ namespace {
 
 class MainForm : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance())
-      new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { test::EnsureQApplication(); }
 };
 
 TEST_F(MainForm, CarriesTheWindowClassName) {

@@ -1,7 +1,8 @@
 #include "foundation/ui/ViewModelAdapter.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
+#include "tests/support/QtApplication.h"
+
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -19,13 +20,7 @@ struct TRow {
 
 class ViewModelAdapter : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "foundation_ui_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance())
-      new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { test::EnsureQApplication(); }
 
   TViewTree<TRow> Tree{{
       {"Name", [](const TRow &r) { return TViewCell{r.Name, r.Icon, r.Hint}; }},
