@@ -129,8 +129,10 @@ void TChangeHanldeThread::Execute() {
     } catch (...) {
     }
     if (++counter == 10) {
-      // Give the rest of the program room once every ten changes.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Give the rest of the program room once every ten changes. A yield,
+      // not a fixed sleep: a sleep would cap the queue at ten thousand
+      // changes a second, which a large backup's log records can exceed.
+      std::this_thread::yield();
       counter = 0;
     }
   }
