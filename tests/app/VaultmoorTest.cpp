@@ -137,7 +137,8 @@ std::vector<TVaultmoorStep> WithFakes(TJournal &journal, const std::vector<std::
   return steps;
 }
 
-std::vector<std::string> Prefixed(const std::string &prefix, const std::vector<std::string> &names) {
+std::vector<std::string> Prefixed(const std::string &prefix,
+                                  const std::vector<std::string> &names) {
   std::vector<std::string> lines;
   for (const auto &name : names)
     lines.push_back(prefix + name);
