@@ -49,8 +49,9 @@ public:
 };
 
 bool IsBlank(const std::string &text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  });
 }
 
 std::string_view Trimmed(std::string_view text) {
