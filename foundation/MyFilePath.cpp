@@ -1,5 +1,6 @@
 #include "foundation/MyFilePath.h"
 
+#include "foundation/ProgramFiles.h"
 #include "foundation/Utf16.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ std::string MyFilePath::getLocalBackupPath(std::string_view DesPath,
 }
 
 std::string MyFilePath::getDesRecyclePath(std::string_view DesPath) {
-  return getPath(DesPath) + "Recycled";
+  return getPath(DesPath) + std::string(ProgramFiles::RecycledFolder);
 }
 
 std::string MyFilePath::getLocalRecyclePath(std::string_view DesPath,

@@ -12,8 +12,7 @@ int ScheduleUtil::getMinValue(int ItemIndex) {
 int ScheduleUtil::getHourValue(int ItemIndex) { return ItemIndex <= 5 ? ItemIndex + 1 : 12; }
 
 TDateTime ScheduleUtil::getDateHour(int hour, TDateTime dateValue) {
-  TDateParts parts = dateValue.Decode();
-  return TDateTime::Encode(parts.Year, parts.Month, parts.Day, hour);
+  return dateValue.getDate().AddHours(hour);
 }
 
 TDateTime ScheduleUtil::getNextBackupTime(int ScheduleType, int ScheduleValue1,
@@ -26,7 +25,7 @@ TDateTime ScheduleUtil::getNextBackupTime(int ScheduleType, int ScheduleValue1,
   case ScheduleHours:
     return LastSyncTime.AddHours(getHourValue(ScheduleValue1));
   case ScheduleDay: {
-    TDateTime runTime = now.getDate().AddHours(ScheduleValue1);
+    TDateTime runTime = getDateHour(ScheduleValue1, now);
     return LastSyncTime >= runTime ? runTime.AddDays(1) : runTime;
   }
   case ScheduleWeek: {

@@ -103,6 +103,8 @@ TEST_F(KeyTextReset, OnlyTheFirstEightKeyCharactersCount) {
   EXPECT_EQ(DesEncryptStringHex("a", "Other K!"), "87BC8A2266A7B199");
   // A short key is filled up with NUL.
   EXPECT_EQ(DesEncryptStringHex("a", "abc"), "ABECED151DA626AF");
+  // A weak key still works as the algorithm defines it.
+  EXPECT_EQ(DesEncryptStringHex("a", "\x01\x01\x01\x01\x01\x01\x01\x01"), "841BD8A42931FCF5");
 }
 
 TEST_F(KeyTextReset, TheKeyTextIsASettingAndTheEnvironmentWins) {

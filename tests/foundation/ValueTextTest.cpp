@@ -127,7 +127,8 @@ TEST(Masks, MatchWildcardsInEitherCase) {
       {"b.txt", "[abc].txt", true},   {"d.txt", "[a-c].txt", false}, {"d.txt", "[!a-c].txt", true},
       {"B.txt", "[a-c]*", true},      {"-", "[a-]", true},         {"x", "*", true},
       {"", "*", true},                {"", "?", false},            {"abc", "a*b*c", true},
-      {"abcbc", "a*bc", true},        {"ab", "a*b*c", false},      {"\xC3\x89T\xC3\x89.txt", "\xC3\xa9t\xC3\xa9*", true},
+      {"abcbc", "a*bc", true},        {"ab", "a*b*c", false},
+      {"\xC3\x89T\xC3\x89.txt", "\xC3\xa9t\xC3\xa9*", true},
       {"a.txt", "[a.txt", false},     {"a.txt", "[].txt", false},  {"a", "[!]", false},
       {"abc", "*.*", false},
   };
