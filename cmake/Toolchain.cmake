@@ -10,6 +10,11 @@ target_compile_options(vaultmoor_options INTERFACE -Wall -Wextra)
 if(VAULTMOOR_WERROR)
   target_compile_options(vaultmoor_options INTERFACE -Werror)
 endif()
+if(VAULTMOOR_TSAN)
+  # ThreadSanitizer: a separate build, not combined with the others.
+  target_compile_options(vaultmoor_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(vaultmoor_options INTERFACE -fsanitize=thread)
+endif()
 if(VAULTMOOR_SANITIZE)
   target_compile_options(vaultmoor_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
