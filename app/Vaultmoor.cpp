@@ -2,6 +2,8 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "backup/model/MyBackupRoots.h"
+#include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
 
@@ -158,7 +160,10 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          timer.SetJob(TimerJob::SaveXml, [&o] { CallStore(o.Stores.SaveXmlNow); });
        }},
       // Backup.
-      Slot("MyBackupInfo"),
+      {MyBackupInfo,
+       [](TVaultmoorObjects &o) {
+         o.Make(MyBackupInfo, std::make_unique<TMyBackupRoots>(o.Clock));
+       }},
       Slot("MyBackupHandler"),
       Slot("MyBackupLogHandler"),
       Slot("MyBackupFileConnectHandler"),
@@ -174,7 +179,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       Slot("MyRestoreDownConnectHandler"),
       Slot("MyMobileBox"),
       // The two roots of the storage page.
-      Slot("BackupStorageRoots"),
+      {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
       // Network: this computer (with its election tie-breakers) first.
       Slot("PcInfo"),
       Slot("MyNetworkConnInfo"),
@@ -189,7 +194,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
-      Slot("XmlRead", true),
+      {"XmlRead", [](TVaultmoorObjects &) { TBackupReadXmlHandle().Update(); }, true},
       Slot("ShowMobileBoxButton"),
       Slot("StartNetwork"),
       {"AddStartTimers",

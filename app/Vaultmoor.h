@@ -231,6 +231,7 @@ inline constexpr const char *HintSettingInfo = "HintSettingInfo";
 inline constexpr const char *MyXmlChange = "MyXmlChange";
 inline constexpr const char *MyFaceChange = "MyFaceChange";
 inline constexpr const char *MyTimerHandler = "MyTimerHandler";
+inline constexpr const char *MyBackupInfo = "MyBackupInfo";
 } // namespace VaultmoorSlot
 
 } // namespace vm

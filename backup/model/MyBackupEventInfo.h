@@ -1,0 +1,79 @@
+#pragma once
+// What the backup operations hand on beyond the model, the views and the
+// store, through narrow interfaces whose real owners come with other parts
+// of the program:
+//   TLocalBackupEvent     the announcements about local destinations and
+//                         items (the restore side's list of local copies);
+//   TNetworkBackupEvent   the announcements to storage computers;
+//   TNetPcInfoReader      what the computer model knows about a computer,
+//                         and this computer's own ID;
+//   TNetworkErrorStatus   the network error notice of the main window.
+// Each has a stand-in that does nothing (or answers as for an unknown
+// computer) until the real one is installed.
+//
+// TBackupChangeSink is where the operations post their UI and XML changes;
+// by default it hands them to the process's two change queues.
+
+#include "foundation/ChangeInfo.h"
+
+#include <memory>
+#include <string>
+
+namespace vm {
+
+class TLocalBackupEvent {
+public:
+  virtual ~TLocalBackupEvent() = default;
+  virtual void AddDesPath(const std::string &DesPath) = 0;
+  virtual void RemoveDesPath(const std::string &DesPath) = 0;
+  virtual void RemoveBackupItem(const std::string &DesPath, const std::string &SourcePath) = 0;
+
+  static void Install(TLocalBackupEvent *Event);
+  static TLocalBackupEvent &Current();
+};
+
+class TNetworkBackupEvent {
+public:
+  virtual ~TNetworkBackupEvent() = default;
+  virtual void RemoveBackupItem(const std::string &DesItemID, const std::string &SourcePath) = 0;
+
+  static void Install(TNetworkBackupEvent *Event);
+  static TNetworkBackupEvent &Current();
+};
+
+class TNetPcInfoReader {
+public:
+  virtual ~TNetPcInfoReader() = default;
+  // The computer's name; the ID itself when the computer is unknown.
+  virtual std::string ReadName(const std::string &PcID) = 0;
+  // True when unknown.
+  virtual bool ReadIsLanPc(const std::string &PcID) = 0;
+  virtual bool ReadIsIos(const std::string &PcID) = 0;
+  virtual bool ReadIsMac(const std::string &PcID) = 0;
+  // This computer's PC ID.
+  virtual std::string ReadMyPcID() = 0;
+
+  static void Install(TNetPcInfoReader *Reader);
+  static TNetPcInfoReader &Current();
+};
+
+class TNetworkErrorStatus {
+public:
+  virtual ~TNetworkErrorStatus() = default;
+  virtual void HideError() = 0;
+
+  static void Install(TNetworkErrorStatus *Status);
+  static TNetworkErrorStatus &Current();
+};
+
+class TBackupChangeSink {
+public:
+  virtual ~TBackupChangeSink() = default;
+  virtual void AddFace(std::unique_ptr<TFaceChangeInfo> Change);
+  virtual void AddXml(std::unique_ptr<TXmlChangeInfo> Change);
+
+  static void Install(TBackupChangeSink *Sink);
+  static TBackupChangeSink &Current();
+};
+
+} // namespace vm

@@ -1,0 +1,757 @@
+#include "backup/model/MyBackupFaceInfo.h"
+
+#include "backup/model/MyBackupEventInfo.h"
+#include "foundation/MyFilePath.h"
+#include "foundation/MySize.h"
+#include "foundation/ScheduleUtil.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+namespace vm {
+
+namespace {
+
+std::atomic<TMyBackupFaceInfo *> InstalledViews{nullptr};
+
+template <class TRow> TRow *DataOf(TViewTree<TRow> &tree, TViewNode *node) {
+  return const_cast<TRow *>(tree.Data(node));
+}
+
+// Moves a child of the parent to the given position among its siblings.
+void PlaceChild(TViewTreeBase &tree, TViewNode *parent, TViewNode *node, int position) {
+  if (!parent || !node || node->Row() == position)
+    return;
+  std::vector<const TViewNode *> order;
+  for (int row = 0; row < parent->ChildCount(); ++row)
+    if (parent->Child(row) != node)
+      order.push_back(parent->Child(row));
+  position = std::clamp(position, 0, static_cast<int>(order.size()));
+  order.insert(order.begin() + position, node);
+  std::unordered_map<const TViewNode *, size_t> rank;
+  for (size_t i = 0; i < order.size(); ++i)
+    rank[order[i]] = i;
+  tree.SortChildren(parent, [&rank](const TViewNode *a, const TViewNode *b) {
+    return rank.at(a) < rank.at(b);
+  });
+}
+
+// Position after the last child that passes the test; -1 when none does.
+template <class TRow, class TTest>
+int AfterLast(const TViewTree<TRow> &tree, TViewNode *parent, TTest test, const TViewNode *skip) {
+  int found = -1;
+  for (int row = 0; row < parent->ChildCount(); ++row) {
+    TViewNode *child = parent->Child(row);
+    if (child != skip && test(*tree.Data(child)))
+      found = row + 1;
+  }
+  return found;
+}
+
+// The place a row moving to the given position takes once it has left its
+// own place.
+int AdjustedFor(const TViewNode *node, int position) {
+  return (position > node->Row()) ? position - 1 : position;
+}
+
+std::string TimeShow(TDateTime time) {
+  TDateParts parts = time.Decode();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d  %02d:%02d", parts.Month, parts.Day, parts.Hour,
+                parts.Minute);
+  return text;
+}
+
+void RefreshItemValues(TVstBackupData &data, const TClock &clock) {
+  data.NextSyncTimeShow = VstBackupUtil::getNextSyncTimeShow(data, clock);
+  data.Percentage = MyPercentage::getPercent(data.CompletedSize, data.ItemSize);
+}
+
+TViewCell TextCell(std::string text, int image = -1) { return {std::move(text), image, {}}; }
+
+} // namespace
+
+// ---- the views ---------------------------------------------------------------
+
+TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
+    : Clock(clock),
+      VstBackup({
+          {"Name",
+           [](const TVstBackupData &d) {
+             std::string text = d.MainName;
+             if (!d.DesName.empty())
+               text += " " + d.DesName;
+             return TextCell(text, d.MainIcon);
+           }},
+          {"Files",
+           [](const TVstBackupData &d) {
+             bool isItem = d.NodeType == BackupNodeType::Backup ||
+                           d.NodeType == BackupNodeType::NetworkBackup;
+             return TextCell(isItem && d.FileCount >= 0 ? std::to_string(d.FileCount) : "");
+           }},
+          {"Size",
+           [](const TVstBackupData &d) {
+             bool isDes = d.NodeType == BackupNodeType::LocalDes ||
+                          d.NodeType == BackupNodeType::NetworkDes;
+             return TextCell(isDes ? "" : MySize::getFileSizeStr(d.ItemSize));
+           }},
+          {"Last Backup",
+           [](const TVstBackupData &d) {
+             return TextCell(d.LastSyncTime.getValue() != 0 ? TimeShow(d.LastSyncTime) : "");
+           }},
+          {"Next Backup",
+           [](const TVstBackupData &d) {
+             bool show = d.IsAutoSync && !d.IsBackuping && d.IsCompleted;
+             return TextCell(show ? d.NextSyncTimeShow : "");
+           }},
+          {"Percentage",
+           [](const TVstBackupData &d) {
+             bool isDes = d.NodeType == BackupNodeType::LocalDes ||
+                          d.NodeType == BackupNodeType::NetworkDes;
+             bool show = !isDes && (d.Percentage < 100 || d.IsCompleted);
+             return TextCell(show ? MyPercentage::getPercentageStr(d.Percentage) : "");
+           }},
+          {"Status",
+           [](const TVstBackupData &d) {
+             if (d.NodeType == BackupNodeType::LocalDes ||
+                 d.NodeType == BackupNodeType::NetworkDes)
+               return TextCell(VstBackupUtil::getDesStatus(d));
+             if (d.NodeType == BackupNodeType::ErrorItem)
+               return TextCell(d.NodeStatus);
+             return TextCell(VstBackupUtil::getBackupStatus(d));
+           }},
+      }),
+      VstNetworkDes({
+          {"Destination",
+           [](const TNetworkDesData &d) {
+             return TextCell(d.MainName + " " + d.DesName, d.MainIcon);
+           }},
+          {"Available",
+           [](const TNetworkDesData &d) {
+             if (!d.IsOnline)
+               return TextCell("Offline");
+             return TextCell(d.AvailaleSpace >= 0 ? MySize::getFileSizeStr(d.AvailaleSpace) : "");
+           }},
+      }),
+      VstBackupPcFilter({
+          {"Computer",
+           [](const TBackupPcFilterData &d) { return TextCell(d.ComputerName, d.MainIcon); }},
+          {"Directory", [](const TBackupPcFilterData &d) { return TextCell(d.Directory); }},
+      }),
+      VstStorage({
+          {"Storage",
+           [](const TVstStorageData &d) { return TextCell(d.ShowName, d.ShowIcon); }},
+          {"Size",
+           [](const TVstStorageData &d) {
+             return TextCell(d.ItemSize < 0 ? "" : MySize::getFileSizeStr(d.ItemSize));
+           }},
+      }) {}
+
+void TMyBackupFaceInfo::Install(TMyBackupFaceInfo *views) { InstalledViews.store(views); }
+
+TMyBackupFaceInfo *TMyBackupFaceInfo::Installed() { return InstalledViews.load(); }
+
+// ---- texts and icons ---------------------------------------------------------
+
+std::string VstBackupUtil::getDesStatus(const TVstBackupData &d) {
+  if (!d.IsExist)
+    return "Not Exist";
+  if (!d.IsWrite)
+    return "Cannot Write";
+  if (d.IsLackSpace)
+    return "Space Insufficient";
+  if (!d.IsOnline)
+    return "Offline";
+  if (d.IsConnected)
+    return d.AvailableSpace >= 0 ? MySize::getFileSizeStr(d.AvailableSpace) + " Available" : "";
+  return "Cannot Connect";
+}
+
+std::string VstBackupUtil::getBackupStatus(const TVstBackupData &d) {
+  if (d.IsCompleted)
+    return "Backup Completed";
+  if (d.IsDesBusy)
+    return "Destination Busy";
+  if (!d.IsExist)
+    return "Not Exist";
+  if (d.NodeStatus == "Analyzing")
+    return d.AnalyizeCount > 0 ? "Analyzing " + MyCount::getCountStr(d.AnalyizeCount) + " Files"
+                               : "Analyzing";
+  if (d.NodeStatus == "Backuping") {
+    std::string text = d.Speed > 0
+                           ? MySize::getSpeedStr(static_cast<int32_t>(d.Speed & 0xFFFFFFFF))
+                           : std::string("Backuping");
+    if (d.Percentage < 100)
+      text += "   " + MyPercentage::getPercentageStr(d.Percentage);
+    return text;
+  }
+  if (!d.NodeStatus.empty())
+    return d.NodeStatus;
+  std::string text = "Incompleted";
+  if (d.Percentage < 100)
+    text += " ( " + MyPercentage::getPercentageStr(d.Percentage) + " )";
+  return text;
+}
+
+std::string VstBackupUtil::getNextSyncTimeShow(const TVstBackupData &d, const TClock &clock) {
+  if (d.ScheduleType == ScheduleUtil::ScheduleManually)
+    return "Manual";
+  return TimeShow(ScheduleUtil::getNextBackupTime(d.ScheduleType, d.ScheduleValue1,
+                                                  d.ScheduleValue2, d.LastSyncTime, clock));
+}
+
+int32_t DesItemFaceUtil::ReadPcIcon(bool IsOnline, bool IsLanPc, const std::string &DeviceType) {
+  if (!IsOnline)
+    return 0;
+  if (DeviceType == "ios")
+    return 7;
+  if (DeviceType == "mac")
+    return 8;
+  return IsLanPc ? 11 : 12;
+}
+
+int32_t FrmNetworkDesUtil::ReadIcon(bool IsOnline, bool IsLanPc) {
+  if (!IsOnline)
+    return 0;
+  return IsLanPc ? 11 : 12;
+}
+
+int32_t FrmNetworkDesUtil::ReadFilterIcon(bool IsOnline, bool IsLanPc) {
+  if (!IsOnline)
+    return 0;
+  return IsLanPc ? 3 : 4;
+}
+
+int32_t FrmNetworkDesUtil::ReadHeight(bool IsOnline) { return IsOnline ? 26 : 18; }
+
+// ---- backup tree: destinations ---------------------------------------------
+
+void TDesItemAddFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *root = tree.Root();
+  TViewNode *node = tree.FindChild(root, DesItemID);
+  if (!node) {
+    int position = getNewPosition(tree);
+    TVstBackupData data;
+    data.ItemID = DesItemID;
+    data.IsExist = data.IsWrite = data.IsConnected = true;
+    data.IsLackSpace = false;
+    data.DeviceType = "pc";
+    FillNewNode(data);
+    node = tree.Add(root, DesItemID, std::move(data));
+    PlaceChild(tree, root, node, position);
+  }
+  tree.Change(root, DesItemID, [this](TVstBackupData &data) {
+    data.AvailableSpace = AvailableSpace;
+    RefreshNode(data);
+  });
+}
+
+int TDesItemAddLocalFace::getNewPosition(const TViewTree<TVstBackupData> &tree) {
+  int after = AfterLast(tree, tree.Root(),
+                        [](const TVstBackupData &d) { return d.NodeType == BackupNodeType::LocalDes; },
+                        nullptr);
+  return after < 0 ? 0 : after;
+}
+
+void TDesItemAddLocalFace::FillNewNode(TVstBackupData &data) {
+  data.IsOnline = true;
+  data.DesName = "( " + DesItemID + " )";
+  if (MyNetworkFolderUtil::IsNetworkFolder(DesItemID)) {
+    data.MainName = "Network shared folder";
+    data.MainIcon = 10;
+  } else {
+    data.MainName = "My Computer";
+    data.MainIcon = 9;
+  }
+  data.NodeType = BackupNodeType::LocalDes;
+}
+
+void TDesItemAddNetworkFace::SetPcInfo(std::string pcName, std::string path, bool isOnline,
+                                       bool isLan, std::string deviceType) {
+  PcName = std::move(pcName);
+  Path = std::move(path);
+  IsOnline = isOnline;
+  IsLan = isLan;
+  DeviceType = std::move(deviceType);
+}
+
+int TDesItemAddNetworkFace::getNewPosition(const TViewTree<TVstBackupData> &tree) {
+  TViewNode *root = tree.Root();
+  std::string pcID = NetworkDesItemUtil::getPcID(DesItemID);
+  auto isNetwork = [](const TVstBackupData &d) { return d.NodeType == BackupNodeType::NetworkDes; };
+  int after = AfterLast(tree, root,
+                        [&](const TVstBackupData &d) {
+                          return isNetwork(d) && NetworkDesItemUtil::getPcID(d.ItemID) == pcID;
+                        },
+                        nullptr);
+  if (after >= 0)
+    return after;
+  after = AfterLast(tree, root,
+                    [&](const TVstBackupData &d) { return isNetwork(d) && d.IsOnline == IsOnline; },
+                    nullptr);
+  if (after >= 0)
+    return after;
+  if (!IsOnline)
+    return root->ChildCount();
+  after = AfterLast(tree, root,
+                    [](const TVstBackupData &d) { return d.NodeType == BackupNodeType::LocalDes; },
+                    nullptr);
+  return after < 0 ? 0 : after;
+}
+
+void TDesItemAddNetworkFace::FillNewNode(TVstBackupData &data) {
+  data.NodeType = BackupNodeType::NetworkDes;
+}
+
+void TDesItemAddNetworkFace::RefreshNode(TVstBackupData &data) {
+  data.IsOnline = IsOnline;
+  data.MainName = PcName;
+  data.DesName = "( " + Path + " )";
+  data.DeviceType = DeviceType;
+  data.MainIcon = DesItemFaceUtil::ReadPcIcon(IsOnline, IsLan, DeviceType);
+}
+
+void TDesItemRemoveFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->VstBackup.RemoveChild(views->VstBackup.Root(), DesItemID);
+}
+
+void TDesItemSetAvailableSpaceFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->VstBackup.Change(views->VstBackup.Root(), DesItemID,
+                            [this](TVstBackupData &d) { d.AvailableSpace = AvailableSpace; });
+}
+
+void TDesItemSetFlagFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->VstBackup.Change(views->VstBackup.Root(), DesItemID,
+                            [this](TVstBackupData &d) { d.*Flag = Value; });
+}
+
+void TDesItemSetPcIsOnlineFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *root = tree.Root();
+  // Keys first: moves reorder the children.
+  std::vector<std::string> keys;
+  for (int row = 0; row < root->ChildCount(); ++row) {
+    const TVstBackupData &d = *tree.Data(root->Child(row));
+    if (d.NodeType == BackupNodeType::NetworkDes && d.IsOnline != IsOnline &&
+        NetworkDesItemUtil::getPcID(d.ItemID) == DesPcID)
+      keys.push_back(d.ItemID);
+  }
+  for (const auto &key : keys) {
+    TViewNode *node = tree.FindChild(root, key);
+    int position;
+    if (IsOnline) {
+      position = AfterLast(tree, root,
+                           [](const TVstBackupData &d) {
+                             return d.NodeType == BackupNodeType::NetworkDes && d.IsOnline;
+                           },
+                           node);
+      if (position < 0)
+        position = AfterLast(tree, root,
+                             [](const TVstBackupData &d) {
+                               return d.NodeType == BackupNodeType::LocalDes;
+                             },
+                             node);
+      if (position < 0)
+        position = 0;
+      position = AdjustedFor(node, position);
+    } else {
+      position = root->ChildCount() - 1;
+    }
+    PlaceChild(tree, root, node, position);
+    tree.Change(root, key, [this](TVstBackupData &d) {
+      d.IsOnline = IsOnline;
+      d.MainIcon = DesItemFaceUtil::ReadPcIcon(IsOnline, IsLanPc, d.DeviceType);
+    });
+  }
+}
+
+// ---- backup tree: items ----------------------------------------------------
+
+void TBackupItemWriteFace::EditItem(const std::function<void(TVstBackupData &)> &edit) {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *desNode = tree.FindChild(tree.Root(), DesItemID);
+  if (desNode)
+    tree.Change(desNode, BackupPath, edit);
+}
+
+void TBackupItemAddFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *desNode = tree.FindChild(tree.Root(), DesItemID);
+  if (!desNode)
+    return;
+  if (!tree.FindChild(desNode, BackupPath)) {
+    TVstBackupData data;
+    data.ItemID = BackupPath;
+    data.NodeType = tree.Data(desNode)->NodeType == BackupNodeType::LocalDes
+                        ? BackupNodeType::Backup
+                        : BackupNodeType::NetworkBackup;
+    tree.Add(desNode, BackupPath, std::move(data));
+  }
+  const TClock &clock = views->Clock;
+  tree.Change(desNode, BackupPath, [this, &clock](TVstBackupData &d) {
+    d.MainName = BackupPath;
+    d.IsFile = Values.IsFile;
+    d.IsCompleted = Values.IsCompleted;
+    d.IsExist = true;
+    d.IsDesBusy = false;
+    d.IsBackuping = false;
+    d.IsAutoSync = Values.IsAutoSync;
+    d.SyncTimeType = Values.SyncTimeType;
+    d.SyncTimeValue = Values.SyncTimeValue;
+    d.ScheduleType = Values.ScheduleType;
+    d.ScheduleValue1 = Values.ScheduleValue1;
+    d.ScheduleValue2 = Values.ScheduleValue2;
+    d.LastSyncTime = Values.LastSyncTime;
+    d.IsSaveDeleted = Values.IsSaveDeleted;
+    d.SaveDeletedCount = Values.SaveDeletedCount;
+    d.IsEncrypted = Values.IsEncrypted;
+    d.PasswordHint = Values.PasswordHint;
+    d.IncludeFilterStr.clear();
+    d.ExcludeFilterStr.clear();
+    d.FileCount = Values.FileCount;
+    d.ItemSize = Values.ItemSize;
+    d.CompletedSize = Values.CompletedSize;
+    d.NodeStatus.clear();
+    RefreshItemValues(d, clock);
+  });
+  if (!views->Toolbar.IsBackupItemShow) {
+    views->Toolbar.IsBackupItemShow = true;
+    views->Toolbar.IsBackupAllVisible = true;
+    views->Toolbar.IsExpandAllEnabled = true;
+    views->Toolbar.IsCollapseEnabled = true;
+  }
+}
+
+void TBackupItemRemoveFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *desNode = tree.FindChild(tree.Root(), DesItemID);
+  if (!desNode)
+    return;
+  tree.RemoveChild(desNode, BackupPath);
+  TViewNode *root = tree.Root();
+  for (int row = 0; row < root->ChildCount(); ++row)
+    if (root->Child(row)->ChildCount() > 0)
+      return;
+  views->Toolbar.IsBackupAllVisible = false;
+  views->Toolbar.IsBackupItemShow = false;
+}
+
+void TBackupItemSetScheduleFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  const TClock &clock = views->Clock;
+  EditItem([this, &clock](TVstBackupData &d) {
+    d.ScheduleType = SchduleType;
+    d.ScheduleValue1 = SchduleValue1;
+    d.ScheduleValue2 = SchduleValue2;
+    d.NextSyncTimeShow = VstBackupUtil::getNextSyncTimeShow(d, clock);
+  });
+}
+
+void TBackupItemSetEncryptInfoFace::Update() {
+  EditItem([this](TVstBackupData &d) {
+    d.IsEncrypted = IsEncrypt;
+    d.PasswordHint = PasswordHint;
+  });
+}
+
+void TBackupItemSetRecycleFace::Update() {
+  EditItem([this](TVstBackupData &d) {
+    d.IsSaveDeleted = IsKeepDeleted;
+    d.SaveDeletedCount = KeepEditionCount;
+  });
+}
+
+void TBackupItemSetFilterFace::Update() {
+  EditItem([this](TVstBackupData &d) { d.*Field = FilterStr; });
+}
+
+void TBackupItemSetStatusFace::Update() {
+  EditItem([this](TVstBackupData &d) { d.NodeStatus = BackupItemStatus; });
+}
+
+void TBackupItemClearPasswordMissingFace::Update() {
+  EditItem([](TVstBackupData &d) {
+    if (d.NodeStatus == BackupStatusPasswordMissing)
+      d.NodeStatus.clear();
+  });
+}
+
+// ---- the dialog's destination list ------------------------------------------
+
+void TFrmLocalDesAdd::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &list = views->VstNetworkDes;
+  TViewNode *root = list.Root();
+  if (!list.FindChild(root, DesItemID)) {
+    int position = 0;
+    while (position < root->ChildCount() && list.Data(root->Child(position))->IsLocal)
+      ++position;
+    TNetworkDesData data;
+    data.DesItemID = DesItemID;
+    data.IsLocal = true;
+    TViewNode *node = list.Add(root, DesItemID, std::move(data));
+    PlaceChild(list, root, node, position);
+  }
+  list.Change(root, DesItemID, [this](TNetworkDesData &d) {
+    d.IsOnline = true;
+    d.AvailaleSpace = AvailableSpace;
+    if (MyNetworkFolderUtil::IsNetworkFolder(DesItemID)) {
+      d.MainName = "Network shared folder";
+      d.MainIcon = 10;
+    } else {
+      d.MainName = "My Computer";
+      d.MainIcon = 9;
+    }
+    d.DesName = "( " + ShowName + " )";
+    if (IsSelect)
+      d.IsChecked = true;
+  });
+}
+
+void TFrmNetworkDesAdd::SetNetworkInfo(std::string mainName, std::string desName, bool isOnline,
+                                       bool isLanPc) {
+  MainName = std::move(mainName);
+  DesName = std::move(desName);
+  IsOnline = isOnline;
+  IsLanPc = isLanPc;
+}
+
+namespace {
+
+// Where a new row of a computer goes in a list of computers' rows: after
+// the last row of the same computer; else an offline one last, an online
+// one after the last online row or first.
+template <class TRow, class TIsCandidate>
+int NetworkRowPosition(const TViewTree<TRow> &list, const std::string &desItemID, bool isOnline,
+                       TIsCandidate isCandidate) {
+  TViewNode *root = list.Root();
+  std::string pcID = NetworkDesItemUtil::getPcID(desItemID);
+  int after = AfterLast(list, root,
+                        [&](const TRow &d) {
+                          return isCandidate(d) && NetworkDesItemUtil::getPcID(d.DesItemID) == pcID;
+                        },
+                        nullptr);
+  if (after >= 0)
+    return after;
+  if (!isOnline)
+    return root->ChildCount();
+  after = AfterLast(list, root, [](const TRow &d) { return d.IsOnline; }, nullptr);
+  return after < 0 ? 0 : after;
+}
+
+// Moves and re-marks every row of one computer whose online state differs.
+template <class TRow, class TIsCandidate, class TMark>
+void MoveComputerRows(TViewTree<TRow> &list, const std::string &pcID, bool isOnline,
+                      TIsCandidate isCandidate, TMark mark) {
+  TViewNode *root = list.Root();
+  std::vector<std::string> keys;
+  for (int row = 0; row < root->ChildCount(); ++row) {
+    const TRow &d = *list.Data(root->Child(row));
+    if (isCandidate(d) && d.IsOnline != isOnline &&
+        NetworkDesItemUtil::getPcID(d.DesItemID) == pcID)
+      keys.push_back(d.DesItemID);
+  }
+  for (const auto &key : keys) {
+    TViewNode *node = list.FindChild(root, key);
+    int position;
+    if (isOnline) {
+      position = AfterLast(list, root, [](const TRow &d) { return d.IsOnline; }, node);
+      position = position < 0 ? 0 : AdjustedFor(node, position);
+    } else {
+      position = root->ChildCount() - 1;
+    }
+    PlaceChild(list, root, node, position);
+    list.Change(root, key, mark);
+  }
+}
+
+} // namespace
+
+void TFrmNetworkDesAdd::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &list = views->VstNetworkDes;
+  TViewNode *root = list.Root();
+  if (!list.FindChild(root, DesItemID)) {
+    int position = NetworkRowPosition(list, DesItemID, IsOnline,
+                                      [](const TNetworkDesData &d) { return !d.IsLocal; });
+    TNetworkDesData data;
+    data.DesItemID = DesItemID;
+    data.IsLocal = false;
+    TViewNode *node = list.Add(root, DesItemID, std::move(data));
+    PlaceChild(list, root, node, position);
+  }
+  list.Change(root, DesItemID, [this](TNetworkDesData &d) {
+    d.IsOnline = IsOnline;
+    d.MainIcon = FrmNetworkDesUtil::ReadIcon(IsOnline, IsLanPc);
+    d.MainName = MainName;
+    d.DesName = "( " + DesName + " )";
+    d.AvailaleSpace = AvailableSpace;
+  });
+}
+
+void TFrmNetworkSetAvailableSpace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->VstNetworkDes.Change(views->VstNetworkDes.Root(), DesItemID,
+                                [this](TNetworkDesData &d) { d.AvailaleSpace = AvaialbleSpace; });
+}
+
+void TFrmNetworkDesRemove::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->VstNetworkDes.RemoveChild(views->VstNetworkDes.Root(), DesItemID);
+}
+
+void TFrmNetworkDesIsOnline::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  MoveComputerRows(views->VstNetworkDes, DesPcID, IsOnline,
+                   [](const TNetworkDesData &d) { return !d.IsLocal; },
+                   [this](TNetworkDesData &d) {
+                     d.IsOnline = IsOnline;
+                     d.MainIcon = FrmNetworkDesUtil::ReadIcon(IsOnline, IsLanPc);
+                   });
+}
+
+// ---- the backup computer filter ---------------------------------------------
+
+void TFrmBackupPcFilterAdd::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &list = views->VstBackupPcFilter;
+  TViewNode *root = list.Root();
+  if (!list.FindChild(root, DesItemID)) {
+    int position = NetworkRowPosition(list, DesItemID, IsOnline,
+                                      [](const TBackupPcFilterData &) { return true; });
+    TBackupPcFilterData data;
+    data.DesItemID = DesItemID;
+    data.IsChecked = true;
+    TViewNode *node = list.Add(root, DesItemID, std::move(data));
+    PlaceChild(list, root, node, position);
+  }
+  list.Change(root, DesItemID, [this](TBackupPcFilterData &d) {
+    d.IsOnline = IsOnline;
+    d.MainIcon = FrmNetworkDesUtil::ReadFilterIcon(IsOnline, true);
+    d.ComputerName = PcName;
+    d.Directory = Directory;
+  });
+}
+
+void TFrmBackupPcFilterRemove::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->VstBackupPcFilter.RemoveChild(views->VstBackupPcFilter.Root(), DesItemID);
+}
+
+void TFrmBackupPcFilterIsOnline::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  MoveComputerRows(views->VstBackupPcFilter, DesPcID, IsOnline,
+                   [](const TBackupPcFilterData &) { return true; },
+                   [this](TBackupPcFilterData &d) {
+                     d.IsOnline = IsOnline;
+                     d.MainIcon = FrmNetworkDesUtil::ReadFilterIcon(IsOnline, true);
+                   });
+}
+
+// ---- speed limit -------------------------------------------------------------
+
+void TBackupSpeedLimitFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->Toolbar.SpeedHint =
+        std::string("Network Backup Speed: ") +
+        (IsLimit ? "Limit to " + MySize::getFileSizeStr(LimitSpeed) + "/s" : "Unlimited");
+}
+
+void TMainBackupSpeedLimitFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    views->Toolbar.SpeedCaption = IsLimit ? "Speed ( Limited )" : "Speed";
+}
+
+// ---- storage page -----------------------------------------------------------
+
+void TVstStorageAddFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstStorage;
+  if (tree.FindChild(tree.Root(), ItemID))
+    return;
+  TVstStorageData data;
+  data.ItemID = ItemID;
+  data.ItemSize = -1;
+  data.ShowName = ShowName;
+  data.ShowIcon = ItemID == StorageRoot::MyComputer ? 5 : 9;
+  tree.Add(tree.Root(), ItemID, std::move(data));
+}
+
+void TVstStorageChildAddFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstStorage;
+  TViewNode *top = tree.FindChild(tree.Root(), ItemID);
+  if (!top || tree.FindChild(top, ChildItemID))
+    return;
+  TVstStorageData data;
+  data.ItemID = ChildItemID;
+  data.ItemPath = ChildItemID;
+  data.ItemSize = ItemSize;
+  data.ShowName = ShowName;
+  // The icons of paths come with the icon holder; until then both kinds
+  // show the computer image.
+  data.ShowIcon = 0;
+  tree.Add(top, ChildItemID, std::move(data));
+}
+
+void StorageApi::Add(const std::string &ItemID, const std::string &ShowName) {
+  TBackupChangeSink::Current().AddFace(std::make_unique<TVstStorageAddFace>(ItemID, ShowName));
+}
+
+void StorageApi::AddMyComputer(const std::string &Path, const std::string &ShowName,
+                               int64_t Size) {
+  TBackupChangeSink::Current().AddFace(
+      std::make_unique<TVstStorageChildAddFace>(StorageRoot::MyComputer, Path, ShowName, Size));
+}
+
+void StorageApi::AddNetworkComputer(const std::string &Path, const std::string &ShowName,
+                                    int64_t Size) {
+  TBackupChangeSink::Current().AddFace(std::make_unique<TVstStorageChildAddFace>(
+      StorageRoot::NetworkComputer, Path, ShowName, Size));
+}
+
+void StorageApi::AddRoots() {
+  Add(StorageRoot::MyComputer, "Backups stored on My Computer");
+  Add(StorageRoot::NetworkComputer, "My Backups stored on Network Computer");
+}
+
+} // namespace vm
