@@ -63,6 +63,8 @@ void TfrmMainForm::CreateVaultmoor() { CreateTray(); }
 
 void TfrmMainForm::ShowYourself() {
   MyAppTrace::Line("show requested");
+  if (IsExiting)
+    return;
   if (isMinimized())
     setWindowState(windowState() & ~Qt::WindowMinimized);
   showNormal();
@@ -71,10 +73,29 @@ void TfrmMainForm::ShowYourself() {
   MyAppTrace::Line("window shown");
 }
 
-void TfrmMainForm::ExitApp() {
-  if (IsExiting)
+void TfrmMainForm::ExitApp() { RunExit(true); }
+
+void TfrmMainForm::ExitWithoutAsking() { RunExit(false); }
+
+void TfrmMainForm::RunExit(bool ask) {
+  if (IsExiting) {
+    // An exit that nobody may refuse, while the user is being asked: it
+    // goes on whatever the answer.
+    if (!ask && IsConfirming)
+      IsExitForced = true;
     return;
+  }
   IsExiting = true;
+  if (ask && ConfirmExit) {
+    IsConfirming = true;
+    IsExitForced = false;
+    bool confirmed = ConfirmExit();
+    IsConfirming = false;
+    if (!confirmed && !IsExitForced) {
+      IsExiting = false;
+      return;
+    }
+  }
   MyAppTrace::Line("exit requested");
   hide();
   emit ExitRequested();

@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QSystemTrayIcon;
 class QMenu;
 class QAction;
@@ -24,12 +26,18 @@ public:
   void CreateVaultmoor();
   bool HasTray() const { return TrayIcon != nullptr; }
   QStackedWidget *Pages() const { return PageStack; }
+  // Asked before a user's Exit goes on; false keeps the program running.
+  // Without one, Exit goes on at once.
+  void SetConfirmExit(std::function<bool()> confirm) { ConfirmExit = std::move(confirm); }
+  bool IsExitRunning() const { return IsExiting; }
 
 public slots:
   // The show-yourself message of a second start.
   void ShowYourself();
-  // Exit from the menu, the tray or the session's end.
+  // Exit from the menu or the tray: asks first when a confirmation is set.
   void ExitApp();
+  // Exit that nobody is asked about: the session's end, SIGTERM.
+  void ExitWithoutAsking();
 
 signals:
   void ExitRequested();
@@ -40,12 +48,16 @@ protected:
 private:
   void CreateMenus();
   void CreateTray();
+  void RunExit(bool ask);
 
   QStackedWidget *PageStack = nullptr;
   QSystemTrayIcon *TrayIcon = nullptr;
   QMenu *TrayMenu = nullptr;
   QAction *ExitAction = nullptr;
+  std::function<bool()> ConfirmExit;
   bool IsExiting = false;
+  bool IsConfirming = false;
+  bool IsExitForced = false;
 };
 
 } // namespace vm

@@ -4,7 +4,7 @@
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
 #include "app/TermSignal.h"
-#include "app/VaultmoorRoots.h"
+#include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
 #include "foundation/ui/QtUiDispatcher.h"
 #include "platform/SingleInstance.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QSessionManager>
 
 #include <chrono>
 
@@ -36,21 +37,38 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
 
   TfrmMainForm form;
   TQtUiDispatcher dispatcher(&app);
-  TVaultmoorRoots roots(dispatcher);
+  TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
 
-  QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form, &TfrmMainForm::ExitApp);
+  // The session's end and SIGTERM exit without asking anybody.
+  QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
+                   &TfrmMainForm::ExitWithoutAsking);
+#if QT_CONFIG(sessionmanager)
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                   [&form](QSessionManager &) { form.ExitWithoutAsking(); });
+#endif
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
-    roots.Stop();
+    vaultmoor.Exit();
     QApplication::quit();
   });
   instance.Listen([&form] {
     QMetaObject::invokeMethod(&form, &TfrmMainForm::ShowYourself, Qt::QueuedConnection);
   });
 
+  form.CreateVaultmoor();
+  if (!vaultmoor.Create()) {
+    // Never run half-built: take down what was made and end.
+    if (!hidden)
+      QMessageBox::critical(nullptr, "Error",
+                            QString("Vaultmoor could not start (%1).")
+                                .arg(QString::fromStdString(vaultmoor.getFailedStep())));
+    vaultmoor.Destroy();
+    instance.StopListening();
+    MyAppTrace::Line("stopped");
+    return TVaultmoor::StartFailedExitCode;
+  }
   if (!hidden)
     form.show();
-  form.CreateVaultmoor();
   MyAppTrace::Line(hidden ? "started hidden" : "started shown");
   MyAppTrace::Line(form.HasTray() ? "tray icon shown" : "no system tray");
 
@@ -58,6 +76,8 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     QApplication::exec();
   } catch (...) {
   }
+  // However the loop ended, the back end goes down through the exit path.
+  vaultmoor.Exit();
   instance.StopListening();
   MyAppTrace::Line("stopped");
   return 0;

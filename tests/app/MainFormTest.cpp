@@ -52,6 +52,55 @@ TEST_F(MainForm, ExitHidesTheWindowAndAsksOnce) {
   EXPECT_FALSE(form.isVisible());
 }
 
+TEST_F(MainForm, AnsweringNoKeepsTheProgramRunningAndALaterExitWorks) {
+  TfrmMainForm form;
+  form.show();
+  QSignalSpy exits(&form, &TfrmMainForm::ExitRequested);
+  std::vector<bool> answers{false, true};
+  size_t asked = 0;
+  form.SetConfirmExit([&] { return answers.at(asked++); });
+  form.ExitApp();
+  EXPECT_EQ(exits.count(), 0);
+  EXPECT_FALSE(form.IsExitRunning());
+  EXPECT_TRUE(form.isVisible());
+  form.ExitApp();
+  EXPECT_EQ(asked, 2u);
+  EXPECT_EQ(exits.count(), 1);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainForm, TheSessionsEndAndSigtermDoNotAsk) {
+  TfrmMainForm form;
+  QSignalSpy exits(&form, &TfrmMainForm::ExitRequested);
+  bool asked = false;
+  form.SetConfirmExit([&] { return asked = true, false; });
+  form.ExitWithoutAsking();
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(exits.count(), 1);
+}
+
+TEST_F(MainForm, AnExitNobodyMayRefuseWinsOverAnOpenQuestion) {
+  TfrmMainForm form;
+  QSignalSpy exits(&form, &TfrmMainForm::ExitRequested);
+  form.SetConfirmExit([&] {
+    // While the user is asked: a second Exit does nothing, the session's
+    // end makes the exit go on whatever the answer.
+    form.ExitApp();
+    form.ExitWithoutAsking();
+    EXPECT_EQ(exits.count(), 0);
+    return false;
+  });
+  form.ExitApp();
+  EXPECT_EQ(exits.count(), 1);
+}
+
+TEST_F(MainForm, WhileExitingTheShowMessageIsIgnored) {
+  TfrmMainForm form;
+  form.ExitWithoutAsking();
+  form.ShowYourself();
+  EXPECT_FALSE(form.isVisible());
+}
+
 TEST(CommandLine, TheSwitchIsTheLastParameter) {
   struct TCase {
     std::vector<std::string> Arguments;

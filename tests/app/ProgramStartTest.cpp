@@ -106,6 +106,33 @@ TEST_F(ProgramStart, WithoutATrayClosingTheWindowCannotLoseIt) {
   StopAndExpectCleanExit(*program);
 }
 
+TEST_F(ProgramStart, SigtermRunsTheExitPathThroughTheBackEnd) {
+  auto program = Start({"h"}, Root / "data");
+  ASSERT_TRUE(program->WaitForLine("back end started", StartTime));
+  ASSERT_TRUE(program->WaitForLine("started hidden", StartTime));
+  program->Signal(SIGTERM);
+  EXPECT_TRUE(program->WaitForLine("exit requested", StartTime));
+  EXPECT_TRUE(program->WaitForLine("back end stopped", StartTime));
+  EXPECT_TRUE(program->WaitForLine("stopped", StartTime));
+  EXPECT_EQ(program->WaitExit(StartTime), 0);
+}
+
+TEST_F(ProgramStart, SigtermWritesTheStoreAndTheIniFileReadableByTheUserOnly) {
+  GTEST_SKIP() << "the XML store and the INI file are not yet hooked into start-up and "
+                  "the exit path (TVaultmoorStores::Program)";
+  std::string data = Root / "data";
+  auto program = Start({"h"}, data);
+  ASSERT_TRUE(program->WaitForLine("started hidden", StartTime));
+  StopAndExpectCleanExit(*program);
+  for (const char *name : {"MyInfo.dat", "MyConfig.dat"}) {
+    std::string path = data + "/" + name;
+    ASSERT_TRUE(std::filesystem::exists(path)) << name;
+    auto mode = std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
+  }
+}
+
 TEST_F(ProgramStart, SwitchesSuoAndSucWriteAndRemoveTheAutostartEntry) {
   std::string entry = Root / "home/.config/autostart/vaultmoor.desktop";
   auto on = Start({"suo"}, Root / "data");

@@ -1,0 +1,409 @@
+#include "app/Vaultmoor.h"
+
+#include "app/AppTrace.h"
+#include "app/SettingInfo.h"
+#include "foundation/ChangeInfo.h"
+#include "foundation/DayLog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vm {
+
+namespace {
+
+// A line that must be seen even without tracing: on standard error and in
+// the day log.
+void Report(const std::string &text) {
+  std::fprintf(stderr, "vaultmoor: %s\n", text.c_str());
+  std::fflush(stderr);
+  MyDayLog::WriteDayLog(text);
+}
+
+std::string ErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception &e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// A step whose part of the program is not built yet.
+TVaultmoorStep Slot(const char *name, bool isReadStep = false) { return {name, {}, isReadStep}; }
+
+void CallStore(const std::function<void()> &hook) {
+  if (hook)
+    hook();
+}
+
+} // namespace
+
+// ---- objects --------------------------------------------------------------
+
+void TVaultmoorObjects::Put(const std::string &name, std::unique_ptr<TVaultmoorObject> object) {
+  std::lock_guard guard(Lock);
+  for (const auto &held : Held)
+    if (held.first == name)
+      throw std::logic_error("slot " + name + " is already filled");
+  Held.emplace_back(name, std::move(object));
+}
+
+TVaultmoorObject *TVaultmoorObjects::Find(const std::string &name) {
+  std::lock_guard guard(Lock);
+  for (const auto &held : Held)
+    if (held.first == name)
+      return held.second.get();
+  return nullptr;
+}
+
+bool TVaultmoorObjects::StopObject(const std::string &name) {
+  // Not under the lock: a stopping worker may still look up its peers.
+  TVaultmoorObject *object = Find(name);
+  if (!object)
+    return false;
+  object->StopRun();
+  return true;
+}
+
+bool TVaultmoorObjects::FreeObject(const std::string &name) {
+  std::unique_ptr<TVaultmoorObject> object;
+  {
+    std::lock_guard guard(Lock);
+    auto found = std::find_if(Held.begin(), Held.end(),
+                              [&](const auto &held) { return held.first == name; });
+    if (found == Held.end())
+      return false;
+    object = std::move(found->second);
+    Held.erase(found);
+  }
+  object.reset();
+  return true;
+}
+
+void TVaultmoorObjects::FreeAll() {
+  while (true) {
+    std::string name;
+    {
+      std::lock_guard guard(Lock);
+      if (Held.empty())
+        return;
+      name = Held.back().first;
+    }
+    FreeObject(name);
+  }
+}
+
+std::vector<std::string> TVaultmoorObjects::Names() {
+  std::lock_guard guard(Lock);
+  std::vector<std::string> names;
+  for (const auto &held : Held)
+    names.push_back(held.first);
+  return names;
+}
+
+// ---- progress -------------------------------------------------------------
+
+void TVaultmoorProgress::Enter(const std::string &step) {
+  std::lock_guard guard(Lock);
+  Step = step;
+}
+
+std::string TVaultmoorProgress::Current() {
+  std::lock_guard guard(Lock);
+  return Step;
+}
+
+// ---- start-up -------------------------------------------------------------
+
+std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
+  using namespace VaultmoorSlot;
+  return {
+      // Settings, first made and last freed.
+      {CloudSafeSettingInfo,
+       [](TVaultmoorObjects &o) {
+         o.Make(CloudSafeSettingInfo, std::make_unique<TCloudSafeSettingInfo>());
+       }},
+      {ApplicationSettingInfo,
+       [](TVaultmoorObjects &o) {
+         o.Make(ApplicationSettingInfo, std::make_unique<TApplicationSettingInfo>());
+       }},
+      {HintSettingInfo,
+       [](TVaultmoorObjects &o) {
+         o.Make(HintSettingInfo, std::make_unique<THintSettingInfo>());
+       }},
+      // The XML store and its queue.
+      {"LoadXml", [](TVaultmoorObjects &o) { CallStore(o.Stores.LoadXml); }, true},
+      {MyXmlChange,
+       [](TVaultmoorObjects &o) {
+         auto &queue = o.Make(MyXmlChange, std::make_unique<TMyXmlChange>(),
+                              [](TMyXmlChange &q) { q.StopThread(); });
+         TMyXmlChange::Install(&queue);
+       }},
+      {MyFaceChange,
+       [](TVaultmoorObjects &o) {
+         auto &queue = o.Make(MyFaceChange, std::make_unique<TMyFaceChange>(o.UiDispatcher),
+                              [](TMyFaceChange &q) { q.StopThread(); });
+         TMyFaceChange::Install(&queue);
+       }},
+      // Speed and timer.
+      Slot("MyRefreshSpeedHandler"),
+      {MyTimerHandler,
+       [](TVaultmoorObjects &o) {
+         auto &timer = o.Make(MyTimerHandler, std::make_unique<TMyTimerHandler>(o.Clock),
+                              [](TMyTimerHandler &t) { t.StopRun(); });
+         timer.SetJob(TimerJob::SaveXml, [&o] { CallStore(o.Stores.SaveXmlNow); });
+       }},
+      // Backup.
+      Slot("MyBackupInfo"),
+      Slot("MyBackupHandler"),
+      Slot("MyBackupLogHandler"),
+      Slot("MyBackupFileConnectHandler"),
+      // Storage for other computers.
+      Slot("MyCloudInfo"),
+      Slot("MyCloudFileHandler"),
+      // Restore.
+      Slot("MyRestoreDownInfo"),
+      Slot("MyRestoreDownHandler"),
+      Slot("MyRestoreExplorerHandler"),
+      Slot("MyRestoreSearchHandler"),
+      Slot("MyRestorePreviewHandler"),
+      Slot("MyRestoreDownConnectHandler"),
+      Slot("MyMobileBox"),
+      // The two roots of the storage page.
+      Slot("BackupStorageRoots"),
+      // Network: this computer (with its election tie-breakers) first.
+      Slot("PcInfo"),
+      Slot("MyNetworkConnInfo"),
+      Slot("MasterInfo"),
+      Slot("MyNetPcInfo"),
+      Slot("MyServer"),
+      Slot("MyClient"),
+      Slot("MyMasterSendHandler"),
+      Slot("MyMasterReceiveHandler"),
+      Slot("MyListener"),
+      Slot("MySearchMasterHandler"),
+      // The settings from the INI file, then the start-up read of the XML
+      // store into the models (or the first-run defaults).
+      Slot("LoadIni", true),
+      Slot("XmlRead", true),
+      Slot("ShowMobileBoxButton"),
+      Slot("StartNetwork"),
+      {"AddStartTimers",
+       [](TVaultmoorObjects &o) {
+         if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler)) {
+           timer->AddTimer(TimerJob::MarkAppRunTime, 30);
+           timer->AddTimer(TimerJob::DownloadRarDll, 10);
+           timer->AddTimer(TimerJob::CheckForUpdate, 5);
+         }
+       }},
+      {"StartTimer",
+       [](TVaultmoorObjects &o) {
+         if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler))
+           timer->StartRun();
+       }},
+  };
+}
+
+TVaultmoorCreate::TVaultmoorCreate(TVaultmoorObjects &objects, std::vector<TVaultmoorStep> steps)
+    : Objects(objects), CreateSteps(std::move(steps)) {}
+
+bool TVaultmoorCreate::Update() {
+  for (const auto &step : CreateSteps) {
+    if (!step.Run)
+      continue;
+    try {
+      step.Run(Objects);
+    } catch (...) {
+      std::string text = ErrorText(std::current_exception());
+      if (step.IsReadStep) {
+        Report("start-up step " + step.Name + " failed, going on: " + text);
+        continue;
+      }
+      FailedStep = step.Name;
+      FailedText = text;
+      Report("start-up failed at " + step.Name + ": " + text);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- shut-down ------------------------------------------------------------
+
+std::vector<std::string> TVaultmoorDestory::StopSteps() {
+  return {
+      "MySearchMasterHandler",
+      "MyListener",
+      "MyMasterSendHandler",
+      "MyMasterReceiveHandler",
+      "MyClient",
+      "MyServer",
+      VaultmoorSlot::MyFaceChange,
+      VaultmoorSlot::MyTimerHandler,
+      "MyBackupFileConnectHandler",
+      "MyBackupHandler",
+      "MyBackupLogHandler",
+      "MyCloudFileHandler",
+      "MyRestoreDownConnectHandler",
+      "MyRestoreExplorerHandler",
+      "MyRestoreSearchHandler",
+      "MyRestoreDownHandler",
+      "MyRestorePreviewHandler",
+      "MyRefreshSpeedHandler",
+      // Last: it runs every change the others posted while they stopped.
+      VaultmoorSlot::MyXmlChange,
+  };
+}
+
+std::vector<std::string> TVaultmoorDestory::FreeSteps() {
+  return {
+      "MySearchMasterHandler",
+      "MyListener",
+      "MyMasterReceiveHandler",
+      "MyMasterSendHandler",
+      "MyClient",
+      "MyServer",
+      "MyNetPcInfo",
+      "MasterInfo",
+      "MyNetworkConnInfo",
+      "PcInfo",
+      "MyMobileBox",
+      "MyRestoreDownConnectHandler",
+      "MyRestorePreviewHandler",
+      "MyRestoreExplorerHandler",
+      "MyRestoreSearchHandler",
+      "MyRestoreDownHandler",
+      "MyRestoreDownInfo",
+      "MyCloudFileHandler",
+      "MyCloudInfo",
+      "MyBackupFileConnectHandler",
+      "MyBackupLogHandler",
+      "MyBackupHandler",
+      "MyBackupInfo",
+      VaultmoorSlot::MyTimerHandler,
+      "MyRefreshSpeedHandler",
+      // Changes still queued are freed unrun.
+      VaultmoorSlot::MyFaceChange,
+      VaultmoorSlot::MyXmlChange,
+      VaultmoorSlot::CloudSafeSettingInfo,
+      VaultmoorSlot::ApplicationSettingInfo,
+      VaultmoorSlot::HintSettingInfo,
+      // Held by the exit path after the back end: the icon holder and the
+      // set of web addresses.
+      "MyIcon",
+      "MyProductUrl",
+  };
+}
+
+TVaultmoorDestory::TVaultmoorDestory(TVaultmoorObjects &objects, TVaultmoorProgress &progress,
+                                     bool isSaveAfterStop)
+    : Objects(objects), Progress(progress), IsSaveAfterStop(isSaveAfterStop) {}
+
+void TVaultmoorDestory::Update() {
+  auto guarded = [this](const std::string &step, const std::function<void()> &run) {
+    Progress.Enter(step);
+    try {
+      run();
+    } catch (...) {
+      Report("shut-down step " + step + " failed: " + ErrorText(std::current_exception()));
+    }
+  };
+  for (const auto &name : StopSteps())
+    if (Objects.Find(name))
+      guarded("stop " + name, [&] { Objects.StopObject(name); });
+  // What the workers posted while they stopped is in the document now.
+  if (IsSaveAfterStop)
+    guarded(SaveAfterStopStep, [this] { CallStore(Objects.Stores.LastSaveXml); });
+  for (const auto &name : FreeSteps())
+    if (Objects.Find(name))
+      guarded("free " + name, [&] { Objects.FreeObject(name); });
+  guarded("free the rest", [this] { Objects.FreeAll(); });
+  Progress.Enter("");
+}
+
+// ---- watchdog -------------------------------------------------------------
+
+TStopAppThread::TStopAppThread(TVaultmoorProgress &progress, std::chrono::milliseconds waitTime)
+    : TDebugThread("TStopAppThread"), Progress(progress), Wait(waitTime) {}
+
+TStopAppThread::~TStopAppThread() { Stop(); }
+
+void TStopAppThread::Execute() {
+  auto deadline = std::chrono::steady_clock::now() + Wait;
+  while (!Terminated()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      break;
+    WakeUp.WaitFor(left);
+  }
+  if (Terminated())
+    return;
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Wait).count();
+  Report("shut-down did not end within " + std::to_string(seconds) + " s, stuck at step \"" +
+         Progress.Current() + "\"; ending the process");
+  std::_Exit(WatchdogExitCode);
+}
+
+// ---- the back end ---------------------------------------------------------
+
+TVaultmoor::TVaultmoor(TUiDispatcher &uiDispatcher, const TClock &clock, TVaultmoorStores stores,
+                       std::vector<TVaultmoorStep> createSteps)
+    : MyObjects(std::make_unique<TVaultmoorObjects>(uiDispatcher, clock, std::move(stores))),
+      CreateSteps(std::move(createSteps)) {}
+
+TVaultmoor::~TVaultmoor() { Destroy(); }
+
+bool TVaultmoor::Create() {
+  TVaultmoorCreate create(*MyObjects, CreateSteps);
+  IsCreated = create.Update();
+  FailedStep = create.getFailedStep();
+  MyAppTrace::Line(IsCreated ? "back end started" : "back end failed to start");
+  return IsCreated;
+}
+
+void TVaultmoor::RunExitStep(const std::string &name, const std::function<void()> &step) {
+  Progress.Enter(name);
+  try {
+    if (step)
+      step();
+  } catch (...) {
+    Report("shut-down step " + name + " failed: " + ErrorText(std::current_exception()));
+  }
+}
+
+void TVaultmoor::Exit() {
+  if (IsDestroyed)
+    return;
+  std::unique_ptr<TStopAppThread> watchdog;
+  try {
+    watchdog = std::make_unique<TStopAppThread>(Progress);
+    watchdog->Start();
+  } catch (...) {
+    // Without a watchdog nothing may hang: leave the rest to the end of
+    // the process.
+    Report("shut-down watchdog could not start");
+    return;
+  }
+  if (IsCreated) {
+    RunExitStep("LastSaveXml", MyObjects->Stores.LastSaveXml);
+    RunExitStep("SaveIni", MyObjects->Stores.SaveIni);
+  }
+  TVaultmoorDestory(*MyObjects, Progress, IsCreated).Update();
+  IsDestroyed = true;
+  MyAppTrace::Line("back end stopped");
+  watchdog->Stop();
+}
+
+void TVaultmoor::Destroy() {
+  if (IsDestroyed)
+    return;
+  IsDestroyed = true;
+  TVaultmoorDestory(*MyObjects, Progress, false).Update();
+}
+
+} // namespace vm

@@ -1,0 +1,236 @@
+#pragma once
+// Start-up and shut-down of the back end. Start-up runs one ordered table
+// of create steps; shut-down runs a table of stop steps and then a table of
+// free steps, so every thread and handler has ended before anything is
+// freed. Each process-wide object lives under its slot name in one
+// TVaultmoorObjects; a part of the program that is not built yet is an
+// empty step, and shut-down skips a slot that holds nothing.
+//
+// The exit path (TVaultmoor::Exit) is guarded by a watchdog: when shut-down
+// takes longer than 12 seconds, the process ends with its own exit code
+// after a line naming the step that hung.
+
+#include "app/TimerThread.h"
+#include "foundation/Clock.h"
+#include "foundation/DebugThread.h"
+#include "foundation/UiDispatcher.h"
+#include "foundation/WakeSignal.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vm {
+
+// What start-up and shut-down call on the two stores of the program data
+// folder. An empty hook does nothing.
+struct TVaultmoorStores {
+  // Loads "MyInfo.dat" when it exists and makes sure the document has its
+  // root.
+  std::function<void()> LoadXml;
+  // The periodic save of the timer job "SaveXml".
+  std::function<void()> SaveXmlNow;
+  // The save at exit; runs once before the back end stops and once more
+  // after every worker has stopped and the XML queue has drained.
+  std::function<void()> LastSaveXml;
+  // Writes "MyConfig.dat".
+  std::function<void()> SaveIni;
+
+  // The stores of the program.
+  static TVaultmoorStores Program();
+};
+
+// An object held in a slot. Freeing is destruction.
+class TVaultmoorObject {
+public:
+  virtual ~TVaultmoorObject() = default;
+  // Tells the object's threads to stop and returns when they have ended.
+  virtual void StopRun() {}
+};
+
+template <class T> class TVaultmoorHeld final : public TVaultmoorObject {
+public:
+  using TStop = std::function<void(T &)>;
+  TVaultmoorHeld(std::unique_ptr<T> object, TStop stop)
+      : Object(std::move(object)), Stop(std::move(stop)) {}
+  void StopRun() override {
+    if (Stop)
+      Stop(*Object);
+  }
+  T &Get() { return *Object; }
+
+private:
+  std::unique_ptr<T> Object;
+  TStop Stop;
+};
+
+// The process-wide objects by slot name, and what they are made with.
+class TVaultmoorObjects {
+public:
+  TVaultmoorObjects(TUiDispatcher &uiDispatcher, const TClock &clock, TVaultmoorStores stores)
+      : UiDispatcher(uiDispatcher), Clock(clock), Stores(std::move(stores)) {}
+  ~TVaultmoorObjects() { FreeAll(); }
+  TVaultmoorObjects(const TVaultmoorObjects &) = delete;
+  TVaultmoorObjects &operator=(const TVaultmoorObjects &) = delete;
+
+  TUiDispatcher &UiDispatcher;
+  const TClock &Clock;
+  const TVaultmoorStores Stores;
+
+  // A slot holds one object; filling a full slot is a fault.
+  void Put(const std::string &name, std::unique_ptr<TVaultmoorObject> object);
+  template <class T>
+  T &Make(const std::string &name, std::unique_ptr<T> object,
+          typename TVaultmoorHeld<T>::TStop stop = {}) {
+    T &made = *object;
+    Put(name, std::make_unique<TVaultmoorHeld<T>>(std::move(object), std::move(stop)));
+    return made;
+  }
+  TVaultmoorObject *Find(const std::string &name);
+  // Nothing when the slot is empty or holds another type.
+  template <class T> T *Get(const std::string &name) {
+    auto *held = dynamic_cast<TVaultmoorHeld<T> *>(Find(name));
+    return held ? &held->Get() : nullptr;
+  }
+  // False when the slot is empty.
+  bool StopObject(const std::string &name);
+  bool FreeObject(const std::string &name);
+  // Frees what is left, the newest first.
+  void FreeAll();
+  std::vector<std::string> Names();
+
+private:
+  std::mutex Lock;
+  std::vector<std::pair<std::string, std::unique_ptr<TVaultmoorObject>>> Held;
+};
+
+// One create step; an empty Run is a part of the program not built yet.
+struct TVaultmoorStep {
+  std::string Name;
+  std::function<void(TVaultmoorObjects &)> Run;
+  // A step that reads a file: its error is reported and start-up goes on.
+  bool IsReadStep = false;
+};
+
+// Where shut-down is, for the watchdog's last word.
+class TVaultmoorProgress {
+public:
+  void Enter(const std::string &step);
+  std::string Current();
+
+private:
+  std::mutex Lock;
+  std::string Step;
+};
+
+class TVaultmoorCreate {
+public:
+  static std::vector<TVaultmoorStep> Steps();
+
+  explicit TVaultmoorCreate(TVaultmoorObjects &objects,
+                            std::vector<TVaultmoorStep> steps = Steps());
+  // False when a step failed; the steps after it did not run.
+  bool Update();
+  const std::string &getFailedStep() const { return FailedStep; }
+  const std::string &getFailedText() const { return FailedText; }
+
+private:
+  TVaultmoorObjects &Objects;
+  std::vector<TVaultmoorStep> CreateSteps;
+  std::string FailedStep;
+  std::string FailedText;
+};
+
+class TVaultmoorDestory {
+public:
+  // Slot names, in the order their objects are stopped and freed.
+  static std::vector<std::string> StopSteps();
+  static std::vector<std::string> FreeSteps();
+  static constexpr const char *SaveAfterStopStep = "LastSaveXml after stop";
+
+  // With isSaveAfterStop the XML store is saved once more between the
+  // stops and the frees.
+  TVaultmoorDestory(TVaultmoorObjects &objects, TVaultmoorProgress &progress,
+                    bool isSaveAfterStop);
+  // Every step runs; a failing one does not stop the next.
+  void Update();
+
+private:
+  TVaultmoorObjects &Objects;
+  TVaultmoorProgress &Progress;
+  bool IsSaveAfterStop;
+};
+
+// The exit watchdog: ends the process when it is not stopped in time.
+class TStopAppThread : public TDebugThread {
+public:
+  static constexpr int WatchdogExitCode = 4;
+  static constexpr std::chrono::milliseconds WaitTime{12000};
+
+  explicit TStopAppThread(TVaultmoorProgress &progress,
+                          std::chrono::milliseconds waitTime = WaitTime);
+  ~TStopAppThread() override;
+
+protected:
+  void Execute() override;
+  void Wake() override { WakeUp.Set(); }
+
+private:
+  TVaultmoorProgress &Progress;
+  const std::chrono::milliseconds Wait;
+  TWakeSignal WakeUp;
+};
+
+// The back end of one run of the program.
+class TVaultmoor {
+public:
+  static constexpr int StartFailedExitCode = 3;
+
+  TVaultmoor(TUiDispatcher &uiDispatcher, const TClock &clock, TVaultmoorStores stores,
+             std::vector<TVaultmoorStep> createSteps = TVaultmoorCreate::Steps());
+  // Shuts down what is still up, without the saves of the exit path.
+  ~TVaultmoor();
+  TVaultmoor(const TVaultmoor &) = delete;
+  TVaultmoor &operator=(const TVaultmoor &) = delete;
+
+  // Runs the create table. False when a step failed: the failure has been
+  // reported, and the caller shuts down and ends with StartFailedExitCode.
+  bool Create();
+  const std::string &getFailedStep() const { return FailedStep; }
+
+  // The exit path after the window is hidden: starts the watchdog, saves
+  // the XML store and the INI file, stops and frees the back end, and
+  // stops the watchdog. After a failed start nothing is saved, so a store
+  // that was not loaded is never written over.
+  void Exit();
+  // Stops and frees without saving.
+  void Destroy();
+
+  TVaultmoorObjects &Objects() { return *MyObjects; }
+
+private:
+  void RunExitStep(const std::string &name, const std::function<void()> &step);
+
+  std::unique_ptr<TVaultmoorObjects> MyObjects;
+  std::vector<TVaultmoorStep> CreateSteps;
+  TVaultmoorProgress Progress;
+  std::string FailedStep;
+  bool IsCreated = false;
+  bool IsDestroyed = false;
+};
+
+// Slot names of the objects that are built.
+namespace VaultmoorSlot {
+inline constexpr const char *CloudSafeSettingInfo = "CloudSafeSettingInfo";
+inline constexpr const char *ApplicationSettingInfo = "ApplicationSettingInfo";
+inline constexpr const char *HintSettingInfo = "HintSettingInfo";
+inline constexpr const char *MyXmlChange = "MyXmlChange";
+inline constexpr const char *MyFaceChange = "MyFaceChange";
+inline constexpr const char *MyTimerHandler = "MyTimerHandler";
+} // namespace VaultmoorSlot
+
+} // namespace vm

@@ -1,0 +1,118 @@
+#pragma once
+// Names and paths of backup copies.
+//
+// A source path is kept as the user chose it: a drive path (C:\Data\a.txt),
+// a share path (\\srv\docs\a.txt) or a POSIX path (/home/ann/a.txt). Its
+// copy path is a relative path in "\" form, the same on every computer:
+// C_Driver\Data\a.txt, NetworkFolder_srv\docs\a.txt, Mac_Driver\home\ann\a.txt.
+// Where a copy path is joined to a local (POSIX) folder it is turned into
+// "/" separators.
+//
+// A stored file name is the source name, then ".e_" and three hexadecimal
+// digits when the item is encrypted, then ".d_" and an edition number for
+// a kept edition in the recycle area. Folder names carry no suffix.
+//
+// Everything here is a pure function of its arguments except where it says
+// it looks at the disk; any thread may call.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+class MyFilePath {
+public:
+  // s with a trailing separator: "/" for a POSIX path (one starting with
+  // "/"), "\" for any other; unchanged when it already ends with it; the
+  // empty text stays empty.
+  static std::string getPath(std::string_view s);
+  // The copy path of a source path, in "\" form.
+  static std::string getDownloadPath(std::string_view Path);
+  // A "\" form relative path with "/" separators.
+  static std::string getNativePath(std::string_view CopyPath);
+  // getPath(DesPath) + the copy path of SourcePath (with "/" separators when
+  // DesPath is a POSIX folder).
+  static std::string getLocalBackupPath(std::string_view DesPath, std::string_view SourcePath);
+  // getPath(DesPath) + "Recycled".
+  static std::string getDesRecyclePath(std::string_view DesPath);
+  // getPath(getDesRecyclePath(DesPath)) + the copy path of SourcePath.
+  static std::string getLocalRecyclePath(std::string_view DesPath, std::string_view SourcePath);
+
+  // False when a source path cannot be carried by the copy-path form
+  // without changing a name: it holds a NUL, CR or LF, or it is a POSIX
+  // path with a "\" or a ":" in it. Such a file is refused, never copied
+  // under another name.
+  static bool getIsCarriedPath(std::string_view SourcePath);
+
+  // The path of a relative name below Folder, with "/" separators. Both "/"
+  // and "\" separate the name's components; empty (except one at the end),
+  // "." and ".." components, components with a NUL and absolute names are
+  // refused, and so is an empty name or folder. Links are not looked at:
+  // the answer is below Folder as a text.
+  static std::optional<std::string> ResolveBelow(std::string_view Folder,
+                                                 std::string_view RelativeName);
+
+  // FileName + ExtPassword.
+  static std::string getEncryptName(std::string_view FileName, std::string_view ExtPassword);
+  // FileName + ".d_" + EditionNum.
+  static std::string getDeleteName(std::string_view FileName, int EditionNum);
+  // The stored name: the encryption suffix when IsEncrypt, then the edition
+  // suffix when IsDeleted.
+  static std::string getAdvanceName(bool IsEncrypt, bool IsDeleted, std::string_view FileName,
+                                    std::string_view ExtPassword, int EditionNum);
+  // Without an edition suffix (".d_" and digits up to the end).
+  static std::string getUndeleteName(std::string_view FileName);
+  // Without a trailing ExtPassword.
+  static std::string getDecryptName(std::string_view FileName, std::string_view ExtPassword);
+  // The source name of a stored name: the edition suffix goes first (when
+  // IsDeleted), then the encryption suffix (when IsEncrypt).
+  static std::string getOrinalName(bool IsEncrypt, bool IsDeleted, std::string_view FileName,
+                                   std::string_view ExtPassword);
+  // The edition number of a stored name; 0 without an edition suffix.
+  static int getDeletedEdition(std::string_view FileName);
+  // True when SelectName is FileName itself or one of its stored forms:
+  // + ".e_" and three characters, + ".d_" and digits, or both in that
+  // order. A name that merely contains FileName is not one of them.
+  static bool getIsEquals(std::string_view FileName, std::string_view SelectName);
+  // True when the name carries a mark ".(" + a whole number above 0 + ")".
+  static bool getIsRecycleFile(std::string_view FileName);
+  // The name without that mark (a.(3).txt shows as a.txt).
+  static std::string getRecycleShowName(std::string_view FileName);
+  // The extension without its dot, in lower case; empty when none.
+  static std::string getExtName(std::string_view FilePath);
+  // True when the lower-case path contains ".zip", ".7z" or ".rar": such
+  // files are not compressed again.
+  static bool getIsZip(std::string_view FilePath);
+};
+
+// IDs of backup destinations: a local destination is its folder path, one
+// on another computer is that computer's ID, ":" and its storage folder
+// path. The ID splits at its first colon (a computer ID holds none).
+class NetworkDesItemUtil {
+public:
+  static std::string getDesItemID(std::string_view PcID, std::string_view CloudPath);
+  // The text before the first colon; empty without one.
+  static std::string getPcID(std::string_view DesItemID);
+  // The text after the first colon; the whole text without one.
+  static std::string getCloudPath(std::string_view DesItemID);
+  // PcName + " ( " + storage folder path + " )".
+  static std::string getDesItemShowName(std::string_view DesItemID, std::string_view PcName);
+};
+
+// Network shares: a path in the share form "\\server\share\..." (as other
+// computers report them), or a local path on a CIFS, SMB or NFS mount.
+class MyNetworkFolderUtil {
+public:
+  // Reads the system's mount table for local paths.
+  static bool IsNetworkFolder(std::string_view Path);
+  // The same against a mount table text in the form of /proc/self/mounts.
+  static bool IsNetworkFolderIn(std::string_view Path, std::string_view MountTable);
+  // The file-system type of the mount that holds a POSIX path (the longest
+  // mount point that is a whole-component prefix of it); empty when none.
+  static std::string getMountType(std::string_view Path, std::string_view MountTable);
+  // True when the folder's listing can be opened.
+  static bool NetworkFolderExist(std::string_view Path);
+};
+
+} // namespace vm

@@ -1,0 +1,92 @@
+#pragma once
+// Small file and folder operations shared by the engine, the storage
+// service, the restore side and the dialogs. None keeps state or a lock;
+// all may run on any thread and return a default instead of failing.
+// Deletes, permission walks and the write test never follow symlinks.
+//
+// Times are day numbers (days since 1899-12-30) of the last write in UTC,
+// whole seconds.
+
+#include <cstdint>
+#include <string>
+
+namespace vm {
+
+class MyFileInfo {
+public:
+  // From one stat of the path; the current local time when it is missing.
+  static double getFileLastWriteTime(const std::string &FilePath);
+  // 0 when it is missing.
+  static int64_t getFileSize(const std::string &FilePath);
+  // The text after the last "/"; the whole path when that is empty.
+  static std::string getFileName(const std::string &FullPath);
+};
+
+class MyFileSetTime {
+public:
+  // Sets the last-write time of an existing regular file to DateTime taken
+  // as UTC. Nothing happens when it is missing or cannot be opened for
+  // writing.
+  static void SetTime(const std::string &FileName, double DateTime);
+};
+
+class MyHideFile {
+public:
+  // Linux files have no hidden attribute and a leading dot would change
+  // the name others rely on; the file is left as it is.
+  static void Hide(const std::string &FilePath);
+};
+
+// The disk operations of the file-path utilities; the name and copy-path
+// operations live with the other path rules.
+class MyFilePathDisk {
+public:
+  // Name of the file the write test creates inside a folder.
+  static constexpr const char *TestModifyName = "Vaultmoor_TestModify.tq";
+
+  // False for a file; for a folder, whether it holds any entry.
+  static bool getHasChild(const std::string &FullPath);
+  // A file or folder of that path exists on a present volume (bounded on
+  // network mounts).
+  static bool getIsExist(const std::string &FullPath);
+  // The write test: create the test file exclusively (never through a
+  // link), close it and delete it again.
+  static bool getIsModify(const std::string &FullPath);
+  // The target of a symbolic link as an absolute path; LinkFile itself
+  // when it is no link or cannot be read.
+  static std::string getLinkPath(const std::string &LinkFile);
+  // "Read-only": the owner may not write it. False also on error.
+  static bool ReadIsReadOnly(const std::string &FilePath);
+  // Gives the owner write access; false on error or for a link.
+  static bool SetNotReadOnly(const std::string &FilePath);
+  // The same for the folder, every folder below it and every file in them;
+  // links are skipped and errors end the walk silently.
+  static void SetFolderNotReadOnly(const std::string &FolderPath);
+};
+
+// Deletes a folder with everything in it, as a job with a stop hook.
+class TFolderDeleteHandle {
+public:
+  explicit TFolderDeleteHandle(std::string FolderPath);
+  virtual ~TFolderDeleteHandle() = default;
+
+  // Empties the folder and removes it. True when the folder is gone.
+  bool Update();
+
+protected:
+  // Deletes one subfolder; by default with a new handle of this class.
+  virtual void DeleteChildFolder(const std::string &ChildPath);
+  // Asked before each entry; a false answer stops the listing.
+  virtual bool CheckContinue() { return true; }
+
+  std::string FolderPath;
+};
+
+class MyFolderDelete {
+public:
+  // False when the folder does not exist (a link to a folder is not one)
+  // or could not be removed because something was left in it.
+  static bool DeleteDir(const std::string &sDirectory);
+};
+
+} // namespace vm

@@ -1,0 +1,438 @@
+#include "foundation/MyIniFile.h"
+
+#include "foundation/MyAppDataUtil.h"
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace vm {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One decoded character; escaped ones are never trimmed or taken as "=".
+struct TChar {
+  char C;
+  bool Escaped;
+};
+
+std::vector<TChar> Decode(std::string_view raw) {
+  std::vector<TChar> out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) {
+      char next = raw[i + 1];
+      char decoded = 0;
+      switch (next) {
+      case 'n': decoded = '\n'; break;
+      case 'r': decoded = '\r'; break;
+      case 't': decoded = '\t'; break;
+      case '\\': case '=': case ' ': case ';': case '#': case '[': case ']':
+        decoded = next;
+        break;
+      default: break;
+      }
+      if (decoded) {
+        out.push_back({decoded, true});
+        ++i;
+        continue;
+      }
+    }
+    out.push_back({raw[i], false});
+  }
+  return out;
+}
+
+std::string TrimmedText(const std::vector<TChar> &chars, size_t begin, size_t end) {
+  while (begin < end && !chars[begin].Escaped && IsBlank(chars[begin].C))
+    ++begin;
+  while (end > begin && !chars[end - 1].Escaped && IsBlank(chars[end - 1].C))
+    --end;
+  std::string text;
+  for (size_t i = begin; i < end; ++i)
+    text.push_back(chars[i].C);
+  return text;
+}
+
+// Escapes what the reader would misread; `special` are escaped anywhere,
+// `leading` only as the first character.
+std::string Encode(const std::string &text, std::string_view special, std::string_view leading) {
+  std::string out;
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && text[first] == ' ')
+    ++first;
+  while (last > first && text[last - 1] == ' ')
+    --last;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == ' ' && (i < first || i >= last))
+      out += "\\ ";
+    else if (special.find(c) != std::string_view::npos ||
+             (i == 0 && leading.find(c) != std::string_view::npos))
+      out += std::string("\\") + c;
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+template <class TNumber> bool ParseWhole(std::string_view text, TNumber &value) {
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+')
+    text.remove_prefix(1);
+  if (text.empty())
+    return false;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+template <class TNumber> std::string NumberText(TNumber value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// Saves of all settings objects of the process, one at a time, so that a
+// re-read and rewrite never loses another object's write.
+std::mutex &UpdateLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+enum class TReadResult { Read, Missing, Failed };
+
+TReadResult ReadFile(const std::string &path, std::string &text) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
+  if (!S_ISREG(info.st_mode))
+    return TReadResult::Failed;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return TReadResult::Failed;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad())
+    return TReadResult::Failed;
+  text = content.str();
+  return TReadResult::Read;
+}
+
+} // namespace
+
+// ---- the file ----------------------------------------------------------------
+
+std::string MyIniFile::getIniFilePath() { return MyAppDataUtil::getPath() + "MyConfig.dat"; }
+
+bool MyIniFile::ConfirmWriteIni() { return MyAppDataUtil::ConfirmWriteFile(getIniFilePath()); }
+
+// ---- the text ----------------------------------------------------------------
+
+TIniText TIniText::Parse(std::string_view Text) {
+  TIniText ini;
+  if (Text.substr(0, 3) == "\xEF\xBB\xBF")
+    Text.remove_prefix(3);
+  if (Text.find("\r\n") != std::string_view::npos)
+    ini.LineEnd = "\r\n";
+  ini.SectionList.push_back(TSection{});
+  size_t pos = 0;
+  while (pos < Text.size()) {
+    size_t end = Text.find('\n', pos);
+    if (end == std::string_view::npos)
+      end = Text.size();
+    std::string_view raw = Text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!raw.empty() && raw.back() == '\r')
+      raw.remove_suffix(1);
+
+    size_t first = 0;
+    while (first < raw.size() && IsBlank(raw[first]))
+      ++first;
+    std::string_view body = raw.substr(first);
+    TLine line;
+    line.Raw = std::string(raw);
+    if (body.empty() || body.front() == ';' || body.front() == '#') {
+      ini.SectionList.back().Lines.push_back(std::move(line));
+      continue;
+    }
+    auto chars = Decode(body);
+    if (body.front() == '[') {
+      auto close = std::find_if(chars.begin() + 1, chars.end(),
+                                [](const TChar &c) { return c.C == ']' && !c.Escaped; });
+      if (close != chars.end()) {
+        TSection section;
+        section.HasHeader = true;
+        section.Header = std::string(raw);
+        section.Name =
+            TrimmedText(chars, 1, static_cast<size_t>(close - chars.begin()));
+        ini.SectionList.push_back(std::move(section));
+        continue;
+      }
+    }
+    auto equals = std::find_if(chars.begin(), chars.end(),
+                               [](const TChar &c) { return c.C == '=' && !c.Escaped; });
+    if (equals != chars.end()) {
+      size_t at = static_cast<size_t>(equals - chars.begin());
+      line.IsKey = true;
+      line.Key = TrimmedText(chars, 0, at);
+      line.Value = TrimmedText(chars, at + 1, chars.size());
+    }
+    ini.SectionList.back().Lines.push_back(std::move(line));
+  }
+  return ini;
+}
+
+std::string TIniText::Text() const {
+  std::string text;
+  for (const auto &section : SectionList) {
+    if (section.HasHeader)
+      text += section.Header + LineEnd;
+    for (const auto &line : section.Lines)
+      text += line.Raw + LineEnd;
+  }
+  return text;
+}
+
+std::optional<std::string> TIniText::Get(const std::string &Section,
+                                         const std::string &Key) const {
+  for (const auto &section : SectionList) {
+    if (!section.HasHeader || section.Name != Section)
+      continue;
+    for (const auto &line : section.Lines)
+      if (line.IsKey && line.Key == Key)
+        return line.Value;
+  }
+  return std::nullopt;
+}
+
+void TIniText::Set(const std::string &Section, const std::string &Key, const std::string &Value) {
+  TLine made;
+  made.IsKey = true;
+  made.Key = Key;
+  made.Value = Value;
+  made.Raw = EncodeKey(Key) + "=" + EncodeValue(Value);
+  TSection *target = nullptr;
+  for (auto &section : SectionList) {
+    if (!section.HasHeader || section.Name != Section)
+      continue;
+    for (auto &line : section.Lines)
+      if (line.IsKey && line.Key == Key) {
+        if (line.Value != Value)
+          line = made;
+        return;
+      }
+    if (!target)
+      target = &section;
+  }
+  if (!target) {
+    TSection section;
+    section.HasHeader = true;
+    section.Name = Section;
+    section.Header = "[" + EncodeSection(Section) + "]";
+    SectionList.push_back(std::move(section));
+    target = &SectionList.back();
+  }
+  // After the last key, so blank lines and comments at its end stay there.
+  auto last = std::find_if(target->Lines.rbegin(), target->Lines.rend(),
+                           [](const TLine &line) { return line.IsKey; });
+  target->Lines.insert(last.base(), std::move(made));
+}
+
+void TIniText::DeleteKey(const std::string &Section, const std::string &Key) {
+  for (auto &section : SectionList)
+    if (section.HasHeader && section.Name == Section)
+      std::erase_if(section.Lines, [&](const TLine &line) {
+        return line.IsKey && line.Key == Key;
+      });
+}
+
+void TIniText::EraseSection(const std::string &Section) {
+  std::erase_if(SectionList, [&](const TSection &section) {
+    return section.HasHeader && section.Name == Section;
+  });
+}
+
+bool TIniText::HasSection(const std::string &Section) const {
+  return std::any_of(SectionList.begin(), SectionList.end(), [&](const TSection &section) {
+    return section.HasHeader && section.Name == Section;
+  });
+}
+
+std::vector<std::string> TIniText::Keys(const std::string &Section) const {
+  std::vector<std::string> keys;
+  for (const auto &section : SectionList)
+    if (section.HasHeader && section.Name == Section)
+      for (const auto &line : section.Lines)
+        if (line.IsKey && std::find(keys.begin(), keys.end(), line.Key) == keys.end())
+          keys.push_back(line.Key);
+  return keys;
+}
+
+std::vector<std::string> TIniText::Sections() const {
+  std::vector<std::string> names;
+  for (const auto &section : SectionList)
+    if (section.HasHeader && std::find(names.begin(), names.end(), section.Name) == names.end())
+      names.push_back(section.Name);
+  return names;
+}
+
+std::string TIniText::EncodeKey(const std::string &Key) { return Encode(Key, "=", ";#["); }
+
+std::string TIniText::EncodeValue(const std::string &Value) { return Encode(Value, "", ""); }
+
+std::string TIniText::EncodeSection(const std::string &Section) {
+  return Encode(Section, "]", "");
+}
+
+// ---- the settings object -----------------------------------------------------
+
+TMyIniFile::TMyIniFile() : TMyIniFile(MyIniFile::getIniFilePath()) {}
+
+TMyIniFile::TMyIniFile(std::string Path) : FilePath(std::move(Path)) {
+  std::string text;
+  if (ReadFile(FilePath, text) == TReadResult::Read)
+    Data = TIniText::Parse(text);
+}
+
+std::string TMyIniFile::ReadString(const std::string &Section, const std::string &Ident,
+                                   const std::string &Default) const {
+  return Data.Get(Section, Ident).value_or(Default);
+}
+
+int32_t TMyIniFile::ReadInteger(const std::string &Section, const std::string &Ident,
+                                int32_t Default) const {
+  int32_t value = 0;
+  auto text = Data.Get(Section, Ident);
+  return text && ParseWhole(*text, value) ? value : Default;
+}
+
+int64_t TMyIniFile::ReadInt64(const std::string &Section, const std::string &Ident,
+                              int64_t Default) const {
+  int64_t value = 0;
+  auto text = Data.Get(Section, Ident);
+  return text && ParseWhole(*text, value) ? value : Default;
+}
+
+bool TMyIniFile::ReadBool(const std::string &Section, const std::string &Ident,
+                          bool Default) const {
+  int64_t value = 0;
+  auto text = Data.Get(Section, Ident);
+  return text && ParseWhole(*text, value) ? value != 0 : Default;
+}
+
+double TMyIniFile::ReadFloat(const std::string &Section, const std::string &Ident,
+                             double Default) const {
+  auto text = Data.Get(Section, Ident);
+  if (!text)
+    return Default;
+  std::string dotted = *text;
+  std::replace(dotted.begin(), dotted.end(), ',', '.');
+  double value = 0;
+  auto result = std::from_chars(dotted.data(), dotted.data() + dotted.size(), value);
+  return result.ec == std::errc() && result.ptr == dotted.data() + dotted.size() && !dotted.empty()
+             ? value
+             : Default;
+}
+
+void TMyIniFile::WriteString(const std::string &Section, const std::string &Ident,
+                             const std::string &Value) {
+  Record({TEdit::Set, Section, Ident, Value});
+}
+
+void TMyIniFile::WriteInteger(const std::string &Section, const std::string &Ident,
+                              int32_t Value) {
+  WriteString(Section, Ident, NumberText(Value));
+}
+
+void TMyIniFile::WriteInt64(const std::string &Section, const std::string &Ident, int64_t Value) {
+  WriteString(Section, Ident, NumberText(Value));
+}
+
+void TMyIniFile::WriteBool(const std::string &Section, const std::string &Ident, bool Value) {
+  WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+void TMyIniFile::WriteFloat(const std::string &Section, const std::string &Ident, double Value) {
+  WriteString(Section, Ident, NumberText(Value));
+}
+
+void TMyIniFile::DeleteKey(const std::string &Section, const std::string &Ident) {
+  Record({TEdit::Delete, Section, Ident, {}});
+}
+
+void TMyIniFile::EraseSection(const std::string &Section) {
+  Record({TEdit::Erase, Section, {}, {}});
+}
+
+bool TMyIniFile::SectionExists(const std::string &Section) const {
+  return Data.HasSection(Section);
+}
+
+bool TMyIniFile::ValueExists(const std::string &Section, const std::string &Ident) const {
+  return Data.Get(Section, Ident).has_value();
+}
+
+std::vector<std::string> TMyIniFile::ReadSection(const std::string &Section) const {
+  return Data.Keys(Section);
+}
+
+void TMyIniFile::Apply(TIniText &Text, const TEdit &Edit) const {
+  switch (Edit.Kind) {
+  case TEdit::Set: Text.Set(Edit.Section, Edit.Key, Edit.Value); break;
+  case TEdit::Delete: Text.DeleteKey(Edit.Section, Edit.Key); break;
+  case TEdit::Erase: Text.EraseSection(Edit.Section); break;
+  }
+}
+
+void TMyIniFile::Record(TEdit Edit) {
+  Apply(Data, Edit);
+  Edits.push_back(std::move(Edit));
+}
+
+bool TMyIniFile::UpdateFile() {
+  try {
+    std::lock_guard guard(UpdateLock());
+    if (!MyAppDataUtil::ConfirmWriteFile(FilePath))
+      return false;
+    std::string text;
+    TIniText current;
+    switch (ReadFile(FilePath, text)) {
+    case TReadResult::Read: current = TIniText::Parse(text); break;
+    case TReadResult::Missing: break;
+    // Never replace settings that could not be read by a part of them.
+    case TReadResult::Failed: return false;
+    }
+    for (const auto &edit : Edits)
+      Apply(current, edit);
+    if (!MyAtomicFile::Write(FilePath, current.Text(), 0600))
+      return false;
+    Edits.clear();
+    Data = std::move(current);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+} // namespace vm

@@ -1,0 +1,68 @@
+#pragma once
+// Wildcard masks, the parent test of paths, small text helpers, the rows of
+// HTML hints, the e-mail address test and the program's version text.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vm {
+
+class MyMatchMask {
+public:
+  // "*" any run of characters, "?" one character, "[abc]" one of a set with
+  // ranges such as "[a-z]" and "[!...]" for none of it. Letters match in
+  // either case. A malformed mask (an unclosed or empty set) matches
+  // nothing.
+  static bool Check(std::string_view FileName, std::string_view MaskStr);
+  // True when ChildPath lies below ParentPath: ParentPath with its trailing
+  // separator starts ChildPath, compared case-sensitively on whole
+  // components (/data/x is below /data, /database/x is not).
+  static bool CheckChild(std::string_view ChildPath, std::string_view ParentPath);
+  // Equal texts, or CheckChild.
+  static bool CheckEqualsOrChild(std::string_view ChildPath, std::string_view ParentPath);
+};
+
+class MyString {
+public:
+  // SourceStr without as many leading characters as CutStr has; the
+  // characters themselves are not compared.
+  static std::string CutStartStr(std::string_view CutStr, std::string_view SourceStr);
+  // The text before the first SplitStr; empty when it does not occur.
+  static std::string GetBeforeStr(std::string_view SplitStr, std::string_view SourceStr);
+};
+
+class MySplitStr {
+public:
+  // The non-empty pieces of s between occurrences of SplitStr, in order.
+  static std::vector<std::string> getList(std::string_view s, std::string_view SplitStr);
+};
+
+class MyHtmlHintShowStr {
+public:
+  // The text with &, <, >, " and ' written as HTML entities.
+  static std::string EscapeHtml(std::string_view Text);
+  // A label in bold blue, ": " and the value; both are plain texts and are
+  // escaped.
+  static std::string getHintRow(std::string_view ShowType, std::string_view ShowValue);
+  // getHintRow + "<br />".
+  static std::string getHintRowNext(std::string_view ShowType, std::string_view ShowValue);
+  // HTML lines (hint rows, or texts passed through EscapeHtml) joined by
+  // "<br />"; they are not escaped again.
+  static std::string getStrListHint(const std::vector<std::string> &StrList);
+};
+
+class MyEmail {
+public:
+  // One "@", neither first nor last; after it at least 3 characters with a
+  // "." whose first occurrence is neither first nor last there.
+  static bool IsVaildEmailAddr(std::string_view EmailAddr);
+};
+
+class MyEditionUtil {
+public:
+  // The program's version text.
+  static std::string get();
+};
+
+} // namespace vm

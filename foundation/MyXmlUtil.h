@@ -1,0 +1,145 @@
+#pragma once
+// The XML store: one document with the root "vm", kept in memory for the
+// whole run and saved to "MyInfo.dat" in the program data folder. Its
+// sections are the root's children, one per domain. Only XML changes (run
+// on the XML thread under the XML lock) and readers holding the XML lock
+// touch the document; the MyXmlUtil methods take no lock themselves.
+//
+// Saving serialises the document under the XML lock and writes the file
+// after leaving it, atomically (temporary file, fsync, rename), so a crash
+// leaves the old file whole. A file that cannot be read is never
+// overwritten during the run and the user is warned once.
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace vm {
+
+using TXmlNode = pugi::xml_node;
+
+// What the store tells the user. The main window gives it its warning box;
+// until one is set, a warning waits and is shown when it is.
+class TXmlStoreWarner {
+public:
+  virtual ~TXmlStoreWarner() = default;
+  virtual void ShowWarnning(const std::string &ShowStr) = 0;
+};
+
+// Owner of the process's one document; start-up makes it, loads it and
+// installs it, shut-down saves and frees it.
+class TXmlStore {
+public:
+  TXmlStore();
+  ~TXmlStore();
+  TXmlStore(const TXmlStore &) = delete;
+  TXmlStore &operator=(const TXmlStore &) = delete;
+
+  // Loads the file (MyXmlUtil::getXmlPath when no path is given) into a
+  // fresh document and makes sure it has its root.
+  void Load();
+  void LoadFrom(const std::string &Path);
+  // Saves to the path it was loaded from. False when nothing was written
+  // (a damaged store, the write check said no, the write failed).
+  bool SaveNow();
+
+  // False after a file that could not be read: the document is then an
+  // empty one and is never saved.
+  bool getIsActive() const { return IsActive; }
+  // True when there was no file or only a blank one: the first-run
+  // defaults apply.
+  bool getIsNewStore() const { return IsNewStore; }
+
+  pugi::xml_document &getXmlDoc() { return XmlDoc; }
+  // The document element, made "vm" when the document has none.
+  TXmlNode getRoot();
+  void IniXml();
+
+  void SetWarner(TXmlStoreWarner *Warner);
+  // The XML lock; by default that of the installed XML change queue.
+  void SetXmlLock(std::recursive_mutex *Lock) { XmlLock = Lock; }
+  std::recursive_mutex &getXmlLock();
+
+  static void Install(TXmlStore *Store);
+  static TXmlStore *Installed();
+
+private:
+  void Warn(const std::string &Text);
+
+  pugi::xml_document XmlDoc;
+  std::string XmlPath;
+  bool IsActive = true;
+  bool IsNewStore = true;
+
+  std::recursive_mutex *XmlLock = nullptr;
+  std::recursive_mutex OwnLock;
+  // Orders the file writes of saves that overlap: an older snapshot never
+  // replaces a newer one.
+  std::mutex WriteLock;
+  uint64_t SnapshotCount = 0;
+  uint64_t WrittenCount = 0;
+
+  std::mutex WarnLock;
+  TXmlStoreWarner *Warner = nullptr;
+  std::string PendingWarning;
+  bool IsWarned = false;
+};
+
+class MyXmlUtil {
+public:
+  static constexpr const char *RootName = "vm";
+  static constexpr const char *ListChildName = "lc";
+  static constexpr const char *KeyListChildName = "cn";
+  static constexpr const char *KeyAttrName = "k";
+
+  // Program data folder + "MyInfo.dat".
+  static std::string getXmlPath();
+  // Gives the installed store's document its root; errors are swallowed.
+  static void IniXml();
+  // The final save at exit.
+  static void LastSaveXml();
+
+  // The first child element of that name, appended when missing.
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName);
+  // The same, with its text replaced by the encoded value.
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName,
+                           const std::string &Value);
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, const char *Value);
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, int32_t Value);
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, int64_t Value);
+  // Written with "." whatever the machine's number format.
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, double Value);
+  // "-1" or "0".
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, bool Value);
+
+  // The text of the first child of that name; "" when there is none.
+  static std::string GetChildValue(TXmlNode Parent, const std::string &ChildName);
+  // 0 for a missing or unparsable text.
+  static int32_t GetChildIntValue(TXmlNode Parent, const std::string &ChildName);
+  static int64_t GetChildInt64Value(TXmlNode Parent, const std::string &ChildName);
+  // "-1"/"0", any other number as true, "True"/"False" in any case; else
+  // false.
+  static bool GetChildBoolValue(TXmlNode Parent, const std::string &ChildName);
+  // Reads "." or "," as the decimal separator; the current local time as
+  // a day number for a missing or unparsable text.
+  static double GetChildFloatValue(TXmlNode Parent, const std::string &ChildName);
+
+  // Appends a new "lc".
+  static TXmlNode AddListChild(TXmlNode Parent);
+  // The first "cn" whose "k" is Key, appended when there is none.
+  static TXmlNode AddListChild(TXmlNode Parent, const std::string &Key);
+  // The first child of any name whose "k" is Key; a null node when none.
+  static TXmlNode FindListChild(TXmlNode Parent, const std::string &Key);
+  // Removes the child at that zero-based position.
+  static void DeleteListChild(TXmlNode Parent, int NodeIndex);
+};
+
+class MyXmlSaveAutoApi {
+public:
+  // Saves the installed store (the timer's "SaveXml").
+  static void SaveNow();
+};
+
+} // namespace vm
