@@ -6,6 +6,7 @@
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
+#include "foundation/MyXmlUtil.h"
 #include "foundation/ui/QtUiDispatcher.h"
 #include "platform/SingleInstance.h"
 
@@ -67,6 +68,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     MyAppTrace::Line("stopped");
     return TVaultmoor::StartFailedExitCode;
   }
+  // A warning of the store's load waits for the window and shows now.
+  if (TXmlStore *store = TXmlStore::Installed())
+    store->SetWarner(&form);
   if (!hidden)
     form.show();
   MyAppTrace::Line(hidden ? "started hidden" : "started shown");
