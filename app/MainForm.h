@@ -3,7 +3,7 @@
 // icon. Closing the window hides it to the tray; where the desktop has no
 // tray, it is minimised instead, so the program always stays reachable.
 
-#include "foundation/MyXmlUtil.h"
+#include "foundation/XmlStoreWarner.h"
 
 #include <QMainWindow>
 

@@ -1,6 +1,5 @@
 #include "foundation/MyFileUtil.h"
 
-#include "foundation/StoreDayNumber.h"
 #include "platform/Volumes.h"
 
 #include <cerrno>
@@ -85,11 +84,11 @@ bool WalkAddOwnerWrite(const std::string &folder, int depth) {
 
 } // namespace
 
-double MyFileInfo::getFileLastWriteTime(const std::string &FilePath) {
+TDateTime MyFileInfo::getFileLastWriteTime(const std::string &FilePath) {
   struct stat info {};
   if (FilePath.empty() || ::stat(FilePath.c_str(), &info) != 0)
-    return daynumber::LocalNow();
-  return daynumber::FromUnixSeconds(static_cast<int64_t>(info.st_mtim.tv_sec));
+    return TDateTime::Now();
+  return TDateTime::FromUnixSeconds(static_cast<int64_t>(info.st_mtim.tv_sec));
 }
 
 int64_t MyFileInfo::getFileSize(const std::string &FilePath) {
@@ -105,7 +104,7 @@ std::string MyFileInfo::getFileName(const std::string &FullPath) {
   return name.empty() ? FullPath : name;
 }
 
-void MyFileSetTime::SetTime(const std::string &FileName, double DateTime) {
+void MyFileSetTime::SetTime(const std::string &FileName, TDateTime DateTime) {
   // Non-blocking, so that a FIFO put in the file's place cannot hang us.
   int fd = ::open(FileName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
@@ -115,7 +114,7 @@ void MyFileSetTime::SetTime(const std::string &FileName, double DateTime) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(daynumber::ToUnixSeconds(DateTime));
+    times[1].tv_sec = static_cast<time_t>(DateTime.ToUnixSeconds());
     times[1].tv_nsec = 0;
     ::futimens(fd, times);
   }

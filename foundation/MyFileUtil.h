@@ -4,8 +4,10 @@
 // all may run on any thread and return a default instead of failing.
 // Deletes, permission walks and the write test never follow symlinks.
 //
-// Times are day numbers (days since 1899-12-30) of the last write in UTC,
-// whole seconds.
+// Times are day numbers (TDateTime) of the last write in UTC, whole
+// seconds.
+
+#include "foundation/MyDatetime.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,7 @@ namespace vm {
 class MyFileInfo {
 public:
   // From one stat of the path; the current local time when it is missing.
-  static double getFileLastWriteTime(const std::string &FilePath);
+  static TDateTime getFileLastWriteTime(const std::string &FilePath);
   // 0 when it is missing.
   static int64_t getFileSize(const std::string &FilePath);
   // The text after the last "/"; the whole path when that is empty.
@@ -27,7 +29,7 @@ public:
   // Sets the last-write time of an existing regular file to DateTime taken
   // as UTC. Nothing happens when it is missing or cannot be opened for
   // writing.
-  static void SetTime(const std::string &FileName, double DateTime);
+  static void SetTime(const std::string &FileName, TDateTime DateTime);
 };
 
 class MyHideFile {

@@ -3,7 +3,6 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyAppDataUtil.h"
-#include "foundation/StoreDayNumber.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
@@ -300,6 +299,10 @@ TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, doub
   return AddChild(Parent, ChildName, NumberText(Value));
 }
 
+TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, TDateTime Value) {
+  return AddChild(Parent, ChildName, Value.getValue());
+}
+
 TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, bool Value) {
   return AddChild(Parent, ChildName, std::string(Value ? "-1" : "0"));
 }
@@ -347,7 +350,11 @@ double MyXmlUtil::GetChildFloatValue(TXmlNode Parent, const std::string &ChildNa
   double value = 0;
   if (ParseFloat(GetChildValue(Parent, ChildName), value))
     return value;
-  return daynumber::LocalNow();
+  return TDateTime::Now().getValue();
+}
+
+TDateTime MyXmlUtil::GetChildDateTimeValue(TXmlNode Parent, const std::string &ChildName) {
+  return TDateTime(GetChildFloatValue(Parent, ChildName));
 }
 
 TXmlNode MyXmlUtil::AddListChild(TXmlNode Parent) { return Parent.append_child(ListChildName); }

@@ -1,6 +1,5 @@
 #include "foundation/MyFileUtil.h"
 #include "foundation/MyHardDisk.h"
-#include "foundation/StoreDayNumber.h"
 #include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
 
@@ -129,12 +128,12 @@ TEST(FileInfo, TimeAndSizeComeFromTheFileAndAMissingFileGivesNow) {
   EXPECT_EQ(MyFileInfo::getFileSize(root / "missing"), 0);
 
   // 2021-03-04 05:06:07 UTC.
-  double when = daynumber::FromUnixSeconds(1614834367);
+  TDateTime when = TDateTime::FromUnixSeconds(1614834367);
   MyFileSetTime::SetTime(file, when);
-  EXPECT_EQ(daynumber::ToUnixSeconds(MyFileInfo::getFileLastWriteTime(file)), 1614834367);
+  EXPECT_EQ(MyFileInfo::getFileLastWriteTime(file).ToUnixSeconds(), 1614834367);
 
-  double now = daynumber::LocalNow();
-  double missing = MyFileInfo::getFileLastWriteTime(root / "missing");
+  double now = TDateTime::Now().getValue();
+  double missing = MyFileInfo::getFileLastWriteTime(root / "missing").getValue();
   EXPECT_LT(std::fabs(missing - now) * 86400.0, 60.0);
   MyFileSetTime::SetTime(root / "missing", when);
   EXPECT_FALSE(fs::exists(root / "missing"));

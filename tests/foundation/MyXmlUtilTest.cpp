@@ -1,6 +1,5 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/MyXmlUtil.h"
-#include "foundation/StoreDayNumber.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,8 +129,12 @@ TEST_F(XmlStore, ValuesAreEncodedAndDecodedAsAgreed) {
   }
   U::AddChild(node, "v", "45678,5");
   EXPECT_DOUBLE_EQ(U::GetChildFloatValue(node, "v"), 45678.5) << "a comma is read too";
-  double now = daynumber::LocalNow();
+  U::AddChild(node, "t", TDateTime(45678.2512345));
+  EXPECT_EQ(U::GetChildValue(node, "t"), "45678.2512345");
+  EXPECT_EQ(U::GetChildDateTimeValue(node, "t"), TDateTime(45678.2512345));
+  double now = TDateTime::Now().getValue();
   EXPECT_LT(std::fabs(U::GetChildFloatValue(node, "missing") - now) * 86400.0, 60.0);
+  EXPECT_LT(std::fabs(U::GetChildDateTimeValue(node, "missing").getValue() - now) * 86400.0, 60.0);
   EXPECT_EQ(U::GetChildIntValue(node, "missing"), 0);
   EXPECT_EQ(U::GetChildValue(TXmlNode(), "x"), "");
 }
