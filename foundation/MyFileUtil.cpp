@@ -1,5 +1,6 @@
 #include "foundation/MyFileUtil.h"
 
+#include "foundation/MyFilePath.h"
 #include "platform/Volumes.h"
 
 #include <cerrno>
@@ -123,7 +124,9 @@ void MyFileSetTime::SetTime(const std::string &FileName, TDateTime DateTime) {
 
 void MyHideFile::Hide(const std::string &) {}
 
-bool MyFilePathDisk::getHasChild(const std::string &FullPath) {
+// ---- the disk members of MyFilePath ------------------------------------------
+
+bool MyFilePath::getHasChild(const std::string &FullPath) {
   std::error_code error;
   if (!fs::is_directory(FullPath, error))
     return false;
@@ -131,7 +134,7 @@ bool MyFilePathDisk::getHasChild(const std::string &FullPath) {
   return !error && it != fs::directory_iterator();
 }
 
-bool MyFilePathDisk::getIsExist(const std::string &FullPath) {
+bool MyFilePath::getIsExist(const std::string &FullPath) {
   try {
     return TVolumes::Process().PathExists(FullPath);
   } catch (...) {
@@ -139,7 +142,7 @@ bool MyFilePathDisk::getIsExist(const std::string &FullPath) {
   }
 }
 
-bool MyFilePathDisk::getIsModify(const std::string &FullPath) {
+bool MyFilePath::getIsModify(const std::string &FullPath) {
   if (FullPath.empty())
     return false;
   std::string testFile = WithSlash(FullPath) + TestModifyName;
@@ -154,7 +157,7 @@ bool MyFilePathDisk::getIsModify(const std::string &FullPath) {
   return ::unlink(testFile.c_str()) == 0;
 }
 
-std::string MyFilePathDisk::getLinkPath(const std::string &LinkFile) {
+std::string MyFilePath::getLinkPath(const std::string &LinkFile) {
   std::error_code error;
   fs::path link = LinkFile;
   if (!fs::is_symlink(fs::symlink_status(link, error)))
@@ -167,21 +170,21 @@ std::string MyFilePathDisk::getLinkPath(const std::string &LinkFile) {
   return target.lexically_normal().string();
 }
 
-bool MyFilePathDisk::ReadIsReadOnly(const std::string &FilePath) {
+bool MyFilePath::ReadIsReadOnly(const std::string &FilePath) {
   struct stat info {};
   if (::lstat(FilePath.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
     return false;
   return (info.st_mode & S_IWUSR) == 0;
 }
 
-bool MyFilePathDisk::SetNotReadOnly(const std::string &FilePath) {
+bool MyFilePath::SetNotReadOnly(const std::string &FilePath) {
   struct stat info {};
   if (::lstat(FilePath.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
     return false;
   return ::chmod(FilePath.c_str(), (info.st_mode | S_IWUSR) & 07777) == 0;
 }
 
-void MyFilePathDisk::SetFolderNotReadOnly(const std::string &FolderPath) {
+void MyFilePath::SetFolderNotReadOnly(const std::string &FolderPath) {
   std::string folder = WithoutSlash(FolderPath);
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))

@@ -39,33 +39,6 @@ public:
   static void Hide(const std::string &FilePath);
 };
 
-// The disk operations of the file-path utilities; the name and copy-path
-// operations live with the other path rules.
-class MyFilePathDisk {
-public:
-  // Name of the file the write test creates inside a folder.
-  static constexpr const char *TestModifyName = "Vaultmoor_TestModify.tq";
-
-  // False for a file; for a folder, whether it holds any entry.
-  static bool getHasChild(const std::string &FullPath);
-  // A file or folder of that path exists on a present volume (bounded on
-  // network mounts).
-  static bool getIsExist(const std::string &FullPath);
-  // The write test: create the test file exclusively (never through a
-  // link), close it and delete it again.
-  static bool getIsModify(const std::string &FullPath);
-  // The target of a symbolic link as an absolute path; LinkFile itself
-  // when it is no link or cannot be read.
-  static std::string getLinkPath(const std::string &LinkFile);
-  // "Read-only": the owner may not write it. False also on error.
-  static bool ReadIsReadOnly(const std::string &FilePath);
-  // Gives the owner write access; false on error or for a link.
-  static bool SetNotReadOnly(const std::string &FilePath);
-  // The same for the folder, every folder below it and every file in them;
-  // links are skipped and errors end the walk silently.
-  static void SetFolderNotReadOnly(const std::string &FolderPath);
-};
-
 // Deletes a folder with everything in it, as a job with a stop hook.
 class TFolderDeleteHandle {
 public:
