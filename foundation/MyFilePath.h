@@ -127,16 +127,14 @@ public:
 };
 
 // Network shares: a path in the share form "\\server\share\..." (as other
-// computers report them), or a local path on a CIFS, SMB or NFS mount.
+// computers report them), or a local path on a CIFS, SMB or NFS mount. The
+// mounts are those of the process's volume layer (TVolumes::Process).
 class MyNetworkFolderUtil {
 public:
-  // Reads the system's mount table for local paths.
   static bool IsNetworkFolder(std::string_view Path);
-  // The same against a mount table text in the form of /proc/self/mounts.
-  static bool IsNetworkFolderIn(std::string_view Path, std::string_view MountTable);
-  // The file-system type of the mount that holds a POSIX path (the longest
-  // mount point that is a whole-component prefix of it); empty when none.
-  static std::string getMountType(std::string_view Path, std::string_view MountTable);
+  // The file-system type of the mount that holds a POSIX path (the deepest
+  // mount point at or above it, on whole components); empty when none.
+  static std::string getMountType(std::string_view Path);
   // True when the folder's listing can be opened.
   static bool NetworkFolderExist(std::string_view Path);
 };

@@ -31,18 +31,7 @@ public:
 // A program data folder of its own, and a store installed for the test.
 class XmlStore : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const char *saved = std::getenv("VAULTMOOR_HOME");
-    Saved = saved ? saved : "";
-    ::setenv("VAULTMOOR_HOME", (Root / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    TXmlStore::Install(nullptr);
-    if (Saved.empty())
-      ::unsetenv("VAULTMOOR_HOME");
-    else
-      ::setenv("VAULTMOOR_HOME", Saved.c_str(), 1);
-  }
+  void TearDown() override { TXmlStore::Install(nullptr); }
   std::unique_ptr<TXmlStore> LoadStore() {
     auto store = std::make_unique<TXmlStore>();
     store->Load();
@@ -52,7 +41,7 @@ protected:
   std::string Path() { return Root / "data/MyInfo.dat"; }
 
   test::TTempFolder Root;
-  std::string Saved;
+  test::TScopedEnvironment Home{"VAULTMOOR_HOME", Root / "data"};
 };
 
 TEST_F(XmlStore, WithoutAFileTheRootExistsAndTheFirstSaveMakesFolderAndFile) {
