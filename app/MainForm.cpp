@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -71,6 +73,19 @@ void TfrmMainForm::ShowYourself() {
   raise();
   activateWindow();
   MyAppTrace::Line("window shown");
+}
+
+void TfrmMainForm::ShowWarnning(const std::string &ShowStr) {
+  QString text = QString::fromStdString(ShowStr);
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        auto *box = new QMessageBox(QMessageBox::Warning, "Warning", text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        MyAppTrace::Line("warning shown");
+      },
+      Qt::QueuedConnection);
 }
 
 void TfrmMainForm::ExitApp() { RunExit(true); }

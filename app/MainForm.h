@@ -3,6 +3,8 @@
 // icon. Closing the window hides it to the tray; where the desktop has no
 // tray, it is minimised instead, so the program always stays reachable.
 
+#include "foundation/XmlStoreWarner.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -14,7 +16,7 @@ class QStackedWidget;
 
 namespace vm {
 
-class TfrmMainForm : public QMainWindow {
+class TfrmMainForm : public QMainWindow, public TXmlStoreWarner {
   Q_OBJECT
 public:
   static constexpr const char *WindowClass = "Tarnwhisk";
@@ -30,6 +32,10 @@ public:
   // Without one, Exit goes on at once.
   void SetConfirmExit(std::function<bool()> confirm) { ConfirmExit = std::move(confirm); }
   bool IsExitRunning() const { return IsExiting; }
+
+  // The warning of a damaged store: a box captioned "Warning" that does
+  // not wait for an answer, posted to the UI thread from any thread.
+  void ShowWarnning(const std::string &ShowStr) override;
 
 public slots:
   // The show-yourself message of a second start.
