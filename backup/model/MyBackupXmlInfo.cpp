@@ -63,7 +63,7 @@ bool WritePassword(TXmlNode itemNode, const std::string &password) {
 }
 
 TDateTime DateValue(TXmlNode parent, const char *name) {
-  return TDateTime(MyXmlUtil::GetChildFloatValue(parent, name));
+  return MyXmlUtil::GetChildDateTimeValue(parent, name);
 }
 
 } // namespace
@@ -167,7 +167,7 @@ void TBackupItemAddXml::Update() {
   MyXmlUtil::AddChild(n, X::IsAutoSync, IsAutoSync);
   MyXmlUtil::AddChild(n, X::SyncTimeType, SyncTimeType);
   MyXmlUtil::AddChild(n, X::SyncTimeValue, SyncTimeValue);
-  MyXmlUtil::AddChild(n, X::LastSyncTime, LastSyncTime.getValue());
+  MyXmlUtil::AddChild(n, X::LastSyncTime, LastSyncTime);
   MyXmlUtil::AddChild(n, X::ScheduleType, ScheduleType);
   MyXmlUtil::AddChild(n, X::ScheduleValue1, ScheduleValue1);
   MyXmlUtil::AddChild(n, X::ScheduleValue2, ScheduleValue2);
@@ -200,7 +200,7 @@ void TBackupItemSetIsBackupNowXml::Update() {
 
 void TBackupItemSetLastSyncTimeXml::Update() {
   if (FindBackupItem())
-    MyXmlUtil::AddChild(BackupItemNode, X::LastSyncTime, LastSyncTime.getValue());
+    MyXmlUtil::AddChild(BackupItemNode, X::LastSyncTime, LastSyncTime);
 }
 
 void TBackupItemSetScheduleXml::Update() {
@@ -289,7 +289,7 @@ void TBackupContinusAddXml::Update() {
   TXmlNode mark = MyXmlUtil::AddListChild(ContinusListNode);
   MyXmlUtil::AddChild(mark, X::FilePath, FilePath);
   MyXmlUtil::AddChild(mark, X::FileSize, FileSize);
-  MyXmlUtil::AddChild(mark, X::FileTime, FileTime.getValue());
+  MyXmlUtil::AddChild(mark, X::FileTime, FileTime);
 }
 
 void TBackupContinusRemoveXml::Update() {
@@ -316,7 +316,7 @@ void TBackupLogAddCompletedXml::Update() {
     if (ElementCount(dates) >= X::MaxDateCount)
       RemoveFirstElement(dates);
     date = MyXmlUtil::AddListChild(dates);
-    MyXmlUtil::AddChild(date, X::BackupDate, BackupDate.getValue());
+    MyXmlUtil::AddChild(date, X::BackupDate, BackupDate);
   }
   TXmlNode files = MyXmlUtil::AddChild(date, X::CompletedFileLogList);
   if (ElementCount(files) >= X::MaxDateFileCount)
@@ -325,8 +325,8 @@ void TBackupLogAddCompletedXml::Update() {
   MyXmlUtil::AddChild(date, X::FileCount, MyXmlUtil::GetChildIntValue(date, X::FileCount) + 1);
   TXmlNode file = MyXmlUtil::AddListChild(files);
   MyXmlUtil::AddChild(file, X::FilePath, FilePath);
-  MyXmlUtil::AddChild(file, X::FileTime, FileTime.getValue());
-  MyXmlUtil::AddChild(file, X::BackupTime, BackupTime.getValue());
+  MyXmlUtil::AddChild(file, X::FileTime, FileTime);
+  MyXmlUtil::AddChild(file, X::BackupTime, BackupTime);
 }
 
 void TBackupLogClearCompletedXml::Update() {
