@@ -2,7 +2,9 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupRoots.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
@@ -42,6 +44,26 @@ void CallStore(const std::function<void()> &hook) {
   if (hook)
     hook();
 }
+
+// How the backup operations reach the timer; looks the timer up at each
+// call, so it never outlives it.
+class TBackupTimerLink final : public TBackupTimerCheck {
+public:
+  explicit TBackupTimerLink(TVaultmoorObjects &objects) : Objects(objects) {
+    TBackupTimerCheck::Install(this);
+  }
+  ~TBackupTimerLink() override {
+    if (&TBackupTimerCheck::Current() == this)
+      TBackupTimerCheck::Install(nullptr);
+  }
+  void NowCheck(const std::string &HandleType) override {
+    if (auto *timer = Objects.Get<TMyTimerHandler>(VaultmoorSlot::MyTimerHandler))
+      timer->NowCheck(HandleType);
+  }
+
+private:
+  TVaultmoorObjects &Objects;
+};
 
 } // namespace
 
@@ -165,6 +187,10 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &timer = o.Make(MyTimerHandler, std::make_unique<TMyTimerHandler>(o.Clock),
                               [](TMyTimerHandler &t) { t.StopRun(); });
          timer.SetJob(TimerJob::SaveXml, [&o] { CallStore(o.Stores.SaveXmlNow); });
+         timer.SetJob(TimerJob::AotuBackup, [] { AutoBackupApi::CheckAuto(); });
+         timer.SetJob(TimerJob::BackupBusy, [] { AutoBackupApi::CheckBusy(); });
+         timer.SetJob(TimerJob::BackupIncompleted, [] { AutoBackupApi::CheckIncompleted(); });
+         o.Make(BackupTimerLink, std::make_unique<TBackupTimerLink>(o));
        }},
       // Backup.
       {MyBackupInfo,
@@ -202,6 +228,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
       {"XmlRead", [](TVaultmoorObjects &) { TBackupReadXmlHandle().Update(); }, true},
+      // Also after a failed read: unfinished local items start again, and
+      // the timer checks the schedules at its next tick.
+      {"BackupOnlineStart",
+       [](TVaultmoorObjects &) {
+         BackupItemAppApi::LocalOnlineBackup();
+         BackupItemAppApi::AutoBackupNowCheck();
+       }},
       Slot("ShowMobileBoxButton"),
       Slot("StartNetwork"),
       {"AddStartTimers",
@@ -296,6 +329,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyBackupLogHandler",
       "MyBackupHandler",
       "MyBackupInfo",
+      VaultmoorSlot::BackupTimerLink,
       VaultmoorSlot::MyTimerHandler,
       "MyRefreshSpeedHandler",
       // Changes still queued are freed unrun.

@@ -182,9 +182,7 @@ std::string VstBackupUtil::getBackupStatus(const TVstBackupData &d) {
     return d.AnalyizeCount > 0 ? "Analyzing " + MyCount::getCountStr(d.AnalyizeCount) + " Files"
                                : "Analyzing";
   if (d.NodeStatus == "Backuping") {
-    std::string text = d.Speed > 0
-                           ? MySize::getSpeedStr(static_cast<int32_t>(d.Speed & 0xFFFFFFFF))
-                           : std::string("Backuping");
+    std::string text = d.Speed > 0 ? MySize::getSpeedStr(d.Speed) : std::string("Backuping");
     if (d.Percentage < 100)
       text += "   " + MyPercentage::getPercentageStr(d.Percentage);
     return text;

@@ -107,6 +107,11 @@ struct TBackupToolbarState {
   bool IsCollapseEnabled = false;
   std::string SpeedHint;
   std::string SpeedCaption = "Speed";
+  // The run buttons while the worker runs, pauses or stops; the widget
+  // enables "Backup Selected" only with a selection as well.
+  bool IsBackupSelectedEnabled = true;
+  bool IsBackupStartVisible = false;
+  bool IsBackupStopVisible = false;
 };
 
 // The owner of the backup views ("backup views" of start-up).
