@@ -36,6 +36,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   QApplication::setQuitOnLastWindowClosed(false);
 
   TfrmMainForm form;
+  if (hidden)
+    form.StartHidden();
+  form.LoadIniFile();
   TQtUiDispatcher dispatcher(&app);
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
@@ -48,6 +51,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
                    [&form](QSessionManager &) { form.ExitWithoutAsking(); });
 #endif
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
+    form.SaveIniFile();
     vaultmoor.Exit();
     QApplication::quit();
   });
