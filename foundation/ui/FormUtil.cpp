@@ -61,8 +61,7 @@ QMenu *FormUtil::getPopMenu(QToolBar *tb, QMenu *pm) {
   new TTbMapping(pm, tb);
   QObject::connect(pm, &QMenu::aboutToShow, pm, [pm] { PmPopup(pm); });
   for (QAction *button : tb->actions()) {
-    // An explicit hint only; an unset one would read the caption.
-    if (!button->toolTip().isEmpty() && button->toolTip() != button->iconText())
+    if (!button->toolTip().isEmpty())
       button->setToolTip(getHintText(button->toolTip()));
     if (getTag(button) == -1)
       continue;
