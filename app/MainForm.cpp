@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QMetaObject>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -760,6 +761,19 @@ void TfrmMainForm::ShowYourself() {
 void TfrmMainForm::HideToTray() {
   hide();
   IsHideForm = true;
+}
+
+void TfrmMainForm::ShowWarnning(const std::string &ShowStr) {
+  QString text = QString::fromStdString(ShowStr);
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        auto *box = new QMessageBox(QMessageBox::Warning, "Warning", text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        MyAppTrace::Line("warning shown");
+      },
+      Qt::QueuedConnection);
 }
 
 void TfrmMainForm::ExitApp() { RunExit(true); }

@@ -10,6 +10,8 @@
 
 #include "app/MainFormUtil.h"
 
+#include "foundation/XmlStoreWarner.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -42,7 +44,7 @@ public:
   explicit TfrmDebug(QWidget *parent = nullptr);
 };
 
-class TfrmMainForm : public QMainWindow {
+class TfrmMainForm : public QMainWindow, public TXmlStoreWarner {
   Q_OBJECT
 public:
   static constexpr const char *WindowClass = "Tarnwhisk";
@@ -181,6 +183,10 @@ public:
   QToolBar *tbStorage = nullptr;
   QAction *tbtnStorageExplorer = nullptr;
   QTreeView *vstStorage = nullptr;
+
+  // The warning of a damaged store: a box captioned "Warning" that does
+  // not wait for an answer, posted to the UI thread from any thread.
+  void ShowWarnning(const std::string &ShowStr) override;
 
 public slots:
   // The show-yourself message of a second start.

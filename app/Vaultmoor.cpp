@@ -4,6 +4,7 @@
 #include "app/SettingInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
+#include "foundation/MyXmlUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,7 +136,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        [](TVaultmoorObjects &o) {
          o.Make(HintSettingInfo, std::make_unique<THintSettingInfo>());
        }},
-      // The XML store and its queue.
+      // The XML store and its queue: the document is made and loaded before
+      // the queue whose changes edit it.
+      {MyXmlStore,
+       [](TVaultmoorObjects &o) {
+         auto &store = o.Make(MyXmlStore, std::make_unique<TXmlStore>());
+         TXmlStore::Install(&store);
+       }},
       {"LoadXml", [](TVaultmoorObjects &o) { CallStore(o.Stores.LoadXml); }, true},
       {MyXmlChange,
        [](TVaultmoorObjects &o) {
@@ -289,6 +296,8 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       // Changes still queued are freed unrun.
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyXmlChange,
+      // The document goes after the queue whose changes edit it.
+      VaultmoorSlot::MyXmlStore,
       VaultmoorSlot::CloudSafeSettingInfo,
       VaultmoorSlot::ApplicationSettingInfo,
       VaultmoorSlot::HintSettingInfo,

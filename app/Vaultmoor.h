@@ -40,7 +40,8 @@ struct TVaultmoorStores {
   // Writes "MyConfig.dat".
   std::function<void()> SaveIni;
 
-  // The stores of the program.
+  // The stores of the program: the hooks work on the XML store that
+  // start-up made and installed (slot MyXmlStore) and on the INI file.
   static TVaultmoorStores Program();
 };
 
@@ -228,6 +229,7 @@ namespace VaultmoorSlot {
 inline constexpr const char *CloudSafeSettingInfo = "CloudSafeSettingInfo";
 inline constexpr const char *ApplicationSettingInfo = "ApplicationSettingInfo";
 inline constexpr const char *HintSettingInfo = "HintSettingInfo";
+inline constexpr const char *MyXmlStore = "MyXmlStore";
 inline constexpr const char *MyXmlChange = "MyXmlChange";
 inline constexpr const char *MyFaceChange = "MyFaceChange";
 inline constexpr const char *MyTimerHandler = "MyTimerHandler";

@@ -6,6 +6,9 @@
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
+#include "foundation/MyEncrypt.h"
+#include "foundation/MyXmlUtil.h"
+#include "foundation/ProgramFiles.h"
 #include "foundation/ui/QtUiDispatcher.h"
 #include "platform/SingleInstance.h"
 
@@ -59,6 +62,8 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     QMetaObject::invokeMethod(&form, &TfrmMainForm::ShowYourself, Qt::QueuedConnection);
   });
 
+  // Before anything reads a stored secret.
+  MyEncrypt::LoadKeyText(MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile));
   form.CreateVaultmoor();
   if (!vaultmoor.Create()) {
     // Never run half-built: take down what was made and end.
@@ -71,6 +76,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     MyAppTrace::Line("stopped");
     return TVaultmoor::StartFailedExitCode;
   }
+  // A warning of the store's load waits for the window and shows now.
+  if (TXmlStore *store = TXmlStore::Installed())
+    store->SetWarner(&form);
   if (!hidden)
     form.show();
   MyAppTrace::Line(hidden ? "started hidden" : "started shown");

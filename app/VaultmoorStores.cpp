@@ -1,11 +1,28 @@
 #include "app/Vaultmoor.h"
 
+#include "foundation/MyIniFile.h"
+#include "foundation/MyXmlUtil.h"
+
 namespace vm {
 
 // The hooks of the XML store ("MyInfo.dat") and the INI file
-// ("MyConfig.dat"). Until those stores are part of the program every hook
-// is empty: start-up loads nothing, and the timer and the exit path save
-// nothing.
-TVaultmoorStores TVaultmoorStores::Program() { return {}; }
+// ("MyConfig.dat"). The XML store is the one that start-up made and
+// installed; its saves may overlap (the exit path's first save and a
+// running timer save): TXmlStore::SaveNow takes its snapshot under the XML
+// lock and writes snapshots in order, so an older one never replaces a
+// newer one. The INI file holds no state in memory: each save re-reads the
+// file and rewrites it atomically, owner only, so the keys that the
+// windows wrote through their own settings objects are kept.
+TVaultmoorStores TVaultmoorStores::Program() {
+  TVaultmoorStores stores;
+  stores.LoadXml = [] {
+    if (TXmlStore *store = TXmlStore::Installed())
+      store->Load();
+  };
+  stores.SaveXmlNow = [] { MyXmlSaveAutoApi::SaveNow(); };
+  stores.LastSaveXml = [] { MyXmlUtil::LastSaveXml(); };
+  stores.SaveIni = [] { TMyIniFile().UpdateFile(); };
+  return stores;
+}
 
 } // namespace vm

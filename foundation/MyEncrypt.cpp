@@ -1,5 +1,6 @@
 #include "foundation/MyEncrypt.h"
 
+#include "foundation/MyIniFile.h"
 #include "foundation/Utf16.h"
 
 #include <array>
@@ -141,6 +142,10 @@ void MyEncrypt::SetKeyText(std::string_view KeyText) {
   std::lock_guard<std::mutex> guard(setting.Lock);
   setting.FromSettings = std::string(KeyText);
   UpdateEffectiveKey(setting);
+}
+
+void MyEncrypt::LoadKeyText(const std::string &SettingPath) {
+  SetKeyText(TMyIniFile(SettingPath).ReadString(KeyTextSection, KeyTextIdent, ""));
 }
 
 std::string MyEncrypt::EncodeStr(std::string_view s) {

@@ -52,6 +52,12 @@ public:
   // The key text from "setting.ini"; empty means the default. The
   // environment variable still wins when it is set.
   static void SetKeyText(std::string_view KeyText);
+  // Where "setting.ini" keeps the key text.
+  static constexpr const char *KeyTextSection = "Cipher";
+  static constexpr const char *KeyTextIdent = "KeyText";
+  // Start-up: hands the key text of that settings file to SetKeyText; a
+  // missing file or key gives the default.
+  static void LoadKeyText(const std::string &SettingPath);
 
   // The stored-secret text of s under the program's key text; empty for
   // empty s. Raises EDesError when s ends in NUL.

@@ -2,12 +2,11 @@
 
 #include "foundation/ProgramFiles.h"
 #include "foundation/Utf16.h"
+#include "platform/Volumes.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <dirent.h>
 
@@ -77,23 +76,6 @@ std::string JoinCopyPath(std::string_view folder, std::string_view sourcePath) {
 }
 
 // Undoes the octal escapes of the mount table (\040 for a blank).
-std::string UnescapeMountField(std::string_view field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      std::string_view octal = field.substr(i + 1, 3);
-      if (octal.size() == 3 && std::all_of(octal.begin(), octal.end(),
-                                           [](char c) { return c >= '0' && c <= '7'; })) {
-        out += static_cast<char>((octal[0] - '0') * 64 + (octal[1] - '0') * 8 + (octal[2] - '0'));
-        i += 3;
-        continue;
-      }
-    }
-    out += field[i];
-  }
-  return out;
-}
-
 } // namespace
 
 std::string MyFilePath::getPath(std::string_view s) {
@@ -292,50 +274,23 @@ bool MyNetworkFolderUtil::IsNetworkFolder(std::string_view Path) {
     return true;
   if (!IsPosixPath(Path))
     return false;
-  std::ifstream file("/proc/self/mounts");
-  std::stringstream table;
-  table << file.rdbuf();
-  return IsNetworkFolderIn(Path, table.str());
-}
-
-bool MyNetworkFolderUtil::IsNetworkFolderIn(std::string_view Path, std::string_view MountTable) {
-  if (StartsWith(Path, "\\\\"))
-    return true;
-  if (!IsPosixPath(Path))
+  try {
+    auto mount = TVolumes::Process().getMountOf(std::string(Path));
+    return mount && mount->IsNetwork();
+  } catch (...) {
     return false;
-  std::string type = getMountType(Path, MountTable);
-  return type == "cifs" || type == "smb3" || type == "smbfs" || type == "nfs" || type == "nfs4";
+  }
 }
 
-std::string MyNetworkFolderUtil::getMountType(std::string_view Path,
-                                              std::string_view MountTable) {
+std::string MyNetworkFolderUtil::getMountType(std::string_view Path) {
   if (!IsPosixPath(Path))
     return {};
-  std::string path = std::filesystem::path(Path).lexically_normal().string();
-  std::string bestType;
-  size_t bestLength = 0;
-  bool found = false;
-  std::istringstream lines{std::string(MountTable)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string device, mountPoint, type;
-    if (!(fields >> device >> mountPoint >> type))
-      continue;
-    mountPoint = UnescapeMountField(mountPoint);
-    while (mountPoint.size() > 1 && mountPoint.back() == '/')
-      mountPoint.pop_back();
-    bool holds = mountPoint == "/" ||
-                 (StartsWith(path, mountPoint) &&
-                  (path.size() == mountPoint.size() || path[mountPoint.size()] == '/'));
-    // A later mount over the same point hides the earlier one.
-    if (holds && (!found || mountPoint.size() >= bestLength)) {
-      bestType = type;
-      bestLength = mountPoint.size();
-      found = true;
-    }
+  try {
+    auto mount = TVolumes::Process().getMountOf(std::string(Path));
+    return mount ? mount->FsType : std::string();
+  } catch (...) {
+    return {};
   }
-  return bestType;
 }
 
 bool MyNetworkFolderUtil::NetworkFolderExist(std::string_view Path) {

@@ -15,6 +15,8 @@
 // Everything here is a pure function of its arguments except where it says
 // it looks at the disk; any thread may call.
 
+#include "foundation/ProgramFiles.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +86,30 @@ public:
   // True when the lower-case path contains ".zip", ".7z" or ".rar": such
   // files are not compressed again.
   static bool getIsZip(std::string_view FilePath);
+
+  // ---- on the disk -------------------------------------------------------
+
+  // Name of the file the write test creates inside a folder.
+  static constexpr const char *TestModifyName = ProgramFiles::TestModifyFile.data();
+
+  // False for a file; for a folder, whether it holds any entry.
+  static bool getHasChild(const std::string &FullPath);
+  // A file or folder of that path exists on a present volume (bounded on
+  // network mounts).
+  static bool getIsExist(const std::string &FullPath);
+  // The write test: create the test file exclusively (never through a
+  // link), close it and delete it again.
+  static bool getIsModify(const std::string &FullPath);
+  // The target of a symbolic link as an absolute path; LinkFile itself
+  // when it is no link or cannot be read.
+  static std::string getLinkPath(const std::string &LinkFile);
+  // "Read-only": the owner may not write it. False also on error.
+  static bool ReadIsReadOnly(const std::string &FilePath);
+  // Gives the owner write access; false on error or for a link.
+  static bool SetNotReadOnly(const std::string &FilePath);
+  // The same for the folder, every folder below it and every file in them;
+  // links are skipped and errors end the walk silently.
+  static void SetFolderNotReadOnly(const std::string &FolderPath);
 };
 
 // IDs of backup destinations: a local destination is its folder path, one
@@ -101,16 +127,14 @@ public:
 };
 
 // Network shares: a path in the share form "\\server\share\..." (as other
-// computers report them), or a local path on a CIFS, SMB or NFS mount.
+// computers report them), or a local path on a CIFS, SMB or NFS mount. The
+// mounts are those of the process's volume layer (TVolumes::Process).
 class MyNetworkFolderUtil {
 public:
-  // Reads the system's mount table for local paths.
   static bool IsNetworkFolder(std::string_view Path);
-  // The same against a mount table text in the form of /proc/self/mounts.
-  static bool IsNetworkFolderIn(std::string_view Path, std::string_view MountTable);
-  // The file-system type of the mount that holds a POSIX path (the longest
-  // mount point that is a whole-component prefix of it); empty when none.
-  static std::string getMountType(std::string_view Path, std::string_view MountTable);
+  // The file-system type of the mount that holds a POSIX path (the deepest
+  // mount point at or above it, on whole components); empty when none.
+  static std::string getMountType(std::string_view Path);
   // True when the folder's listing can be opened.
   static bool NetworkFolderExist(std::string_view Path);
 };

@@ -1,6 +1,6 @@
 #include "foundation/MyFileUtil.h"
 
-#include "foundation/StoreDayNumber.h"
+#include "foundation/MyFilePath.h"
 #include "platform/Volumes.h"
 
 #include <cerrno>
@@ -85,11 +85,11 @@ bool WalkAddOwnerWrite(const std::string &folder, int depth) {
 
 } // namespace
 
-double MyFileInfo::getFileLastWriteTime(const std::string &FilePath) {
+TDateTime MyFileInfo::getFileLastWriteTime(const std::string &FilePath) {
   struct stat info {};
   if (FilePath.empty() || ::stat(FilePath.c_str(), &info) != 0)
-    return daynumber::LocalNow();
-  return daynumber::FromUnixSeconds(static_cast<int64_t>(info.st_mtim.tv_sec));
+    return TDateTime::Now();
+  return TDateTime::FromUnixSeconds(static_cast<int64_t>(info.st_mtim.tv_sec));
 }
 
 int64_t MyFileInfo::getFileSize(const std::string &FilePath) {
@@ -105,7 +105,7 @@ std::string MyFileInfo::getFileName(const std::string &FullPath) {
   return name.empty() ? FullPath : name;
 }
 
-void MyFileSetTime::SetTime(const std::string &FileName, double DateTime) {
+void MyFileSetTime::SetTime(const std::string &FileName, TDateTime DateTime) {
   // Non-blocking, so that a FIFO put in the file's place cannot hang us.
   int fd = ::open(FileName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
@@ -115,7 +115,7 @@ void MyFileSetTime::SetTime(const std::string &FileName, double DateTime) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(daynumber::ToUnixSeconds(DateTime));
+    times[1].tv_sec = static_cast<time_t>(DateTime.ToUnixSeconds());
     times[1].tv_nsec = 0;
     ::futimens(fd, times);
   }
@@ -124,7 +124,9 @@ void MyFileSetTime::SetTime(const std::string &FileName, double DateTime) {
 
 void MyHideFile::Hide(const std::string &) {}
 
-bool MyFilePathDisk::getHasChild(const std::string &FullPath) {
+// ---- the disk members of MyFilePath ------------------------------------------
+
+bool MyFilePath::getHasChild(const std::string &FullPath) {
   std::error_code error;
   if (!fs::is_directory(FullPath, error))
     return false;
@@ -132,7 +134,7 @@ bool MyFilePathDisk::getHasChild(const std::string &FullPath) {
   return !error && it != fs::directory_iterator();
 }
 
-bool MyFilePathDisk::getIsExist(const std::string &FullPath) {
+bool MyFilePath::getIsExist(const std::string &FullPath) {
   try {
     return TVolumes::Process().PathExists(FullPath);
   } catch (...) {
@@ -140,7 +142,7 @@ bool MyFilePathDisk::getIsExist(const std::string &FullPath) {
   }
 }
 
-bool MyFilePathDisk::getIsModify(const std::string &FullPath) {
+bool MyFilePath::getIsModify(const std::string &FullPath) {
   if (FullPath.empty())
     return false;
   std::string testFile = WithSlash(FullPath) + TestModifyName;
@@ -155,7 +157,7 @@ bool MyFilePathDisk::getIsModify(const std::string &FullPath) {
   return ::unlink(testFile.c_str()) == 0;
 }
 
-std::string MyFilePathDisk::getLinkPath(const std::string &LinkFile) {
+std::string MyFilePath::getLinkPath(const std::string &LinkFile) {
   std::error_code error;
   fs::path link = LinkFile;
   if (!fs::is_symlink(fs::symlink_status(link, error)))
@@ -168,21 +170,21 @@ std::string MyFilePathDisk::getLinkPath(const std::string &LinkFile) {
   return target.lexically_normal().string();
 }
 
-bool MyFilePathDisk::ReadIsReadOnly(const std::string &FilePath) {
+bool MyFilePath::ReadIsReadOnly(const std::string &FilePath) {
   struct stat info {};
   if (::lstat(FilePath.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
     return false;
   return (info.st_mode & S_IWUSR) == 0;
 }
 
-bool MyFilePathDisk::SetNotReadOnly(const std::string &FilePath) {
+bool MyFilePath::SetNotReadOnly(const std::string &FilePath) {
   struct stat info {};
   if (::lstat(FilePath.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
     return false;
   return ::chmod(FilePath.c_str(), (info.st_mode | S_IWUSR) & 07777) == 0;
 }
 
-void MyFilePathDisk::SetFolderNotReadOnly(const std::string &FolderPath) {
+void MyFilePath::SetFolderNotReadOnly(const std::string &FolderPath) {
   std::string folder = WithoutSlash(FolderPath);
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))

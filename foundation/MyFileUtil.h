@@ -4,8 +4,10 @@
 // all may run on any thread and return a default instead of failing.
 // Deletes, permission walks and the write test never follow symlinks.
 //
-// Times are day numbers (days since 1899-12-30) of the last write in UTC,
-// whole seconds.
+// Times are day numbers (TDateTime) of the last write in UTC, whole
+// seconds.
+
+#include "foundation/MyDatetime.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,7 @@ namespace vm {
 class MyFileInfo {
 public:
   // From one stat of the path; the current local time when it is missing.
-  static double getFileLastWriteTime(const std::string &FilePath);
+  static TDateTime getFileLastWriteTime(const std::string &FilePath);
   // 0 when it is missing.
   static int64_t getFileSize(const std::string &FilePath);
   // The text after the last "/"; the whole path when that is empty.
@@ -27,7 +29,7 @@ public:
   // Sets the last-write time of an existing regular file to DateTime taken
   // as UTC. Nothing happens when it is missing or cannot be opened for
   // writing.
-  static void SetTime(const std::string &FileName, double DateTime);
+  static void SetTime(const std::string &FileName, TDateTime DateTime);
 };
 
 class MyHideFile {
@@ -35,33 +37,6 @@ public:
   // Linux files have no hidden attribute and a leading dot would change
   // the name others rely on; the file is left as it is.
   static void Hide(const std::string &FilePath);
-};
-
-// The disk operations of the file-path utilities; the name and copy-path
-// operations live with the other path rules.
-class MyFilePathDisk {
-public:
-  // Name of the file the write test creates inside a folder.
-  static constexpr const char *TestModifyName = "Vaultmoor_TestModify.tq";
-
-  // False for a file; for a folder, whether it holds any entry.
-  static bool getHasChild(const std::string &FullPath);
-  // A file or folder of that path exists on a present volume (bounded on
-  // network mounts).
-  static bool getIsExist(const std::string &FullPath);
-  // The write test: create the test file exclusively (never through a
-  // link), close it and delete it again.
-  static bool getIsModify(const std::string &FullPath);
-  // The target of a symbolic link as an absolute path; LinkFile itself
-  // when it is no link or cannot be read.
-  static std::string getLinkPath(const std::string &LinkFile);
-  // "Read-only": the owner may not write it. False also on error.
-  static bool ReadIsReadOnly(const std::string &FilePath);
-  // Gives the owner write access; false on error or for a link.
-  static bool SetNotReadOnly(const std::string &FilePath);
-  // The same for the folder, every folder below it and every file in them;
-  // links are skipped and errors end the walk silently.
-  static void SetFolderNotReadOnly(const std::string &FolderPath);
 };
 
 // Deletes a folder with everything in it, as a job with a stop hook.

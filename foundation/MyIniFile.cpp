@@ -1,11 +1,11 @@
 #include "foundation/MyIniFile.h"
 
 #include "foundation/MyAppDataUtil.h"
+#include "foundation/ValueText.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -92,25 +92,6 @@ std::string Encode(const std::string &text, std::string_view special, std::strin
       out.push_back(c);
   }
   return out;
-}
-
-template <class TNumber> bool ParseWhole(std::string_view text, TNumber &value) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+')
-    text.remove_prefix(1);
-  if (text.empty())
-    return false;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-template <class TNumber> std::string NumberText(TNumber value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
 }
 
 // Saves of all settings objects of the process, one at a time, so that a
@@ -324,35 +305,28 @@ int32_t TMyIniFile::ReadInteger(const std::string &Section, const std::string &I
                                 int32_t Default) const {
   int32_t value = 0;
   auto text = Data.Get(Section, Ident);
-  return text && ParseWhole(*text, value) ? value : Default;
+  return text && MyNumberStr::ReadWhole(*text, value) ? value : Default;
 }
 
 int64_t TMyIniFile::ReadInt64(const std::string &Section, const std::string &Ident,
                               int64_t Default) const {
   int64_t value = 0;
   auto text = Data.Get(Section, Ident);
-  return text && ParseWhole(*text, value) ? value : Default;
+  return text && MyNumberStr::ReadWhole(*text, value) ? value : Default;
 }
 
 bool TMyIniFile::ReadBool(const std::string &Section, const std::string &Ident,
                           bool Default) const {
   int64_t value = 0;
   auto text = Data.Get(Section, Ident);
-  return text && ParseWhole(*text, value) ? value != 0 : Default;
+  return text && MyNumberStr::ReadWhole(*text, value) ? value != 0 : Default;
 }
 
 double TMyIniFile::ReadFloat(const std::string &Section, const std::string &Ident,
                              double Default) const {
   auto text = Data.Get(Section, Ident);
-  if (!text)
-    return Default;
-  std::string dotted = *text;
-  std::replace(dotted.begin(), dotted.end(), ',', '.');
   double value = 0;
-  auto result = std::from_chars(dotted.data(), dotted.data() + dotted.size(), value);
-  return result.ec == std::errc() && result.ptr == dotted.data() + dotted.size() && !dotted.empty()
-             ? value
-             : Default;
+  return text && MyNumberStr::ReadFloat(*text, value) ? value : Default;
 }
 
 void TMyIniFile::WriteString(const std::string &Section, const std::string &Ident,
@@ -362,11 +336,11 @@ void TMyIniFile::WriteString(const std::string &Section, const std::string &Iden
 
 void TMyIniFile::WriteInteger(const std::string &Section, const std::string &Ident,
                               int32_t Value) {
-  WriteString(Section, Ident, NumberText(Value));
+  WriteString(Section, Ident, MyNumberStr::getIntStr(Value));
 }
 
 void TMyIniFile::WriteInt64(const std::string &Section, const std::string &Ident, int64_t Value) {
-  WriteString(Section, Ident, NumberText(Value));
+  WriteString(Section, Ident, MyNumberStr::getIntStr(Value));
 }
 
 void TMyIniFile::WriteBool(const std::string &Section, const std::string &Ident, bool Value) {
@@ -374,7 +348,7 @@ void TMyIniFile::WriteBool(const std::string &Section, const std::string &Ident,
 }
 
 void TMyIniFile::WriteFloat(const std::string &Section, const std::string &Ident, double Value) {
-  WriteString(Section, Ident, NumberText(Value));
+  WriteString(Section, Ident, MyNumberStr::getExactFloatStr(Value));
 }
 
 void TMyIniFile::DeleteKey(const std::string &Section, const std::string &Ident) {

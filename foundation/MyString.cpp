@@ -142,6 +142,14 @@ bool MyMatchMask::CheckEqualsOrChild(std::string_view ChildPath, std::string_vie
   return ChildPath == ParentPath || CheckChild(ChildPath, ParentPath);
 }
 
+std::string_view MyString::Trim(std::string_view Text) {
+  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
+    Text.remove_prefix(1);
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t'))
+    Text.remove_suffix(1);
+  return Text;
+}
+
 std::string MyString::CutStartStr(std::string_view CutStr, std::string_view SourceStr) {
   if (SourceStr.substr(0, CutStr.size()) == CutStr)
     return std::string(SourceStr.substr(CutStr.size()));

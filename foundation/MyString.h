@@ -30,6 +30,8 @@ public:
   static std::string CutStartStr(std::string_view CutStr, std::string_view SourceStr);
   // The text before the first SplitStr; empty when it does not occur.
   static std::string GetBeforeStr(std::string_view SplitStr, std::string_view SourceStr);
+  // Text without the blanks and tabs at either end.
+  static std::string_view Trim(std::string_view Text);
 };
 
 class MySplitStr {

@@ -3,13 +3,12 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyAppDataUtil.h"
-#include "foundation/StoreDayNumber.h"
+#include "foundation/MyString.h"
+#include "foundation/ValueText.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,42 +51,6 @@ bool IsBlank(const std::string &text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
   });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
-}
-
-template <class TNumber> bool ParseWhole(std::string_view text, TNumber &value) {
-  text = Trimmed(text);
-  if (!text.empty() && text.front() == '+')
-    text.remove_prefix(1);
-  if (text.empty())
-    return false;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-bool ParseFloat(std::string_view text, double &value) {
-  std::string dotted(Trimmed(text));
-  std::replace(dotted.begin(), dotted.end(), ',', '.');
-  std::string_view view = dotted;
-  if (!view.empty() && view.front() == '+')
-    view.remove_prefix(1);
-  if (view.empty())
-    return false;
-  auto result = std::from_chars(view.data(), view.data() + view.size(), value);
-  return result.ec == std::errc() && result.ptr == view.data() + view.size();
-}
-
-template <class TNumber> std::string NumberText(TNumber value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
 }
 
 bool ReadFile(const std::string &path, std::string &text) {
@@ -289,15 +252,19 @@ TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, cons
 }
 
 TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, int32_t Value) {
-  return AddChild(Parent, ChildName, NumberText(Value));
+  return AddChild(Parent, ChildName, MyNumberStr::getIntStr(Value));
 }
 
 TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, int64_t Value) {
-  return AddChild(Parent, ChildName, NumberText(Value));
+  return AddChild(Parent, ChildName, MyNumberStr::getIntStr(Value));
 }
 
 TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, double Value) {
-  return AddChild(Parent, ChildName, NumberText(Value));
+  return AddChild(Parent, ChildName, MyNumberStr::getExactFloatStr(Value));
+}
+
+TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, TDateTime Value) {
+  return AddChild(Parent, ChildName, Value.getValue());
 }
 
 TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName, bool Value) {
@@ -321,33 +288,34 @@ std::string MyXmlUtil::GetChildValue(TXmlNode Parent, const std::string &ChildNa
 
 int32_t MyXmlUtil::GetChildIntValue(TXmlNode Parent, const std::string &ChildName) {
   int32_t value = 0;
-  return ParseWhole(GetChildValue(Parent, ChildName), value) ? value : 0;
+  return MyNumberStr::ReadWhole(GetChildValue(Parent, ChildName), value) ? value : 0;
 }
 
 int64_t MyXmlUtil::GetChildInt64Value(TXmlNode Parent, const std::string &ChildName) {
   int64_t value = 0;
-  return ParseWhole(GetChildValue(Parent, ChildName), value) ? value : 0;
+  return MyNumberStr::ReadWhole(GetChildValue(Parent, ChildName), value) ? value : 0;
 }
 
 bool MyXmlUtil::GetChildBoolValue(TXmlNode Parent, const std::string &ChildName) {
-  std::string text(Trimmed(GetChildValue(Parent, ChildName)));
+  std::string text = GetChildValue(Parent, ChildName);
   int64_t whole = 0;
-  if (ParseWhole(text, whole))
+  if (MyNumberStr::ReadWhole(text, whole))
     return whole != 0;
   double number = 0;
-  if (ParseFloat(text, number))
+  if (MyNumberStr::ReadFloat(text, number))
     return number != 0;
-  std::string lower = text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower == "true";
+  return MyBoolean::ReadBool(MyString::Trim(text), false);
 }
 
 double MyXmlUtil::GetChildFloatValue(TXmlNode Parent, const std::string &ChildName) {
   double value = 0;
-  if (ParseFloat(GetChildValue(Parent, ChildName), value))
+  if (MyNumberStr::ReadFloat(GetChildValue(Parent, ChildName), value))
     return value;
-  return daynumber::LocalNow();
+  return TDateTime::Now().getValue();
+}
+
+TDateTime MyXmlUtil::GetChildDateTimeValue(TXmlNode Parent, const std::string &ChildName) {
+  return TDateTime(GetChildFloatValue(Parent, ChildName));
 }
 
 TXmlNode MyXmlUtil::AddListChild(TXmlNode Parent) { return Parent.append_child(ListChildName); }

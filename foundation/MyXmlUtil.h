@@ -10,6 +10,9 @@
 // leaves the old file whole. A file that cannot be read is never
 // overwritten during the run and the user is warned once.
 
+#include "foundation/MyDatetime.h"
+#include "foundation/XmlStoreWarner.h"
+
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -19,14 +22,6 @@
 namespace vm {
 
 using TXmlNode = pugi::xml_node;
-
-// What the store tells the user. The main window gives it its warning box;
-// until one is set, a warning waits and is shown when it is.
-class TXmlStoreWarner {
-public:
-  virtual ~TXmlStoreWarner() = default;
-  virtual void ShowWarnning(const std::string &ShowStr) = 0;
-};
 
 // Owner of the process's one document; start-up makes it, loads it and
 // installs it, shut-down saves and frees it.
@@ -111,6 +106,8 @@ public:
   static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, int64_t Value);
   // Written with "." whatever the machine's number format.
   static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, double Value);
+  // A date-time as its day number, as the double form.
+  static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, TDateTime Value);
   // "-1" or "0".
   static TXmlNode AddChild(TXmlNode Parent, const std::string &ChildName, bool Value);
 
@@ -125,6 +122,7 @@ public:
   // Reads "." or "," as the decimal separator; the current local time as
   // a day number for a missing or unparsable text.
   static double GetChildFloatValue(TXmlNode Parent, const std::string &ChildName);
+  static TDateTime GetChildDateTimeValue(TXmlNode Parent, const std::string &ChildName);
 
   // Appends a new "lc".
   static TXmlNode AddListChild(TXmlNode Parent);

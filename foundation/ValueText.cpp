@@ -1,5 +1,7 @@
 #include "foundation/ValueText.h"
 
+#include "foundation/MyString.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -24,12 +26,21 @@ bool EqualsNoCase(std::string_view text, std::string_view word) {
   return true;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+template <class TNumber> bool ReadWholeNumber(std::string_view text, TNumber &value) {
+  text = MyString::Trim(text);
+  if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
+    if (!text.empty() && text.front() == '-')
+      return false;
+  }
+  if (text.empty())
+    return false;
+  TNumber read = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+    return false;
+  value = read;
+  return true;
 }
 
 } // namespace
@@ -84,6 +95,20 @@ int32_t MyNumberStr::ReadInt32(std::string_view Text, int32_t Default) {
   return static_cast<int32_t>(value);
 }
 
+bool MyNumberStr::ReadWhole(std::string_view Text, int64_t &Value) {
+  return ReadWholeNumber(Text, Value);
+}
+
+bool MyNumberStr::ReadWhole(std::string_view Text, int32_t &Value) {
+  return ReadWholeNumber(Text, Value);
+}
+
+std::string MyNumberStr::getExactFloatStr(double Value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof(buffer), Value);
+  return std::string(buffer, result.ptr);
+}
+
 std::string MyNumberStr::getFloatStr(double Value) {
   if (!std::isfinite(Value) || Value == 0)
     return "0";
@@ -109,7 +134,7 @@ std::string MyNumberStr::getFloatStr(double Value) {
 }
 
 bool MyNumberStr::ReadFloat(std::string_view Text, double &Value) {
-  std::string text(Trimmed(Text));
+  std::string text(MyString::Trim(Text));
   if (text.empty())
     return false;
   for (char &c : text)

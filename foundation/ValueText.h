@@ -37,10 +37,19 @@ public:
   // otherwise, also when it does not fit.
   static int64_t ReadInt64(std::string_view Text, int64_t Default = 0);
   static int32_t ReadInt32(std::string_view Text, int32_t Default = 0);
+  // The lenient form of the stores: blanks around the number and a leading
+  // "+" are accepted too. False (Value untouched) for anything else and
+  // when it does not fit.
+  static bool ReadWhole(std::string_view Text, int64_t &Value);
+  static bool ReadWhole(std::string_view Text, int32_t &Value);
   // The general decimal form with up to 15 significant digits, "." as the
   // decimal separator, no trailing zeros and never an exponent
   // (42534.5123456789, 0.5, 3).
   static std::string getFloatStr(double Value);
+  // The shortest text that reads back as the same double, "." as the
+  // decimal separator (an exponent where that is shorter): how the stores
+  // keep numbers.
+  static std::string getExactFloatStr(double Value);
   // A decimal number with "." or "," as its separator (an exponent is
   // accepted); blanks around it are ignored. False for anything else and
   // for infinities and NaN.

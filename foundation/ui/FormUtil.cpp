@@ -261,7 +261,7 @@ TDropFileHandle::TDropFileHandle(const QMimeData *Msg) {
     QString path = url.toLocalFile();
     if (path.isEmpty())
       continue;
-    FilePathList << QString::fromStdString(MyFilePathDisk::getLinkPath(path.toStdString()));
+    FilePathList << QString::fromStdString(MyFilePath::getLinkPath(path.toStdString()));
   }
 }
 

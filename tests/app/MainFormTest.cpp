@@ -3,6 +3,8 @@
 
 #include "tests/support/QtApplication.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +35,23 @@ TEST_F(MainForm, ClosingWithoutATrayMinimisesInsteadOfHiding) {
   form.ShowYourself();
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(form.isMinimized());
+}
+
+TEST_F(MainForm, AStoreWarningIsABoxThatDoesNotWait) {
+  TfrmMainForm form;
+  form.show();
+  form.ShowWarnning("The saved data cannot be read.");
+  QMessageBox *box = nullptr;
+  for (int i = 0; i < 100 && !box; ++i) {
+    QCoreApplication::processEvents();
+    box = form.findChild<QMessageBox *>();
+  }
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->windowTitle(), "Warning");
+  EXPECT_EQ(box->text(), "The saved data cannot be read.");
+  EXPECT_EQ(box->icon(), QMessageBox::Warning);
+  EXPECT_TRUE(box->isVisible());
+  box->close();
 }
 
 TEST_F(MainForm, ShowYourselfBringsAHiddenWindowBack) {

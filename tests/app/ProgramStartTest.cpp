@@ -118,8 +118,6 @@ TEST_F(ProgramStart, SigtermRunsTheExitPathThroughTheBackEnd) {
 }
 
 TEST_F(ProgramStart, SigtermWritesTheStoreAndTheIniFileReadableByTheUserOnly) {
-  GTEST_SKIP() << "the XML store and the INI file are not yet hooked into start-up and "
-                  "the exit path (TVaultmoorStores::Program)";
   std::string data = Root / "data";
   auto program = Start({"h"}, data);
   ASSERT_TRUE(program->WaitForLine("started hidden", StartTime));
@@ -131,6 +129,18 @@ TEST_F(ProgramStart, SigtermWritesTheStoreAndTheIniFileReadableByTheUserOnly) {
     EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << name;
   }
+}
+
+TEST_F(ProgramStart, ADamagedStoreIsWarnedAboutAndLeftAsItIs) {
+  std::string data = Root / "data";
+  std::filesystem::create_directories(data);
+  const std::string damaged = "<vm><mbif>cut off";
+  test::WriteFileText(data + "/MyInfo.dat", damaged);
+  auto program = Start({}, data);
+  ASSERT_TRUE(program->WaitForLine("started shown", StartTime));
+  EXPECT_TRUE(program->WaitForLine("warning shown", StartTime));
+  StopAndExpectCleanExit(*program);
+  EXPECT_EQ(test::ReadFileText(data + "/MyInfo.dat"), damaged);
 }
 
 TEST_F(ProgramStart, SwitchesSuoAndSucWriteAndRemoveTheAutostartEntry) {

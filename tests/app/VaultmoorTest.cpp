@@ -6,6 +6,7 @@
 #include "app/Vaultmoor.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DebugLock.h"
+#include "foundation/MyXmlUtil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ const std::vector<std::string> ObjectSlots = {
     "CloudSafeSettingInfo",
     "ApplicationSettingInfo",
     "HintSettingInfo",
+    "MyXmlStore",
     "MyXmlChange",
     "MyFaceChange",
     "MyRefreshSpeedHandler",
@@ -111,7 +113,8 @@ const std::vector<std::string> ExpectedFrees = {
     "MyCloudInfo",            "MyBackupFileConnectHandler", "MyBackupLogHandler",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",
-    "CloudSafeSettingInfo",   "ApplicationSettingInfo", "HintSettingInfo",
+    "MyXmlStore",             "CloudSafeSettingInfo", "ApplicationSettingInfo",
+    "HintSettingInfo",
 };
 
 TVaultmoorStores RecordingStores(TJournal &journal) {
@@ -162,7 +165,8 @@ TEST_F(Vaultmoor, StartsInOrderAndStopsEverythingBeforeFreeingAnything) {
       vaultmoor.Exit();
     }
     std::vector<std::string> expected = Prefixed("create ", ObjectSlots);
-    expected.insert(expected.begin() + 3, "LoadXml");
+    // The store is loaded right after it is made, before its queue.
+    expected.insert(expected.begin() + 4, "LoadXml");
     for (const char *save : {"LastSaveXml", "SaveIni"})
       expected.push_back(save);
     for (const auto &line : Prefixed("stop ", ExpectedStops))
@@ -192,10 +196,13 @@ TEST_F(Vaultmoor, TheRealBackEndComesUpAndGoesDownRepeatedly) {
     EXPECT_EQ(TMyXmlChange::Installed(), vaultmoor.Objects().Get<TMyXmlChange>("MyXmlChange"));
     EXPECT_EQ(TMyFaceChange::Installed(), vaultmoor.Objects().Get<TMyFaceChange>("MyFaceChange"));
     EXPECT_NE(vaultmoor.Objects().Get<TApplicationSettingInfo>("ApplicationSettingInfo"), nullptr);
+    EXPECT_EQ(TXmlStore::Installed(), vaultmoor.Objects().Get<TXmlStore>("MyXmlStore"));
+    EXPECT_NE(TXmlStore::Installed(), nullptr);
     vaultmoor.Exit();
     EXPECT_TRUE(vaultmoor.Objects().Names().empty());
     EXPECT_EQ(TMyXmlChange::Installed(), nullptr);
     EXPECT_EQ(TMyFaceChange::Installed(), nullptr);
+    EXPECT_EQ(TXmlStore::Installed(), nullptr);
     EXPECT_EQ(TDebugLock::Global().Count(), threadsBefore) << "every thread has ended";
   }
 }

@@ -15,19 +15,8 @@ namespace fs = std::filesystem;
 // Points the program data folder at a temporary folder for one test.
 class AppDataFolder : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const char *saved = std::getenv("VAULTMOOR_HOME");
-    Saved = saved ? saved : "";
-    ::setenv("VAULTMOOR_HOME", (Root / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    if (Saved.empty())
-      ::unsetenv("VAULTMOOR_HOME");
-    else
-      ::setenv("VAULTMOOR_HOME", Saved.c_str(), 1);
-  }
   test::TTempFolder Root;
-  std::string Saved;
+  test::TScopedEnvironment Home{"VAULTMOOR_HOME", Root / "data"};
 };
 
 TEST_F(AppDataFolder, IsMadeWithATrailingSeparatorAndOwnerOnlyAccess) {

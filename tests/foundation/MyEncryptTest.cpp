@@ -1,5 +1,7 @@
 #include "foundation/MyEncrypt.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -115,6 +117,26 @@ TEST_F(KeyTextReset, TheKeyTextIsASettingAndTheEnvironmentWins) {
   ::setenv("VAULTMOOR_CIPHER_KEY", "JxTallowAnything", 1);
   MyEncrypt::SetKeyText("Other K!pin");
   EXPECT_EQ(MyEncrypt::EncodeStr("a"), "CDDECF44663AA4CE");
+}
+
+TEST_F(KeyTextReset, StartUpReadsTheKeyTextFromTheSettingsFile) {
+  test::TTempFolder folder;
+  std::string path = folder / "setting.ini";
+  MyEncrypt::LoadKeyText(path);
+  EXPECT_EQ(MyEncrypt::EncodeStr("a"), "CDDECF44663AA4CE") << "no file: the default";
+
+  test::WriteFileText(path, "[ShowHint]\nJobFinish=1\n[Cipher]\nKeyText=Other K!pin\n");
+  MyEncrypt::LoadKeyText(path);
+  EXPECT_EQ(MyEncrypt::EncodeStr("a"), "87BC8A2266A7B199");
+
+  test::WriteFileText(path, "[Cipher]\nkeytext=Other K!pin\n");
+  MyEncrypt::LoadKeyText(path);
+  EXPECT_EQ(MyEncrypt::EncodeStr("a"), "CDDECF44663AA4CE") << "keys are exact";
+
+  test::WriteFileText(path, "[Cipher]\nKeyText=Other K!pin\n");
+  ::setenv("VAULTMOOR_CIPHER_KEY", "JxTallowAnything", 1);
+  MyEncrypt::LoadKeyText(path);
+  EXPECT_EQ(MyEncrypt::EncodeStr("a"), "CDDECF44663AA4CE") << "the environment wins";
 }
 
 TEST_F(KeyTextReset, ManyThreadsEncipherAndDecipherAlike) {

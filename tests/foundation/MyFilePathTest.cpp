@@ -1,5 +1,6 @@
 #include "foundation/MyFilePath.h"
 #include "foundation/MySystemPath.h"
+#include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -194,19 +195,23 @@ TEST(DestinationID, SplitsAtTheFirstColon) {
 }
 
 TEST(NetworkFolder, IsAShareTextOrAPathOnANetworkMount) {
-  const std::string table = "/dev/sda1 / ext4 rw 0 0\n"
-                            "//nas/docs /mnt/nas\\040docs cifs rw 0 0\n"
-                            "nas:/export /mnt/nfs nfs4 rw 0 0\n"
-                            "tmpfs /mnt/nfs/tmp tmpfs rw 0 0\n";
-  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolderIn("\\\\srv\\share", table));
-  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolderIn("/mnt/nas docs/a", table));
-  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolderIn("/mnt/nas docs", table));
-  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolderIn("/mnt/nfs/x/../y", table));
-  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolderIn("/mnt/nfs/tmp/a", table));
-  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolderIn("/mnt/nfsx", table));
-  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolderIn("/home/ann", table));
-  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolderIn("C:\\Data", table));
-  EXPECT_EQ(MyNetworkFolderUtil::getMountType("/home", table), "ext4");
+  auto source = std::make_shared<test::TFakeVolumeSource>();
+  source->MountInfo = test::MountLine(1, "8:1", "/", "ext4", "/dev/sda1") +
+                      test::MountLine(2, "0:40", "/mnt/nas\\040docs", "cifs", "//nas/docs") +
+                      test::MountLine(3, "0:41", "/mnt/nfs", "nfs4", "nas:/export") +
+                      test::MountLine(4, "0:42", "/mnt/nfs/tmp", "tmpfs", "tmpfs");
+  TVolumes volumes(source);
+  TVolumes::Install(&volumes);
+  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolder("\\\\srv\\share"));
+  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolder("/mnt/nas docs/a"));
+  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolder("/mnt/nas docs"));
+  EXPECT_TRUE(MyNetworkFolderUtil::IsNetworkFolder("/mnt/nfs/x/../y"));
+  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolder("/mnt/nfs/tmp/a"));
+  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolder("/mnt/nfsx"));
+  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolder("/home/ann"));
+  EXPECT_FALSE(MyNetworkFolderUtil::IsNetworkFolder("C:\\Data"));
+  EXPECT_EQ(MyNetworkFolderUtil::getMountType("/home"), "ext4");
+  TVolumes::Install(nullptr);
 }
 
 TEST(NetworkFolder, ExistsWhenItsListingOpens) {

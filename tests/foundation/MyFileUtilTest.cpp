@@ -1,6 +1,6 @@
 #include "foundation/MyFileUtil.h"
+#include "foundation/MyFilePath.h"
 #include "foundation/MyHardDisk.h"
-#include "foundation/StoreDayNumber.h"
 #include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
 
@@ -73,21 +73,21 @@ TEST(FolderDelete, TheStopHookEndsTheListingAndTheFolderStays) {
 
 TEST(WriteTest, AWritableFolderAnswersTrueAndKeepsNoTestFile) {
   test::TTempFolder root;
-  EXPECT_TRUE(MyFilePathDisk::getIsModify(root.Path()));
-  EXPECT_TRUE(MyFilePathDisk::getIsModify(root.Path() + "/"));
-  EXPECT_FALSE(fs::exists(root / MyFilePathDisk::TestModifyName));
-  EXPECT_FALSE(MyFilePathDisk::getIsModify(root / "missing"));
+  EXPECT_TRUE(MyFilePath::getIsModify(root.Path()));
+  EXPECT_TRUE(MyFilePath::getIsModify(root.Path() + "/"));
+  EXPECT_FALSE(fs::exists(root / MyFilePath::TestModifyName));
+  EXPECT_FALSE(MyFilePath::getIsModify(root / "missing"));
 }
 
 TEST(WriteTest, ALeftOverTestFileOrLinkIsRemovedWithoutTouchingTheTarget) {
   test::TTempFolder root;
-  test::WriteFileText(root / MyFilePathDisk::TestModifyName, "");
-  EXPECT_TRUE(MyFilePathDisk::getIsModify(root.Path()));
-  EXPECT_FALSE(fs::exists(root / MyFilePathDisk::TestModifyName));
+  test::WriteFileText(root / MyFilePath::TestModifyName, "");
+  EXPECT_TRUE(MyFilePath::getIsModify(root.Path()));
+  EXPECT_FALSE(fs::exists(root / MyFilePath::TestModifyName));
 
   test::WriteFileText(root / "precious", "data");
-  fs::create_symlink(root / "precious", root / MyFilePathDisk::TestModifyName);
-  EXPECT_TRUE(MyFilePathDisk::getIsModify(root.Path()));
+  fs::create_symlink(root / "precious", root / MyFilePath::TestModifyName);
+  EXPECT_TRUE(MyFilePath::getIsModify(root.Path()));
   EXPECT_EQ(test::ReadFileText(root / "precious"), "data");
 }
 
@@ -95,12 +95,12 @@ TEST(WriteTest, ALeftOverTestFileOrLinkIsRemovedWithoutTouchingTheTarget) {
 // the test runs as root (root may write any folder).
 bool WriteTestAsUser(const std::string &folder) {
   if (::geteuid() != 0)
-    return MyFilePathDisk::getIsModify(folder);
+    return MyFilePath::getIsModify(folder);
   pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
       ::_exit(3);
-    ::_exit(MyFilePathDisk::getIsModify(folder) ? 1 : 0);
+    ::_exit(MyFilePath::getIsModify(folder) ? 1 : 0);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -118,7 +118,7 @@ TEST(WriteTest, AReadOnlyFolderAnswersFalse) {
   ::chmod((root / "closed").c_str(), 0555);
   EXPECT_TRUE(WriteTestAsUser(root / "open"));
   EXPECT_FALSE(WriteTestAsUser(root / "closed"));
-  EXPECT_FALSE(fs::exists(root / (std::string("closed/") + MyFilePathDisk::TestModifyName)));
+  EXPECT_FALSE(fs::exists(root / (std::string("closed/") + MyFilePath::TestModifyName)));
 }
 
 TEST(FileInfo, TimeAndSizeComeFromTheFileAndAMissingFileGivesNow) {
@@ -129,12 +129,12 @@ TEST(FileInfo, TimeAndSizeComeFromTheFileAndAMissingFileGivesNow) {
   EXPECT_EQ(MyFileInfo::getFileSize(root / "missing"), 0);
 
   // 2021-03-04 05:06:07 UTC.
-  double when = daynumber::FromUnixSeconds(1614834367);
+  TDateTime when = TDateTime::FromUnixSeconds(1614834367);
   MyFileSetTime::SetTime(file, when);
-  EXPECT_EQ(daynumber::ToUnixSeconds(MyFileInfo::getFileLastWriteTime(file)), 1614834367);
+  EXPECT_EQ(MyFileInfo::getFileLastWriteTime(file).ToUnixSeconds(), 1614834367);
 
-  double now = daynumber::LocalNow();
-  double missing = MyFileInfo::getFileLastWriteTime(root / "missing");
+  double now = TDateTime::Now().getValue();
+  double missing = MyFileInfo::getFileLastWriteTime(root / "missing").getValue();
   EXPECT_LT(std::fabs(missing - now) * 86400.0, 60.0);
   MyFileSetTime::SetTime(root / "missing", when);
   EXPECT_FALSE(fs::exists(root / "missing"));
@@ -157,27 +157,27 @@ TEST(Permissions, TheWalkGivesWriteAccessBelowAndDoesNotFollowLinks) {
   fs::create_symlink(root / "foreign", root / "data/sub/link");
   ::chmod((root / "data/sub/a").c_str(), 0444);
   ::chmod((root / "data/sub").c_str(), 0555);
-  EXPECT_TRUE(MyFilePathDisk::ReadIsReadOnly(root / "data/sub/a"));
+  EXPECT_TRUE(MyFilePath::ReadIsReadOnly(root / "data/sub/a"));
 
-  MyFilePathDisk::SetFolderNotReadOnly(root / "data");
-  EXPECT_FALSE(MyFilePathDisk::ReadIsReadOnly(root / "data/sub"));
-  EXPECT_FALSE(MyFilePathDisk::ReadIsReadOnly(root / "data/sub/a"));
-  EXPECT_TRUE(MyFilePathDisk::ReadIsReadOnly(root / "foreign"));
-  EXPECT_FALSE(MyFilePathDisk::SetNotReadOnly(root / "data/sub/link"));
-  EXPECT_TRUE(MyFilePathDisk::SetNotReadOnly(root / "foreign"));
-  EXPECT_FALSE(MyFilePathDisk::ReadIsReadOnly(root / "missing"));
+  MyFilePath::SetFolderNotReadOnly(root / "data");
+  EXPECT_FALSE(MyFilePath::ReadIsReadOnly(root / "data/sub"));
+  EXPECT_FALSE(MyFilePath::ReadIsReadOnly(root / "data/sub/a"));
+  EXPECT_TRUE(MyFilePath::ReadIsReadOnly(root / "foreign"));
+  EXPECT_FALSE(MyFilePath::SetNotReadOnly(root / "data/sub/link"));
+  EXPECT_TRUE(MyFilePath::SetNotReadOnly(root / "foreign"));
+  EXPECT_FALSE(MyFilePath::ReadIsReadOnly(root / "missing"));
 }
 
 TEST(Links, TheTargetOfALinkOrThePathItself) {
   test::TTempFolder root;
   test::WriteFileText(root / "target.txt", "t");
   fs::create_symlink("target.txt", root / "relative");
-  EXPECT_EQ(MyFilePathDisk::getLinkPath(root / "relative"), root / "target.txt");
-  EXPECT_EQ(MyFilePathDisk::getLinkPath(root / "target.txt"), root / "target.txt");
-  EXPECT_FALSE(MyFilePathDisk::getHasChild(root / "target.txt"));
-  EXPECT_TRUE(MyFilePathDisk::getHasChild(root.Path()));
+  EXPECT_EQ(MyFilePath::getLinkPath(root / "relative"), root / "target.txt");
+  EXPECT_EQ(MyFilePath::getLinkPath(root / "target.txt"), root / "target.txt");
+  EXPECT_FALSE(MyFilePath::getHasChild(root / "target.txt"));
+  EXPECT_TRUE(MyFilePath::getHasChild(root.Path()));
   fs::create_directories(root / "empty");
-  EXPECT_FALSE(MyFilePathDisk::getHasChild(root / "empty"));
+  EXPECT_FALSE(MyFilePath::getHasChild(root / "empty"));
 }
 
 // Fixed drives mounted on temporary folders, with free sizes set by hand.
@@ -237,7 +237,7 @@ TEST_F(FakeDisks, APathOnAnAbsentVolumeMovesToTheBiggestFixedDrive) {
   Source->MountInfo.erase(Source->MountInfo.find("5 1 8:17"));
   fs::create_directories(onUsb);
   EXPECT_FALSE(MyHardDisk::getPathDriverExist(onUsb));
-  EXPECT_FALSE(MyFilePathDisk::getIsExist(onUsb));
+  EXPECT_FALSE(MyFilePath::getIsExist(onUsb));
   EXPECT_EQ(MyHardDisk::getHardDiskFreeSize(onUsb), -1);
   EXPECT_EQ(MyHardDisk::getAvailablePath(onUsb), Root / "data1/Photos/2020");
   EXPECT_EQ(MyHardDisk::getAvailablePath("NetworkFolder_srv\\docs\\a"),

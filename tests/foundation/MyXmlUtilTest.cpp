@@ -1,6 +1,5 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/MyXmlUtil.h"
-#include "foundation/StoreDayNumber.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +31,7 @@ public:
 // A program data folder of its own, and a store installed for the test.
 class XmlStore : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const char *saved = std::getenv("VAULTMOOR_HOME");
-    Saved = saved ? saved : "";
-    ::setenv("VAULTMOOR_HOME", (Root / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    TXmlStore::Install(nullptr);
-    if (Saved.empty())
-      ::unsetenv("VAULTMOOR_HOME");
-    else
-      ::setenv("VAULTMOOR_HOME", Saved.c_str(), 1);
-  }
+  void TearDown() override { TXmlStore::Install(nullptr); }
   std::unique_ptr<TXmlStore> LoadStore() {
     auto store = std::make_unique<TXmlStore>();
     store->Load();
@@ -53,7 +41,7 @@ protected:
   std::string Path() { return Root / "data/MyInfo.dat"; }
 
   test::TTempFolder Root;
-  std::string Saved;
+  test::TScopedEnvironment Home{"VAULTMOOR_HOME", Root / "data"};
 };
 
 TEST_F(XmlStore, WithoutAFileTheRootExistsAndTheFirstSaveMakesFolderAndFile) {
@@ -130,8 +118,12 @@ TEST_F(XmlStore, ValuesAreEncodedAndDecodedAsAgreed) {
   }
   U::AddChild(node, "v", "45678,5");
   EXPECT_DOUBLE_EQ(U::GetChildFloatValue(node, "v"), 45678.5) << "a comma is read too";
-  double now = daynumber::LocalNow();
+  U::AddChild(node, "t", TDateTime(45678.2512345));
+  EXPECT_EQ(U::GetChildValue(node, "t"), "45678.2512345");
+  EXPECT_EQ(U::GetChildDateTimeValue(node, "t"), TDateTime(45678.2512345));
+  double now = TDateTime::Now().getValue();
   EXPECT_LT(std::fabs(U::GetChildFloatValue(node, "missing") - now) * 86400.0, 60.0);
+  EXPECT_LT(std::fabs(U::GetChildDateTimeValue(node, "missing").getValue() - now) * 86400.0, 60.0);
   EXPECT_EQ(U::GetChildIntValue(node, "missing"), 0);
   EXPECT_EQ(U::GetChildValue(TXmlNode(), "x"), "");
 }

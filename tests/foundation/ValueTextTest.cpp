@@ -49,6 +49,33 @@ TEST(NumberText, ReadsWholeDecimalTextsOnly) {
   EXPECT_EQ(value, 1.5);
 }
 
+TEST(NumberText, TheStoresReadWholeNumbersLenientlyAndKeepDoublesExactly) {
+  struct {
+    const char *Text;
+    bool Read;
+    int64_t Value;
+  } cases[] = {{" +42\t", true, 42}, {"-7", true, -7},  {"+", false, 0},
+               {"+-1", false, 0},     {"4 2", false, 0}, {"", false, 0}};
+  for (const auto &c : cases) {
+    int64_t value = 0;
+    EXPECT_EQ(MyNumberStr::ReadWhole(c.Text, value), c.Read) << c.Text;
+    EXPECT_EQ(value, c.Value) << c.Text;
+  }
+  int32_t small = 5;
+  EXPECT_FALSE(MyNumberStr::ReadWhole("3000000000", small));
+  EXPECT_EQ(small, 5) << "untouched when it does not fit";
+
+  for (double exact : {0.1, 45678.2512345, 1.0 / 3.0, -2.5e-300}) {
+    double back = 0;
+    ASSERT_TRUE(MyNumberStr::ReadFloat(MyNumberStr::getExactFloatStr(exact), back));
+    EXPECT_EQ(back, exact);
+  }
+  EXPECT_EQ(MyNumberStr::getExactFloatStr(45678.25), "45678.25");
+  double value = 0;
+  EXPECT_FALSE(MyNumberStr::ReadFloat("inf", value));
+  EXPECT_FALSE(MyNumberStr::ReadFloat("nan", value));
+}
+
 // Size texts use the system's decimal separator; the cases are written with ".".
 std::string WithSeparator(std::string text) {
   std::replace(text.begin(), text.end(), '.', MyRegionUtil::getDecimalSeparator());

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace vm::test {
 
@@ -30,6 +31,22 @@ std::string ReadFileText(const std::string &path) {
 void WriteFileText(const std::string &path, const std::string &text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+TScopedEnvironment::TScopedEnvironment(std::string name, const std::string &value)
+    : Name(std::move(name)) {
+  if (const char *saved = std::getenv(Name.c_str())) {
+    Saved = saved;
+    WasSet = true;
+  }
+  ::setenv(Name.c_str(), value.c_str(), 1);
+}
+
+TScopedEnvironment::~TScopedEnvironment() {
+  if (WasSet)
+    ::setenv(Name.c_str(), Saved.c_str(), 1);
+  else
+    ::unsetenv(Name.c_str());
 }
 
 } // namespace vm::test

@@ -21,6 +21,21 @@ private:
   std::string FolderPath;
 };
 
+// Sets an environment variable for the object's life and then puts back
+// what was there (or unsets it).
+class TScopedEnvironment {
+public:
+  TScopedEnvironment(std::string name, const std::string &value);
+  ~TScopedEnvironment();
+  TScopedEnvironment(const TScopedEnvironment &) = delete;
+  TScopedEnvironment &operator=(const TScopedEnvironment &) = delete;
+
+private:
+  std::string Name;
+  std::string Saved;
+  bool WasSet = false;
+};
+
 std::string ReadFileText(const std::string &path);
 void WriteFileText(const std::string &path, const std::string &text);
 

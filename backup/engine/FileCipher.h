@@ -1,0 +1,72 @@
+#pragma once
+// The cipher of encrypted backup copies. A copy has the length of its
+// source; its bytes are AES-256-XTS over data units of 1,024 bytes numbered
+// from the start of the file (unit i covers bytes 1024*i up to 1024*(i+1)
+// and its tweak is i as a 128-bit little-endian number). A final unit of 16
+// bytes or more uses ciphertext stealing; one of 1 to 15 bytes is XORed with
+// the first bytes of AES-256 of its tweak block under a third key.
+//
+// The three keys come from one PBKDF2-HMAC-SHA256 of the whole UTF-8
+// password, so the same password gives the same bytes on every computer.
+// Deriving is deliberately slow: a job or a restore derives its key once and
+// hands the key object to every copy and transfer it runs.
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nettle/aes.h>
+#include <nettle/xts.h>
+
+namespace vm {
+
+class TFileCipherKey {
+public:
+  static constexpr size_t UnitSize = 1024;
+  static constexpr unsigned KeyIterations = 100000;
+  static constexpr const char *KeySalt = "Vaultmoor backup file cipher 1";
+
+  explicit TFileCipherKey(const std::string &Password);
+  static std::shared_ptr<const TFileCipherKey> Derive(const std::string &Password);
+
+  // Cipher buf in place as the bytes at FileOffset of a file. FileOffset
+  // must start a data unit (a multiple of 1,024); the buffer ends either on
+  // a unit boundary or at the end of the file. A misaligned offset leaves
+  // the buffer unchanged and answers false.
+  bool Encrypt(uint8_t *buf, size_t size, uint64_t FileOffset) const;
+  bool Decrypt(uint8_t *buf, size_t size, uint64_t FileOffset) const;
+
+private:
+  bool Cipher(uint8_t *buf, size_t size, uint64_t FileOffset, bool IsEncrypt) const;
+
+  xts_aes256_key EncKey{};
+  xts_aes256_key DecKey{};
+  aes256_ctx TailKey{};
+};
+
+// The shared worker of the forms below.
+bool FileCipherBuffer(uint8_t *buf, size_t size, uint64_t FileOffset, bool IsEncrypt,
+                      const TFileCipherKey &Key);
+
+// Ciphers one read piece of a local copy (at most 524,288 bytes).
+class CopyFileUtil {
+public:
+  static bool Encrypt(uint8_t *buf, size_t size, uint64_t FileOffset, const TFileCipherKey &Key);
+  static bool Deccrypt(uint8_t *buf, size_t size, uint64_t FileOffset, const TFileCipherKey &Key);
+  // The whole input, taken as a file from its start, deciphered in pieces
+  // of 524,288 bytes.
+  static std::vector<uint8_t> DecryptStream(std::istream &Input, const TFileCipherKey &Key);
+};
+
+// Ciphers a buffer of a network transfer. The units are the same, so the
+// bytes equal those of CopyFileUtil for the same offset.
+class SendFileUtil {
+public:
+  static bool Encrypt(uint8_t *buf, size_t size, uint64_t FileOffset, const TFileCipherKey &Key);
+  static bool Deccrypt(uint8_t *buf, size_t size, uint64_t FileOffset, const TFileCipherKey &Key);
+};
+
+} // namespace vm

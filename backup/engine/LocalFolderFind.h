@@ -1,0 +1,149 @@
+#pragma once
+// Listers of local folders into scan records: one level, or a whole tree
+// within an entry budget. A listing that cannot be opened or read answers
+// false; it is never taken for an empty folder.
+//
+// What a scan leaves out: names that the copy-path form cannot carry,
+// FIFOs, sockets and devices, links that lead nowhere (each reported in the
+// error list) and folder links (not entered, so a tree is walked once).
+// File links are listed with their target's size and time.
+
+#include "backup/engine/ScanInfo.h"
+
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+namespace vm {
+
+
+namespace ScanErrorText {
+inline constexpr const char *NameNotCarried = "File name cannot be backed up";
+inline constexpr const char *SpecialFile = "Not a regular file, skipped";
+inline constexpr const char *BrokenLink = "Link target missing, skipped";
+} // namespace ScanErrorText
+
+class TFolderFindBaseHandle {
+public:
+  virtual ~TFolderFindBaseHandle() = default;
+  void SetFolderPath(const std::string &Path) { FolderPath = Path; }
+
+protected:
+  std::string FolderPath;
+  TScanFileHash *ScanFileHash = nullptr;
+  TScanFolderHash *ScanFolderHash = nullptr;
+};
+
+class TFolderFindHandle : public TFolderFindBaseHandle {
+public:
+  void SetScanFile(TScanFileHash *Hash) { ScanFileHash = Hash; }
+  void SetScanFolder(TScanFolderHash *Hash) { ScanFolderHash = Hash; }
+  void SetErrorList(TScanErrorList *List) { ErrorList = List; }
+
+protected:
+  // Full path of the entry and its (link-followed) status.
+  virtual bool getIsSkipFile(const std::string & /*Path*/, const struct stat & /*Info*/) {
+    return false;
+  }
+  virtual bool getIsSkipFolder(const std::string & /*Path*/) { return false; }
+  void AddError(const std::string &Path, const std::string &Text) {
+    if (ErrorList)
+      ErrorList->push_back({Path, Text});
+  }
+
+  TScanErrorList *ErrorList = nullptr;
+};
+
+class TLocalFolderFindHandle : public TFolderFindHandle {
+public:
+  static constexpr int DeepListMax = 5000;
+  // Deeper folders are not descended into, whatever the budget.
+  static constexpr int MaxFolderDepth = 512;
+
+  void SetDeepInfo(int DeepCount, int DeepMax) {
+    this->DeepCount = DeepCount;
+    this->DeepMax = DeepMax;
+  }
+  void SetSleepCount(int Count) { SleepCount = Count; }
+  int ReadDeepCount() const { return DeepCount; }
+  int ReadSleepCount() const { return SleepCount; }
+
+  // False when the folder itself could not be listed.
+  bool Update();
+
+protected:
+  virtual void CheckSleep();
+  virtual std::unique_ptr<TLocalFolderFindHandle> CreaterChildFindHandle();
+  // Opens the folder for listing; the seam through which tests refuse one.
+  virtual DIR *OpenFolder(const std::string &Path);
+
+  int SleepCount = 0;
+  int DeepCount = 0;
+  int DeepMax = 0;
+  int Depth = 0;
+
+private:
+  bool ListOneLevel();
+};
+
+// Leaves out copies made with another password, and picks kept editions.
+// Both tests look at the end of the file name only.
+class TLocalFolderFilterFindHandle : public TLocalFolderFindHandle {
+public:
+  void SetEncryptedInfo(bool IsEncrypted, const std::string &PasswordExt) {
+    this->IsEncrypted = IsEncrypted;
+    this->PasswordExt = PasswordExt;
+  }
+  // EditionNum of a plain path; the stand-in for the restore side's
+  // wanted-edition list (0: not listed).
+  using TEditionLookup = std::function<int(const std::string &PlainPath)>;
+  void SetEditionInfo(bool IsEdition, TEditionLookup FileEditionHash) {
+    this->IsEdition = IsEdition;
+    this->FileEditionHash = std::move(FileEditionHash);
+  }
+
+protected:
+  bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
+  std::unique_ptr<TLocalFolderFindHandle> CreaterChildFindHandle() override;
+
+  bool IsEncrypted = false;
+  std::string PasswordExt;
+  bool IsEdition = false;
+  TEditionLookup FileEditionHash;
+};
+
+// One file.
+class TFileFindHandle {
+public:
+  virtual ~TFileFindHandle() = default;
+  void SetFilePath(const std::string &Path) { FilePath = Path; }
+  bool getIsExist() const { return IsExist; }
+  int64_t getFileSize() const { return FileSize; }
+  TDateTime getFileTime() const { return FileTime; }
+
+protected:
+  std::string FilePath;
+  bool IsExist = false;
+  int64_t FileSize = 0;
+  TDateTime FileTime;
+};
+
+class TLocalFileFindHandle : public TFileFindHandle {
+public:
+  void Update();
+};
+
+// The file itself and its kept editions in a recycle folder.
+class TLocalFileDeletedListFindHandle {
+public:
+  void SetFilePath(const std::string &Path) { FilePath = Path; }
+  void SetScanFile(TScanFileHash *Hash) { ScanFileHash = Hash; }
+  bool Update();
+
+private:
+  std::string FilePath;
+  TScanFileHash *ScanFileHash = nullptr;
+};
+
+} // namespace vm

@@ -1,0 +1,195 @@
+// Local copy against cp, the enciphered copy against cp, the cipher alone
+// against Nettle's bare AES-XTS over the same buffer, and many small files
+// against cp -a. Our copy flushes what it writes, so every cp reference is
+// followed by sync -f of its destination.
+//
+// Sizes: VAULTMOOR_BENCH_COPY_MB (one big file, default 64; the full run
+// uses 2048), VAULTMOOR_BENCH_SMALL_FILES (files of 4 KiB, default 2000;
+// the full run uses 20000), VAULTMOOR_BENCH_ITERATIONS (default 3).
+
+#include "BenchSupport.h"
+
+#include "backup/engine/CopyFileHandle.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+namespace {
+using namespace vm;
+using namespace vm::bench;
+
+const long CopyMb = EnvNumber("VAULTMOOR_BENCH_COPY_MB", 64);
+const long SmallFiles = EnvNumber("VAULTMOOR_BENCH_SMALL_FILES", 2000);
+const long Iterations = EnvNumber("VAULTMOOR_BENCH_ITERATIONS", 3);
+
+TScratch &Scratch() {
+  static TScratch scratch;
+  return scratch;
+}
+
+void WriteRandom(const std::string &path, size_t size, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::vector<uint64_t> block(1 << 17);
+  std::ofstream out(path, std::ios::binary);
+  for (size_t done = 0; done < size;) {
+    for (auto &word : block)
+      word = random();
+    const size_t n = std::min(size - done, block.size() * sizeof(uint64_t));
+    out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(n));
+    done += n;
+  }
+}
+
+const std::string &BigFile() {
+  static const std::string path = [] {
+    const std::string p = Scratch() / "big.bin";
+    WriteRandom(p, size_t(CopyMb) << 20, 1);
+    return p;
+  }();
+  return path;
+}
+
+const std::string &SmallTree() {
+  static const std::string path = [] {
+    const std::string root = Scratch() / "small";
+    for (long i = 0; i < SmallFiles; ++i) {
+      const std::string folder = root + "/d" + std::to_string(i / 500);
+      std::filesystem::create_directories(folder);
+      WriteRandom(folder + "/f" + std::to_string(i) + ".dat", 4096, unsigned(i));
+    }
+    return root;
+  }();
+  return path;
+}
+
+const std::shared_ptr<const TFileCipherKey> &Key() {
+  static const auto key = TFileCipherKey::Derive("bench password");
+  return key;
+}
+
+bool CopyOne(const std::string &from, const std::string &to, bool encrypt) {
+  TCopyFileHandle handle;
+  handle.SetPathInfo(from, to);
+  handle.SetEncryptInfo(encrypt, Key());
+  return handle.Update();
+}
+
+void CopyBig(benchmark::State &state, bool encrypt) {
+  const std::string &source = BigFile();
+  const std::string target = Scratch() / "big.copy";
+  for (auto _ : state) {
+    if (!CopyOne(source, target, encrypt) || !MyFileSyncUtil::SyncFileSystem(Scratch().Path))
+      state.SkipWithError("copy failed");
+    state.PauseTiming();
+    RemoveAll(target);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t(CopyMb) << 20));
+}
+
+void BM_CopyPlain(benchmark::State &state) { CopyBig(state, false); }
+void BM_CopyEncrypted(benchmark::State &state) { CopyBig(state, true); }
+
+void BM_CpReference(benchmark::State &state) {
+  const std::string &source = BigFile();
+  const std::string target = Scratch() / "big.cp";
+  for (auto _ : state) {
+    Shell("cp " + Quote(source) + " " + Quote(target) + " && sync -f " + Quote(target), state);
+    state.PauseTiming();
+    RemoveAll(target);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t(CopyMb) << 20));
+}
+
+constexpr size_t CipherBuffer = 8 << 20;
+
+std::vector<uint8_t> &CipherBytes() {
+  static std::vector<uint8_t> bytes(CipherBuffer, 0x42);
+  return bytes;
+}
+
+void BM_CipherAlone(benchmark::State &state) {
+  auto &bytes = CipherBytes();
+  for (auto _ : state) {
+    for (size_t pos = 0; pos < bytes.size(); pos += TCopyFileHandle::ReadPieceSize)
+      Key()->Encrypt(bytes.data() + pos, TCopyFileHandle::ReadPieceSize, pos);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(CipherBuffer));
+}
+
+// The reference: Nettle's own XTS over the same 1 KiB units, no wrapper.
+void BM_NettleXtsReference(benchmark::State &state) {
+  auto &bytes = CipherBytes();
+  uint8_t keys[64] = {1, 2, 3};
+  xts_aes256_key xts;
+  xts_aes256_set_encrypt_key(&xts, keys);
+  for (auto _ : state) {
+    uint8_t tweak[16] = {};
+    for (size_t pos = 0; pos < bytes.size(); pos += 1024) {
+      const uint64_t unit = pos / 1024;
+      for (int i = 0; i < 8; ++i)
+        tweak[i] = uint8_t(unit >> (8 * i));
+      xts_aes256_encrypt_message(&xts, tweak, 1024, bytes.data() + pos, bytes.data() + pos);
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(CipherBuffer));
+}
+
+void CopyTree(const std::filesystem::path &from, const std::filesystem::path &to) {
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(from)) {
+    if (!entry.is_regular_file())
+      continue;
+    CopyOne(entry.path(), to / std::filesystem::relative(entry.path(), from), false);
+  }
+}
+
+void BM_CopySmallFiles(benchmark::State &state) {
+  const std::string &source = SmallTree();
+  const std::string target = Scratch() / "small.copy";
+  for (auto _ : state) {
+    CopyTree(source, target);
+    MyFileSyncUtil::SyncFileSystem(Scratch().Path);
+    state.PauseTiming();
+    RemoveAll(target);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+void BM_CpSmallFilesReference(benchmark::State &state) {
+  const std::string &source = SmallTree();
+  const std::string target = Scratch() / "small.cp";
+  for (auto _ : state) {
+    Shell("cp -a " + Quote(source) + " " + Quote(target) + " && sync -f " + Quote(target), state);
+    state.PauseTiming();
+    RemoveAll(target);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+BENCHMARK(BM_CpReference)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyPlain)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyEncrypted)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NettleXtsReference)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CipherAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpSmallFilesReference)
+    ->Iterations(Iterations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopySmallFiles)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  return RunWithRatios(argc, argv,
+                       {{"BM_CopyPlain", "BM_CpReference"},
+                        {"BM_CopyEncrypted", "BM_CpReference"},
+                        {"BM_CipherAlone", "BM_NettleXtsReference"},
+                        {"BM_CopySmallFiles", "BM_CpSmallFilesReference"}});
+}

@@ -1,0 +1,110 @@
+#include "backup/engine/LocalFolderFind.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vm {
+namespace {
+namespace fs = std::filesystem;
+
+struct TListing {
+  TScanFileHash Files;
+  TScanFolderHash Folders;
+  TScanErrorList Errors;
+  bool Ok = false;
+};
+
+void List(TLocalFolderFindHandle &finder, const std::string &path, TListing &out, int deepMax = 0) {
+  finder.SetFolderPath(path);
+  finder.SetScanFile(&out.Files);
+  finder.SetScanFolder(&out.Folders);
+  finder.SetErrorList(&out.Errors);
+  finder.SetDeepInfo(0, deepMax);
+  out.Ok = finder.Update();
+}
+
+TEST(LocalFolderFindTest, SkipsAndReportsWhatCannotBeBackedUp) {
+  test::TTempFolder temp;
+  test::WriteFileText(temp / "plain.txt", "12345");
+  test::WriteFileText(temp / "back\\slash.txt", "x");
+  test::WriteFileText(temp / "co:lon.txt", "x");
+  ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
+  fs::create_directories(temp / "real/inner");
+  fs::create_symlink(temp / "real", temp / "folderlink");
+  fs::create_symlink(temp / "plain.txt", temp / "filelink");
+  fs::create_symlink(temp / "nowhere", temp / "broken");
+
+  TLocalFolderFindHandle finder;
+  TListing listing;
+  List(finder, temp.Path(), listing, TLocalFolderFindHandle::DeepListMax);
+  ASSERT_TRUE(listing.Ok);
+  EXPECT_EQ(listing.Files.size(), 2u);
+  ASSERT_TRUE(listing.Files.count("filelink"));
+  EXPECT_EQ(listing.Files["filelink"]->FileSize, 5);
+  EXPECT_EQ(listing.Folders.size(), 1u);
+  ASSERT_TRUE(listing.Folders.count("real"));
+  EXPECT_TRUE(listing.Folders["real"]->IsReaded);
+  EXPECT_EQ(listing.Folders["real"]->ScanFolderHash->size(), 1u);
+  std::set<std::string> reported;
+  for (const auto &error : listing.Errors)
+    reported.insert(error.Path.substr(temp.Path().size() + 1) + ": " + error.Text);
+  EXPECT_EQ(reported, (std::set<std::string>{
+                          std::string("back\\slash.txt: ") + ScanErrorText::NameNotCarried,
+                          std::string("co:lon.txt: ") + ScanErrorText::NameNotCarried,
+                          std::string("fifo: ") + ScanErrorText::SpecialFile,
+                          std::string("broken: ") + ScanErrorText::BrokenLink}));
+}
+
+TEST(LocalFolderFindTest, AMissingFolderIsAFailureNotAnEmptyListing) {
+  test::TTempFolder temp;
+  TLocalFolderFindHandle finder;
+  TListing listing;
+  List(finder, temp / "none", listing);
+  EXPECT_FALSE(listing.Ok);
+}
+
+TEST(LocalFolderFindTest, SuffixTestsLookAtTheEndOfTheName) {
+  test::TTempFolder temp;
+  const std::string ext = ".e_ABC";
+  for (const char *name : {"a.txt.e_ABC", "a.txt", "a.e_ABC.txt", "b.txt.e_ABC.d_1",
+                           "b.txt.e_ABC.d_10", "x.d_10", "x.d_1", "y.d_1.txt", "z.txt.e_XYZ.d_1"})
+    test::WriteFileText(temp / name, "x");
+  auto names = [&](bool encrypted, bool edition) {
+    TLocalFolderFilterFindHandle finder;
+    finder.SetEncryptedInfo(encrypted, ext);
+    finder.SetEditionInfo(edition, {});
+    TListing listing;
+    List(finder, temp.Path(), listing);
+    std::set<std::string> out;
+    for (const auto &[name, file] : listing.Files)
+      out.insert(name);
+    return out;
+  };
+  EXPECT_EQ(names(true, false), (std::set<std::string>{"a.txt.e_ABC"}));
+  EXPECT_EQ(names(false, true), (std::set<std::string>{"b.txt.e_ABC.d_1", "x.d_1",
+                                                       "z.txt.e_XYZ.d_1"}));
+  EXPECT_EQ(names(true, true), (std::set<std::string>{"b.txt.e_ABC.d_1"}));
+}
+
+TEST(LocalFolderFindTest, DeepListingStopsDescendingWhenTheBudgetIsSpent) {
+  test::TTempFolder temp;
+  for (int i = 0; i < 30; ++i)
+    test::WriteFileText(temp / ("f" + std::to_string(i)), "x");
+  fs::create_directories(temp / "sub1/a");
+  fs::create_directories(temp / "sub2/b");
+  TLocalFolderFindHandle finder;
+  TListing listing;
+  List(finder, temp.Path(), listing, 20);
+  ASSERT_TRUE(listing.Ok);
+  EXPECT_EQ(listing.Files.size(), 30u);
+  for (const auto &[name, folder] : listing.Folders)
+    EXPECT_FALSE(folder->IsReaded) << name;
+}
+
+} // namespace
+} // namespace vm
