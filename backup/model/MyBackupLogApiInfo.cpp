@@ -39,7 +39,13 @@ public:
   void ShowTrayBalloon(const std::string &, const std::string &, int32_t) override {}
 };
 
+class TDroppingLogRequestQueue final : public TBackupLogRequestQueue {
+public:
+  void AddLogPathInfo(TKind, const TBackupLogReadParams &) override {}
+};
+
 std::atomic<TBackupLogWindow *> InstalledLogWindow{nullptr};
+std::atomic<TBackupLogRequestQueue *> InstalledLogRequestQueue{nullptr};
 std::atomic<TBackupHintWindow *> InstalledHintWindow{nullptr};
 
 bool IsElement(TXmlNode node) { return node.type() == pugi::node_element; }
@@ -93,6 +99,16 @@ TBackupHintWindow &TBackupHintWindow::Current() {
   static TBlankHintWindow standIn;
   TBackupHintWindow *window = InstalledHintWindow.load();
   return window ? *window : standIn;
+}
+
+void TBackupLogRequestQueue::Install(TBackupLogRequestQueue *Queue) {
+  InstalledLogRequestQueue.store(Queue);
+}
+
+TBackupLogRequestQueue &TBackupLogRequestQueue::Current() {
+  static TDroppingLogRequestQueue standIn;
+  TBackupLogRequestQueue *queue = InstalledLogRequestQueue.load();
+  return queue ? *queue : standIn;
 }
 
 // ---- showing the log ---------------------------------------------------------------------
@@ -194,6 +210,26 @@ void BackupLogApi::ClearIncompleted(const std::string &DesItemID,
 
 void BackupLogApi::RefreshLogFace(const std::string &DesItemID, const std::string &SourcePath) {
   TRefreshBackupLogHandle(DesItemID, SourcePath).Update();
+}
+
+// ---- logged-file requests -----------------------------------------------------------------
+
+void BackupLogReadApi::LocalPreview(const TBackupLogReadParams &P) {
+  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::LocalPreview, P);
+}
+
+void BackupLogReadApi::LocalRestore(const TBackupLogReadParams &P) {
+  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::LocalRestore, P);
+}
+
+void BackupLogReadApi::NetworkPreview(const TBackupLogReadParams &P) {
+  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::NetworkPreview,
+                                                   P);
+}
+
+void BackupLogReadApi::NetworkRestore(const TBackupLogReadParams &P) {
+  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::NetworkRestore,
+                                                   P);
 }
 
 // ---- notices ------------------------------------------------------------------------------

@@ -36,6 +36,13 @@ struct TCompletedHintParams {
   std::vector<std::string> BackupFileList;
 };
 
+struct TBackupLogReadParams {
+  std::string DesItemID;
+  std::string SourcePath;
+  std::string FilePath;
+  TDateTime FileTime;
+};
+
 struct TBackupFileLogInfo {
   std::string FilePath;
   TDateTime FileTime;
@@ -67,6 +74,19 @@ public:
   // Without an installed window, a stand-in that shows nothing.
   static void Install(TBackupLogWindow *Window);
   static TBackupLogWindow &Current();
+};
+
+// The backup-log worker's queue: previews and restores of logged files.
+class TBackupLogRequestQueue {
+public:
+  enum class TKind { LocalPreview, LocalRestore, NetworkPreview, NetworkRestore };
+
+  virtual ~TBackupLogRequestQueue() = default;
+  virtual void AddLogPathInfo(TKind Kind, const TBackupLogReadParams &Params) = 0;
+
+  // Without an installed queue, a stand-in drops every request.
+  static void Install(TBackupLogRequestQueue *Queue);
+  static TBackupLogRequestQueue &Current();
 };
 
 // The finish pop-up and the tray balloon, called on the UI thread.
@@ -115,6 +135,16 @@ public:
   static void ClearCompleted(const std::string &DesItemID, const std::string &SourcePath);
   static void ClearIncompleted(const std::string &DesItemID, const std::string &SourcePath);
   static void RefreshLogFace(const std::string &DesItemID, const std::string &SourcePath);
+};
+
+// Previews and restores of a logged file; the window chooses local or
+// network by the destination.
+class BackupLogReadApi {
+public:
+  static void LocalPreview(const TBackupLogReadParams &Params);
+  static void LocalRestore(const TBackupLogReadParams &Params);
+  static void NetworkPreview(const TBackupLogReadParams &Params);
+  static void NetworkRestore(const TBackupLogReadParams &Params);
 };
 
 class BackupHintAppApi {

@@ -201,7 +201,9 @@ void BackupItemAppApi::BackupPause() {
   PostFace(std::make_unique<TPauseBackupFace>());
 }
 
-void BackupItemAppApi::RefresAutoSyncTime() { PostFace(std::make_unique<TDesItemRefreshSyncFace>()); }
+void BackupItemAppApi::RefresAutoSyncTime() {
+  PostFace(std::make_unique<TDesItemRefreshSyncFace>());
+}
 
 // ---- one item's run -------------------------------------------------------------------
 
