@@ -209,6 +209,12 @@ TEST_F(BackupRun, CompletionReachesModelViewsStoreLogAndAnnouncement) {
   TList whats = World.Whats();
   EXPECT_THAT(whats, ::testing::Contains("event BackupCompleted " + Local + " " + item +
                                          " file1 count1 size10 enc0 pw"));
+  // A file item whose source is gone by the end is announced as no file.
+  std::filesystem::remove(item);
+  BackupItemUserApi::BackupSelectItem(Local, item);
+  RunToCompletion(Local, item);
+  EXPECT_THAT(World.Whats(), ::testing::Contains(::testing::StartsWith(
+                                "event BackupCompleted " + Local + " " + item + " file0")));
 }
 
 TEST_F(BackupRun, PauseFlagStaysUntilTheWorkerStartsAgain) {
