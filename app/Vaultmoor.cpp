@@ -2,6 +2,7 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "backup/engine/BackupJob.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
 
@@ -159,7 +160,11 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        }},
       // Backup.
       Slot("MyBackupInfo"),
-      Slot("MyBackupHandler"),
+      {"MyBackupHandler",
+       [](TVaultmoorObjects &o) {
+         o.Make("MyBackupHandler", std::make_unique<TMyBackupHandler>(),
+                [](TMyBackupHandler &h) { h.StopScan(); });
+       }},
       Slot("MyBackupLogHandler"),
       Slot("MyBackupFileConnectHandler"),
       // Storage for other computers.
