@@ -2,6 +2,8 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "backup/engine/BackupApiReporter.h"
+#include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupRoots.h"
 #include "backup/model/MyBackupRunApiInfo.h"
@@ -44,6 +46,33 @@ void CallStore(const std::function<void()> &hook) {
   if (hook)
     hook();
 }
+
+// How the backup operations reach the backup worker.
+class TBackupJobQueueLink final : public TBackupJobQueue {
+public:
+  explicit TBackupJobQueueLink(TMyBackupHandler &handler) : Handler(handler) {
+    TBackupJobQueue::Install(this);
+  }
+  ~TBackupJobQueueLink() override {
+    if (&TBackupJobQueue::Current() == this)
+      TBackupJobQueue::Install(nullptr);
+  }
+  void AddLocalBackupJob(const std::string &DesItemID, const std::string &BackupPath) override {
+    Add(std::make_unique<TLocalBackupPathInfo>(), DesItemID, BackupPath);
+  }
+  void AddNetworkBackupJob(const std::string &DesItemID,
+                           const std::string &BackupPath) override {
+    Add(std::make_unique<TNetworkBackupPathInfo>(), DesItemID, BackupPath);
+  }
+
+private:
+  void Add(std::unique_ptr<TBackupJobInfo> job, const std::string &desItemID,
+           const std::string &backupPath) {
+    job->SetItemInfo(desItemID, backupPath);
+    Handler.AddBackupJob(std::move(job));
+  }
+  TMyBackupHandler &Handler;
+};
 
 // How the backup operations reach the timer; looks the timer up at each
 // call, so it never outlives it.
@@ -197,7 +226,15 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        [](TVaultmoorObjects &o) {
          o.Make(MyBackupInfo, std::make_unique<TMyBackupRoots>(o.Clock));
        }},
-      Slot("MyBackupHandler"),
+      {"MyBackupHandler",
+       [](TVaultmoorObjects &o) {
+         auto &reporter =
+             o.Make(BackupApiReporter, std::make_unique<TBackupApiReporter>());
+         auto &handler = o.Make("MyBackupHandler",
+                                std::make_unique<TMyBackupHandler>(&reporter, o.Clock),
+                                [](TMyBackupHandler &h) { h.StopScan(); });
+         o.Make(BackupJobQueueLink, std::make_unique<TBackupJobQueueLink>(handler));
+       }},
       Slot("MyBackupLogHandler"),
       Slot("MyBackupFileConnectHandler"),
       // Storage for other computers.
@@ -327,7 +364,9 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyCloudInfo",
       "MyBackupFileConnectHandler",
       "MyBackupLogHandler",
+      VaultmoorSlot::BackupJobQueueLink,
       "MyBackupHandler",
+      VaultmoorSlot::BackupApiReporter,
       "MyBackupInfo",
       VaultmoorSlot::BackupTimerLink,
       VaultmoorSlot::MyTimerHandler,
