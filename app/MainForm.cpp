@@ -1,67 +1,749 @@
 #include "app/MainForm.h"
 
 #include "app/AppTrace.h"
+#include "foundation/MyIniFile.h"
+#include "foundation/MyString.h"
+#include "foundation/ui/FormUtil.h"
+#include "foundation/ui/MyIcon.h"
+#include "foundation/ui/MyMessageBox.h"
+#include "foundation/ui/ViewModelAdapter.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QMetaObject>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 namespace vm {
 
-TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
-  setObjectName(WindowClass);
-  setWindowTitle("Vaultmoor");
-  setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
-  resize(900, 600);
+namespace {
 
-  PageStack = new QStackedWidget(this);
-  auto *welcome = new QLabel(tr("Vaultmoor"), PageStack);
-  welcome->setAlignment(Qt::AlignCenter);
-  PageStack->addWidget(welcome);
-  setCentralWidget(PageStack);
-  statusBar()->showMessage(QString());
+struct TButton {
+  const char *Name;
+  const char *Caption;
+  const char *Hint;
+  QStyle::StandardPixmap Image;
+};
 
-  CreateMenus();
+QAction *AddButton(QToolBar *tb, const TButton &button) {
+  QAction *action = tb->addAction(tb->style()->standardIcon(button.Image), button.Caption);
+  action->setObjectName(button.Name);
+  action->setToolTip(button.Hint[0] ? button.Hint : button.Caption);
+  return action;
 }
 
-TfrmMainForm::~TfrmMainForm() = default;
+QAction *AddSeparator(QToolBar *tb, const char *name) {
+  QAction *separator = tb->addSeparator();
+  separator->setObjectName(name);
+  return separator;
+}
+
+QToolBar *NewPageToolBar(QWidget *page, const char *name) {
+  auto *tb = new QToolBar(page);
+  tb->setObjectName(name);
+  tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tb->setIconSize(QSize(16, 16));
+  return tb;
+}
+
+QTreeView *NewTree(QWidget *page, const char *name, const QStringList &columns) {
+  auto *tree = new QTreeView(page);
+  tree->setObjectName(name);
+  tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tree->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
+  tree->setToolTipDuration(TfrmMainForm::HintPause);
+  tree->setUniformRowHeights(true);
+  // The columns until the tree's own model comes.
+  if (!columns.isEmpty()) {
+    auto *empty = new QStandardItemModel(0, static_cast<int>(columns.size()), tree);
+    empty->setHorizontalHeaderLabels(columns);
+    tree->setModel(empty);
+  }
+  return tree;
+}
+
+void DropDown(QToolBar *tb, QAction *button, QMenu *menu) {
+  button->setMenu(menu);
+  if (auto *tool = qobject_cast<QToolButton *>(tb->widgetForAction(button)))
+    tool->setPopupMode(QToolButton::InstantPopup);
+}
+
+QAction *AddItem(QMenu *menu, const char *name, const QString &caption) {
+  QAction *item = menu->addAction(caption);
+  item->setObjectName(name);
+  return item;
+}
+
+bool IsCtrlRightClick(QEvent *event) {
+  if (event->type() != QEvent::MouseButtonPress)
+    return false;
+  auto *mouse = static_cast<QMouseEvent *>(event);
+  return mouse->button() == Qt::RightButton && (mouse->modifiers() & Qt::ControlModifier);
+}
+
+} // namespace
+
+TfrmDebug::TfrmDebug(QWidget *parent) : QWidget(parent, Qt::Window) {
+  setObjectName("frmDebug");
+  setWindowTitle("Debug");
+  resize(600, 400);
+}
+
+TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
+  setObjectName(WindowClass);
+  setWindowTitle(QString(CaptionText) + QString::fromStdString(MyEditionUtil::get()));
+  setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+  setAcceptDrops(true);
+  resize(900, 600);
+  MyMessageBox::SetMainWindow(this);
+  // The one icon list of every tree; made with the window.
+  TMyIcon::Global();
+
+  tmrRefreshHint = new QTimer(this);
+  tmrRefreshHint->setSingleShot(true);
+  tmrRefreshHint->setInterval(RefreshHintTime);
+  connect(tmrRefreshHint, &QTimer::timeout, this, [] { MyHintUtil::RefreshHint(); });
+
+  CreateMenus();
+  CreateMainToolBar();
+  CreatePages();
+  CreateStatusBar();
+  EnterMainPage(BackupPage);
+  SetBackupPcFilter(0);
+  SetRestorePcFilter(0);
+  ApplyBackupSelection({});
+  ApplyRestoreShowSelection({});
+  ApplyRestoreDownSelection({});
+  ApplyMobileSelection(false);
+}
+
+TfrmMainForm::~TfrmMainForm() {
+  if (MyMessageBox::getMainWindow() == this)
+    MyMessageBox::SetMainWindow(nullptr);
+  delete DebugWindow;
+}
+
+// ---- building the window ----
 
 void TfrmMainForm::CreateMenus() {
-  ExitAction = new QAction(tr("Exit"), this);
-  connect(ExitAction, &QAction::triggered, this, &TfrmMainForm::ExitApp);
-  QMenu *file = menuBar()->addMenu(tr("&File"));
-  file->addAction(ExitAction);
+  pmHelp = new QMenu(this);
+  pmHelp->setObjectName("pmHelp");
+  Upgrade1 = AddItem(pmHelp, "Upgrade1", "Check For Updates");
+  Upgrade1->setEnabled(false);
+  pmHelp->addSeparator();
+  OnlineManual1 = AddItem(pmHelp, "OnlineManual1", "Online Manual");
+  ContactUs1 = AddItem(pmHelp, "ContactUs1", "Contact Us");
+  HomePage1 = AddItem(pmHelp, "HomePage1", "Home Page");
+  pmHelp->addSeparator();
+  miAbout1 = AddItem(pmHelp, "miAbout1", "About");
+  Log1 = AddItem(pmHelp, "Log1", "Log");
+  connect(pmHelp, &QMenu::aboutToShow, this, &TfrmMainForm::RefreshWebPages);
+  const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
+                                                  {ContactUs1, TWebPage::ContactUs},
+                                                  {HomePage1, TWebPage::Home}};
+  for (const auto &[item, page] : pages)
+    connect(item, &QAction::triggered, this, [this, page = page] {
+      if (WebPages)
+        MyInternetExplorer::OpenWeb(WebPages(page));
+    });
+  connect(miAbout1, &QAction::triggered, this, [this] {
+    QMessageBox::about(this, "About", windowTitle());
+  });
+  RefreshWebPages();
+
+  PmNetwork = new QMenu(this);
+  PmNetwork->setObjectName("PmNetwork");
+  miLocalNetwork = AddItem(PmNetwork, "miLocalNetwork", "Local Network");
+  for (int i = 0; i < 3; ++i)
+    PmNetwork->addSeparator();
+  SignupaGroup1 = AddItem(
+      PmNetwork, "SignupaGroup1",
+      "Sign Up a Group ( Computers can backup files to each other by joining a same group )");
+  JoinaGroup1 =
+      AddItem(PmNetwork, "JoinaGroup1", "Join a Group ( If you have already signed up a group )");
+  ConnecttoaComputer1 = AddItem(PmNetwork, "ConnecttoaComputer1",
+                                "Connect to a Computer ( for Advanced Users )");
+  for (QAction *item : {miLocalNetwork, SignupaGroup1, JoinaGroup1, ConnecttoaComputer1})
+    item->setEnabled(false);
+
+  pmBackupPcFilter = new QMenu(this);
+  pmBackupPcFilter->setObjectName("pmBackupPcFilter");
+  OnlineComputers1 = AddItem(pmBackupPcFilter, "OnlineComputers1", "Online Computers");
+  GroupComputers1 = AddItem(pmBackupPcFilter, "GroupComputers1", "Group Computers");
+  AllComputers1 = AddItem(pmBackupPcFilter, "AllComputers1", "All Computers");
+  pmBackupPcFilter->addSeparator();
+  NetworkStatus2 = AddItem(pmBackupPcFilter, "NetworkStatus2", "Network Status");
+  FormUtil::SetTag(NetworkStatus2, -1);
+  // The computer choice and the network status window come later.
+  GroupComputers1->setEnabled(false);
+  NetworkStatus2->setEnabled(false);
+  for (QAction *item : {OnlineComputers1, AllComputers1})
+    connect(item, &QAction::triggered, this, [this, item] {
+      SetBackupPcFilter(static_cast<int>(pmBackupPcFilter->actions().indexOf(item)));
+    });
+
+  pmRestorePcFilter = new QMenu(this);
+  pmRestorePcFilter->setObjectName("pmRestorePcFilter");
+  ShowMyFiles1 = AddItem(pmRestorePcFilter, "ShowMyFiles1", "My Computer");
+  ShowGroupFiles1 = AddItem(pmRestorePcFilter, "ShowGroupFiles1", "Group Computers");
+  ShowAllFiles1 = AddItem(pmRestorePcFilter, "ShowAllFiles1", "All Computer");
+  ShowGroupFiles1->setEnabled(false);
+  for (QAction *item : {ShowMyFiles1, ShowAllFiles1})
+    connect(item, &QAction::triggered, this, [this, item] {
+      SetRestorePcFilter(static_cast<int>(pmRestorePcFilter->actions().indexOf(item)));
+    });
+}
+
+void TfrmMainForm::CreateMainToolBar() {
+  tbMainForm = new QToolBar(this);
+  tbMainForm->setObjectName("tbMainForm");
+  tbMainForm->setMovable(false);
+  tbMainForm->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  tbMainForm->setIconSize(QSize(32, 32));
+  addToolBar(Qt::TopToolBarArea, tbMainForm);
+
+  tbtnBackupPage = AddButton(tbMainForm, {"tbtnBackupPage", "Backup", "", QStyle::SP_DriveHDIcon});
+  tbtnRestorePage =
+      AddButton(tbMainForm, {"tbtnRestorePage", "Restore", "", QStyle::SP_BrowserReload});
+  tbtnMobileBox = AddButton(tbMainForm, {"tbtnMobileBox", "Mobile", "", QStyle::SP_DriveCDIcon});
+  tbtnStorage = AddButton(tbMainForm, {"tbtnStorage", "Storage", "", QStyle::SP_DirIcon});
+  tbMainForm->addSeparator();
+  tbtnSettings = AddButton(tbMainForm, {"tbtnSettings", "", "Settings",
+                                        QStyle::SP_FileDialogDetailedView});
+  tbtnHelp = AddButton(tbMainForm, {"tbtnHelp", "", "Help", QStyle::SP_DialogHelpButton});
+  tbtnExit = AddButton(tbMainForm, {"tbtnExit", "", "Exit", QStyle::SP_DialogCloseButton});
+
+  FormUtil::SetTag(tbtnBackupPage, BackupPage);
+  FormUtil::SetTag(tbtnRestorePage, RestorePage);
+  FormUtil::SetTag(tbtnMobileBox, MobilePage);
+  FormUtil::SetTag(tbtnStorage, StoragePage);
+  PageGroup = new QActionGroup(this);
+  PageGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (QAction *button : {tbtnBackupPage, tbtnRestorePage, tbtnStorage}) {
+    button->setCheckable(true);
+    PageGroup->addAction(button);
+    connect(button, &QAction::triggered, this, [this, button] {
+      // A page button stays down once pressed.
+      button->setChecked(true);
+      tbtnMobileBox->setChecked(false);
+      PcMain->setCurrentIndex(FormUtil::getTag(button));
+    });
+  }
+  tbtnMobileBox->setCheckable(true);
+  tbtnMobileBox->setVisible(false);
+  tbtnStorage->setVisible(false);
+  // The settings dialog comes later.
+  tbtnSettings->setEnabled(false);
+  DropDown(tbMainForm, tbtnHelp, pmHelp);
+  connect(tbtnExit, &QAction::triggered, this, &TfrmMainForm::ExitApp);
+  tbMainForm->widgetForAction(tbtnBackupPage)->installEventFilter(this);
+}
+
+void TfrmMainForm::CreateStatusBar() {
+  auto pane = [this](const char *name, const char *hint, const char *text) {
+    auto *label = new QLabel(text, statusBar());
+    label->setObjectName(name);
+    label->setToolTip(hint);
+    label->setToolTipDuration(HintPause);
+    label->setMinimumWidth(110);
+    statusBar()->addPermanentWidget(label);
+    return label;
+  };
+  statusBar()->setObjectName("SbMainForm");
+  statusBar()->setSizeGripEnabled(true);
+  sbNetworkMode = pane("sbNetworkMode", "Network Mode", "LAN");
+  sbDownSpeed = pane("sbDownSpeed", "Network Download Speed", "0 B/S");
+  sbUpSpeed = pane("sbUpSpeed", "Network Upload Speed", "0 B/S");
+  sbMyStatus = pane("sbMyStatus", "My Computer Status", "Not Connected");
+  sbMyStatus->installEventFilter(this);
+}
+
+void TfrmMainForm::CreatePages() {
+  PcMain = new QStackedWidget(this);
+  PcMain->setObjectName("PcMain");
+  tsBackup = CreateBackupPage();
+  tsRestore = CreateRestorePage();
+  tsMoblie = CreateMobilePage();
+  tsStorage = CreateStoragePage();
+  for (QWidget *page : {tsBackup, tsRestore, tsMoblie, tsStorage})
+    PcMain->addWidget(page);
+  setCentralWidget(PcMain);
+  for (QTreeView *tree : {VstBackup, vstRestoreShow, vstRestoreDown, vstMobileBox, vstStorage})
+    connect(tree, &QTreeView::entered, this, [this] { OpenRefreshHint(); });
+}
+
+QWidget *TfrmMainForm::CreateBackupPage() {
+  auto *page = new QWidget(this);
+  page->setObjectName("tsBackup");
+  tbBackup = NewPageToolBar(page, "tbBackup");
+  tbtnBackupOptions = AddButton(
+      tbBackup, {"tbtnBackupOptions", "Job Settings", "", QStyle::SP_FileDialogDetailedView});
+  tbtnBackupSelected = AddButton(
+      tbBackup, {"tbtnBackupSelected", "Run This Job", "Run this job", QStyle::SP_MediaPlay});
+  tbtnJobSetSplit = AddSeparator(tbBackup, "tbtnJobSetSplit");
+  tbtnBackupAdd = AddButton(
+      tbBackup, {"tbtnBackupAdd", "New Backup Job", "", QStyle::SP_FileDialogNewFolder});
+  tbtnBackupAll = AddButton(tbBackup, {"tbtnBackupAll", "Run All Jobs", "Run All Backup Jobs",
+                                       QStyle::SP_MediaSeekForward});
+  tbtnBackupStop = AddButton(tbBackup, {"tbtnBackupStop", "Stop", "", QStyle::SP_MediaStop});
+  tbtnBackupStart = AddButton(tbBackup, {"tbtnBackupStart", "Start", "", QStyle::SP_MediaPlay});
+  tbtnBackupRemove =
+      AddButton(tbBackup, {"tbtnBackupRemove", "", "Remove this job", QStyle::SP_TrashIcon});
+  tbtnBackupExplorer =
+      AddButton(tbBackup, {"tbtnBackupExplorer", "", "Explorer", QStyle::SP_DirOpenIcon});
+  tbtnBackupSpeed =
+      AddButton(tbBackup, {"tbtnBackupSpeed", "Speed", "", QStyle::SP_ArrowUp});
+  tbtnBackupCollapse = AddButton(
+      tbBackup, {"tbtnBackupCollapse", "", "Collapse All", QStyle::SP_TitleBarShadeButton});
+  tbtnBackupExpandAll = AddButton(
+      tbBackup, {"tbtnBackupExpandAll", "", "Expand All", QStyle::SP_TitleBarUnshadeButton});
+  tbtnBackupShowLog = AddButton(
+      tbBackup, {"tbtnBackupShowLog", "", "Show Logs", QStyle::SP_FileDialogContentsView});
+  tbtnBackupPcFilter =
+      AddButton(tbBackup, {"tbtnBackupPcFilter", "View", "", QStyle::SP_DesktopIcon});
+  tbtnBackupNetwork =
+      AddButton(tbBackup, {"tbtnBackupNetwork", "Network", "", QStyle::SP_DriveNetIcon});
+  ToolButton12 = AddButton(
+      tbBackup, {"ToolButton12", "Add Backup Destination", "", QStyle::SP_DriveHDIcon});
+  DropDown(tbBackup, tbtnBackupPcFilter, pmBackupPcFilter);
+  DropDown(tbBackup, tbtnBackupNetwork, PmNetwork);
+  // The commands of the backup jobs come with their own part.
+  for (QAction *button : {tbtnBackupAdd, tbtnBackupAll, tbtnBackupStop, tbtnBackupStart,
+                          tbtnBackupSpeed, ToolButton12})
+    button->setEnabled(false);
+
+  VstBackup = NewTree(page, "VstBackup", {});
+  connect(tbtnBackupCollapse, &QAction::triggered, VstBackup, &QTreeView::collapseAll);
+  connect(tbtnBackupExpandAll, &QAction::triggered, VstBackup, &QTreeView::expandAll);
+  pcNetworkWarnning = new QStackedWidget(page);
+  pcNetworkWarnning->setObjectName("pcNetworkWarnning");
+  pcNetworkWarnning->setVisible(false);
+
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tbBackup);
+  layout->addWidget(VstBackup, 1);
+  layout->addWidget(pcNetworkWarnning);
+  BindTree(VstBackup, tbBackup);
+  return page;
+}
+
+QWidget *TfrmMainForm::CreateRestorePage() {
+  auto *page = new QWidget(this);
+  page->setObjectName("tsRestore");
+  splRestoreDown = new QSplitter(Qt::Vertical, page);
+  splRestoreDown->setObjectName("splRestoreDown");
+  splRestoreDown->setChildrenCollapsible(false);
+
+  auto *upper = new QWidget(splRestoreDown);
+  tbRestore = NewPageToolBar(upper, "tbRestore");
+  tbtnRestoreSelected = AddButton(
+      tbRestore, {"tbtnRestoreSelected", "New Restore Job", "", QStyle::SP_ArrowDown});
+  tbtnRestorePcFilter =
+      AddButton(tbRestore, {"tbtnRestorePcFilter", "Owner Filter", "", QStyle::SP_DesktopIcon});
+  tbtnRestoreRemove = AddButton(
+      tbRestore, {"tbtnRestoreRemove", "Delete Backuped Files", "", QStyle::SP_TrashIcon});
+  tbtnRestoreExplorer =
+      AddButton(tbRestore, {"tbtnRestoreExplorer", "Explorer", "", QStyle::SP_DirOpenIcon});
+  tbtnRestoreCollapse = AddButton(
+      tbRestore, {"tbtnRestoreCollapse", "", "Collapse All", QStyle::SP_TitleBarShadeButton});
+  tbtnRestoreExpand = AddButton(
+      tbRestore, {"tbtnRestoreExpand", "", "Expand All", QStyle::SP_TitleBarUnshadeButton});
+  tbtnRestoreHistory = AddButton(
+      tbRestore, {"tbtnRestoreHistory", "History", "", QStyle::SP_FileDialogListView});
+  auto *pmNewRestore = new QMenu(this);
+  pmNewRestore->setObjectName("pmNewRestore");
+  tbtnRestoreSelected->setMenu(pmNewRestore);
+  tbtnRestoreSelected->setEnabled(false);
+  DropDown(tbRestore, tbtnRestorePcFilter, pmRestorePcFilter);
+  tbtnRestoreHistory->setCheckable(true);
+  vstRestoreShow = NewTree(upper, "vstRestoreShow",
+                           {"Backup Storage", "Owner", "File Count", "Total File Size",
+                            "Last Backup"});
+  connect(tbtnRestoreCollapse, &QAction::triggered, vstRestoreShow, &QTreeView::collapseAll);
+  connect(tbtnRestoreExpand, &QAction::triggered, vstRestoreShow, &QTreeView::expandAll);
+  auto *upperLayout = new QVBoxLayout(upper);
+  upperLayout->setContentsMargins(0, 0, 0, 0);
+  upperLayout->setSpacing(0);
+  upperLayout->addWidget(tbRestore);
+  upperLayout->addWidget(vstRestoreShow, 1);
+
+  plRestoreDown = new QWidget(splRestoreDown);
+  plRestoreDown->setObjectName("plRestoreDown");
+  plMyDownloadTitle = new QWidget(plRestoreDown);
+  plMyDownloadTitle->setObjectName("plMyDownloadTitle");
+  auto *title = new QLabel("  History", plMyDownloadTitle);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  btnHide = new QToolButton(plMyDownloadTitle);
+  btnHide->setObjectName("btnHide");
+  btnHide->setText("<< Hide ");
+  btnHide->setAutoRaise(true);
+  auto *titleLayout = new QHBoxLayout(plMyDownloadTitle);
+  titleLayout->setContentsMargins(2, 2, 2, 2);
+  titleLayout->addWidget(title);
+  titleLayout->addStretch(1);
+  titleLayout->addWidget(btnHide);
+  connect(btnHide, &QToolButton::clicked, this, &TfrmMainForm::ToggleHistoryHeight);
+
+  tbRestoreDown = NewPageToolBar(plRestoreDown, "tbRestoreDown");
+  tbtnRestoreStop =
+      AddButton(tbRestoreDown, {"tbtnRestoreStop", "Stop Restore", "", QStyle::SP_MediaStop});
+  tbtnRestoreStart =
+      AddButton(tbRestoreDown, {"tbtnRestoreStart", "Start Restore", "", QStyle::SP_MediaPlay});
+  tbtnRestoreDownSplit = AddSeparator(tbRestoreDown, "tbtnRestoreDownSplit");
+  tbtnRestoreDownExplorer = AddButton(
+      tbRestoreDown, {"tbtnRestoreDownExplorer", "Explorer", "", QStyle::SP_DirOpenIcon});
+  tbtnRestoreDownRun =
+      AddButton(tbRestoreDown, {"tbtnRestoreDownRun", "Run", "", QStyle::SP_FileIcon});
+  tbtnRestoreDownRemove = AddButton(
+      tbRestoreDown, {"tbtnRestoreDownRemove", "", "Remove this job", QStyle::SP_TrashIcon});
+  tbtnRestoreDownAgain = AddButton(
+      tbRestoreDown, {"tbtnRestoreDownAgain", "", "Run this job again", QStyle::SP_BrowserReload});
+  tbtnRestoreDownClear = AddButton(tbRestoreDown, {"tbtnRestoreDownClear", "",
+                                                   "clear success records",
+                                                   QStyle::SP_DialogResetButton});
+  tbtnRestoreSpeed =
+      AddButton(tbRestoreDown, {"tbtnRestoreSpeed", "Speed", "", QStyle::SP_ArrowUp});
+  for (QAction *button : {tbtnRestoreStop, tbtnRestoreStart, tbtnRestoreDownExplorer,
+                          tbtnRestoreDownClear, tbtnRestoreSpeed})
+    button->setEnabled(false);
+  vstRestoreDown = NewTree(plRestoreDown, "vstRestoreDown",
+                           {"Restored Item", "Owner", "File Count", "Total File Size",
+                            "Percentage", "Status"});
+  auto *downLayout = new QVBoxLayout(plRestoreDown);
+  downLayout->setContentsMargins(0, 0, 0, 0);
+  downLayout->setSpacing(0);
+  downLayout->addWidget(plMyDownloadTitle);
+  downLayout->addWidget(tbRestoreDown);
+  downLayout->addWidget(vstRestoreDown, 1);
+
+  splRestoreDown->addWidget(upper);
+  splRestoreDown->addWidget(plRestoreDown);
+  splRestoreDown->setStretchFactor(0, 3);
+  splRestoreDown->setStretchFactor(1, 2);
+  connect(tbtnRestoreHistory, &QAction::toggled, this, &TfrmMainForm::SetHistoryVisible);
+  tbtnRestoreHistory->setChecked(true);
+
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splRestoreDown);
+  BindTree(vstRestoreShow, tbRestore);
+  BindTree(vstRestoreDown, tbRestoreDown);
+  return page;
+}
+
+QWidget *TfrmMainForm::CreateMobilePage() {
+  auto *page = new QWidget(this);
+  page->setObjectName("tsMoblie");
+  tbMobileBox = NewPageToolBar(page, "tbMobileBox");
+  tbtnShareMobileFile =
+      AddButton(tbMobileBox, {"tbtnShareMobileFile", "Share File", "", QStyle::SP_FileIcon});
+  tbtnShareMobileFolder =
+      AddButton(tbMobileBox, {"tbtnShareMobileFolder", "Share Folder", "", QStyle::SP_DirIcon});
+  tbtnRemoveMobile =
+      AddButton(tbMobileBox, {"tbtnRemoveMobile", "Remove", "", QStyle::SP_TrashIcon});
+  tbtnShareMobileFile->setEnabled(false);
+  tbtnShareMobileFolder->setEnabled(false);
+  vstMobileBox = NewTree(page, "vstMobileBox", {"Path"});
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tbMobileBox);
+  layout->addWidget(vstMobileBox, 1);
+  BindTree(vstMobileBox, tbMobileBox);
+  return page;
+}
+
+QWidget *TfrmMainForm::CreateStoragePage() {
+  auto *page = new QWidget(this);
+  page->setObjectName("tsStorage");
+  tbStorage = NewPageToolBar(page, "tbStorage");
+  tbtnStorageExplorer =
+      AddButton(tbStorage, {"tbtnStorageExplorer", "Explorer", "", QStyle::SP_DirOpenIcon});
+  tbtnStorageExplorer->setEnabled(false);
+  vstStorage = NewTree(page, "vstStorage", {"Storage", "Size"});
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tbStorage);
+  layout->addWidget(vstStorage, 1);
+  BindTree(vstStorage, tbStorage);
+  return page;
+}
+
+void TfrmMainForm::BindTree(QTreeView *Tree, QToolBar *ToolBar) {
+  QMenu *menu = FormUtil::getPopMenu(ToolBar);
+  Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Tree, &QTreeView::customContextMenuRequested, menu, [Tree, menu](const QPoint &at) {
+    menu->popup(Tree->viewport()->mapToGlobal(at));
+  });
+}
+
+void TfrmMainForm::SetTreeModel(QTreeView *Tree, TViewModelAdapter *Model) {
+  if (!Tree || !Model)
+    return;
+  Model->SetIconSource(TMyIcon::Global().getIconSource());
+  Tree->setModel(Model);
 }
 
 void TfrmMainForm::CreateTray() {
-  if (TrayIcon || !QSystemTrayIcon::isSystemTrayAvailable())
+  if (tiApp || !QSystemTrayIcon::isSystemTrayAvailable())
     return;
-  TrayMenu = new QMenu(this);
-  QAction *show = TrayMenu->addAction(tr("Show"));
-  connect(show, &QAction::triggered, this, &TfrmMainForm::ShowYourself);
-  TrayMenu->addAction(ExitAction);
+  pmTrayIcon = new QMenu(this);
+  pmTrayIcon->setObjectName("pmTrayIcon");
+  miShow1 = AddItem(pmTrayIcon, "miShow1", "Restore");
+  connect(miShow1, &QAction::triggered, this, &TfrmMainForm::ShowYourself);
+  pmTrayIcon->addSeparator();
+  Exit1 = AddItem(pmTrayIcon, "Exit1", "Exit");
+  connect(Exit1, &QAction::triggered, this, [this] { MyButton::Click(tbtnExit); });
 
-  TrayIcon = new QSystemTrayIcon(windowIcon(), this);
-  TrayIcon->setToolTip("Vaultmoor");
-  TrayIcon->setContextMenu(TrayMenu);
-  connect(TrayIcon, &QSystemTrayIcon::activated, this,
+  tiApp = new QSystemTrayIcon(windowIcon(), this);
+  tiApp->setObjectName("tiApp");
+  tiApp->setToolTip("Vaultmoor");
+  tiApp->setContextMenu(pmTrayIcon);
+  connect(tiApp, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
               ShowYourself();
           });
-  TrayIcon->show();
+  tiApp->show();
 }
 
 void TfrmMainForm::CreateVaultmoor() { CreateTray(); }
+
+// ---- pages ----
+
+void TfrmMainForm::EnterMainPage(int Index) {
+  Index = MainFormUtil::getPageIndex(Index);
+  tbtnMobileBox->setChecked(false);
+  switch (Index) {
+  case BackupPage:
+    tbtnBackupPage->setChecked(true);
+    break;
+  case RestorePage:
+    tbtnRestorePage->setChecked(true);
+    break;
+  case MobilePage:
+    if (QAction *down = PageGroup->checkedAction())
+      down->setChecked(false);
+    tbtnMobileBox->setVisible(true);
+    tbtnMobileBox->setChecked(true);
+    break;
+  case StoragePage:
+    tbtnStorage->setVisible(true);
+    tbtnStorage->setChecked(true);
+    break;
+  }
+  PcMain->setCurrentIndex(Index);
+}
+
+int TfrmMainForm::getPageIndex() const { return PcMain->currentIndex(); }
+
+void TfrmMainForm::SetHistoryVisible(bool Visible) {
+  plRestoreDown->setVisible(Visible);
+  if (tbtnRestoreHistory->isChecked() != Visible)
+    tbtnRestoreHistory->setChecked(Visible);
+}
+
+void TfrmMainForm::ToggleHistoryHeight() {
+  QList<int> sizes = splRestoreDown->sizes();
+  if (sizes.size() != 2)
+    return;
+  const int total = sizes[0] + sizes[1];
+  if (HistoryHeight == 0) {
+    HistoryHeight = sizes[1];
+    const int titleHeight = plMyDownloadTitle->sizeHint().height();
+    plRestoreDown->setMinimumHeight(0);
+    splRestoreDown->setSizes({total - titleHeight, titleHeight});
+    btnHide->setText("Show >>");
+    splRestoreDown->handle(1)->setEnabled(false);
+  } else {
+    splRestoreDown->setSizes({total - HistoryHeight, HistoryHeight});
+    HistoryHeight = 0;
+    btnHide->setText("<< Hide ");
+    splRestoreDown->handle(1)->setEnabled(true);
+  }
+}
+
+// ---- button states ----
+
+void TfrmMainForm::ApplyBackupSelection(const TBackupSelection &Selection) {
+  TBackupButtons buttons = MainFormUtil::getBackupButtons(Selection);
+  tbtnBackupRemove->setEnabled(buttons.Remove);
+  tbtnBackupSelected->setEnabled(buttons.RunSelected);
+  tbtnBackupSelected->setVisible(buttons.RunSelected);
+  tbtnBackupOptions->setEnabled(buttons.JobSettings);
+  tbtnBackupOptions->setVisible(buttons.JobSettings);
+  tbtnJobSetSplit->setVisible(buttons.JobSettings);
+  tbtnBackupShowLog->setEnabled(buttons.ShowLog);
+  tbtnBackupExplorer->setEnabled(buttons.Explorer);
+}
+
+void TfrmMainForm::ApplyRestoreShowSelection(const TRestoreShowSelection &Selection) {
+  TRestoreShowButtons buttons = MainFormUtil::getRestoreShowButtons(Selection);
+  FormUtil::SetTag(tbtnRestoreSelected, buttons.NewRestoreTag);
+  tbtnRestoreRemove->setEnabled(buttons.Delete);
+  tbtnRestoreExplorer->setEnabled(buttons.Explorer);
+}
+
+void TfrmMainForm::ApplyRestoreDownSelection(const TRestoreDownSelection &Selection) {
+  TRestoreDownButtons buttons = MainFormUtil::getRestoreDownButtons(Selection);
+  tbtnRestoreDownAgain->setEnabled(buttons.Again);
+  tbtnRestoreDownRun->setEnabled(buttons.Run);
+  tbtnRestoreDownRemove->setEnabled(buttons.Remove);
+}
+
+void TfrmMainForm::ApplyMobileSelection(bool IsSelected) {
+  tbtnRemoveMobile->setEnabled(IsSelected);
+}
+
+// ---- computer filters ----
+
+void TfrmMainForm::MarkFilterItem(QMenu *Menu, int Index, bool KeepTagged) {
+  QList<QAction *> items = Menu->actions();
+  QAction *marked = nullptr;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    QAction *item = items[i];
+    if (item->isSeparator() || (KeepTagged && FormUtil::getTag(item) == -1))
+      continue;
+    item->setCheckable(true);
+    item->setChecked(i == Index);
+    if (i == Index)
+      marked = item;
+  }
+  Menu->setDefaultAction(marked);
+}
+
+int TfrmMainForm::getMarkedItem(const QMenu *Menu) {
+  QList<QAction *> items = Menu->actions();
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i]->isChecked())
+      return static_cast<int>(i);
+  return 0;
+}
+
+int TfrmMainForm::getBackupPcFilter() const { return getMarkedItem(pmBackupPcFilter); }
+
+int TfrmMainForm::getRestorePcFilter() const { return getMarkedItem(pmRestorePcFilter); }
+
+void TfrmMainForm::SetBackupPcFilter(int Index) {
+  if (Index < 0 || Index >= pmBackupPcFilter->actions().size())
+    Index = 0;
+  MarkFilterItem(pmBackupPcFilter, Index, true);
+  BackupPcFilter = Index == 0 ? "Online" : Index == 1 ? "Group" : "All";
+  emit BackupPcFilterChanged();
+}
+
+void TfrmMainForm::SetRestorePcFilter(int Index) {
+  if (Index < 0 || Index >= pmRestorePcFilter->actions().size())
+    Index = 0;
+  MarkFilterItem(pmRestorePcFilter, Index, false);
+  RestorePcFilter = Index == 0 ? "MyPc" : Index == 1 ? "GroupPc" : "AllPc";
+  emit RestorePcFilterChanged();
+}
+
+// ---- INI keys ----
+
+void TfrmMainForm::LoadIni(const TMyIniFile &Ini) {
+  MyFormIni::LoadSize(Ini, FormName, this);
+  MyFormIni::Load(Ini, FormName, {splRestoreDown});
+  EnterMainPage(Ini.ReadInteger(FormName, "PcMain", -1));
+  int backup = Ini.ReadInteger(FormName, "pmBackupPcFilter", 0);
+  if (backup < 0 || backup >= pmBackupPcFilter->actions().size())
+    backup = 0;
+  SetBackupPcFilter(backup);
+  int restore = Ini.ReadInteger(FormName, "pmRestorePcFilter", 0);
+  if (restore < 0 || restore >= pmRestorePcFilter->actions().size())
+    restore = 0;
+  SetRestorePcFilter(restore);
+}
+
+void TfrmMainForm::SaveIni(TMyIniFile &Ini) const {
+  Ini.WriteInteger(FormName, "PcMain", getPageIndex());
+  Ini.WriteInteger(FormName, "pmBackupPcFilter", getBackupPcFilter());
+  Ini.WriteInteger(FormName, "pmRestorePcFilter", getRestorePcFilter());
+  MyFormIni::SaveSize(Ini, FormName, this);
+  MyFormIni::Save(Ini, FormName, {splRestoreDown});
+}
+
+void TfrmMainForm::LoadIniFile() {
+  try {
+    TMyIniFile ini(MyIniFile::getIniFilePath());
+    LoadIni(ini);
+  } catch (...) {
+  }
+}
+
+void TfrmMainForm::SaveIniFile() const {
+  try {
+    TMyIniFile ini(MyIniFile::getIniFilePath());
+    SaveIni(ini);
+    ini.UpdateFile();
+  } catch (...) {
+  }
+}
+
+// ---- hints, web pages, debug window ----
+
+bool TfrmMainForm::getIsShowHint() const {
+  return isMinimized() || (IsHideForm && !IsExiting);
+}
+
+void TfrmMainForm::OpenRefreshHint() { tmrRefreshHint->start(); }
+
+void TfrmMainForm::SetWebPages(std::function<QString(TWebPage)> pages) {
+  WebPages = std::move(pages);
+  RefreshWebPages();
+}
+
+void TfrmMainForm::RefreshWebPages() {
+  const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
+                                                  {ContactUs1, TWebPage::ContactUs},
+                                                  {HomePage1, TWebPage::Home}};
+  for (const auto &[item, page] : pages)
+    item->setEnabled(WebPages && MyInternetExplorer::IsWebUrl(WebPages(page)));
+}
+
+void TfrmMainForm::ShowDebugWindow() {
+  if (!DebugWindow)
+    DebugWindow = new TfrmDebug;
+  FormUtil::ForceForegroundWindow(DebugWindow);
+  MyAppTrace::Line("debug window shown");
+}
+
+bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event) {
+  if (IsCtrlRightClick(event) &&
+      (watched == sbMyStatus || watched == tbMainForm->widgetForAction(tbtnBackupPage))) {
+    ShowDebugWindow();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- showing, hiding and the exit ----
 
 void TfrmMainForm::ShowYourself() {
   MyAppTrace::Line("show requested");
@@ -72,7 +754,13 @@ void TfrmMainForm::ShowYourself() {
   showNormal();
   raise();
   activateWindow();
+  IsHideForm = false;
   MyAppTrace::Line("window shown");
+}
+
+void TfrmMainForm::HideToTray() {
+  hide();
+  IsHideForm = true;
 }
 
 void TfrmMainForm::ShowWarnning(const std::string &ShowStr) {
@@ -113,6 +801,8 @@ void TfrmMainForm::RunExit(bool ask) {
   }
   MyAppTrace::Line("exit requested");
   hide();
+  if (DebugWindow)
+    DebugWindow->hide();
   emit ExitRequested();
 }
 
@@ -122,13 +812,25 @@ void TfrmMainForm::closeEvent(QCloseEvent *event) {
     return;
   }
   event->ignore();
-  if (TrayIcon) {
-    hide();
+  if (tiApp) {
+    HideToTray();
     MyAppTrace::Line("window hidden to tray");
   } else {
     showMinimized();
     MyAppTrace::Line("window minimized");
   }
+}
+
+void TfrmMainForm::dragEnterEvent(QDragEnterEvent *event) {
+  if (!IsExiting && event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+}
+
+void TfrmMainForm::dropEvent(QDropEvent *event) {
+  TDropFileHandle drop(event->mimeData());
+  event->acceptProposedAction();
+  if (!drop.FilePathList.isEmpty())
+    emit FilesDropped(drop.FilePathList);
 }
 
 } // namespace vm

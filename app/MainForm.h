@@ -1,37 +1,188 @@
 #pragma once
-// The main window shell: menus, a page area, the status bar and the tray
-// icon. Closing the window hides it to the tray; where the desktop has no
-// tray, it is minimised instead, so the program always stays reachable.
+// The program's one main window: the Backup, Restore, Mobile and Storage
+// pages with their tool bars and trees, the main tool bar, the status bar,
+// the tray icon and the menus of the frame. Closing the window hides it to
+// the tray; where the desktop has no tray, it is minimised instead, so the
+// program always stays reachable. Only the exit path ends the program.
+//
+// The page commands are wired by their own parts of the program; a page
+// button whose command is not there yet stays disabled.
+
+#include "app/MainFormUtil.h"
 
 #include "foundation/XmlStoreWarner.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
 
 #include <functional>
+#include <string>
 
-class QSystemTrayIcon;
-class QMenu;
 class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
 class QStackedWidget;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QWidget;
 
 namespace vm {
+
+class TMyIniFile;
+class TViewModelAdapter;
+
+// The debug window; its contents are filled in by the error-report part.
+class TfrmDebug : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmDebug(QWidget *parent = nullptr);
+};
 
 class TfrmMainForm : public QMainWindow, public TXmlStoreWarner {
   Q_OBJECT
 public:
   static constexpr const char *WindowClass = "Tarnwhisk";
+  // The section of the window's INI keys.
+  static constexpr const char *FormName = "frmMainForm";
+  static constexpr const char *CaptionText = "Vaultmoor  P2P     V";
+  static constexpr int HintPause = 30000;
+  static constexpr int RefreshHintTime = 1000;
+  enum TPage { BackupPage = 0, RestorePage = 1, MobilePage = 2, StoragePage = 3 };
 
   explicit TfrmMainForm(QWidget *parent = nullptr);
   ~TfrmMainForm() override;
 
   // Shows the tray icon; the back end is started by the caller.
   void CreateVaultmoor();
-  bool HasTray() const { return TrayIcon != nullptr; }
-  QStackedWidget *Pages() const { return PageStack; }
+  bool HasTray() const { return tiApp != nullptr; }
+  QStackedWidget *Pages() const { return PcMain; }
   // Asked before a user's Exit goes on; false keeps the program running.
   // Without one, Exit goes on at once.
   void SetConfirmExit(std::function<bool()> confirm) { ConfirmExit = std::move(confirm); }
   bool IsExitRunning() const { return IsExiting; }
+
+  // The program starts without showing the window.
+  void StartHidden() { IsHideForm = true; }
+  bool getIsHideForm() const { return IsHideForm; }
+  // Pop-up hints appear only while the window is out of sight.
+  bool getIsShowHint() const;
+  // Restarts the one-second timer after which the hint under the mouse is
+  // shown again.
+  void OpenRefreshHint();
+
+  // Presses the page's button (making the Mobile and Storage buttons
+  // visible) and selects the page; an index outside the pages is 0.
+  void EnterMainPage(int Index);
+  int getPageIndex() const;
+
+  // The INI keys of the window.
+  void LoadIni(const TMyIniFile &Ini);
+  void SaveIni(TMyIniFile &Ini) const;
+  // The same on "MyConfig.dat"; errors are swallowed. Saving writes
+  // nothing when the file may not be written.
+  void LoadIniFile();
+  void SaveIniFile() const;
+
+  // Computer filters of the Backup and Restore pages.
+  int getBackupPcFilter() const;
+  int getRestorePcFilter() const;
+  void SetBackupPcFilter(int Index);
+  void SetRestorePcFilter(int Index);
+  const std::string &getBackupPcFilterText() const { return BackupPcFilter; }
+  const std::string &getRestorePcFilterText() const { return RestorePcFilter; }
+
+  // Button states from the selection of a page's tree.
+  void ApplyBackupSelection(const TBackupSelection &Selection);
+  void ApplyRestoreShowSelection(const TRestoreShowSelection &Selection);
+  void ApplyRestoreDownSelection(const TRestoreDownSelection &Selection);
+  void ApplyMobileSelection(bool IsSelected);
+
+  // Shows a view tree in one of the page trees with the shared icon list.
+  void SetTreeModel(QTreeView *Tree, TViewModelAdapter *Model);
+
+  // The maker's web pages of the Help menu; an empty address leaves the
+  // item disabled.
+  enum class TWebPage { OnlineManual, ContactUs, Home };
+  void SetWebPages(std::function<QString(TWebPage)> pages);
+
+  TfrmDebug *getDebugWindow() const { return DebugWindow; }
+
+  // ---- controls, by their names in the window's layout ----
+  QStackedWidget *PcMain = nullptr;
+  QWidget *tsBackup = nullptr, *tsRestore = nullptr, *tsMoblie = nullptr, *tsStorage = nullptr;
+
+  QToolBar *tbMainForm = nullptr;
+  QAction *tbtnBackupPage = nullptr, *tbtnRestorePage = nullptr, *tbtnMobileBox = nullptr,
+          *tbtnStorage = nullptr, *tbtnSettings = nullptr, *tbtnHelp = nullptr,
+          *tbtnExit = nullptr;
+
+  QLabel *sbNetworkMode = nullptr, *sbDownSpeed = nullptr, *sbUpSpeed = nullptr,
+         *sbMyStatus = nullptr;
+
+  QSystemTrayIcon *tiApp = nullptr;
+  QMenu *pmTrayIcon = nullptr;
+  QAction *miShow1 = nullptr, *Exit1 = nullptr;
+
+  QMenu *pmHelp = nullptr;
+  QAction *Upgrade1 = nullptr, *OnlineManual1 = nullptr, *ContactUs1 = nullptr,
+          *HomePage1 = nullptr, *miAbout1 = nullptr, *Log1 = nullptr;
+
+  QMenu *PmNetwork = nullptr;
+  QAction *miLocalNetwork = nullptr, *SignupaGroup1 = nullptr, *JoinaGroup1 = nullptr,
+          *ConnecttoaComputer1 = nullptr;
+
+  QMenu *pmBackupPcFilter = nullptr;
+  QAction *OnlineComputers1 = nullptr, *GroupComputers1 = nullptr, *AllComputers1 = nullptr,
+          *NetworkStatus2 = nullptr;
+  QMenu *pmRestorePcFilter = nullptr;
+  QAction *ShowMyFiles1 = nullptr, *ShowGroupFiles1 = nullptr, *ShowAllFiles1 = nullptr;
+
+  // Backup page.
+  QToolBar *tbBackup = nullptr;
+  QAction *tbtnBackupOptions = nullptr, *tbtnBackupSelected = nullptr,
+          *tbtnJobSetSplit = nullptr, *tbtnBackupAdd = nullptr, *tbtnBackupAll = nullptr,
+          *tbtnBackupStop = nullptr, *tbtnBackupStart = nullptr, *tbtnBackupRemove = nullptr,
+          *tbtnBackupExplorer = nullptr, *tbtnBackupSpeed = nullptr,
+          *tbtnBackupCollapse = nullptr, *tbtnBackupExpandAll = nullptr,
+          *tbtnBackupShowLog = nullptr, *tbtnBackupPcFilter = nullptr,
+          *tbtnBackupNetwork = nullptr, *ToolButton12 = nullptr;
+  QTreeView *VstBackup = nullptr;
+  QStackedWidget *pcNetworkWarnning = nullptr;
+
+  // Restore page.
+  QSplitter *splRestoreDown = nullptr;
+  QToolBar *tbRestore = nullptr;
+  QAction *tbtnRestoreSelected = nullptr, *tbtnRestorePcFilter = nullptr,
+          *tbtnRestoreRemove = nullptr, *tbtnRestoreExplorer = nullptr,
+          *tbtnRestoreCollapse = nullptr, *tbtnRestoreExpand = nullptr,
+          *tbtnRestoreHistory = nullptr;
+  QTreeView *vstRestoreShow = nullptr;
+  QWidget *plRestoreDown = nullptr, *plMyDownloadTitle = nullptr;
+  QToolButton *btnHide = nullptr;
+  QToolBar *tbRestoreDown = nullptr;
+  QAction *tbtnRestoreStop = nullptr, *tbtnRestoreStart = nullptr,
+          *tbtnRestoreDownSplit = nullptr, *tbtnRestoreDownExplorer = nullptr,
+          *tbtnRestoreDownRun = nullptr, *tbtnRestoreDownRemove = nullptr,
+          *tbtnRestoreDownAgain = nullptr, *tbtnRestoreDownClear = nullptr,
+          *tbtnRestoreSpeed = nullptr;
+  QTreeView *vstRestoreDown = nullptr;
+
+  // Mobile page.
+  QToolBar *tbMobileBox = nullptr;
+  QAction *tbtnShareMobileFile = nullptr, *tbtnShareMobileFolder = nullptr,
+          *tbtnRemoveMobile = nullptr;
+  QTreeView *vstMobileBox = nullptr;
+
+  // Storage page.
+  QToolBar *tbStorage = nullptr;
+  QAction *tbtnStorageExplorer = nullptr;
+  QTreeView *vstStorage = nullptr;
 
   // The warning of a damaged store: a box captioned "Warning" that does
   // not wait for an answer, posted to the UI thread from any thread.
@@ -40,27 +191,58 @@ public:
 public slots:
   // The show-yourself message of a second start.
   void ShowYourself();
-  // Exit from the menu or the tray: asks first when a confirmation is set.
+  // Hides the window to the tray.
+  void HideToTray();
+  // Exit from the tool bar or the tray: asks first when a confirmation is
+  // set.
   void ExitApp();
   // Exit that nobody is asked about: the session's end, SIGTERM.
   void ExitWithoutAsking();
+  void ShowDebugWindow();
+  // The History panel of the Restore page shows while "History" is down.
+  void SetHistoryVisible(bool Visible);
+  // Shrinks the History panel to its title, or gives it its height back.
+  void ToggleHistoryHeight();
 
 signals:
   void ExitRequested();
+  // Files dropped on the window, links replaced by their targets.
+  void FilesDropped(const QStringList &FilePaths);
+  // The filter changed: the page shows its rows anew.
+  void BackupPcFilterChanged();
+  void RestorePcFilterChanged();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  void CreateMainToolBar();
+  void CreateStatusBar();
   void CreateMenus();
+  void CreatePages();
+  QWidget *CreateBackupPage();
+  QWidget *CreateRestorePage();
+  QWidget *CreateMobilePage();
+  QWidget *CreateStoragePage();
+  void BindTree(QTreeView *Tree, QToolBar *ToolBar);
   void CreateTray();
   void RunExit(bool ask);
+  void RefreshWebPages();
+  static void MarkFilterItem(QMenu *Menu, int Index, bool KeepTagged);
+  static int getMarkedItem(const QMenu *Menu);
 
-  QStackedWidget *PageStack = nullptr;
-  QSystemTrayIcon *TrayIcon = nullptr;
-  QMenu *TrayMenu = nullptr;
-  QAction *ExitAction = nullptr;
+  QActionGroup *PageGroup = nullptr;
+  QTimer *tmrRefreshHint = nullptr;
+  QPointer<TfrmDebug> DebugWindow;
+  std::function<QString(TWebPage)> WebPages;
+  std::string BackupPcFilter = "Online";
+  std::string RestorePcFilter = "MyPc";
+  int HistoryHeight = 0;
   std::function<bool()> ConfirmExit;
+  bool IsHideForm = false;
   bool IsExiting = false;
   bool IsConfirming = false;
   bool IsExitForced = false;

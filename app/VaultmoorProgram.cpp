@@ -39,6 +39,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   QApplication::setQuitOnLastWindowClosed(false);
 
   TfrmMainForm form;
+  if (hidden)
+    form.StartHidden();
+  form.LoadIniFile();
   TQtUiDispatcher dispatcher(&app);
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
@@ -51,6 +54,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
                    [&form](QSessionManager &) { form.ExitWithoutAsking(); });
 #endif
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
+    form.SaveIniFile();
     vaultmoor.Exit();
     QApplication::quit();
   });

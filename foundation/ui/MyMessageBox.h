@@ -1,0 +1,56 @@
+#pragma once
+// The program's message boxes. Every box goes through one answerer: the
+// program's shows a modal Qt box; a test sets its own and answers without
+// a dialog. The owner of the boxes without an explicit owner is the main
+// window, recorded when it is made.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace vm {
+
+enum class TMessageKind { Confirm, Error, Ok, Warning };
+
+class TMessageBoxAnswerer {
+public:
+  virtual ~TMessageBoxAnswerer() = default;
+  // Shows one box; for Confirm the result is true on Yes, otherwise it is
+  // ignored.
+  virtual bool Show(QWidget *Owner, TMessageKind Kind, const QString &Caption,
+                    const QString &Text) = 0;
+};
+
+class MyMessageBox {
+public:
+  static constexpr const char *ErrorCaption = "Error";
+  static constexpr const char *OkCaption = "OK";
+  static constexpr const char *WarningCaption = "Warning";
+  static constexpr const char *RemoveText = "Are you sure to remove?";
+  static constexpr const char *ClearText = "Are you sure to clear all success records?";
+
+  static bool ShowConfirm(const QString &ShowStr);
+  static bool ShowRemoveComfirm();
+  static bool ShowClearComfirm();
+  static void ShowError(QWidget *Handle, const QString &ShowStr);
+  static void ShowError(const QString &ShowStr);
+  static void ShowOk(QWidget *Handle, const QString &ShowStr);
+  static void ShowWarnning(QWidget *Handle, const QString &ShowStr);
+  static void ShowWarnning(const QString &ShowStr);
+
+  static void SetMainWindow(QWidget *MainWindow);
+  static QWidget *getMainWindow();
+  // Replaces the answerer; nullptr brings back the modal boxes. Returns the
+  // one that was set before.
+  static std::unique_ptr<TMessageBoxAnswerer> SetAnswerer(
+      std::unique_ptr<TMessageBoxAnswerer> Answerer);
+
+private:
+  static bool Show(QWidget *Owner, TMessageKind Kind, const QString &Caption,
+                   const QString &Text);
+};
+
+} // namespace vm

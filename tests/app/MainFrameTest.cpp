@@ -1,0 +1,396 @@
+// The main window frame: pages, page buttons, filters, button states, INI
+// keys, the debug window's mouse gesture, drops and a kept screenshot.
+
+#include "app/MainForm.h"
+#include "app/MainFormUtil.h"
+
+#include "foundation/MyIniFile.h"
+#include "foundation/ui/FormUtil.h"
+#include "tests/support/QtApplication.h"
+#include "tests/support/TempFolder.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+class MainFrame : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { test::EnsureQApplication(); }
+  test::TTempFolder Folder;
+};
+
+TEST_F(MainFrame, BuildsItsPagesButtonsPanesAndCaption) {
+  TfrmMainForm form;
+  EXPECT_TRUE(form.windowTitle().startsWith("Vaultmoor  P2P     V")) << form.windowTitle().toStdString();
+  ASSERT_EQ(form.Pages()->count(), 4);
+  const char *pages[] = {"tsBackup", "tsRestore", "tsMoblie", "tsStorage"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(form.Pages()->widget(i)->objectName(), pages[i]);
+  EXPECT_EQ(form.getPageIndex(), 0);
+  EXPECT_TRUE(form.tbtnBackupPage->isChecked());
+  EXPECT_FALSE(form.tbtnMobileBox->isVisible());
+  EXPECT_FALSE(form.tbtnStorage->isVisible());
+
+  struct TPane {
+    QLabel *Pane;
+    const char *Hint, *Text;
+  };
+  for (const auto &p : {TPane{form.sbNetworkMode, "Network Mode", "LAN"},
+                        TPane{form.sbDownSpeed, "Network Download Speed", "0 B/S"},
+                        TPane{form.sbUpSpeed, "Network Upload Speed", "0 B/S"},
+                        TPane{form.sbMyStatus, "My Computer Status", "Not Connected"}}) {
+    EXPECT_EQ(p.Pane->toolTip(), p.Hint);
+    EXPECT_EQ(p.Pane->text(), p.Text);
+  }
+  // Every tree has the menu made from its tool bar.
+  for (const char *menu : {"PmtbBackup", "PmtbRestore", "PmtbRestoreDown", "PmtbMobileBox",
+                           "PmtbStorage"})
+    EXPECT_NE(form.findChild<QMenu *>(menu), nullptr) << menu;
+  EXPECT_EQ(form.VstBackup->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(MainFrame, PageButtonsSelectTheirPages) {
+  TfrmMainForm form;
+  form.tbtnRestorePage->trigger();
+  EXPECT_EQ(form.getPageIndex(), 1);
+  EXPECT_TRUE(form.tbtnRestorePage->isChecked());
+  EXPECT_FALSE(form.tbtnBackupPage->isChecked());
+  form.tbtnRestorePage->trigger();
+  EXPECT_TRUE(form.tbtnRestorePage->isChecked()) << "a pressed page button stays down";
+  form.tbtnBackupPage->trigger();
+  EXPECT_EQ(form.getPageIndex(), 0);
+}
+
+TEST_F(MainFrame, EnteringAPageShowsAndPressesItsButton) {
+  struct TCase {
+    int Index, Page;
+  };
+  for (const auto &c : {TCase{7, 0}, TCase{-1, 0}, TCase{1, 1}, TCase{3, 3}, TCase{2, 2}}) {
+    TfrmMainForm form;
+    form.EnterMainPage(c.Index);
+    EXPECT_EQ(form.getPageIndex(), c.Page) << c.Index;
+    QAction *buttons[] = {form.tbtnBackupPage, form.tbtnRestorePage, form.tbtnMobileBox,
+                          form.tbtnStorage};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(buttons[i]->isChecked(), i == c.Page) << c.Index << " button " << i;
+    EXPECT_EQ(form.tbtnStorage->isVisible(), c.Page == 3);
+    EXPECT_EQ(form.tbtnMobileBox->isVisible(), c.Page == 2);
+  }
+}
+
+TEST_F(MainFrame, ComputerFiltersMarkOneItemAndNameTheFilter) {
+  TfrmMainForm form;
+  QSignalSpy changes(&form, &TfrmMainForm::BackupPcFilterChanged);
+  struct TCase {
+    int Index;
+    std::string Text;
+    int Marked;
+  };
+  for (const auto &c : {TCase{1, "Group", 1}, TCase{2, "All", 2}, TCase{9, "Online", 0},
+                        TCase{-3, "Online", 0},
+                        // The "Network Status" item keeps its own look.
+                        TCase{4, "All", 0}}) {
+    form.SetBackupPcFilter(c.Index);
+    EXPECT_EQ(form.getBackupPcFilterText(), c.Text) << c.Index;
+    EXPECT_EQ(form.getBackupPcFilter(), c.Marked) << c.Index;
+    EXPECT_FALSE(form.NetworkStatus2->isChecked());
+  }
+  EXPECT_EQ(changes.count(), 5);
+  form.AllComputers1->trigger();
+  EXPECT_EQ(form.getBackupPcFilterText(), "All");
+  EXPECT_EQ(form.pmBackupPcFilter->defaultAction(), form.AllComputers1);
+  EXPECT_FALSE(form.OnlineComputers1->isChecked());
+
+  for (const auto &c : {TCase{1, "GroupPc", 1}, TCase{2, "AllPc", 2}, TCase{5, "MyPc", 0}}) {
+    form.SetRestorePcFilter(c.Index);
+    EXPECT_EQ(form.getRestorePcFilterText(), c.Text) << c.Index;
+    EXPECT_EQ(form.getRestorePcFilter(), c.Marked) << c.Index;
+  }
+  form.ShowAllFiles1->trigger();
+  EXPECT_EQ(form.getRestorePcFilterText(), "AllPc");
+}
+
+TEST_F(MainFrame, IniKeysRoundTrip) {
+  const std::string path = Folder / "MyConfig.dat";
+  QList<int> sizes;
+  {
+    TfrmMainForm form;
+    form.resize(1000, 700);
+    form.EnterMainPage(1);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QList<int> laid = form.splRestoreDown->sizes();
+    form.splRestoreDown->setSizes({laid[0] + laid[1] - 150, 150});
+    sizes = form.splRestoreDown->sizes();
+    form.SetBackupPcFilter(2);
+    form.SetRestorePcFilter(2);
+    TMyIniFile ini(path);
+    form.SaveIni(ini);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  std::string text = test::ReadFileText(path);
+  for (const char *line : {"[frmMainForm]", "PcMain=1", "pmBackupPcFilter=2",
+                           "pmRestorePcFilter=2", "Width=1000", "Height=700", "splRestoreDown="})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+
+  TfrmMainForm form;
+  form.LoadIni(TMyIniFile(path));
+  EXPECT_EQ(form.size(), QSize(1000, 700));
+  EXPECT_EQ(form.getPageIndex(), 1);
+  EXPECT_EQ(form.getBackupPcFilterText(), "All");
+  EXPECT_EQ(form.getRestorePcFilterText(), "AllPc");
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(form.splRestoreDown->sizes(), sizes);
+}
+
+TEST_F(MainFrame, IniValuesOutOfRangeFallBack) {
+  struct TCase {
+    std::string Text;
+    int Page;
+    std::string Backup, Restore;
+    bool IsStorageShown;
+  };
+  const TCase cases[] = {
+      {"", 0, "Online", "MyPc", false},
+      {"[frmMainForm]\nPcMain=7\npmBackupPcFilter=4\npmRestorePcFilter=3\n", 0, "All", "MyPc",
+       false},
+      {"[frmMainForm]\nPcMain=3\npmBackupPcFilter=5\npmRestorePcFilter=1\n", 3, "Online",
+       "GroupPc", true},
+      {"[frmMainForm]\nPcMain=x\n", 0, "Online", "MyPc", false},
+  };
+  for (const auto &c : cases) {
+    test::WriteFileText(Folder / "MyConfig.dat", c.Text);
+    TfrmMainForm form;
+    form.LoadIni(TMyIniFile(Folder / "MyConfig.dat"));
+    EXPECT_EQ(form.getPageIndex(), c.Page) << c.Text;
+    EXPECT_EQ(form.getBackupPcFilterText(), c.Backup) << c.Text;
+    EXPECT_EQ(form.getRestorePcFilterText(), c.Restore) << c.Text;
+    EXPECT_EQ(form.tbtnStorage->isVisible(), c.IsStorageShown) << c.Text;
+  }
+}
+
+TEST(MainFormRules, BackupButtonsFollowTheSelection) {
+  struct TCase {
+    TBackupSelection Selection;
+    bool Remove, Run, Settings, Log, Explorer;
+  };
+  const TCase cases[] = {
+      {{false, ""}, false, false, false, false, false},
+      {{false, "Backup"}, false, false, false, false, false},
+      {{true, "Backup", false}, true, true, true, true, true},
+      {{true, "NetworkBackup", true}, true, false, true, true, true},
+      {{true, "LocalDes"}, true, false, false, false, true},
+      {{true, "NetworkDes"}, true, false, false, false, false},
+      {{true, "ErrorItem"}, true, false, false, false, true},
+  };
+  for (const auto &c : cases) {
+    TBackupButtons b = MainFormUtil::getBackupButtons(c.Selection);
+    std::string at = c.Selection.FocusType + (c.Selection.IsSelected ? " selected" : "");
+    EXPECT_EQ(b.Remove, c.Remove) << at;
+    EXPECT_EQ(b.RunSelected, c.Run) << at;
+    EXPECT_EQ(b.JobSettings, c.Settings) << at;
+    EXPECT_EQ(b.ShowLog, c.Log) << at;
+    EXPECT_EQ(b.Explorer, c.Explorer) << at;
+  }
+}
+
+TEST(MainFormRules, RestoreButtonsFollowTheSelection) {
+  struct TCase {
+    TRestoreShowSelection Selection;
+    int Tag;
+    bool Delete, Explorer;
+  };
+  const TCase cases[] = {
+      {{false, "LocalRestore"}, 0, false, false},
+      {{true, "LocalDes"}, 0, false, true},
+      {{true, "LocalRestore", false}, 1, true, true},
+      {{true, "LocalRestore", true}, 1, true, false},
+      {{true, "NetworkRestore", false, false, true}, 1, false, true},
+      {{true, "NetworkRestore", false, true, false}, 1, true, false},
+      {{true, "NetworkRestore", true, true, true}, 1, true, false},
+      {{true, "NetworkDes", false, false, true}, 0, false, true},
+      {{true, "NetworkDes", false, false, false}, 0, false, false},
+  };
+  for (const auto &c : cases) {
+    TRestoreShowButtons b = MainFormUtil::getRestoreShowButtons(c.Selection);
+    const auto &s = c.Selection;
+    std::string at = s.FocusType + " sel=" + std::to_string(s.IsSelected) +
+                     " enc=" + std::to_string(s.IsFocusEncrypted) +
+                     " own=" + std::to_string(s.IsOwnerThisPc) +
+                     " des=" + std::to_string(s.IsDesThisPc);
+    EXPECT_EQ(b.NewRestoreTag, c.Tag) << at;
+    EXPECT_EQ(b.Delete, c.Delete) << at;
+    EXPECT_EQ(b.Explorer, c.Explorer) << at;
+  }
+  TRestoreDownButtons idle = MainFormUtil::getRestoreDownButtons({true, true, false, true});
+  EXPECT_TRUE(idle.Again && idle.Run && idle.Remove);
+  TRestoreDownButtons busy = MainFormUtil::getRestoreDownButtons({true, true, true, false});
+  EXPECT_FALSE(busy.Again || busy.Run);
+  EXPECT_TRUE(busy.Remove);
+  TRestoreDownButtons none = MainFormUtil::getRestoreDownButtons({});
+  EXPECT_FALSE(none.Again || none.Run || none.Remove);
+}
+
+TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
+  TfrmMainForm form;
+  // Nothing is selected in the empty trees.
+  for (QAction *button : {form.tbtnBackupRemove, form.tbtnBackupSelected, form.tbtnBackupOptions,
+                          form.tbtnBackupShowLog, form.tbtnBackupExplorer,
+                          form.tbtnRestoreRemove, form.tbtnRestoreExplorer,
+                          form.tbtnRestoreDownRemove, form.tbtnRemoveMobile})
+    EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+  EXPECT_FALSE(form.tbtnBackupSelected->isVisible());
+  EXPECT_FALSE(form.tbtnJobSetSplit->isVisible());
+
+  form.ApplyBackupSelection({true, "Backup", false});
+  EXPECT_TRUE(form.tbtnBackupSelected->isVisible());
+  EXPECT_TRUE(form.tbtnBackupSelected->isEnabled());
+  EXPECT_TRUE(form.tbtnJobSetSplit->isVisible());
+  QMenu *menu = form.findChild<QMenu *>("PmtbBackup");
+  ASSERT_NE(menu, nullptr);
+  FormUtil::PmPopup(menu);
+  auto itemShown = [menu](const QString &text) {
+    for (QAction *item : menu->actions())
+      if (item->text() == text)
+        return item->isVisible();
+    ADD_FAILURE() << "no item " << text.toStdString();
+    return false;
+  };
+  EXPECT_TRUE(itemShown("Run This Job"));
+  EXPECT_TRUE(itemShown("Remove this job"));
+  form.ApplyBackupSelection({true, "NetworkDes"});
+  FormUtil::PmPopup(menu);
+  EXPECT_FALSE(itemShown("Run This Job"));
+  EXPECT_FALSE(itemShown("Explorer"));
+  EXPECT_TRUE(itemShown("Remove this job"));
+
+  form.ApplyRestoreShowSelection({true, "LocalRestore"});
+  EXPECT_EQ(FormUtil::getTag(form.tbtnRestoreSelected), 1);
+  EXPECT_TRUE(form.tbtnRestoreRemove->isEnabled());
+  form.ApplyMobileSelection(true);
+  EXPECT_TRUE(form.tbtnRemoveMobile->isEnabled());
+}
+
+TEST_F(MainFrame, CtrlWithTheRightButtonOpensTheDebugWindow) {
+  TfrmMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QWidget *backupButton = form.tbMainForm->widgetForAction(form.tbtnBackupPage);
+  for (QWidget *target : {static_cast<QWidget *>(form.sbMyStatus), backupButton}) {
+    QTest::mouseClick(target, Qt::RightButton);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(form.getDebugWindow(), nullptr) << "right alone or Ctrl with left";
+  }
+  QTest::mouseClick(form.sbMyStatus, Qt::RightButton, Qt::ControlModifier);
+  ASSERT_NE(form.getDebugWindow(), nullptr);
+  EXPECT_TRUE(form.getDebugWindow()->isVisible());
+  form.getDebugWindow()->close();
+  QTest::mouseClick(backupButton, Qt::RightButton, Qt::ControlModifier);
+  EXPECT_TRUE(form.getDebugWindow()->isVisible());
+}
+
+TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
+  TfrmMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_FALSE(form.getIsShowHint());
+  form.HideToTray();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(form.getIsHideForm());
+  EXPECT_TRUE(form.getIsShowHint());
+  form.ShowYourself();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.getIsHideForm());
+  EXPECT_FALSE(form.getIsShowHint());
+  form.close(); // no tray here: minimised
+  EXPECT_TRUE(form.getIsShowHint());
+  form.ShowYourself();
+  form.HideToTray();
+  form.ExitWithoutAsking();
+  EXPECT_FALSE(form.getIsShowHint()) << "no hints while exiting";
+}
+
+TEST_F(MainFrame, TheHistoryPanelFollowsItsButtons) {
+  TfrmMainForm form;
+  form.EnterMainPage(1);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(form.plRestoreDown->isVisible());
+  form.tbtnRestoreHistory->trigger();
+  EXPECT_FALSE(form.plRestoreDown->isVisible());
+  form.tbtnRestoreHistory->trigger();
+  EXPECT_TRUE(form.plRestoreDown->isVisible());
+  int height = form.splRestoreDown->sizes()[1];
+  form.btnHide->click();
+  EXPECT_EQ(form.btnHide->text(), "Show >>");
+  EXPECT_LT(form.splRestoreDown->sizes()[1], height);
+  form.btnHide->click();
+  EXPECT_EQ(form.btnHide->text(), "<< Hide ");
+  EXPECT_EQ(form.splRestoreDown->sizes()[1], height);
+}
+
+TEST_F(MainFrame, DroppedFilesAreHandedOn) {
+  TfrmMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  test::WriteFileText(Folder / "a.txt", "x");
+  QSignalSpy drops(&form, &TfrmMainForm::FilesDropped);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Folder / "a.txt"))});
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  // Straight to the window, as the desktop's drop reaches it.
+  static_cast<QObject &>(form).event(&drop);
+  ASSERT_EQ(drops.count(), 1);
+  EXPECT_EQ(drops[0][0].toStringList(), QStringList{QString::fromStdString(Folder / "a.txt")});
+}
+
+TEST_F(MainFrame, HelpPagesOpenOnlyWithAWebAddress) {
+  TfrmMainForm form;
+  EXPECT_FALSE(form.OnlineManual1->isEnabled()) << "no address by default";
+  std::vector<QUrl> opened;
+  MyExplore::SetOpeners([&](const QUrl &url) { return opened.push_back(url), true; }, {});
+  form.SetWebPages([](TfrmMainForm::TWebPage page) {
+    return page == TfrmMainForm::TWebPage::Home ? QString("https://vaultmoor.test/")
+                                                : QString("file:///etc/passwd");
+  });
+  EXPECT_TRUE(form.HomePage1->isEnabled());
+  EXPECT_FALSE(form.OnlineManual1->isEnabled());
+  form.HomePage1->trigger();
+  form.ContactUs1->trigger();
+  MyExplore::SetOpeners({}, {});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("https://vaultmoor.test/"));
+}
+
+TEST_F(MainFrame, KeepsAScreenshotOfEachPage) {
+  TfrmMainForm form;
+  form.resize(1000, 650);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const char *names[] = {"backup", "restore", "mobile", "storage"};
+  for (int page = 0; page < 4; ++page) {
+    form.EnterMainPage(page);
+    QApplication::processEvents();
+    QImage shot = form.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), form.size() * shot.devicePixelRatio());
+    QString file = QString(VAULTMOOR_ARTEFACT_DIR) + "/main-window-" + names[page] + ".png";
+    EXPECT_TRUE(shot.save(file)) << file.toStdString();
+  }
+}
+
+} // namespace
+} // namespace vm
