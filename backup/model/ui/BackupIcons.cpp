@@ -1,6 +1,7 @@
 #include "backup/model/ui/BackupIcons.h"
 
 #include "backup/model/MyBackupFaceInfo.h"
+#include "foundation/ui/MyIcon.h"
 
 #include <QApplication>
 #include <QHash>
@@ -49,9 +50,37 @@ QStyle::StandardPixmap PixmapOf(int index) {
   }
 }
 
+// The program's own pictures for the file, status and transfer icons.
+int OwnIndexOf(int index) {
+  switch (index) {
+  case BackupImage::File:
+    return MyIconUtil::getOwnIndex(TOwnIcon::File);
+  case BackupImage::Folder:
+    return MyIconUtil::getOwnIndex(TOwnIcon::Folder);
+  case BackupImage::FileIncompleted:
+    return MyIconUtil::getOwnIndex(TOwnIcon::BackupIncompleted);
+  case BackupImage::FileCompleted:
+    return MyIconUtil::getOwnIndex(TOwnIcon::BackupCompleted);
+  case BackupImage::Waiting:
+    return MyIconUtil::getOwnIndex(TOwnIcon::Waiting);
+  case BackupImage::LoadedError:
+    return MyIconUtil::getOwnIndex(TOwnIcon::LoadedError);
+  case BackupImage::UpLoading:
+    return MyIconUtil::getOwnIndex(TOwnIcon::UpLoading);
+  case BackupImage::Analyze:
+    return MyIconUtil::getOwnIndex(TOwnIcon::Analyze);
+  case BackupImage::NetworkSpace:
+    return MyIconUtil::getOwnIndex(TOwnIcon::NetworkSpace);
+  default:
+    return -1;
+  }
+}
+
 } // namespace
 
 QIcon BackupIconOf(int imageIndex) {
+  if (int own = OwnIndexOf(imageIndex); own >= 0)
+    return TMyIcon::Global().getIcon(own);
   static QHash<int, QIcon> cache;
   auto found = cache.constFind(imageIndex);
   if (found != cache.constEnd())

@@ -1,6 +1,7 @@
 #pragma once
-// The pictures behind the icon indexes of the backup views, drawn from the
-// style's standard icons until the program has its own icon list.
+// The pictures behind the icon indexes of the backup views: the file,
+// status and transfer icons from the shared icon list, the main window's
+// destination images from the style's standard icons.
 
 #include <QIcon>
 

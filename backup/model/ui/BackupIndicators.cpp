@@ -20,8 +20,55 @@ QAction *AddButton(QToolBar *bar, const char *caption, const char *hint = nullpt
 
 } // namespace
 
-TBackupToolbar::TBackupToolbar(TMyBackupFaceInfo &views, QWidget *parent)
-    : QToolBar(parent), Views(views) {
+TBackupToolbarBinder::TBackupToolbarBinder(TMyBackupFaceInfo &views,
+                                           TBackupToolbarActions actions)
+    : Views(views), Actions(actions) {
+  Views.AddListener(this);
+  ToolbarChanged();
+}
+
+TBackupToolbarBinder::~TBackupToolbarBinder() { Views.RemoveListener(this); }
+
+void TBackupToolbarBinder::ToolbarChanged() {
+  const TBackupToolbarState &bar = Views.Toolbar;
+  auto set = [](QAction *action, bool visible, bool enabled) {
+    if (!action)
+      return;
+    action->setVisible(visible);
+    action->setEnabled(enabled);
+  };
+  auto show = [](QAction *action, bool visible) {
+    if (action)
+      action->setVisible(visible);
+  };
+  auto enable = [](QAction *action, bool enabled) {
+    if (action)
+      action->setEnabled(enabled);
+  };
+  const TBackupToolbarActions &a = Actions;
+  show(a.tbtnBackupAll, bar.IsBackupAllVisible);
+  show(a.tbtnBackupStop, bar.IsBackupStopVisible);
+  show(a.tbtnBackupStart, bar.IsBackupStartVisible);
+  if (a.IsRunCommandsConnected) {
+    enable(a.tbtnBackupAll, true);
+    enable(a.tbtnBackupStop, bar.IsBackupStopEnabled);
+    enable(a.tbtnBackupStart, true);
+  }
+  enable(a.tbtnBackupExpandAll, bar.IsExpandAllEnabled);
+  enable(a.tbtnBackupCollapse, bar.IsCollapseEnabled);
+  set(a.tbtnBackupSelected, bar.IsBackupSelectedEnabled, bar.IsBackupSelectedEnabled);
+  enable(a.tbtnBackupRemove, bar.IsRemoveEnabled);
+  set(a.tbtnBackupOptions, bar.IsOptionsEnabled, bar.IsOptionsEnabled);
+  show(a.tbtnJobSetSplit, bar.IsOptionsEnabled);
+  enable(a.tbtnBackupShowLog, bar.IsShowLogEnabled);
+  enable(a.tbtnBackupExplorer, bar.IsExplorerEnabled);
+  if (a.tbtnBackupSpeed) {
+    a.tbtnBackupSpeed->setText(QString::fromStdString(bar.SpeedCaption));
+    a.tbtnBackupSpeed->setToolTip(QString::fromStdString(bar.SpeedHint));
+  }
+}
+
+TBackupToolbar::TBackupToolbar(TMyBackupFaceInfo &views, QWidget *parent) : QToolBar(parent) {
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   tbtnBackupOptions = AddButton(this, "Job Settings");
   tbtnBackupSelected = AddButton(this, "Run This Job", "Run this job");
@@ -41,31 +88,23 @@ TBackupToolbar::TBackupToolbar(TMyBackupFaceInfo &views, QWidget *parent)
           [this] { tbtnBackupStop->setEnabled(false); });
   connect(tbtnBackupStart, &QAction::triggered, this,
           [this] { tbtnBackupStart->setVisible(false); });
-  Views.AddListener(this);
-  ToolbarChanged();
+  TBackupToolbarActions actions;
+  actions.tbtnBackupOptions = tbtnBackupOptions;
+  actions.tbtnBackupSelected = tbtnBackupSelected;
+  actions.tbtnJobSetSplit = tbtnJobSetSplit;
+  actions.tbtnBackupAll = tbtnBackupAll;
+  actions.tbtnBackupStop = tbtnBackupStop;
+  actions.tbtnBackupStart = tbtnBackupStart;
+  actions.tbtnBackupRemove = tbtnBackupRemove;
+  actions.tbtnBackupExplorer = tbtnBackupExplorer;
+  actions.tbtnBackupSpeed = tbtnBackupSpeed;
+  actions.tbtnBackupCollapse = tbtnBackupCollapse;
+  actions.tbtnBackupExpandAll = tbtnBackupExpandAll;
+  actions.tbtnBackupShowLog = tbtnBackupShowLog;
+  Binder = std::make_unique<TBackupToolbarBinder>(views, actions);
 }
 
-TBackupToolbar::~TBackupToolbar() { Views.RemoveListener(this); }
-
-void TBackupToolbar::ToolbarChanged() {
-  const TBackupToolbarState &bar = Views.Toolbar;
-  tbtnBackupAll->setVisible(bar.IsBackupAllVisible);
-  tbtnBackupExpandAll->setEnabled(bar.IsExpandAllEnabled);
-  tbtnBackupCollapse->setEnabled(bar.IsCollapseEnabled);
-  tbtnBackupSelected->setEnabled(bar.IsBackupSelectedEnabled);
-  tbtnBackupSelected->setVisible(bar.IsBackupSelectedEnabled);
-  tbtnBackupStop->setVisible(bar.IsBackupStopVisible);
-  tbtnBackupStop->setEnabled(bar.IsBackupStopEnabled);
-  tbtnBackupStart->setVisible(bar.IsBackupStartVisible);
-  tbtnBackupRemove->setEnabled(bar.IsRemoveEnabled);
-  tbtnBackupOptions->setEnabled(bar.IsOptionsEnabled);
-  tbtnBackupOptions->setVisible(bar.IsOptionsEnabled);
-  tbtnJobSetSplit->setVisible(bar.IsOptionsEnabled);
-  tbtnBackupShowLog->setEnabled(bar.IsShowLogEnabled);
-  tbtnBackupExplorer->setEnabled(bar.IsExplorerEnabled);
-  tbtnBackupSpeed->setText(QString::fromStdString(bar.SpeedCaption));
-  tbtnBackupSpeed->setToolTip(QString::fromStdString(bar.SpeedHint));
-}
+TBackupToolbar::~TBackupToolbar() = default;
 
 TBackupLogStatus::TBackupLogStatus(TMyBackupFaceInfo &views, QWidget *parent)
     : QWidget(parent), Views(views) {

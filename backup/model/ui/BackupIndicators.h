@@ -6,6 +6,8 @@
 #include "backup/model/MyBackupFaceInfo.h"
 
 #include <QToolBar>
+
+#include <memory>
 #include <QWidget>
 
 class QAction;
@@ -16,7 +18,40 @@ class QFrame;
 
 namespace vm {
 
-class TBackupToolbar final : public QToolBar, private TBackupStateListener {
+// The buttons of a backup tool bar; a missing one is skipped.
+struct TBackupToolbarActions {
+  QAction *tbtnBackupOptions = nullptr;
+  QAction *tbtnBackupSelected = nullptr;
+  QAction *tbtnJobSetSplit = nullptr;
+  QAction *tbtnBackupAll = nullptr;
+  QAction *tbtnBackupStop = nullptr;
+  QAction *tbtnBackupStart = nullptr;
+  QAction *tbtnBackupRemove = nullptr;
+  QAction *tbtnBackupExplorer = nullptr;
+  QAction *tbtnBackupSpeed = nullptr;
+  QAction *tbtnBackupCollapse = nullptr;
+  QAction *tbtnBackupExpandAll = nullptr;
+  QAction *tbtnBackupShowLog = nullptr;
+  // Whether the run buttons' enabled state is set too; a bar whose run
+  // commands are not connected yet keeps them disabled.
+  bool IsRunCommandsConnected = true;
+};
+
+// Keeps a set of tool bar buttons at the state kept in the views.
+class TBackupToolbarBinder final : private TBackupStateListener {
+public:
+  TBackupToolbarBinder(TMyBackupFaceInfo &views, TBackupToolbarActions actions);
+  ~TBackupToolbarBinder() override;
+  TBackupToolbarBinder(const TBackupToolbarBinder &) = delete;
+  TBackupToolbarBinder &operator=(const TBackupToolbarBinder &) = delete;
+  void ToolbarChanged() override;
+
+private:
+  TMyBackupFaceInfo &Views;
+  TBackupToolbarActions Actions;
+};
+
+class TBackupToolbar final : public QToolBar {
   Q_OBJECT
 public:
   explicit TBackupToolbar(TMyBackupFaceInfo &views, QWidget *parent = nullptr);
@@ -36,11 +71,8 @@ public:
   QAction *tbtnBackupExpandAll = nullptr;
   QAction *tbtnBackupShowLog = nullptr;
 
-  // Brings every button to the state kept in the views.
-  void ToolbarChanged() override;
-
 private:
-  TMyBackupFaceInfo &Views;
+  std::unique_ptr<TBackupToolbarBinder> Binder;
 };
 
 class TBackupLogStatus final : public QWidget, private TBackupStateListener {
