@@ -3,6 +3,7 @@
 #include "app/AppAdminRunas.h"
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
+#include "backup/model/MyBackupFaceInfo.h"
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
@@ -55,6 +56,8 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
 #endif
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     form.SaveIniFile();
+    // The backup views go with the back end.
+    form.DetachBackupViews();
     vaultmoor.Exit();
     QApplication::quit();
   });
@@ -76,6 +79,8 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     MyAppTrace::Line("stopped");
     return TVaultmoor::StartFailedExitCode;
   }
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    form.AttachBackupViews(*views);
   // A warning of the store's load waits for the window and shows now.
   if (TXmlStore *store = TXmlStore::Installed())
     store->SetWarner(&form);
@@ -89,6 +94,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   } catch (...) {
   }
   // However the loop ended, the back end goes down through the exit path.
+  form.DetachBackupViews();
   vaultmoor.Exit();
   instance.StopListening();
   MyAppTrace::Line("stopped");

@@ -54,23 +54,6 @@ bool IsElement(TXmlNode node) { return node.type() == pugi::node_element; }
 
 // ---- UI changes of the notices ------------------------------------------------------
 
-class TFrmBackupCompletedHintFace final : public TFaceChangeInfo {
-public:
-  TFrmBackupCompletedHintFace(std::string desItemID, std::string backupPath) {
-    Params.DesItemID = std::move(desItemID);
-    Params.BackupPath = std::move(backupPath);
-  }
-  void SetBackupInfo(std::string backupTo, int32_t totalBackup) {
-    Params.BackupTo = std::move(backupTo);
-    Params.TotalBackup = totalBackup;
-  }
-  void SetBackupFile(const std::vector<std::string> &fileList) { Params.BackupFileList = fileList; }
-  void Update() override { TBackupHintWindow::Current().ShowBackupCompleted(Params); }
-
-private:
-  TCompletedHintParams Params;
-};
-
 class TJobFinishHintFace final : public TFaceChangeInfo {
 public:
   explicit TJobFinishHintFace(std::string sourcePath) : SourcePath(std::move(sourcePath)) {}
@@ -241,10 +224,7 @@ void BackupHintAppApi::SetBackupReal(bool IsBackupReal) {
 void BackupHintAppApi::ShowBackupCompleted(const TCompletedHintParams &P) {
   if (P.BackupFileList.empty())
     return;
-  auto face = std::make_unique<TFrmBackupCompletedHintFace>(P.DesItemID, P.BackupPath);
-  face->SetBackupInfo(P.BackupTo, P.TotalBackup);
-  face->SetBackupFile(P.BackupFileList);
-  PostFace(std::move(face));
+  PostFace(std::make_unique<TFrmBackupCompletedHintFace>(P));
 }
 
 void BackupHintAppApi::ShowBackuping(const std::string &, const std::string &) {}

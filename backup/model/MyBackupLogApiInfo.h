@@ -7,6 +7,7 @@
 // TBackupLogWindow; the finish pop-up and the tray balloon are reached
 // through UI changes and TBackupHintWindow.
 
+#include "backup/model/MyBackupFaceInfo.h"
 #include "foundation/MyDatetime.h"
 
 #include <cstdint>
@@ -28,13 +29,8 @@ struct TBackupLogAddParams {
   std::string ErrorStr; // not used by the log
 };
 
-struct TCompletedHintParams {
-  std::string DesItemID;
-  std::string BackupPath;
-  std::string BackupTo;
-  int32_t TotalBackup = 0;
-  std::vector<std::string> BackupFileList;
-};
+// What the job-finished notice shows: the same record the backup views use.
+using TCompletedHintParams = THintParams;
 
 struct TBackupLogReadParams {
   std::string DesItemID;
@@ -181,8 +177,7 @@ public:
   static bool WriteSendEmail(bool IsSendEmail, const std::string &EmailAddress);
 };
 
-// UI changes of the notices.
-class TFrmBackupCompletedHintFace;
+// UI change of the tray balloon.
 class TJobFinishHintFace;
 
 } // namespace vm

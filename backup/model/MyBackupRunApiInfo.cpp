@@ -4,7 +4,7 @@
 #include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
-#include "backup/model/MyBackupRunFaceInfo.h"
+#include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/MyFilePath.h"
 
@@ -220,7 +220,9 @@ void BackupItemAppApi::SetAnalyzeBackup(const std::string &DesItemID,
 
 void BackupItemAppApi::SetScaningCount(const std::string &DesItemID,
                                        const std::string &BackupPath, int32_t FileCount) {
-  PostFace(std::make_unique<TBackupItemSetAnalyizeCountFace>(DesItemID, BackupPath, FileCount));
+  auto face = std::make_unique<TBackupItemSetAnalyizeCountFace>(DesItemID, BackupPath);
+  face->SetAnalyizeCount(FileCount);
+  PostFace(std::move(face));
 }
 
 void BackupItemAppApi::SetStartBackup(const std::string &DesItemID,
@@ -231,7 +233,9 @@ void BackupItemAppApi::SetStartBackup(const std::string &DesItemID,
 
 void BackupItemAppApi::SetSpeed(const std::string &DesItemID, const std::string &BackupPath,
                                 int64_t Speed) {
-  PostFace(std::make_unique<TBackupItemSetSpeedFace>(DesItemID, BackupPath, Speed));
+  auto face = std::make_unique<TBackupItemSetSpeedFace>(DesItemID, BackupPath);
+  face->SetSpeed(Speed);
+  PostFace(std::move(face));
 }
 
 void BackupItemAppApi::SetBackupItemStatus(const std::string &DesItemID,
@@ -307,8 +311,9 @@ void BackupItemAppApi::AddBackupCompletedSpace(const std::string &DesItemID,
     info.SetAddCompletedSpace(CompletedSpace);
     info.Update();
   }
-  PostFace(std::make_unique<TBackupItemSetAddCompletedSpaceFace>(DesItemID, BackupPath,
-                                                                 CompletedSpace));
+  auto face = std::make_unique<TBackupItemSetAddCompletedSpaceFace>(DesItemID, BackupPath);
+  face->SetAddCompletedSpace(CompletedSpace);
+  PostFace(std::move(face));
   auto xml = std::make_unique<TBackupItemSetAddCompletedSpaceXml>(DesItemID, BackupPath);
   xml->SetAddCompletedSpace(CompletedSpace);
   PostXml(std::move(xml));
@@ -322,7 +327,9 @@ void BackupItemAppApi::RefreshLastSyncTime(const std::string &DesItemID,
     info.SetLastSyncTime(now);
     info.Update();
   }
-  PostFace(std::make_unique<TBackupItemSetLastSyncTimeFace>(DesItemID, BackupPath, now));
+  auto lastSync = std::make_unique<TBackupItemSetLastSyncTimeFace>(DesItemID, BackupPath);
+  lastSync->SetLastSyncTime(now);
+  PostFace(std::move(lastSync));
   auto xml = std::make_unique<TBackupItemSetLastSyncTimeXml>(DesItemID, BackupPath);
   xml->SetLastSyncTime(now);
   PostXml(std::move(xml));

@@ -8,7 +8,7 @@
 #include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
-#include "backup/model/MyBackupRunFaceInfo.h"
+#include "backup/model/MyBackupFaceInfo.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/MySize.h"
 #include "foundation/ScheduleUtil.h"
