@@ -95,6 +95,13 @@ public:
 
   static void Install(TBackupChangeSink *Sink);
   static TBackupChangeSink &Current();
+  // Post through the current sink: what every backup operation does.
+  static void PostFace(std::unique_ptr<TFaceChangeInfo> Change) {
+    Current().AddFace(std::move(Change));
+  }
+  static void PostXml(std::unique_ptr<TXmlChangeInfo> Change) {
+    Current().AddXml(std::move(Change));
+  }
 };
 
 } // namespace vm

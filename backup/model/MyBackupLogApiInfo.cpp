@@ -16,13 +16,8 @@ namespace {
 
 namespace X = BackupXml;
 
-void PostFace(std::unique_ptr<TFaceChangeInfo> change) {
-  TBackupChangeSink::Current().AddFace(std::move(change));
-}
-
-void PostXml(std::unique_ptr<TXmlChangeInfo> change) {
-  TBackupChangeSink::Current().AddXml(std::move(change));
-}
+constexpr auto PostFace = &TBackupChangeSink::PostFace;
+constexpr auto PostXml = &TBackupChangeSink::PostXml;
 
 class TBlankLogWindow final : public TBackupLogWindow {
 public:

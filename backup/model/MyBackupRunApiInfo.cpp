@@ -14,13 +14,8 @@ namespace vm {
 
 namespace {
 
-void PostFace(std::unique_ptr<TFaceChangeInfo> change) {
-  TBackupChangeSink::Current().AddFace(std::move(change));
-}
-
-void PostXml(std::unique_ptr<TXmlChangeInfo> change) {
-  TBackupChangeSink::Current().AddXml(std::move(change));
-}
+constexpr auto PostFace = &TBackupChangeSink::PostFace;
+constexpr auto PostXml = &TBackupChangeSink::PostXml;
 
 class TDroppingJobQueue final : public TBackupJobQueue {
 public:
