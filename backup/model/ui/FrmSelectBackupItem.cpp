@@ -160,6 +160,12 @@ QVariant TDesCheckModel::data(const QModelIndex &index, int role) const {
   return QIdentityProxyModel::data(index, role);
 }
 
+QVariant TDesCheckModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
+    return section == 0 ? "Backup Destination" : "Available Space";
+  return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
 bool TDesCheckModel::setData(const QModelIndex &index, const QVariant &value, int role) {
   const TNetworkDesData *row = RowData(index);
   if (!row || role != Qt::CheckStateRole)
@@ -267,7 +273,7 @@ TfrmSelectBackupItem::TfrmSelectBackupItem(QWidget *parent, std::string iniPath)
   RefreshDrives();
   const char *otherNames[] = {"Desktop", "Home", "Documents"};
   for (size_t i = 0; i < OtherPathList.size(); ++i)
-    if (!OtherPathList[i].empty() && !vstSelectPath->FindTopNode(OtherPathList[i]))
+    if (IsExistingFolder(OtherPathList[i]) && !vstSelectPath->FindTopNode(OtherPathList[i]))
       vstSelectPath->AddTopNode(OtherPathList[i], otherNames[i]);
 
   try {
@@ -737,7 +743,7 @@ void TfrmSelectBackupItem::PrepareAddItem(const std::vector<std::string> &DesIte
   }
   if (SourceItemList.empty())
     ShowPage(FilesPage);
-  else if (DesItemList.empty())
+  else if (getLocalDesList().empty() && getNetworkDesList().empty())
     ShowPage(BackupToPage);
   else
     ShowPage(SchedulePage);

@@ -52,6 +52,7 @@ public:
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   QVariant data(const QModelIndex &index, int role) const override;
   bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   const TNetworkDesData *RowData(const QModelIndex &index) const;
   QModelIndex IndexOfKey(const std::string &DesItemID) const;
