@@ -829,6 +829,10 @@ void TfrmMainForm::dragEnterEvent(QDragEnterEvent *event) {
 void TfrmMainForm::dropEvent(QDropEvent *event) {
   TDropFileHandle drop(event->mimeData());
   event->acceptProposedAction();
+  QPoint at = VstBackup->viewport()->mapFrom(this, event->position().toPoint());
+  bool onTree = PcMain->currentIndex() == BackupPage && VstBackup->isVisible() &&
+                VstBackup->viewport()->rect().contains(at);
+  BackupDropPos = onTree && at.x() > 0 && at.y() > 0 ? at : QPoint();
   if (!drop.FilePathList.isEmpty())
     emit FilesDropped(drop.FilePathList);
 }

@@ -13,6 +13,7 @@
 #include "foundation/XmlStoreWarner.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -112,6 +113,10 @@ public:
   void SetWebPages(std::function<QString(TWebPage)> pages);
 
   TfrmDebug *getDebugWindow() const { return DebugWindow; }
+
+  // Where the last drop fell on the backup tree, in its viewport; null
+  // when it fell elsewhere.
+  QPoint getBackupDropPos() const { return BackupDropPos; }
 
   // ---- controls, by their names in the window's layout ----
   QStackedWidget *PcMain = nullptr;
@@ -241,6 +246,7 @@ private:
   std::string BackupPcFilter = "Online";
   std::string RestorePcFilter = "MyPc";
   int HistoryHeight = 0;
+  QPoint BackupDropPos;
   std::function<bool()> ConfirmExit;
   bool IsHideForm = false;
   bool IsExiting = false;

@@ -3,6 +3,7 @@
 #include "app/AppAdminRunas.h"
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
+#include "app/MainFormBackup.h"
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
@@ -45,6 +46,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TQtUiDispatcher dispatcher(&app);
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
+  TMainFormBackup backupPage(form);
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
@@ -55,6 +57,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
 #endif
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     form.SaveIniFile();
+    backupPage.ReleaseViews();
     vaultmoor.Exit();
     QApplication::quit();
   });
@@ -71,6 +74,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
       QMessageBox::critical(nullptr, "Error",
                             QString("Vaultmoor could not start (%1).")
                                 .arg(QString::fromStdString(vaultmoor.getFailedStep())));
+    backupPage.ReleaseViews();
     vaultmoor.Destroy();
     instance.StopListening();
     MyAppTrace::Line("stopped");
@@ -79,6 +83,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // A warning of the store's load waits for the window and shows now.
   if (TXmlStore *store = TXmlStore::Installed())
     store->SetWarner(&form);
+  backupPage.ShowBackupTree();
   if (!hidden)
     form.show();
   MyAppTrace::Line(hidden ? "started hidden" : "started shown");
@@ -89,6 +94,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   } catch (...) {
   }
   // However the loop ended, the back end goes down through the exit path.
+  backupPage.ReleaseViews();
   vaultmoor.Exit();
   instance.StopListening();
   MyAppTrace::Line("stopped");
