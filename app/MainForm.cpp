@@ -1,6 +1,8 @@
 #include "app/MainForm.h"
 
 #include "app/AppTrace.h"
+#include "backup/model/ui/BackupIndicators.h"
+#include "backup/model/ui/VstBackupView.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/MyString.h"
 #include "foundation/ui/FormUtil.h"
@@ -138,6 +140,7 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
 }
 
 TfrmMainForm::~TfrmMainForm() {
+  DetachBackupViews();
   if (MyMessageBox::getMainWindow() == this)
     MyMessageBox::SetMainWindow(nullptr);
   delete DebugWindow;
@@ -288,7 +291,7 @@ void TfrmMainForm::CreatePages() {
   for (QWidget *page : {tsBackup, tsRestore, tsMoblie, tsStorage})
     PcMain->addWidget(page);
   setCentralWidget(PcMain);
-  for (QTreeView *tree : {VstBackup, vstRestoreShow, vstRestoreDown, vstMobileBox, vstStorage})
+  for (QTreeView *tree : {vstRestoreShow, vstRestoreDown, vstMobileBox, vstStorage})
     connect(tree, &QTreeView::entered, this, [this] { OpenRefreshHint(); });
 }
 
@@ -333,8 +336,6 @@ QWidget *TfrmMainForm::CreateBackupPage() {
     button->setEnabled(false);
 
   VstBackup = NewTree(page, "VstBackup", {});
-  connect(tbtnBackupCollapse, &QAction::triggered, VstBackup, &QTreeView::collapseAll);
-  connect(tbtnBackupExpandAll, &QAction::triggered, VstBackup, &QTreeView::expandAll);
   pcNetworkWarnning = new QStackedWidget(page);
   pcNetworkWarnning->setObjectName("pcNetworkWarnning");
   pcNetworkWarnning->setVisible(false);
@@ -345,8 +346,59 @@ QWidget *TfrmMainForm::CreateBackupPage() {
   layout->addWidget(tbBackup);
   layout->addWidget(VstBackup, 1);
   layout->addWidget(pcNetworkWarnning);
-  BindTree(VstBackup, tbBackup);
+  SetBackupTree(VstBackup);
   return page;
+}
+
+// The tree's own connections; the tree is replaced when the backup views
+// come and go.
+void TfrmMainForm::SetBackupTree(QTreeView *Tree) {
+  if (VstBackup && VstBackup != Tree) {
+    if (QLayout *layout = tsBackup ? tsBackup->layout() : VstBackup->parentWidget()->layout())
+      delete layout->replaceWidget(VstBackup, Tree);
+    delete VstBackup;
+  }
+  VstBackup = Tree;
+  connect(tbtnBackupCollapse, &QAction::triggered, VstBackup, &QTreeView::collapseAll);
+  connect(tbtnBackupExpandAll, &QAction::triggered, VstBackup, &QTreeView::expandAll);
+  connect(VstBackup, &QTreeView::entered, this, [this] { OpenRefreshHint(); });
+  BindTree(VstBackup, tbBackup);
+}
+
+void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views) {
+  DetachBackupViews();
+  auto *tree = new TVstBackupView(Views, VstBackup->parentWidget());
+  tree->setObjectName("VstBackup");
+  tree->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
+  tree->setToolTipDuration(HintPause);
+  SetBackupTree(tree);
+  TBackupToolbarActions actions;
+  actions.tbtnBackupOptions = tbtnBackupOptions;
+  actions.tbtnBackupSelected = tbtnBackupSelected;
+  actions.tbtnJobSetSplit = tbtnJobSetSplit;
+  actions.tbtnBackupAll = tbtnBackupAll;
+  actions.tbtnBackupStop = tbtnBackupStop;
+  actions.tbtnBackupStart = tbtnBackupStart;
+  actions.tbtnBackupRemove = tbtnBackupRemove;
+  actions.tbtnBackupExplorer = tbtnBackupExplorer;
+  actions.tbtnBackupSpeed = tbtnBackupSpeed;
+  actions.tbtnBackupCollapse = tbtnBackupCollapse;
+  actions.tbtnBackupExpandAll = tbtnBackupExpandAll;
+  actions.tbtnBackupShowLog = tbtnBackupShowLog;
+  // The run commands come with the run operations.
+  actions.IsRunCommandsConnected = false;
+  BackupToolbarBinder = std::make_unique<TBackupToolbarBinder>(Views, actions);
+  Views.EnterMainPage = [this](int page) { EnterMainPage(page); };
+  BackupViews = &Views;
+}
+
+void TfrmMainForm::DetachBackupViews() {
+  if (!BackupViews)
+    return;
+  BackupToolbarBinder.reset();
+  BackupViews->EnterMainPage = nullptr;
+  BackupViews = nullptr;
+  SetBackupTree(NewTree(VstBackup->parentWidget(), "VstBackup", {}));
 }
 
 QWidget *TfrmMainForm::CreateRestorePage() {

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -34,6 +35,9 @@ class QTreeView;
 class QWidget;
 
 namespace vm {
+
+class TMyBackupFaceInfo;
+class TBackupToolbarBinder;
 
 class TMyIniFile;
 class TViewModelAdapter;
@@ -103,6 +107,11 @@ public:
   void ApplyRestoreShowSelection(const TRestoreShowSelection &Selection);
   void ApplyRestoreDownSelection(const TRestoreDownSelection &Selection);
   void ApplyMobileSelection(bool IsSelected);
+
+  // Shows the backup views on the Backup page (its tree and the tool bar's
+  // states) until detached; detach before the views are freed.
+  void AttachBackupViews(TMyBackupFaceInfo &Views);
+  void DetachBackupViews();
 
   // Shows a view tree in one of the page trees with the shared icon list.
   void SetTreeModel(QTreeView *Tree, TViewModelAdapter *Model);
@@ -239,7 +248,11 @@ private:
   static void MarkFilterItem(QMenu *Menu, int Index, bool KeepTagged);
   static int getMarkedItem(const QMenu *Menu);
 
+  void SetBackupTree(QTreeView *Tree);
+
   QActionGroup *PageGroup = nullptr;
+  TMyBackupFaceInfo *BackupViews = nullptr;
+  std::unique_ptr<TBackupToolbarBinder> BackupToolbarBinder;
   QTimer *tmrRefreshHint = nullptr;
   QPointer<TfrmDebug> DebugWindow;
   std::function<QString(TWebPage)> WebPages;

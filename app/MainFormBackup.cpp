@@ -6,6 +6,7 @@
 #include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/ui/BackupDialogHooks.h"
 #include "backup/model/ui/FrmSelectBackupItem.h"
+#include "backup/model/ui/VstBackupView.h"
 #include "foundation/MyHardDisk.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/ViewModelAdapter.h"
@@ -87,10 +88,8 @@ TMainFormBackup::TMainFormBackup(TfrmMainForm &form, TBackupPageCommands command
     if (Commands.ShowSpeed)
       Commands.ShowSpeed();
   });
-  connect(Form.VstBackup, &QTreeView::doubleClicked, this, &TMainFormBackup::DoubleClick);
   connect(&Form, &TfrmMainForm::FilesDropped, this,
           [this](const QStringList &paths) { DropFiles(paths, Form.getBackupDropPos()); });
-  Form.VstBackup->installEventFilter(this);
   Form.tbtnBackupAdd->setEnabled(true);
   Form.ToolButton12->setEnabled(true);
   SetCommands(std::move(commands));
@@ -101,39 +100,35 @@ TMainFormBackup::~TMainFormBackup() = default;
 
 void TMainFormBackup::SetCommands(TBackupPageCommands commands) {
   Commands = std::move(commands);
-  Form.tbtnBackupAll->setEnabled(static_cast<bool>(Commands.BackupAllItem));
   Form.tbtnBackupStop->setEnabled(static_cast<bool>(Commands.StopBackup));
-  Form.tbtnBackupStart->setEnabled(static_cast<bool>(Commands.BackupContinus));
-  Form.tbtnBackupSpeed->setEnabled(static_cast<bool>(Commands.ShowSpeed));
   RefreshButtons();
 }
 
-void TMainFormBackup::ShowBackupTree() {
-  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
-  if (!views || Adapter())
-    return;
-  Form.SetTreeModel(Form.VstBackup, new TViewModelAdapter(views->VstBackup, Form.VstBackup));
+void TMainFormBackup::AttachViews() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    Form.AttachBackupViews(*views);
   BindTree();
 }
 
 void TMainFormBackup::BindTree() {
-  disconnect(SelectionLink);
-  if (QItemSelectionModel *selection = Form.VstBackup->selectionModel()) {
-    SelectionLink = connect(selection, &QItemSelectionModel::selectionChanged, this,
-                            &TMainFormBackup::RefreshButtons);
-    connect(selection, &QItemSelectionModel::currentChanged, this,
-            &TMainFormBackup::RefreshButtons, Qt::UniqueConnection);
-  }
+  for (const auto &link : TreeLinks)
+    disconnect(link);
+  TreeLinks.clear();
+  if (BoundTree)
+    BoundTree->removeEventFilter(this);
+  BoundTree = Form.VstBackup;
+  if (!BoundTree)
+    return;
+  BoundTree->installEventFilter(this);
+  TreeLinks.push_back(
+      connect(BoundTree, &QTreeView::doubleClicked, this, &TMainFormBackup::DoubleClick));
   RefreshButtons();
 }
 
 void TMainFormBackup::ReleaseViews() {
   delete SelectForm;
-  if (TViewModelAdapter *adapter = Adapter()) {
-    Form.VstBackup->setModel(nullptr);
-    delete adapter;
-  }
-  RefreshButtons();
+  Form.DetachBackupViews();
+  BindTree();
 }
 
 TfrmSelectBackupItem &TMainFormBackup::getSelectForm() {
@@ -145,11 +140,10 @@ TfrmSelectBackupItem &TMainFormBackup::getSelectForm() {
 // ---- rows ------------------------------------------------------------------------------
 
 TViewModelAdapter *TMainFormBackup::Adapter() const {
-  auto *adapter = qobject_cast<TViewModelAdapter *>(Form.VstBackup->model());
-  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
-  if (!adapter || !views)
+  auto *view = qobject_cast<TVstBackupView *>(Form.VstBackup);
+  if (!view || !TMyBackupFaceInfo::Installed())
     return nullptr;
-  return adapter;
+  return &view->Adapter();
 }
 
 std::optional<TBackupRowRef> TMainFormBackup::RowOf(const QModelIndex &index) const {
@@ -212,19 +206,14 @@ std::vector<std::string> TMainFormBackup::getVisibleTopIDs() const {
   return ids;
 }
 
+// The selection rules of the buttons are kept by the backup views; only
+// the buttons of commands that are not there are held down here.
 void TMainFormBackup::RefreshButtons() {
-  TBackupSelection selection;
-  selection.IsSelected = !getSelectedRows().empty();
-  if (auto focused = getFocusedRow()) {
-    selection.FocusType = focused->NodeType;
-    selection.IsFocusBackuping = focused->IsBackuping;
-  }
-  Form.ApplyBackupSelection(selection);
-  if (!Commands.BackupSelectDes && !Commands.BackupSelectItem) {
-    Form.tbtnBackupSelected->setEnabled(false);
-  }
-  if (!Commands.ShowLog)
-    Form.tbtnBackupShowLog->setEnabled(false);
+  Form.tbtnBackupAll->setEnabled(static_cast<bool>(Commands.BackupAllItem));
+  Form.tbtnBackupStart->setEnabled(static_cast<bool>(Commands.BackupContinus));
+  Form.tbtnBackupSpeed->setEnabled(static_cast<bool>(Commands.ShowSpeed));
+  if (!Commands.StopBackup)
+    Form.tbtnBackupStop->setEnabled(false);
 }
 
 // ---- commands -------------------------------------------------------------------------------

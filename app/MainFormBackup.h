@@ -23,6 +23,7 @@
 
 class QCheckBox;
 class QModelIndex;
+class QTreeView;
 
 namespace vm {
 
@@ -68,12 +69,14 @@ public:
   ~TMainFormBackup() override;
 
   void SetCommands(TBackupPageCommands Commands);
-  // Shows the backup views' tree in VstBackup when no other model is there.
-  void ShowBackupTree();
-  // Binds the selection of the tree's current model to the buttons.
+  // Shows the installed backup views on the page and binds the commands
+  // to its tree.
+  void AttachViews();
+  // Binds the commands to the page's current tree (the tree is replaced
+  // when the views come and go).
   void BindTree();
-  // Before the backup views go: the tree's adapter and the job dialog
-  // (which writes its remembered defaults) go first.
+  // Before the backup views go: the job dialog (which writes its
+  // remembered defaults) and the page's tree let go of them.
   void ReleaseViews();
 
   TfrmSelectBackupItem &getSelectForm();
@@ -115,7 +118,8 @@ private:
   TfrmMainForm &Form;
   TBackupPageCommands Commands;
   QPointer<TfrmSelectBackupItem> SelectForm;
-  QMetaObject::Connection SelectionLink;
+  std::vector<QMetaObject::Connection> TreeLinks;
+  QPointer<QTreeView> BoundTree;
 };
 
 } // namespace vm

@@ -2,6 +2,7 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "backup/engine/BackupJob.h"
 #include "backup/model/MyBackupRoots.h"
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/ChangeInfo.h"
@@ -171,7 +172,11 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        [](TVaultmoorObjects &o) {
          o.Make(MyBackupInfo, std::make_unique<TMyBackupRoots>(o.Clock));
        }},
-      Slot("MyBackupHandler"),
+      {"MyBackupHandler",
+       [](TVaultmoorObjects &o) {
+         o.Make("MyBackupHandler", std::make_unique<TMyBackupHandler>(),
+                [](TMyBackupHandler &h) { h.StopScan(); });
+       }},
       Slot("MyBackupLogHandler"),
       Slot("MyBackupFileConnectHandler"),
       // Storage for other computers.

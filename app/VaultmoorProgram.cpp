@@ -57,6 +57,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
 #endif
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     form.SaveIniFile();
+    // The backup views go with the back end.
     backupPage.ReleaseViews();
     vaultmoor.Exit();
     QApplication::quit();
@@ -80,10 +81,11 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     MyAppTrace::Line("stopped");
     return TVaultmoor::StartFailedExitCode;
   }
+  // The backup page shows the backup views and takes its commands.
+  backupPage.AttachViews();
   // A warning of the store's load waits for the window and shows now.
   if (TXmlStore *store = TXmlStore::Installed())
     store->SetWarner(&form);
-  backupPage.ShowBackupTree();
   if (!hidden)
     form.show();
   MyAppTrace::Line(hidden ? "started hidden" : "started shown");

@@ -43,7 +43,7 @@ int64_t MySize::getSpaceValue(int32_t Value, std::string_view SpaceType) {
   return int64_t(Value) * unit;
 }
 
-std::string MySize::getSpeedStr(int32_t PerSecond) { return getFileSizeStr(PerSecond) + "/s"; }
+std::string MySize::getSpeedStr(int64_t PerSecond) { return getFileSizeStr(PerSecond) + "/s"; }
 
 int MyPercentage::getPercent(int64_t Position, int64_t FileSize) {
   if (FileSize <= 0)

@@ -21,7 +21,7 @@ public:
   // Value times the unit "B", "KB", "MB" or "GB"; times 1 for any other.
   static int64_t getSpaceValue(int32_t Value, std::string_view SpaceType);
   // getFileSizeStr + "/s".
-  static std::string getSpeedStr(int32_t PerSecond);
+  static std::string getSpeedStr(int64_t PerSecond);
 };
 
 class MyPercentage {

@@ -1,6 +1,7 @@
 #include "backup/engine/LocalFolderFind.h"
 
 #include "backup/engine/CopyFileHandle.h"
+#include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
 
 #include <cerrno>
@@ -128,6 +129,8 @@ bool TLocalFolderFindHandle::Update() {
 
 bool TLocalFolderFilterFindHandle::getIsSkipFile(const std::string &Path, const struct stat &) {
   const std::string name = FileNameOf(Path);
+  if (MyPartCopyUtil::getIsPartName(name))
+    return true;
   const std::string withoutEdition = IsEdition ? MyFilePath::getUndeleteName(name) : name;
   if (IsEncrypted && MyFilePath::getDecryptName(withoutEdition, PasswordExt) == withoutEdition)
     return true; // not a copy made with this password
@@ -136,8 +139,12 @@ bool TLocalFolderFilterFindHandle::getIsSkipFile(const std::string &Path, const 
   const int edition = MyFilePath::getDeletedEdition(name);
   const std::string plainPath =
       MyFilePath::getOrinalName(IsEncrypted, true, Path, PasswordExt);
-  const int wanted = FileEditionHash ? FileEditionHash(plainPath) : 0;
-  return wanted > 0 ? edition != wanted : edition != 1;
+  if (FileEditionHash) {
+    auto wanted = FileEditionHash->find(plainPath);
+    if (wanted != FileEditionHash->end())
+      return edition != wanted->second.EditionNum;
+  }
+  return edition != 1;
 }
 
 std::unique_ptr<TLocalFolderFindHandle> TLocalFolderFilterFindHandle::CreaterChildFindHandle() {
@@ -145,6 +152,32 @@ std::unique_ptr<TLocalFolderFindHandle> TLocalFolderFilterFindHandle::CreaterChi
   child->SetEncryptedInfo(IsEncrypted, PasswordExt);
   child->SetEditionInfo(IsEdition, FileEditionHash);
   return child;
+}
+
+bool TLocalCopyFolderFindHandle::getIsSkipFile(const std::string &Path, const struct stat &) {
+  return MyPartCopyUtil::getIsPartName(FileNameOf(Path));
+}
+
+std::unique_ptr<TLocalFolderFindHandle> TLocalCopyFolderFindHandle::CreaterChildFindHandle() {
+  return std::make_unique<TLocalCopyFolderFindHandle>();
+}
+
+bool TBackupFolderFindHandle::getIsSkipFile(const std::string &Path, const struct stat &Info) {
+  const std::string name = FileNameOf(Path);
+  if (MyPartCopyUtil::getIsPartName(name)) {
+    AddError(Path, ScanErrorText::NameReserved);
+    return true;
+  }
+  static const TFileFilterList empty;
+  const TFilterFileEntry entry = TFilterFileEntry::Of(name, static_cast<int64_t>(Info.st_size));
+  return !(FileFilterUtil::IsFileInclude(Path, entry, IncludeFilterList ? *IncludeFilterList : empty) &&
+           !FileFilterUtil::IsFileExclude(Path, entry, ExcludeFilterList ? *ExcludeFilterList : empty));
+}
+
+bool TBackupFolderFindHandle::getIsSkipFolder(const std::string &Path) {
+  static const TFileFilterList empty;
+  return !(FileFilterUtil::IsFolderInclude(Path, IncludeFilterList ? *IncludeFilterList : empty) &&
+           !FileFilterUtil::IsFolderExclude(Path, ExcludeFilterList ? *ExcludeFilterList : empty));
 }
 
 void TLocalFileFindHandle::Update() {

@@ -9,6 +9,7 @@
 // File links are listed with their target's size and time.
 
 #include "backup/engine/ScanInfo.h"
+#include "backup/model/FileBaseInfo.h"
 
 #include <dirent.h>
 #include <functional>
@@ -95,12 +96,11 @@ public:
     this->IsEncrypted = IsEncrypted;
     this->PasswordExt = PasswordExt;
   }
-  // EditionNum of a plain path; the stand-in for the restore side's
-  // wanted-edition list (0: not listed).
-  using TEditionLookup = std::function<int(const std::string &PlainPath)>;
-  void SetEditionInfo(bool IsEdition, TEditionLookup FileEditionHash) {
+  // The wanted editions by plain path (not owned; may be absent: then
+  // the newest edition of every file).
+  void SetEditionInfo(bool IsEdition, const TFileEditionHash *FileEditionHash) {
     this->IsEdition = IsEdition;
-    this->FileEditionHash = std::move(FileEditionHash);
+    this->FileEditionHash = FileEditionHash;
   }
 
 protected:
@@ -110,7 +110,39 @@ protected:
   bool IsEncrypted = false;
   std::string PasswordExt;
   bool IsEdition = false;
-  TEditionLookup FileEditionHash;
+  const TFileEditionHash *FileEditionHash = nullptr;
+};
+
+// The copy folder of a backup item: unfinished copies are not listed.
+class TLocalCopyFolderFindHandle : public TLocalFolderFindHandle {
+protected:
+  bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
+  std::unique_ptr<TLocalFolderFindHandle> CreaterChildFindHandle() override;
+};
+
+namespace ScanErrorText {
+inline constexpr const char *NameReserved = "File name is reserved for unfinished copies";
+} // namespace ScanErrorText
+
+// One level of a backup source, filtered by the item's include and exclude
+// rules. A file whose name ends like an unfinished copy is refused
+// (reported), so that no copy can ever be taken for another's unfinished
+// one.
+class TBackupFolderFindHandle : public TLocalFolderFindHandle {
+public:
+  // Not owned.
+  void SetFilterInfo(const TFileFilterList *IncludeFilterList,
+                     const TFileFilterList *ExcludeFilterList) {
+    this->IncludeFilterList = IncludeFilterList;
+    this->ExcludeFilterList = ExcludeFilterList;
+  }
+
+protected:
+  bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
+  bool getIsSkipFolder(const std::string &Path) override;
+
+  const TFileFilterList *IncludeFilterList = nullptr;
+  const TFileFilterList *ExcludeFilterList = nullptr;
 };
 
 // One file.

@@ -131,13 +131,11 @@ std::vector<std::string> FileFilterUtil::getStringList(const TFileFilterList &Fi
 }
 
 std::string FileFilterUtil::getFilterStr(const TFileFilterList &FilterList) {
-  std::string joined;
-  for (const auto &text : getStringList(FilterList)) {
-    if (!joined.empty())
-      joined += "<br />";
-    joined += text;
-  }
-  return joined;
+  // Masks and paths are the user's texts: each line is escaped.
+  std::vector<std::string> lines;
+  for (const auto &text : getStringList(FilterList))
+    lines.push_back(MyHtmlHintShowStr::EscapeHtml(text));
+  return MyHtmlHintShowStr::getStrListHint(lines);
 }
 
 void TBackupConfigInfo::SetSyncInfo(bool isAutoSync, int32_t syncTimeType, int32_t syncTimeValue) {

@@ -3,6 +3,8 @@
 #include "backup/model/MyBackupEventInfo.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MySize.h"
+#include "foundation/MyString.h"
+#include "foundation/ValueText.h"
 #include "foundation/ScheduleUtil.h"
 
 #include <algorithm>
@@ -104,10 +106,7 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
              return TextCell(d.LastSyncTime.getValue() != 0 ? TimeShow(d.LastSyncTime) : "");
            }},
           {"Next Backup",
-           [](const TVstBackupData &d) {
-             bool show = d.IsAutoSync && !d.IsBackuping && d.IsCompleted;
-             return TextCell(show ? d.NextSyncTimeShow : "");
-           }},
+           [](const TVstBackupData &d) { return TextCell(VstBackupUtil::getNextBackupText(d)); }},
           {"Percentage",
            [](const TVstBackupData &d) {
              bool isDes = d.NodeType == BackupNodeType::LocalDes ||
@@ -117,12 +116,12 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
            }},
           {"Status",
            [](const TVstBackupData &d) {
-             if (d.NodeType == BackupNodeType::LocalDes ||
-                 d.NodeType == BackupNodeType::NetworkDes)
-               return TextCell(VstBackupUtil::getDesStatus(d));
+             if (VstBackupUtil::getIsDesNode(d.NodeType))
+               return TextCell(VstBackupUtil::getDesStatus(d), VstBackupUtil::getDesStatusIcon(d));
              if (d.NodeType == BackupNodeType::ErrorItem)
-               return TextCell(d.NodeStatus);
-             return TextCell(VstBackupUtil::getBackupStatus(d));
+               return TextCell(d.NodeStatus, BackupImage::LoadedError);
+             return TextCell(VstBackupUtil::getBackupStatus(d),
+                             VstBackupUtil::getBackupStatusIcon(d));
            }},
       }),
       VstNetworkDes({
@@ -153,6 +152,63 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
 
 void TMyBackupFaceInfo::Install(TMyBackupFaceInfo *views) { InstalledViews.store(views); }
 
+void TMyBackupFaceInfo::SetBackupSelection(bool hasSelection,
+                                           std::vector<std::string> focusedPath) {
+  HasSelection = hasSelection;
+  FocusedPath = std::move(focusedPath);
+  RefreshSelectionButtons();
+}
+
+bool TMyBackupFaceInfo::getIsRunSelectedAllowed() const {
+  if (!HasSelection || FocusedPath.empty())
+    return false;
+  const TVstBackupData *focused = VstBackup.Data(VstBackup.FindPath(FocusedPath));
+  return focused && VstBackupUtil::getIsBackupNode(focused->NodeType) && !focused->IsBackuping;
+}
+
+void TMyBackupFaceInfo::RefreshSelectionButtons() {
+  const TVstBackupData *focused =
+      FocusedPath.empty() ? nullptr : VstBackup.Data(VstBackup.FindPath(FocusedPath));
+  bool isJob = HasSelection && focused && VstBackupUtil::getIsBackupNode(focused->NodeType);
+  Toolbar.IsRemoveEnabled = HasSelection;
+  Toolbar.IsBackupSelectedEnabled = getIsRunSelectedAllowed();
+  Toolbar.IsOptionsEnabled = isJob;
+  Toolbar.IsShowLogEnabled = isJob;
+  Toolbar.IsExplorerEnabled =
+      HasSelection && focused && focused->NodeType != BackupNodeType::NetworkDes;
+  NotifyToolbar();
+}
+
+void TMyBackupFaceInfo::RefreshBackupItemShow() {
+  TViewNode *root = VstBackup.Root();
+  for (int row = 0; row < root->ChildCount(); ++row)
+    if (root->Child(row)->ChildCount() > 0)
+      return;
+  if (!Toolbar.IsBackupItemShow && !Toolbar.IsBackupAllVisible)
+    return;
+  Toolbar.IsBackupAllVisible = false;
+  Toolbar.IsBackupItemShow = false;
+  NotifyToolbar();
+}
+
+void TMyBackupFaceInfo::AddListener(TBackupStateListener *listener) {
+  Listeners.push_back(listener);
+}
+
+void TMyBackupFaceInfo::RemoveListener(TBackupStateListener *listener) {
+  Listeners.erase(std::remove(Listeners.begin(), Listeners.end(), listener), Listeners.end());
+}
+
+void TMyBackupFaceInfo::NotifyToolbar() {
+  for (auto *listener : std::vector<TBackupStateListener *>(Listeners))
+    listener->ToolbarChanged();
+}
+
+void TMyBackupFaceInfo::NotifyLogState() {
+  for (auto *listener : std::vector<TBackupStateListener *>(Listeners))
+    listener->LogStateChanged();
+}
+
 TMyBackupFaceInfo *TMyBackupFaceInfo::Installed() { return InstalledViews.load(); }
 
 // ---- texts and icons ---------------------------------------------------------
@@ -171,6 +227,132 @@ std::string VstBackupUtil::getDesStatus(const TVstBackupData &d) {
   return "Cannot Connect";
 }
 
+int32_t VstBackupUtil::getDesStatusIcon(const TVstBackupData &d) {
+  if (d.IsExist && d.IsWrite && d.IsOnline && d.IsConnected && !d.IsLackSpace)
+    return d.AvailableSpace < 0 ? 0 : BackupImage::NetworkSpace;
+  return BackupImage::LoadedError;
+}
+
+int32_t VstBackupUtil::getBackupStatusIcon(const TVstBackupData &d) {
+  if (d.IsCompleted)
+    return BackupImage::FileCompleted;
+  if (d.IsDesBusy)
+    return BackupImage::Waiting;
+  if (!d.IsExist)
+    return BackupImage::LoadedError;
+  if (d.NodeStatus == "Waiting")
+    return BackupImage::Waiting;
+  if (d.NodeStatus == "Analyzing")
+    return BackupImage::Analyze;
+  if (d.NodeStatus == "Backuping")
+    return BackupImage::UpLoading;
+  return BackupImage::FileIncompleted;
+}
+
+std::string VstBackupUtil::getNextBackupText(const TVstBackupData &d) {
+  return d.IsAutoSync && !d.IsBackuping && d.IsCompleted ? d.NextSyncTimeShow : std::string();
+}
+
+bool VstBackupUtil::getIsBackupNode(const std::string &NodeType) {
+  return NodeType == BackupNodeType::Backup || NodeType == BackupNodeType::NetworkBackup;
+}
+
+bool VstBackupUtil::getIsDesNode(const std::string &NodeType) {
+  return NodeType == BackupNodeType::LocalDes || NodeType == BackupNodeType::NetworkDes;
+}
+
+std::string VstBackupUtil::getBackupHintStr(const TViewTree<TVstBackupData> &tree,
+                                            const TViewNode *node, const TClock &clock) {
+  const TVstBackupData *data = tree.Data(node);
+  if (!data || node == tree.Root() || !getIsBackupNode(data->NodeType))
+    return {};
+  const TVstBackupData *des = node->Parent() == tree.Root() ? nullptr : tree.Data(node->Parent());
+  return TBackupNodeGetHintStr(*data, des, clock).get();
+}
+
+namespace {
+
+std::string DateTimeShow(TDateTime time) {
+  TDateParts parts = time.Decode();
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.Year, parts.Month,
+                parts.Day, parts.Hour, parts.Minute, parts.Second);
+  return text;
+}
+
+const char *ScheduleShow(int32_t type) {
+  static const char *const names[] = {"Manual",     "Every few minues", "Every few hours",
+                                      "Once a day", "Once a week",      "Once a month"};
+  return type >= 0 && type <= 5 ? names[type] : "";
+}
+
+} // namespace
+
+std::string TBackupNodeGetHintStr::get() const {
+  using Hint = MyHtmlHintShowStr;
+  const TVstBackupData &d = NodeData;
+  std::string hint;
+  hint += Hint::getHintRowNext("My Files", d.MainName);
+  hint += Hint::getHintRowNext("Backup To", DesData ? DesData->MainName + DesData->DesName : "");
+  if (!d.IsFile)
+    hint += Hint::getHintRowNext("File Quantity", MyCount::getCountStr(d.FileCount));
+  hint += Hint::getHintRowNext("Total File Size", MySize::getFileSizeStr(d.ItemSize));
+  if (d.LastSyncTime.getValue() != 0)
+    hint += Hint::getHintRowNext("Last Backup", DateTimeShow(d.LastSyncTime));
+  hint += "<br />";
+
+  hint += Hint::getHintRowNext("Backup Schedule", ScheduleShow(d.ScheduleType));
+  switch (d.ScheduleType) {
+  case ScheduleUtil::ScheduleMinutes:
+    hint += Hint::getHintRowNext("How many",
+                                 std::to_string(ScheduleUtil::getMinValue(d.ScheduleValue1)));
+    break;
+  case ScheduleUtil::ScheduleHours:
+    hint += Hint::getHintRowNext("How many",
+                                 std::to_string(ScheduleUtil::getHourValue(d.ScheduleValue1)));
+    break;
+  case ScheduleUtil::ScheduleDay:
+    hint += Hint::getHintRowNext("What hour", std::to_string(d.ScheduleValue1) + ":00");
+    break;
+  case ScheduleUtil::ScheduleWeek:
+    hint += Hint::getHintRowNext("What day", ScheduleUtil::getShowWeek(d.ScheduleValue1));
+    hint += Hint::getHintRowNext("What hour", std::to_string(d.ScheduleValue2) + ":00");
+    break;
+  case ScheduleUtil::ScheduleMonth:
+    hint += Hint::getHintRowNext("What day", std::to_string(d.ScheduleValue1 + 1));
+    hint += Hint::getHintRowNext("What hour", std::to_string(d.ScheduleValue2) + ":00");
+    break;
+  default:
+    break;
+  }
+  if (d.ScheduleType != ScheduleUtil::ScheduleManually)
+    hint += Hint::getHintRowNext(
+        "Next Scheduled Backup",
+        DateTimeShow(ScheduleUtil::getNextBackupTime(d.ScheduleType, d.ScheduleValue1,
+                                                     d.ScheduleValue2, d.LastSyncTime, Clock)));
+  hint += "<br />";
+
+  hint += Hint::getHintRowNext("Keep Deleted/Replaced Files",
+                               MyBoolean::getBooleanStr(d.IsSaveDeleted));
+  if (d.IsSaveDeleted)
+    hint += Hint::getHintRowNext("Keep Versions", std::to_string(d.SaveDeletedCount));
+  hint += "<br />";
+
+  hint += Hint::getHintRowNext("Encrypted", MyBoolean::getBooleanStr(d.IsEncrypted));
+  if (d.IsEncrypted)
+    hint += Hint::getHintRowNext("Password Hints", d.PasswordHint);
+
+  // The filter texts are rows of escaped lines already.
+  if (!d.IncludeFilterStr.empty())
+    hint += "<br />" + Hint::getHintRowNext("Include Filter", "") + d.IncludeFilterStr;
+  if (!d.ExcludeFilterStr.empty()) {
+    if (!d.IncludeFilterStr.empty())
+      hint += "<br />";
+    hint += "<br />" + Hint::getHintRowNext("Exclude Filter", "") + d.ExcludeFilterStr;
+  }
+  return hint;
+}
+
 std::string VstBackupUtil::getBackupStatus(const TVstBackupData &d) {
   if (d.IsCompleted)
     return "Backup Completed";
@@ -183,7 +365,7 @@ std::string VstBackupUtil::getBackupStatus(const TVstBackupData &d) {
                                : "Analyzing";
   if (d.NodeStatus == "Backuping") {
     std::string text = d.Speed > 0
-                           ? MySize::getSpeedStr(static_cast<int32_t>(d.Speed & 0xFFFFFFFF))
+                           ? MySize::getSpeedStr(d.Speed)
                            : std::string("Backuping");
     if (d.Percentage < 100)
       text += "   " + MyPercentage::getPercentageStr(d.Percentage);
@@ -320,8 +502,11 @@ void TDesItemAddNetworkFace::RefreshNode(TVstBackupData &data) {
 }
 
 void TDesItemRemoveFace::Update() {
-  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
-    views->VstBackup.RemoveChild(views->VstBackup.Root(), DesItemID);
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views || !views->VstBackup.RemoveChild(views->VstBackup.Root(), DesItemID))
+    return;
+  // Its items went with it: they may have been the last ones.
+  views->RefreshBackupItemShow();
 }
 
 void TDesItemSetAvailableSpaceFace::Update() {
@@ -432,6 +617,7 @@ void TBackupItemAddFace::Update() {
     d.ItemSize = Values.ItemSize;
     d.CompletedSize = Values.CompletedSize;
     d.NodeStatus.clear();
+    d.MainIcon = d.IsFile ? BackupImage::File : BackupImage::Folder;
     RefreshItemValues(d, clock);
   });
   if (!views->Toolbar.IsBackupItemShow) {
@@ -439,6 +625,7 @@ void TBackupItemAddFace::Update() {
     views->Toolbar.IsBackupAllVisible = true;
     views->Toolbar.IsExpandAllEnabled = true;
     views->Toolbar.IsCollapseEnabled = true;
+    views->NotifyToolbar();
   }
 }
 
@@ -450,13 +637,8 @@ void TBackupItemRemoveFace::Update() {
   TViewNode *desNode = tree.FindChild(tree.Root(), DesItemID);
   if (!desNode)
     return;
-  tree.RemoveChild(desNode, BackupPath);
-  TViewNode *root = tree.Root();
-  for (int row = 0; row < root->ChildCount(); ++row)
-    if (root->Child(row)->ChildCount() > 0)
-      return;
-  views->Toolbar.IsBackupAllVisible = false;
-  views->Toolbar.IsBackupItemShow = false;
+  if (tree.RemoveChild(desNode, BackupPath))
+    views->RefreshBackupItemShow();
 }
 
 void TBackupItemSetScheduleFace::Update() {
@@ -499,6 +681,119 @@ void TBackupItemClearPasswordMissingFace::Update() {
     if (d.NodeStatus == BackupStatusPasswordMissing)
       d.NodeStatus.clear();
   });
+}
+
+void TDesItemRefreshSyncFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *root = tree.Root();
+  for (int desRow = 0; desRow < root->ChildCount(); ++desRow) {
+    TViewNode *des = root->Child(desRow);
+    for (int row = 0; row < des->ChildCount(); ++row) {
+      TViewNode *item = des->Child(row);
+      TVstBackupData *d = DataOf(tree, item);
+      d->NextSyncTimeShow = VstBackupUtil::getNextSyncTimeShow(*d, views->Clock);
+      tree.NotifyChanged(item);
+    }
+    tree.NotifyChanged(des);
+  }
+}
+
+void TBackupItemSetFlagFace::Update() {
+  EditItem([this](TVstBackupData &d) { d.*Flag = Value; });
+  // "Run This Job" follows the running state of the focused job.
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  const auto &focused = views ? views->getFocusedPath() : std::vector<std::string>();
+  if (Flag == &TVstBackupData::IsBackuping && focused.size() == 2 && focused[0] == DesItemID &&
+      focused[1] == BackupPath)
+    views->RefreshSelectionButtons();
+}
+
+void TBackupItemSetSpeedFace::Update() {
+  EditItem([this](TVstBackupData &d) { d.Speed = Speed; });
+}
+
+void TBackupItemSetAnalyizeCountFace::Update() {
+  EditItem([this](TVstBackupData &d) { d.AnalyizeCount = AnalyizeCount; });
+}
+
+void TBackupItemSetAutoSyncFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  const TClock &clock = views->Clock;
+  EditItem([this, &clock](TVstBackupData &d) {
+    d.IsAutoSync = IsAutoSync;
+    d.SyncTimeType = SyncTimeType;
+    d.SyncTimeValue = SyncTimeValue;
+    d.NextSyncTimeShow = VstBackupUtil::getNextSyncTimeShow(d, clock);
+  });
+}
+
+void TBackupItemSetLastSyncTimeFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  const TClock &clock = views->Clock;
+  EditItem([this, &clock](TVstBackupData &d) {
+    d.LastSyncTime = LastSyncTime;
+    d.NextSyncTimeShow = VstBackupUtil::getNextSyncTimeShow(d, clock);
+  });
+}
+
+void TBackupItemSetSpaceInfoFace::Update() {
+  EditItem([this](TVstBackupData &d) {
+    d.FileCount = FileCount;
+    d.ItemSize = ItemSize;
+    d.CompletedSize = CompletedSize;
+    d.Percentage = MyPercentage::getPercent(d.CompletedSize, d.ItemSize);
+  });
+}
+
+void TBackupItemSetAddCompletedSpaceFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *item = tree.FindChild(tree.FindChild(tree.Root(), DesItemID), BackupPath);
+  TVstBackupData *d = DataOf(tree, item);
+  if (!d)
+    return;
+  d->CompletedSize += AddCompletedSpace;
+  int32_t percentage = MyPercentage::getPercent(d->CompletedSize, d->ItemSize);
+  if (percentage == d->Percentage)
+    return;
+  d->Percentage = percentage;
+  tree.NotifyChanged(item);
+}
+
+void TBackupItemErrorAddFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  TViewNode *item = tree.FindChild(tree.FindChild(tree.Root(), DesItemID), BackupPath);
+  if (!item)
+    return;
+  TVstBackupData data;
+  data.ItemID = FilePath;
+  data.MainName = FilePath;
+  data.ItemSize = FileSize;
+  data.NodeType = BackupNodeType::ErrorItem;
+  data.MainIcon = BackupImage::File;
+  data.Percentage = MyPercentage::getPercent(CompletedSpace, FileSize);
+  data.NodeStatus = ErrorStatus;
+  tree.Add(item, FilePath, std::move(data));
+}
+
+void TBackupItemErrorClearFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  auto &tree = views->VstBackup;
+  tree.ClearChildren(tree.FindChild(tree.FindChild(tree.Root(), DesItemID), BackupPath));
 }
 
 // ---- the dialog's destination list ------------------------------------------
@@ -686,15 +981,95 @@ void TFrmBackupPcFilterIsOnline::Update() {
 // ---- speed limit -------------------------------------------------------------
 
 void TBackupSpeedLimitFace::Update() {
-  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
-    views->Toolbar.SpeedHint =
-        std::string("Network Backup Speed: ") +
-        (IsLimit ? "Limit to " + MySize::getFileSizeStr(LimitSpeed) + "/s" : "Unlimited");
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    // The row itself puts ": " after its label.
+    views->Toolbar.SpeedHint = MyHtmlHintShowStr::getHintRow(
+        "Network Backup Speed",
+        IsLimit ? "Limit to " + MySize::getSpeedStr(LimitSpeed) : std::string("Unlimited"));
+    views->NotifyToolbar();
+  }
 }
 
 void TMainBackupSpeedLimitFace::Update() {
-  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
     views->Toolbar.SpeedCaption = IsLimit ? "Speed ( Limited )" : "Speed";
+    views->NotifyToolbar();
+  }
+}
+
+// ---- the backup-log window ---------------------------------------------------
+
+void TLogFileStartFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    views->BackupLog.IsProgressTimerOn = true;
+    views->BackupLog.IsStatusVisible = false;
+    views->NotifyLogState();
+  }
+}
+
+void TLogFileStopFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    views->BackupLog.IsProgressTimerOn = false;
+    views->BackupLog.IsProgressVisible = false;
+    views->BackupLog.IsProgressNormalStyle = true;
+    views->NotifyLogState();
+  }
+}
+
+void TLogFileStatusFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    views->BackupLog.StatusText = Text;
+    views->BackupLog.IsStatusVisible = true;
+    views->NotifyLogState();
+  }
+}
+
+void TLogFileStartRestore::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return;
+  views->BackupLog.IsWindowVisible = false;
+  views->NotifyLogState();
+  if (views->EnterMainPage)
+    views->EnterMainPage(1);
+}
+
+// ---- job-finished notice and run buttons ------------------------------------
+
+void TFrmBackupCompletedHintFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (views && views->IsShowHint && views->IsShowHint() && views->ShowBackupCompleted)
+    views->ShowBackupCompleted(Params);
+}
+
+void TStartBackupFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    auto &bar = views->Toolbar;
+    bar.IsBackupSelectedEnabled = false;
+    bar.IsBackupAllVisible = false;
+    bar.IsBackupStartVisible = false;
+    bar.IsBackupStopEnabled = true;
+    bar.IsBackupStopVisible = true;
+    views->NotifyToolbar();
+  }
+}
+
+void TPauseBackupFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    views->Toolbar.IsBackupStopVisible = false;
+    views->Toolbar.IsBackupStartVisible = true;
+    views->NotifyToolbar();
+  }
+}
+
+void TStopBackupFace::Update() {
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    views->Toolbar.IsBackupStopVisible = false;
+    views->Toolbar.IsBackupAllVisible = views->Toolbar.IsBackupItemShow;
+    // "Run This Job" by the tree's own rule: a focused job that is not
+    // running, not merely any selection.
+    views->RefreshSelectionButtons();
+  }
 }
 
 // ---- storage page -----------------------------------------------------------

@@ -11,7 +11,9 @@
 #include "foundation/ViewModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -100,13 +102,73 @@ struct TVstStorageData {
   int32_t ShowIcon = 0;
 };
 
+// Indexes of the shared icon list that the backup views name. Below
+// FileIconBase: the main window's own images (0 offline computer, 3 and 4
+// filter computers, 7 iPhone, 8 Mac, 9 this computer, 10 network shared
+// folder, 11 LAN computer, 12 Internet computer); above it one family per
+// base: file icons, backup-status icons and transfer icons.
+namespace BackupImage {
+inline constexpr int32_t FileIconBase = 100;
+inline constexpr int32_t File = FileIconBase + 0;
+inline constexpr int32_t Folder = FileIconBase + 1;
+inline constexpr int32_t BackupStatusBase = 200;
+inline constexpr int32_t FileIncompleted = BackupStatusBase + 0;
+inline constexpr int32_t FileCompleted = BackupStatusBase + 2;
+inline constexpr int32_t TransActionBase = 300;
+inline constexpr int32_t Waiting = TransActionBase + 0;
+inline constexpr int32_t LoadedError = TransActionBase + 3;
+inline constexpr int32_t UpLoading = TransActionBase + 7;
+inline constexpr int32_t Analyze = TransActionBase + 8;
+inline constexpr int32_t NetworkSpace = TransActionBase + 15;
+} // namespace BackupImage
+
+// The backup tool bar. The selection-dependent buttons follow the backup
+// tree's selection and focused row, the run buttons the backup handler.
 struct TBackupToolbarState {
   bool IsBackupItemShow = false;
   bool IsBackupAllVisible = false;
   bool IsExpandAllEnabled = false;
   bool IsCollapseEnabled = false;
+  // "Run This Job": enabled and visible together.
+  bool IsBackupSelectedEnabled = false;
+  bool IsBackupStopVisible = false;
+  bool IsBackupStopEnabled = false;
+  bool IsBackupStartVisible = false;
+  bool IsRemoveEnabled = false;
+  // "Job Settings" and its separator.
+  bool IsOptionsEnabled = false;
+  bool IsShowLogEnabled = false;
+  bool IsExplorerEnabled = false;
   std::string SpeedHint;
   std::string SpeedCaption = "Speed";
+};
+
+// The status line and progress of the backup-log window.
+struct TBackupLogState {
+  bool IsProgressTimerOn = false;
+  bool IsStatusVisible = false;
+  std::string StatusText;
+  bool IsProgressVisible = false;
+  bool IsProgressNormalStyle = true;
+  // Cleared when the window is to close.
+  bool IsWindowVisible = true;
+};
+
+// What the job-finished notice shows.
+struct THintParams {
+  std::string DesItemID;
+  std::string BackupPath;
+  std::string BackupTo;
+  int32_t TotalBackup = 0;
+  std::vector<std::string> BackupFileList;
+};
+
+// Told on the UI thread when the tool bar or the log window's state changed.
+class TBackupStateListener {
+public:
+  virtual ~TBackupStateListener() = default;
+  virtual void ToolbarChanged() {}
+  virtual void LogStateChanged() {}
 };
 
 // The owner of the backup views ("backup views" of start-up).
@@ -120,19 +182,73 @@ public:
   TViewTree<TBackupPcFilterData> VstBackupPcFilter;
   TViewTree<TVstStorageData> VstStorage;
   TBackupToolbarState Toolbar;
+  TBackupLogState BackupLog;
+
+  // Set by the main window; unset, hints count as off and nothing is shown.
+  std::function<bool()> IsShowHint;
+  std::function<void(const THintParams &)> ShowBackupCompleted;
+  std::function<void(int page)> EnterMainPage;
+
+  // The backup tree's selection as its widget reports it: whether any row
+  // is selected and the keys of the focused row from the top (empty: none).
+  void SetBackupSelection(bool hasSelection, std::vector<std::string> focusedPath);
+  const std::vector<std::string> &getFocusedPath() const { return FocusedPath; }
+  // Applies the selection rules to the tool bar and tells the listeners.
+  void RefreshSelectionButtons();
+  // The rule of "Run This Job" alone: a selection and a focused job row
+  // that is not running.
+  bool getIsRunSelectedAllowed() const;
+  // "Run All Jobs" shows while any destination holds an item.
+  void RefreshBackupItemShow();
+
+  void AddListener(TBackupStateListener *listener);
+  void RemoveListener(TBackupStateListener *listener);
+  void NotifyToolbar();
+  void NotifyLogState();
 
   static void Install(TMyBackupFaceInfo *views);
   static TMyBackupFaceInfo *Installed();
+
+private:
+  bool HasSelection = false;
+  std::vector<std::string> FocusedPath;
+  std::vector<TBackupStateListener *> Listeners;
 };
 
 // Texts and icons of the backup rows.
 class VstBackupUtil {
 public:
   static std::string getDesStatus(const TVstBackupData &data);
+  static int32_t getDesStatusIcon(const TVstBackupData &data);
   static std::string getBackupStatus(const TVstBackupData &data);
+  static int32_t getBackupStatusIcon(const TVstBackupData &data);
+  // NextSyncTimeShow while automatic re-sync is on, the item is not running
+  // and its last run completed; else empty.
+  static std::string getNextBackupText(const TVstBackupData &data);
   // "Manual" for schedule type 0, else the next run as "mm-dd  hh:nn".
   static std::string getNextSyncTimeShow(const TVstBackupData &data,
                                          const TClock &clock = TClock::System());
+  static bool getIsBackupNode(const std::string &NodeType);
+  static bool getIsDesNode(const std::string &NodeType);
+  // The HTML hint of an item node; empty for any other node.
+  static std::string getBackupHintStr(const TViewTree<TVstBackupData> &tree,
+                                      const TViewNode *node,
+                                      const TClock &clock = TClock::System());
+};
+
+// The hint of one item node. Every value is escaped; only the filter texts,
+// which are HTML rows of escaped lines already, go in as they are.
+class TBackupNodeGetHintStr {
+public:
+  TBackupNodeGetHintStr(const TVstBackupData &nodeData, const TVstBackupData *desData,
+                        const TClock &clock)
+      : NodeData(nodeData), DesData(desData), Clock(clock) {}
+  std::string get() const;
+
+private:
+  const TVstBackupData &NodeData;
+  const TVstBackupData *DesData;
+  const TClock &Clock;
 };
 
 class DesItemFaceUtil {
@@ -370,6 +486,135 @@ public:
   void Update() override;
 };
 
+class TDesItemRefreshSyncFace final : public TFaceChangeInfo {
+public:
+  void Update() override;
+};
+
+// Sets one flag of an item node.
+class TBackupItemSetFlagFace : public TBackupItemWriteFace {
+public:
+  void Update() override;
+
+protected:
+  TBackupItemSetFlagFace(std::string desItemID, std::string backupPath,
+                         bool TVstBackupData::*flag, bool value)
+      : TBackupItemWriteFace(std::move(desItemID), std::move(backupPath)), Flag(flag),
+        Value(value) {}
+
+private:
+  bool TVstBackupData::*Flag;
+  bool Value;
+};
+
+#define VM_ITEM_FLAG_FACE(Name, Field)                                                    \
+  class Name final : public TBackupItemSetFlagFace {                                      \
+  public:                                                                                 \
+    Name(std::string desItemID, std::string backupPath, bool value)                       \
+        : TBackupItemSetFlagFace(std::move(desItemID), std::move(backupPath),             \
+                                 &TVstBackupData::Field, value) {}                        \
+  };
+VM_ITEM_FLAG_FACE(TBackupItemSetIsExistFace, IsExist)
+VM_ITEM_FLAG_FACE(TBackupItemSetIsCompletedFace, IsCompleted)
+VM_ITEM_FLAG_FACE(TBackupItemSetIsDesBusyFace, IsDesBusy)
+VM_ITEM_FLAG_FACE(TBackupItemSetIsBackupingFace, IsBackuping)
+#undef VM_ITEM_FLAG_FACE
+
+class TBackupItemSetSpeedFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void SetSpeed(int64_t value) { Speed = value; }
+  void Update() override;
+
+private:
+  int64_t Speed = 0;
+};
+
+class TBackupItemSetAnalyizeCountFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void SetAnalyizeCount(int32_t value) { AnalyizeCount = value; }
+  void Update() override;
+
+private:
+  int32_t AnalyizeCount = 0;
+};
+
+class TBackupItemSetAutoSyncFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void SetAutoSyncInfo(bool isAutoSync, int32_t syncTimeType, int32_t syncTimeValue) {
+    IsAutoSync = isAutoSync;
+    SyncTimeType = syncTimeType;
+    SyncTimeValue = syncTimeValue;
+  }
+  void Update() override;
+
+private:
+  bool IsAutoSync = false;
+  int32_t SyncTimeType = 0, SyncTimeValue = 0;
+};
+
+class TBackupItemSetLastSyncTimeFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void SetLastSyncTime(TDateTime value) { LastSyncTime = value; }
+  void Update() override;
+
+private:
+  TDateTime LastSyncTime;
+};
+
+class TBackupItemSetSpaceInfoFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void SetSpaceInfo(int32_t fileCount, int64_t itemSize, int64_t completedSize) {
+    FileCount = fileCount;
+    ItemSize = itemSize;
+    CompletedSize = completedSize;
+  }
+  void Update() override;
+
+private:
+  int32_t FileCount = -1;
+  int64_t ItemSize = 0, CompletedSize = 0;
+};
+
+// Progress: the row is repainted only when its percentage moved.
+class TBackupItemSetAddCompletedSpaceFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void SetAddCompletedSpace(int64_t value) { AddCompletedSpace = value; }
+  void Update() override;
+
+private:
+  int64_t AddCompletedSpace = 0;
+};
+
+// A file that failed in the item's run, shown below the item.
+class TBackupItemErrorAddFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void SetErrorInfo(std::string filePath, std::string errorStatus, int64_t fileSize,
+                    int64_t completedSpace) {
+    FilePath = std::move(filePath);
+    ErrorStatus = std::move(errorStatus);
+    FileSize = fileSize;
+    CompletedSpace = completedSpace;
+  }
+  void Update() override;
+
+private:
+  std::string FilePath, ErrorStatus;
+  int64_t FileSize = 0, CompletedSpace = 0;
+};
+
+class TBackupItemErrorClearFace final : public TBackupItemWriteFace {
+public:
+  using TBackupItemWriteFace::TBackupItemWriteFace;
+  void Update() override;
+};
+
 // ---- the dialog's destination list ------------------------------------------
 
 class TFrmNetworkDesWrite : public TFaceChangeInfo {
@@ -491,6 +736,76 @@ public:
 
 private:
   bool IsLimit;
+};
+
+// ---- the backup-log window ---------------------------------------------------
+
+class TLogFileStartFace final : public TFaceChangeInfo {
+public:
+  void Update() override;
+};
+
+class TLogFileStopFace final : public TFaceChangeInfo {
+public:
+  void Update() override;
+};
+
+// Shows one text in the log window's status line.
+class TLogFileStatusFace : public TFaceChangeInfo {
+public:
+  void Update() override;
+
+protected:
+  explicit TLogFileStatusFace(const char *text) : Text(text) {}
+
+private:
+  const char *Text;
+};
+
+class TLogFileBusyFace final : public TLogFileStatusFace {
+public:
+  TLogFileBusyFace() : TLogFileStatusFace("Backup Destination PC Busy") {}
+};
+
+class TLogFileNotConnFace final : public TLogFileStatusFace {
+public:
+  TLogFileNotConnFace() : TLogFileStatusFace("Cannot Connect to Backup Destination PC") {}
+};
+
+class TLogFileNotExistFace final : public TLogFileStatusFace {
+public:
+  TLogFileNotExistFace() : TLogFileStatusFace("Backup file not exist") {}
+};
+
+class TLogFileStartRestore final : public TFaceChangeInfo {
+public:
+  void Update() override;
+};
+
+// ---- job-finished notice and run buttons ------------------------------------
+
+class TFrmBackupCompletedHintFace final : public TFaceChangeInfo {
+public:
+  explicit TFrmBackupCompletedHintFace(THintParams params) : Params(std::move(params)) {}
+  void Update() override;
+
+private:
+  THintParams Params;
+};
+
+class TStartBackupFace final : public TFaceChangeInfo {
+public:
+  void Update() override;
+};
+
+class TPauseBackupFace final : public TFaceChangeInfo {
+public:
+  void Update() override;
+};
+
+class TStopBackupFace final : public TFaceChangeInfo {
+public:
+  void Update() override;
 };
 
 // ---- storage page -----------------------------------------------------------

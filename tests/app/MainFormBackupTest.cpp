@@ -157,7 +157,7 @@ public:
     EXPECT_TRUE(Vaultmoor.Create());
     Dispatcher.RunAll();
     Page = std::make_unique<TMainFormBackup>(Form, Recording());
-    Page->ShowBackupTree();
+    Page->AttachViews();
   }
   ~BackupPage() override {
     MyBackupDialogs::SetRunDialog({});
@@ -388,11 +388,17 @@ TEST_F(BackupPage, CommandsThatAreNotThereLeaveTheirButtonsDisabled) {
   EXPECT_FALSE(Form.tbtnBackupSpeed->isEnabled());
   TBackupPageCommands commands = Recording();
   commands.StopBackup = [this] { Ran.push_back("stop"); };
+  commands.BackupAllItem = [this] { Ran.push_back("all"); };
   Page->SetCommands(commands);
-  EXPECT_TRUE(Form.tbtnBackupStop->isEnabled());
+  DesItemUserApi::AddLocalItem(Dest);
+  BackupItemUserApi::AddItem(Dest, Src, {});
+  Dispatcher.RunAll(); // "Run All Jobs" shows once there is a job
+  EXPECT_TRUE(Form.tbtnBackupAll->isEnabled());
+  Form.tbtnBackupAll->trigger();
+  Form.tbtnBackupStop->setEnabled(true); // as while a job runs
   Form.tbtnBackupStop->trigger();
   EXPECT_FALSE(Form.tbtnBackupStop->isEnabled());
-  EXPECT_EQ(Ran, TList{"stop"});
+  EXPECT_EQ(Ran, (TList{"all", "stop"}));
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST(LocalFolderFindTest, SuffixTestsLookAtTheEndOfTheName) {
   auto names = [&](bool encrypted, bool edition) {
     TLocalFolderFilterFindHandle finder;
     finder.SetEncryptedInfo(encrypted, ext);
-    finder.SetEditionInfo(edition, {});
+    finder.SetEditionInfo(edition, nullptr);
     TListing listing;
     List(finder, temp.Path(), listing);
     std::set<std::string> out;

@@ -5,6 +5,7 @@
 #include "tests/backup/model/BackupTestSupport.h"
 
 #include "foundation/MyEncrypt.h"
+#include "foundation/MyString.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ TEST_F(BackupXml, AStoreWithoutTheSectionReadsEmptyAndGainsItsContainers) {
   EXPECT_FALSE(BackupSpeedInfoReadUtil::getIsLimit());
   EXPECT_FALSE(MyBackupRealInfo::getIsBackupReal());
   EXPECT_EQ(World->SectionText(), "<mbif>\n  <dil />\n  <bs />\n</mbif>\n");
-  EXPECT_EQ(World->Roots.Views.Toolbar.SpeedHint, "Network Backup Speed: Unlimited");
+  EXPECT_EQ(World->Roots.Views.Toolbar.SpeedHint,
+            MyHtmlHintShowStr::getHintRow("Network Backup Speed", "Unlimited"));
 }
 
 TEST_F(BackupXml, OlderSchedulesConvert) {

@@ -1,0 +1,378 @@
+#include "backup/engine/BackupJob.h"
+
+#include "backup/model/MyBackupDataInfo.h"
+#include "foundation/MyEncrypt.h"
+#include "foundation/MyFilePath.h"
+#include "foundation/MyFileUtil.h"
+#include "foundation/MyHardDisk.h"
+
+#include <exception>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace vm {
+
+namespace {
+std::string JobKey(const TBackupJobInfo &Job) {
+  return Job.DesItemID + std::string(1, '\0') + Job.BackupPath;
+}
+
+bool IsFolder(const std::string &Path) {
+  struct stat info {};
+  return ::stat(Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ParentOf(const std::string &Path) {
+  const auto cut = Path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : Path.substr(0, cut);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool TBackupTimerList::ReadIsBackup(const std::string &BackupPath, int64_t BackupSize) {
+  for (auto &info : List) {
+    if (info.BackupPath != BackupPath)
+      continue;
+    if (info.BackupSize == BackupSize)
+      return false;
+    info.BackupSize = BackupSize;
+    return true;
+  }
+  List.push_back({BackupPath, BackupSize});
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void TBackupOperater::SetParams(const TBackupParamsData &Params) {
+  this->Params = &Params;
+  DesItemID = Params.DesItemID;
+  SourcePath = Params.SourcePath;
+  IsFile = Params.IsFile;
+}
+
+bool TLocalBackupOperater::getDesItemIsAvailable() {
+  TBackupJobReporter &reporter = *Params->Reporter;
+  reporter.SetDesIsLackSpace(DesItemID, false);
+  const bool exists = MyHardDisk::getPathDriverExist(DesItemID) && IsFolder(DesItemID);
+  reporter.SetDesIsExist(DesItemID, exists);
+  if (!exists)
+    return false;
+  std::string copyFolder = MyFilePath::getLocalBackupPath(DesItemID, SourcePath);
+  if (IsFile)
+    copyFolder = ParentOf(copyFolder);
+  std::error_code error;
+  std::filesystem::create_directories(copyFolder, error);
+  const bool writable = MyFilePath::getIsModify(DesItemID);
+  reporter.SetDesIsWrite(DesItemID, writable);
+  return writable;
+}
+
+void TLocalBackupOperater::SetBackupCompleted() {
+  Params->Reporter->SetLocalBackupCompleted(DesItemID, SourcePath);
+}
+
+std::unique_ptr<TBackupFileCompareHandler> TLocalBackupOperater::CreaterFileCompareHandler() {
+  return std::make_unique<TLocalBackupFileCompareHandler>();
+}
+
+std::unique_ptr<TBackupFolderCompareHandler> TLocalBackupOperater::CreaterFolderCompareHandler() {
+  return std::make_unique<TLocalBackupFolderCompareHandler>();
+}
+
+std::unique_ptr<TBackupContinuesHandler> TLocalBackupOperater::CreaterContinuesHandler() {
+  return std::make_unique<TLocalBackupContinuesHandler>();
+}
+
+std::unique_ptr<TFileBackupHandler> TLocalBackupOperater::CreaterFileBackupHandler() {
+  return std::make_unique<TLocalFileBackupHandler>();
+}
+
+// ---------------------------------------------------------------------------
+
+TBackupProcessHandle::TBackupProcessHandle(TBackupParamsData &Params, TBackupOperater &Operator)
+    : BackupParamsData(Params), BackupOperator(Operator), Reporter(*Params.Reporter),
+      DesItemID(Params.DesItemID), SourcePath(Params.SourcePath), IsFile(Params.IsFile) {}
+
+bool TBackupProcessHandle::getIsRun() {
+  return !BackupParamsData.BackupCancelReader || BackupParamsData.BackupCancelReader->getIsRun();
+}
+
+void TBackupProcessHandle::Update() {
+  Reporter.Trace("Backup Start", SourcePath);
+  if (!getIsRun() || !ReadDesItemIsAvailable() || !ReadSourceIsExist())
+    return;
+  if (!ContinuesHandle() || !ScanHandle())
+    return;
+  SetSpaceInfo();
+  if (ResultHandle() && BackupItemInfoReadUtil::ReadIsCompleted(DesItemID, SourcePath)) {
+    Reporter.RefreshLastSyncTime(DesItemID, SourcePath);
+    CompletedHandle();
+  }
+}
+
+bool TBackupProcessHandle::ReadDesItemIsAvailable() {
+  return BackupOperator.getDesItemIsAvailable();
+}
+
+bool TBackupProcessHandle::ReadSourceIsExist() {
+  if (!BackupItemInfoReadUtil::ReadIsEnable(DesItemID, SourcePath))
+    return false;
+  const bool exists = MyFilePath::getIsExist(SourcePath);
+  Reporter.SetSourceIsExist(DesItemID, SourcePath, exists);
+  return exists;
+}
+
+bool TBackupProcessHandle::ContinuesHandle() {
+  Reporter.Trace("Continues", SourcePath);
+  const TBackupContinusList marks = BackupItemInfoReadUtil::ReadContinuesList(DesItemID, SourcePath);
+  if (!marks.empty())
+    Reporter.SetStartBackup(DesItemID, SourcePath);
+  for (const auto &mark : marks) {
+    if (!getIsRun())
+      break;
+    auto handler = BackupOperator.CreaterContinuesHandler();
+    handler->SetFilePath(mark.FilePath);
+    handler->SetFileInfo(mark.FileTime, mark.FileSize);
+    handler->SetParams(BackupParamsData);
+    handler->Update();
+  }
+  return getIsRun();
+}
+
+bool TBackupProcessHandle::ScanHandle() {
+  Reporter.Trace("Scanning", SourcePath);
+  Reporter.SetAnalyzeBackup(DesItemID, SourcePath);
+  bool isStopped = false;
+  if (IsFile) {
+    auto compare = BackupOperator.CreaterFileCompareHandler();
+    compare->SetParams(BackupParamsData);
+    compare->SetSourceFilePath(SourcePath);
+    compare->SetResultList(&ScanResultList);
+    compare->SetErrorList(&ScanErrorList);
+    compare->Update();
+    TotalSize = compare->SourceFileSize;
+    TotalCount = 1;
+    TotalCompleted = compare->CompletedSize;
+  } else {
+    auto compare = BackupOperator.CreaterFolderCompareHandler();
+    compare->SetParams(BackupParamsData);
+    compare->SetSourceFolderPath(SourcePath);
+    compare->SetIsDesEmpty(false);
+    compare->SetIsDesReaded(false);
+    compare->SetResultList(&ScanResultList);
+    compare->SetErrorList(&ScanErrorList);
+    compare->Update();
+    TotalSize = compare->FileSize;
+    TotalCount = compare->FileCount;
+    TotalCompleted = compare->CompletedSize;
+    isStopped = compare->ReadIsStopped();
+  }
+  Reporter.SetScanErrors(DesItemID, SourcePath, ScanErrorList);
+  // A stopped compare is incomplete: none of its results is applied.
+  return !isStopped && getIsRun();
+}
+
+void TBackupProcessHandle::SetSpaceInfo() {
+  Reporter.SetSpaceInfo({DesItemID, SourcePath, TotalCount, TotalSize, TotalCompleted});
+}
+
+bool TBackupProcessHandle::ResultHandle() {
+  if (ScanResultList.empty())
+    return true;
+  Reporter.Trace("Backuping", SourcePath);
+  Reporter.SetStartBackup(DesItemID, SourcePath);
+  auto handler = BackupOperator.CreaterFileBackupHandler();
+  handler->SetNewBackupFileList(&NewBackupFileList);
+  handler->SetParams(BackupParamsData);
+  handler->IniHandle();
+  bool isAll = true;
+  for (const auto &result : ScanResultList) {
+    Reporter.Trace("Handle", result->SourceFilePath);
+    if (!getIsRun()) {
+      isAll = false;
+      break;
+    }
+    handler->Handle(result.get());
+  }
+  if (isAll)
+    handler->CompletedHandle();
+  NewBackupCount = handler->ReadNewBackupCount();
+  return getIsRun();
+}
+
+void TBackupProcessHandle::CompletedHandle() {
+  // What the job wrote is on the disk before it says so.
+  MyFileSyncUtil::SyncFileSystem(DesItemID);
+  BackupOperator.SetBackupCompleted();
+  TCompletedHintParams hint;
+  hint.DesItemID = DesItemID;
+  hint.BackupPath = SourcePath;
+  hint.BackupTo = DesItemInfoReadUtil::ReadIsLocalDes(DesItemID) ? DesItemID : std::string();
+  hint.TotalBackup = NewBackupCount;
+  hint.BackupFileList = NewBackupFileList;
+  Reporter.ShowBackupCompleted(hint);
+  if (BackupParamsData.BackupAnalyzer)
+    BackupParamsData.BackupAnalyzer->Reset(SourcePath);
+  Reporter.SetBackupReal(true);
+  Reporter.ShowJobFinishHint(SourcePath);
+}
+
+// ---------------------------------------------------------------------------
+
+TBackupStartHandle::TBackupStartHandle(TMyBackupHandler &Handler, const TBackupJobInfo &Job)
+    : Handler(Handler), Job(Job), DesItemID(Job.DesItemID), SourcePath(Job.BackupPath),
+      IsLocalBackup(dynamic_cast<const TLocalBackupPathInfo *>(&Job) != nullptr) {}
+
+bool TBackupStartHandle::IniParamsData() {
+  if (!IsLocalBackup)
+    return false; // storage computers are reached by the network side
+  TimeReader = std::make_unique<TSpeedReader>(Handler.ReadClock());
+  BackupCancelReader =
+      std::make_unique<TBackupCancelReader>(Handler.ReadRunFlags(), Handler.ReadClock());
+  BackupAnalyzer = std::make_unique<TBackupAnalyzer>();
+  BackupParamsData = std::make_unique<TBackupParamsData>();
+  BackupOperator = std::make_unique<TLocalBackupOperater>();
+
+  auto &p = *BackupParamsData;
+  p.DesItemID = DesItemID;
+  p.SourcePath = SourcePath;
+  p.IsFile = BackupItemInfoReadUtil::ReadIsFile(DesItemID, SourcePath);
+  p.IsSaveDeleted = BackupItemInfoReadUtil::ReadIsKeepDeleted(DesItemID, SourcePath);
+  p.KeepDeletedCount = BackupItemInfoReadUtil::ReadIsKeepEditionCount(DesItemID, SourcePath);
+  p.IsEncrypted = BackupItemInfoReadUtil::ReadIsEncrypted(DesItemID, SourcePath);
+  p.Password = BackupItemInfoReadUtil::ReadPassword(DesItemID, SourcePath);
+  p.ExtPassword = MyEncrypt::getPasswordExt(p.Password);
+  p.IncludeFilterList = BackupItemInfoReadUtil::ReadIncludeFilter(DesItemID, SourcePath);
+  p.ExcludeFilterList = BackupItemInfoReadUtil::ReadExcludeFilter(DesItemID, SourcePath);
+  if (p.IsEncrypted)
+    p.CipherKey = TFileCipherKey::Derive(p.Password);
+  p.SpeedReader = TimeReader.get();
+  p.BackupCancelReader = BackupCancelReader.get();
+  p.BackupAnalyzer = BackupAnalyzer.get();
+  p.Reporter = &Handler.ReadReporter();
+  BackupOperator->SetParams(p);
+  BackupCancelReader->SetParams(p);
+  return true;
+}
+
+void TBackupStartHandle::Update() {
+  Handler.ReadReporter().ShowBackuping(SourcePath, IsLocalBackup ? DesItemID : std::string());
+  if (!IniParamsData())
+    return;
+  TBackupProcessHandle process(*BackupParamsData, *BackupOperator);
+  process.Update();
+}
+
+// ---------------------------------------------------------------------------
+
+void TBackupHandleThread::Execute() {
+  TBackupJobReporter &reporter = Handler.ReadReporter();
+  reporter.BackupStart();
+  Handler.RunFlags.IsBackupRun.store(true);
+  while (Handler.RunFlags.IsRun.load()) {
+    auto job = Handler.getBackupJob();
+    if (!job)
+      break;
+    try {
+      TBackupStartHandle(Handler, *job).Update();
+    } catch (const std::exception &error) {
+      reporter.BackupFileError(error.what());
+    } catch (...) {
+      reporter.BackupFileError("unknown error");
+    }
+    reporter.SetStopBackup(job->DesItemID, job->BackupPath);
+    job.reset();
+    Handler.JobDone();
+  }
+  if (Handler.RunFlags.IsBackupRun.load())
+    reporter.BackupStop();
+  else
+    reporter.BackupPause();
+  if (!Handler.RunFlags.IsRun.load())
+    Handler.WorkerDone();
+}
+
+// ---------------------------------------------------------------------------
+
+TMyBackupHandler::TMyBackupHandler(TBackupJobReporter *Reporter, const TClock &Clock)
+    : Reporter(Reporter ? Reporter : &ModelReporter), Clock(Clock) {}
+
+TMyBackupHandler::~TMyBackupHandler() { StopScan(); }
+
+bool TMyBackupHandler::AddBackupJob(std::unique_ptr<TBackupJobInfo> Job) {
+  if (!Job)
+    return false;
+  std::unique_ptr<TBackupHandleThread> ended;
+  {
+    std::lock_guard guard(ThreadLock);
+    if (!RunFlags.IsRun.load())
+      return false;
+    const std::string key = JobKey(*Job);
+    if (key == RunningJobKey)
+      return false;
+    for (const auto &queued : BackupJobList)
+      if (JobKey(*queued) == key)
+        return false;
+    BackupJobList.push_back(std::move(Job));
+    if (!IsCreateThread) {
+      // The previous worker has left the queue; it is joined below.
+      ended = std::move(BackupHandleThread);
+      IsCreateThread = true;
+      BackupHandleThread = std::make_unique<TBackupHandleThread>(*this);
+      BackupHandleThread->Start();
+    }
+  }
+  if (ended)
+    ended->WaitFor();
+  return true;
+}
+
+std::unique_ptr<TBackupJobInfo> TMyBackupHandler::getBackupJob() {
+  std::lock_guard guard(ThreadLock);
+  if (BackupJobList.empty()) {
+    IsCreateThread = false;
+    IdleSignal.notify_all();
+    return nullptr;
+  }
+  auto job = std::move(BackupJobList.front());
+  BackupJobList.pop_front();
+  RunningJobKey = JobKey(*job);
+  return job;
+}
+
+void TMyBackupHandler::JobDone() {
+  std::lock_guard guard(ThreadLock);
+  RunningJobKey.clear();
+}
+
+void TMyBackupHandler::WorkerDone() {
+  std::lock_guard guard(ThreadLock);
+  IsCreateThread = false;
+  IdleSignal.notify_all();
+}
+
+void TMyBackupHandler::WaitIdle() {
+  std::unique_ptr<TBackupHandleThread> worker;
+  {
+    std::unique_lock lock(ThreadLock);
+    IdleSignal.wait(lock, [this] { return !IsCreateThread; });
+    worker = std::move(BackupHandleThread);
+  }
+  if (worker)
+    worker->WaitFor();
+}
+
+void TMyBackupHandler::StopScan() {
+  std::unique_ptr<TBackupHandleThread> worker;
+  {
+    std::lock_guard guard(ThreadLock);
+    RunFlags.IsRun.store(false);
+    worker = std::move(BackupHandleThread);
+  }
+  if (worker)
+    worker->WaitFor();
+}
+
+} // namespace vm

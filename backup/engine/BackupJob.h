@@ -1,0 +1,204 @@
+#pragma once
+// Backup jobs, their queue and the worker that runs them one after the
+// other: for each job the destination and source checks, the resume of
+// marked files, the compare, the sizes, the applying of every result and
+// the completion. Everything the job learns goes to the handler's
+// reporter.
+//
+// One worker exists while jobs are queued: AddBackupJob creates it when
+// none runs, and it ends when it finds the queue empty. Shut-down
+// (StopScan) clears IsRun and joins the worker; it never waits on a flag.
+
+#include "backup/engine/BackupCompare.h"
+#include "backup/engine/BackupParams.h"
+#include "backup/engine/BackupResult.h"
+#include "foundation/DebugThread.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+class TBackupJobInfo {
+public:
+  virtual ~TBackupJobInfo() = default;
+  void SetItemInfo(const std::string &DesItemID, const std::string &BackupPath) {
+    this->DesItemID = DesItemID;
+    this->BackupPath = BackupPath;
+  }
+  std::string DesItemID;
+  std::string BackupPath;
+};
+
+// A local or shared-folder destination.
+class TLocalBackupPathInfo final : public TBackupJobInfo {};
+// A storage folder on another computer.
+class TNetworkBackupPathInfo final : public TBackupJobInfo {};
+
+using TBackupJobList = std::deque<std::unique_ptr<TBackupJobInfo>>;
+
+// What size an item had at its previous run since the program started.
+class TBackupTimerList {
+public:
+  // True when the path is new or its size changed (the new size is kept).
+  bool ReadIsBackup(const std::string &BackupPath, int64_t BackupSize);
+
+private:
+  struct TBackupTimerInfo {
+    std::string BackupPath;
+    int64_t BackupSize = 0;
+  };
+  std::vector<TBackupTimerInfo> List;
+};
+
+// The local-or-network part of a job.
+class TBackupOperater {
+public:
+  virtual ~TBackupOperater() = default;
+  virtual void SetParams(const TBackupParamsData &Params);
+  virtual bool getDesItemIsAvailable() = 0;
+  virtual void SetBackupCompleted() = 0;
+  virtual std::unique_ptr<TBackupFileCompareHandler> CreaterFileCompareHandler() = 0;
+  virtual std::unique_ptr<TBackupFolderCompareHandler> CreaterFolderCompareHandler() = 0;
+  virtual std::unique_ptr<TBackupContinuesHandler> CreaterContinuesHandler() = 0;
+  virtual std::unique_ptr<TFileBackupHandler> CreaterFileBackupHandler() = 0;
+
+protected:
+  const TBackupParamsData *Params = nullptr;
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsFile = false;
+};
+
+class TLocalBackupOperater : public TBackupOperater {
+public:
+  // The destination folder itself must exist: it is never created, so a
+  // missing mount is shown as missing instead of being filled on the disk
+  // below it.
+  bool getDesItemIsAvailable() override;
+  void SetBackupCompleted() override;
+  std::unique_ptr<TBackupFileCompareHandler> CreaterFileCompareHandler() override;
+  std::unique_ptr<TBackupFolderCompareHandler> CreaterFolderCompareHandler() override;
+  std::unique_ptr<TBackupContinuesHandler> CreaterContinuesHandler() override;
+  std::unique_ptr<TFileBackupHandler> CreaterFileBackupHandler() override;
+};
+
+class TBackupProcessHandle {
+public:
+  TBackupProcessHandle(TBackupParamsData &Params, TBackupOperater &Operator);
+  void Update();
+
+  int32_t TotalCount = 0;
+  int64_t TotalSize = 0;
+  int64_t TotalCompleted = 0;
+  int32_t NewBackupCount = 0;
+  std::vector<std::string> NewBackupFileList;
+  TScanErrorList ScanErrorList;
+
+private:
+  bool getIsRun();
+  bool ReadDesItemIsAvailable();
+  bool ReadSourceIsExist();
+  bool ContinuesHandle();
+  bool ScanHandle();
+  void SetSpaceInfo();
+  bool ResultHandle();
+  void CompletedHandle();
+
+  TBackupParamsData &BackupParamsData;
+  TBackupOperater &BackupOperator;
+  TBackupJobReporter &Reporter;
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsFile = false;
+  TScanResultList ScanResultList;
+};
+
+class TMyBackupHandler;
+
+class TBackupStartHandle {
+public:
+  TBackupStartHandle(TMyBackupHandler &Handler, const TBackupJobInfo &Job);
+  void Update();
+
+private:
+  bool IniParamsData();
+
+  TMyBackupHandler &Handler;
+  const TBackupJobInfo &Job;
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsLocalBackup;
+  std::unique_ptr<TSpeedReader> TimeReader;
+  std::unique_ptr<TBackupCancelReader> BackupCancelReader;
+  std::unique_ptr<TBackupAnalyzer> BackupAnalyzer;
+  std::unique_ptr<TBackupParamsData> BackupParamsData;
+  std::unique_ptr<TBackupOperater> BackupOperator;
+};
+
+class TBackupHandleThread final : public TDebugThread {
+public:
+  explicit TBackupHandleThread(TMyBackupHandler &Handler)
+      : TDebugThread("TBackupHandleThread"), Handler(Handler) {}
+  ~TBackupHandleThread() override { WaitFor(); }
+
+protected:
+  void Execute() override;
+
+private:
+  TMyBackupHandler &Handler;
+};
+
+class TMyBackupHandler {
+public:
+  // Without a reporter, the model's own one.
+  explicit TMyBackupHandler(TBackupJobReporter *Reporter = nullptr,
+                            const TClock &Clock = TClock::System());
+  ~TMyBackupHandler();
+  TMyBackupHandler(const TMyBackupHandler &) = delete;
+  TMyBackupHandler &operator=(const TMyBackupHandler &) = delete;
+
+  // Queues the job and starts a worker when none runs. False (the job is
+  // dropped) after shut-down began, or while the same item for the same
+  // destination is queued or running.
+  bool AddBackupJob(std::unique_ptr<TBackupJobInfo> Job);
+  // Shut-down: no further job starts, the running one ends at its next
+  // cancel test, and the worker is joined.
+  void StopScan();
+  // The user's Stop: every job ends at its next cancel test; the next
+  // worker start runs again.
+  void SetBackupRun(bool IsBackupRun) { RunFlags.IsBackupRun.store(IsBackupRun); }
+  // Waits until no worker runs (the queue ran empty) and joins it.
+  void WaitIdle();
+
+  bool getIsRun() const { return RunFlags.getIsRun(); }
+  const TBackupRunFlags &ReadRunFlags() const { return RunFlags; }
+  TBackupJobReporter &ReadReporter() { return *Reporter; }
+  const TClock &ReadClock() const { return Clock; }
+  TBackupTimerList &ReadTimerList() { return BackupTimerList; }
+
+private:
+  friend class TBackupHandleThread;
+  std::unique_ptr<TBackupJobInfo> getBackupJob();
+  void JobDone();
+  void WorkerDone();
+
+  TBackupModelReporter ModelReporter;
+  TBackupJobReporter *Reporter;
+  const TClock &Clock;
+  TBackupRunFlags RunFlags;
+
+  std::mutex ThreadLock;
+  std::condition_variable IdleSignal;
+  TBackupJobList BackupJobList;
+  bool IsCreateThread = false;
+  std::string RunningJobKey;
+  std::unique_ptr<TBackupHandleThread> BackupHandleThread;
+  TBackupTimerList BackupTimerList;
+};
+
+} // namespace vm

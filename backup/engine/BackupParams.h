@@ -1,0 +1,148 @@
+#pragma once
+// What one backup job carries through its steps: its parameters, its
+// cancel test, the operator through which its copies report, and the
+// resume of files whose copy stopped part-way.
+
+#include "backup/engine/BackupJobReporter.h"
+#include "backup/engine/CopyFileHandle.h"
+#include "backup/engine/FileCipher.h"
+#include "backup/engine/SpeedReader.h"
+#include "backup/model/FileBaseInfo.h"
+#include "foundation/Clock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vm {
+
+// The two run flags of the backup handler, read by every cancel test from
+// any thread. IsBackupRun is false while the user has stopped backing up,
+// IsRun false from shut-down on.
+class TBackupRunFlags {
+public:
+  bool getIsRun() const { return IsBackupRun.load() && IsRun.load(); }
+  std::atomic<bool> IsBackupRun{true};
+  std::atomic<bool> IsRun{true};
+};
+
+// The job's file-type statistics. This one counts nothing; the statistics
+// of the backup logs replace it.
+class TBackupAnalyzer {
+public:
+  virtual ~TBackupAnalyzer() = default;
+  virtual void AddFiles(const std::string & /*FolderPath*/, const TScanFileHash & /*Files*/) {}
+  virtual void Reset(const std::string & /*SourcePath*/) {}
+};
+
+class TBackupParamsData;
+
+class TBackupCancelReader {
+public:
+  TBackupCancelReader(const TBackupRunFlags &RunFlags, const TClock &Clock = TClock::System());
+  virtual ~TBackupCancelReader() = default;
+  virtual void SetParams(const TBackupParamsData &Params);
+  // The handler's flags; at most once a second also whether the item is
+  // still enabled.
+  virtual bool getIsRun();
+
+protected:
+  const TBackupRunFlags &RunFlags;
+  const TClock &Clock;
+  std::string DesItemID;
+  std::string SourcePath;
+  TClock::TMonotonic ScanTime;
+  bool IsEnabled = true;
+};
+
+class TBackupParamsData {
+public:
+  virtual ~TBackupParamsData() = default;
+
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsFile = false;
+  bool IsEncrypted = false;
+  std::string Password;
+  std::string ExtPassword;
+  bool IsSaveDeleted = false;
+  int32_t KeepDeletedCount = 0;
+  TFileFilterList IncludeFilterList;
+  TFileFilterList ExcludeFilterList;
+  // Derived once for the whole job when it is encrypted.
+  std::shared_ptr<const TFileCipherKey> CipherKey;
+  TSpeedReader *SpeedReader = nullptr;
+  TBackupCancelReader *BackupCancelReader = nullptr;
+  TBackupAnalyzer *BackupAnalyzer = nullptr;
+  TBackupJobReporter *Reporter = nullptr;
+};
+
+// Reports of the copies of a backup job.
+class TBackupCopyFileOperator : public TCopyFileOperator {
+public:
+  void SetParams(const TBackupParamsData &Params);
+
+  bool ReadIsNextCopy() override;
+  void AddSpeedSpace(int64_t Bytes) override;
+  void RefreshCompletedSpace() override;
+  void MarkContinusCopy() override;
+  void DesWriteSpaceLack() override;
+  void ReadFileError() override;
+  void WriteFileError() override;
+
+private:
+  TBackupErrorAddParams ErrorParams() const;
+
+  const TBackupParamsData *Params = nullptr;
+  std::string DesItemID;
+  std::string SourcePath;
+};
+
+// Continues one marked file when nothing changed since the mark.
+class TBackupContinuesHandler {
+public:
+  virtual ~TBackupContinuesHandler() = default;
+  void SetFilePath(const std::string &Path) { FilePath = Path; }
+  void SetFileInfo(TDateTime FileTime, int64_t FileSize) {
+    this->FileTime = FileTime;
+    this->FileSize = FileSize;
+  }
+  virtual void SetParams(const TBackupParamsData &Params);
+  virtual void Update();
+
+protected:
+  virtual bool ReadDestinationPos() = 0;
+  virtual bool FileCopy() = 0;
+  bool ReadIsSourceChanged() const;
+  void RemoveMark();
+
+  std::string FilePath;
+  int64_t FileSize = 0;
+  int64_t Position = 0;
+  TDateTime FileTime;
+  const TBackupParamsData *Params = nullptr;
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsEncrypted = false;
+  std::string Password;
+  std::string ExtPassword;
+};
+
+// A local copy continues its unfinished file and then takes the copy's
+// place.
+class TLocalBackupContinuesHandler : public TBackupContinuesHandler {
+public:
+  void Update() override;
+
+protected:
+  bool ReadDestinationPos() override;
+  bool FileCopy() override;
+
+  std::string DesFilePath;
+};
+
+// Writes the completed record of a copied source file.
+void AddCompletedLog(const TBackupParamsData &Params, const std::string &FilePath);
+
+} // namespace vm

@@ -1,0 +1,211 @@
+#include "backup/engine/BackupResult.h"
+
+#include "backup/engine/LocalBackupCopy.h"
+#include "backup/engine/RecycleHandle.h"
+#include "foundation/MyFilePath.h"
+#include "foundation/MyFileUtil.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <typeinfo>
+#include <unistd.h>
+
+namespace vm {
+
+namespace {
+std::string KindName(const TScanResultInfo &Result) {
+  if (dynamic_cast<const TScanResultAddFileInfo *>(&Result))
+    return "TScanResultAddFileInfo";
+  if (dynamic_cast<const TScanResultAddFolderInfo *>(&Result))
+    return "TScanResultAddFolderInfo";
+  if (dynamic_cast<const TScanResultAddZipInfo *>(&Result))
+    return "TScanResultAddZipInfo";
+  if (dynamic_cast<const TScanResultRemoveFileInfo *>(&Result))
+    return "TScanResultRemoveFileInfo";
+  if (dynamic_cast<const TScanResultRemoveFolderInfo *>(&Result))
+    return "TScanResultRemoveFolderInfo";
+  return "TScanResultInfo";
+}
+
+bool Exists(const std::string &Path) {
+  struct stat info {};
+  return ::lstat(Path.c_str(), &info) == 0;
+}
+} // namespace
+
+void TBackupResultHandler::SetParams(const TBackupParamsData &Params) {
+  this->Params = &Params;
+  DesItemID = Params.DesItemID;
+  SourcePath = Params.SourcePath;
+  IsSaveDeleted = Params.IsSaveDeleted;
+  IsEncrypted = Params.IsEncrypted;
+  KeedEditionCount = Params.KeepDeletedCount;
+  Password = Params.Password;
+  ExtPassword = Params.ExtPassword;
+}
+
+bool TBackupResultHandler::Update() {
+  if (!ScanResultInfo)
+    return false;
+  try {
+    Params->Reporter->Trace(KindName(*ScanResultInfo) + ":  ", SourceFilePath);
+    if (dynamic_cast<TScanResultAddFileInfo *>(ScanResultInfo))
+      return FileAddHandle();
+    if (dynamic_cast<TScanResultAddFolderInfo *>(ScanResultInfo))
+      return FolderAddHandle();
+    if (dynamic_cast<TScanResultAddZipInfo *>(ScanResultInfo))
+      return ZipAddHandle();
+    if (dynamic_cast<TScanResultRemoveFileInfo *>(ScanResultInfo))
+      return IsSaveDeleted ? FileRecycleHandle() : FileRemoveHandle();
+    if (dynamic_cast<TScanResultRemoveFolderInfo *>(ScanResultInfo))
+      return IsSaveDeleted ? FolderRecycleHandle() : FolderRemoveHandle();
+  } catch (...) {
+    // The next result is applied.
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+bool TLocalBackupResultHandle::Update() {
+  DesFilePath = MyFilePath::getLocalBackupPath(DesItemID, SourceFilePath);
+  RecycleFilePath = MyFilePath::getLocalRecyclePath(DesItemID, SourceFilePath);
+  return TBackupResultHandler::Update();
+}
+
+bool TLocalBackupResultHandle::FileAddHandle() {
+  if (IsEncrypted)
+    DesFilePath += ExtPassword;
+  const bool ok = MyLocalBackupCopyUtil::CopyFile(*Params, SourceFilePath, DesFilePath, 0);
+  if (ok)
+    AddCompletedLog(*Params, SourceFilePath);
+  else
+    Params->Reporter->AddIncompleted(DesItemID, SourcePath, SourceFilePath);
+  return ok;
+}
+
+bool TLocalBackupResultHandle::FolderAddHandle() {
+  std::error_code error;
+  std::filesystem::create_directories(DesFilePath, error);
+  return !error;
+}
+
+bool TLocalBackupResultHandle::ZipAddHandle() {
+  // Packages are not made for local destinations yet.
+  return false;
+}
+
+bool TLocalBackupResultHandle::FileRemoveHandle() {
+  return ::unlink(DesFilePath.c_str()) == 0 || !Exists(DesFilePath);
+}
+
+bool TLocalBackupResultHandle::FolderRemoveHandle() {
+  MyFolderDelete::DeleteDir(DesFilePath);
+  return !Exists(DesFilePath);
+}
+
+bool TLocalBackupResultHandle::FileRecycleHandle() {
+  TFileRecycleHandle recycle;
+  recycle.SetPathInfo(DesFilePath, RecycleFilePath);
+  recycle.SetSaveDeletedEdition(KeedEditionCount);
+  TBackupJobReporter *reporter = Params->Reporter;
+  recycle.SetStepHook([reporter](const std::string &Step, const std::string &Path) {
+    reporter->Trace(Step, Path);
+  });
+  return recycle.Update();
+}
+
+bool TLocalBackupResultHandle::FolderRecycleHandle() {
+  TFolderRecycleHandle recycle;
+  recycle.SetPathInfo(DesFilePath, RecycleFilePath);
+  recycle.SetKeepEditionCount(KeedEditionCount);
+  TBackupJobReporter *reporter = Params->Reporter;
+  recycle.SetStepHook([reporter](const std::string &Step, const std::string &Path) {
+    reporter->Trace(Step, Path);
+  });
+  return recycle.Update();
+}
+
+// ---------------------------------------------------------------------------
+
+void TFileBackupHandler::SetParams(const TBackupParamsData &Params) {
+  this->Params = &Params;
+  DesItemID = Params.DesItemID;
+  SourcePath = Params.SourcePath;
+  IsFile = Params.IsFile;
+}
+
+void TFileBackupHandler::Handle(TScanResultInfo *Result) {
+  if (!dynamic_cast<TScanResultAddFileInfo *>(Result))
+    return;
+  ++NewBackupCount;
+  if (NewBackupFileList && NewBackupFileList->size() < MaxNewBackupFiles)
+    NewBackupFileList->push_back(Result->SourceFilePath);
+}
+
+std::string TLocalFileBackupHandler::getDesKey(const TScanResultInfo &Result) const {
+  if (dynamic_cast<const TScanResultAddFileInfo *>(&Result) && Params->IsEncrypted)
+    return Result.SourceFilePath + Params->ExtPassword;
+  return Result.SourceFilePath;
+}
+
+void TLocalFileBackupHandler::ApplyPendingRemove() {
+  if (!PendingRemove)
+    return;
+  auto pending = std::move(PendingRemove);
+  Apply(pending.get());
+}
+
+void TLocalFileBackupHandler::Apply(TScanResultInfo *Result) {
+  TLocalBackupResultHandle handle;
+  handle.SetParams(*Params);
+  handle.SetScanResultInfo(Result);
+  const bool ok = handle.Update();
+  if (!ok && Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result))
+    BlockedDesKey = getDesKey(*Result);
+}
+
+void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
+  TFileBackupHandler::Handle(Result);
+  const bool isAdd = dynamic_cast<TScanResultAddFileInfo *>(Result) != nullptr;
+  const std::string key = getDesKey(*Result);
+
+  if (PendingRemove) {
+    if (isAdd && getDesKey(*PendingRemove) == key)
+      PendingRemove.reset(); // the new copy replaces the old one in place
+    else
+      ApplyPendingRemove();
+  }
+  const std::string blocked = std::move(BlockedDesKey);
+  BlockedDesKey.clear();
+  if (isAdd && !blocked.empty() && blocked == key) {
+    // The old copy is still where the new one would go.
+    Params->Reporter->KeepEditionError({DesItemID, SourcePath, Result->SourceFilePath,
+                                        static_cast<TScanResultAddFileInfo *>(Result)->FileSize,
+                                        0});
+    Params->Reporter->AddIncompleted(DesItemID, SourcePath, Result->SourceFilePath);
+    return;
+  }
+  if (!Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result)) {
+    PendingRemove = std::make_unique<TScanResultRemoveFileInfo>(Result->SourceFilePath);
+    return;
+  }
+  if (!IsFile) {
+    auto package = BackupPackageHandler->AddZipFile(Result);
+    if (package) {
+      Apply(package.get());
+      return;
+    }
+    if (BackupPackageHandler->ReadIsPacked())
+      return;
+  }
+  Apply(Result);
+}
+
+void TLocalFileBackupHandler::CompletedHandle() {
+  ApplyPendingRemove();
+  if (auto last = BackupPackageHandler->getLastSendFile())
+    Apply(last.get());
+}
+
+} // namespace vm

@@ -1,0 +1,126 @@
+#pragma once
+// Applying the results of a backup compare to the destination: copies,
+// new folders, removals and kept editions, with a log record for every
+// copied file.
+//
+// A changed file arrives as the removal of its old copy followed by the
+// add of the new one. With kept editions off the removal is not done: the
+// new copy replaces the old one in one rename when it is complete. With
+// kept editions on the old copy becomes edition 1 first; when that fails
+// the add is skipped and reported, so the version meant to be kept stays.
+
+#include "backup/engine/BackupParams.h"
+#include "backup/engine/ScanInfo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+class TBackupResultHandler {
+public:
+  virtual ~TBackupResultHandler() = default;
+  virtual void SetParams(const TBackupParamsData &Params);
+  void SetScanResultInfo(TScanResultInfo *Result) {
+    ScanResultInfo = Result;
+    SourceFilePath = Result ? Result->SourceFilePath : std::string();
+  }
+  // True when the result was carried out. Nothing is thrown.
+  virtual bool Update();
+
+protected:
+  virtual bool FileAddHandle() = 0;
+  virtual bool FolderAddHandle() = 0;
+  virtual bool ZipAddHandle() = 0;
+  virtual bool FileRemoveHandle() = 0;
+  virtual bool FolderRemoveHandle() = 0;
+  virtual bool FileRecycleHandle() = 0;
+  virtual bool FolderRecycleHandle() = 0;
+
+  TScanResultInfo *ScanResultInfo = nullptr;
+  std::string SourceFilePath;
+  const TBackupParamsData *Params = nullptr;
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsSaveDeleted = false;
+  bool IsEncrypted = false;
+  int32_t KeedEditionCount = 0;
+  std::string Password;
+  std::string ExtPassword;
+};
+
+class TLocalBackupResultHandle : public TBackupResultHandler {
+public:
+  bool Update() override;
+
+protected:
+  bool FileAddHandle() override;
+  bool FolderAddHandle() override;
+  bool ZipAddHandle() override;
+  bool FileRemoveHandle() override;
+  bool FolderRemoveHandle() override;
+  bool FileRecycleHandle() override;
+  bool FolderRecycleHandle() override;
+
+  std::string DesFilePath;
+  std::string RecycleFilePath;
+};
+
+// Packs small files into packages. This one packs nothing: every result
+// comes back as it went in.
+class TBackupPackageHandler {
+public:
+  virtual ~TBackupPackageHandler() = default;
+  virtual std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo * /*Result*/) {
+    return nullptr;
+  }
+  // True when AddZipFile kept the result for a package.
+  virtual bool ReadIsPacked() const { return false; }
+  virtual std::unique_ptr<TScanResultInfo> getLastSendFile() { return nullptr; }
+};
+
+class TFileBackupHandler {
+public:
+  static constexpr size_t MaxNewBackupFiles = 10;
+
+  virtual ~TFileBackupHandler() = default;
+  virtual void SetParams(const TBackupParamsData &Params);
+  virtual void IniHandle() {}
+  virtual void Handle(TScanResultInfo *Result);
+  virtual void CompletedHandle() {}
+  void SetNewBackupFileList(std::vector<std::string> *List) { NewBackupFileList = List; }
+  void SetPackageHandler(std::unique_ptr<TBackupPackageHandler> Handler) {
+    BackupPackageHandler = std::move(Handler);
+  }
+  int32_t ReadNewBackupCount() const { return NewBackupCount; }
+
+protected:
+  const TBackupParamsData *Params = nullptr;
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsFile = false;
+  int32_t NewBackupCount = 0;
+  std::vector<std::string> *NewBackupFileList = nullptr;
+  std::unique_ptr<TBackupPackageHandler> BackupPackageHandler =
+      std::make_unique<TBackupPackageHandler>();
+};
+
+class TLocalFileBackupHandler : public TFileBackupHandler {
+public:
+  void Handle(TScanResultInfo *Result) override;
+  void CompletedHandle() override;
+
+private:
+  void Apply(TScanResultInfo *Result);
+  void ApplyPendingRemove();
+  std::string getDesKey(const TScanResultInfo &Result) const;
+
+  // A removal with kept editions off waits for the next result: when that
+  // is the add of the same copy, the add replaces it.
+  std::unique_ptr<TScanResultRemoveFileInfo> PendingRemove;
+  // The copy that could not be kept as an edition.
+  std::string BlockedDesKey;
+};
+
+} // namespace vm

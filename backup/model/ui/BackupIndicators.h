@@ -1,0 +1,101 @@
+#pragma once
+// The backup tool bar and the backup-log window's status line, following
+// the state that the backup faces keep. The commands leave as signals; the
+// page that owns the bar connects them to the operations.
+
+#include "backup/model/MyBackupFaceInfo.h"
+
+#include <QToolBar>
+
+#include <memory>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QFrame;
+
+namespace vm {
+
+// The buttons of a backup tool bar; a missing one is skipped.
+struct TBackupToolbarActions {
+  QAction *tbtnBackupOptions = nullptr;
+  QAction *tbtnBackupSelected = nullptr;
+  QAction *tbtnJobSetSplit = nullptr;
+  QAction *tbtnBackupAll = nullptr;
+  QAction *tbtnBackupStop = nullptr;
+  QAction *tbtnBackupStart = nullptr;
+  QAction *tbtnBackupRemove = nullptr;
+  QAction *tbtnBackupExplorer = nullptr;
+  QAction *tbtnBackupSpeed = nullptr;
+  QAction *tbtnBackupCollapse = nullptr;
+  QAction *tbtnBackupExpandAll = nullptr;
+  QAction *tbtnBackupShowLog = nullptr;
+  // Whether the run buttons' enabled state is set too; a bar whose run
+  // commands are not connected yet keeps them disabled.
+  bool IsRunCommandsConnected = true;
+};
+
+// Keeps a set of tool bar buttons at the state kept in the views.
+class TBackupToolbarBinder final : private TBackupStateListener {
+public:
+  TBackupToolbarBinder(TMyBackupFaceInfo &views, TBackupToolbarActions actions);
+  ~TBackupToolbarBinder() override;
+  TBackupToolbarBinder(const TBackupToolbarBinder &) = delete;
+  TBackupToolbarBinder &operator=(const TBackupToolbarBinder &) = delete;
+  void ToolbarChanged() override;
+
+private:
+  TMyBackupFaceInfo &Views;
+  TBackupToolbarActions Actions;
+};
+
+class TBackupToolbar final : public QToolBar {
+  Q_OBJECT
+public:
+  explicit TBackupToolbar(TMyBackupFaceInfo &views, QWidget *parent = nullptr);
+  ~TBackupToolbar() override;
+
+  QAction *tbtnBackupOptions = nullptr;
+  QAction *tbtnBackupSelected = nullptr;
+  QAction *tbtnJobSetSplit = nullptr;
+  QAction *tbtnBackupAdd = nullptr;
+  QAction *tbtnBackupAll = nullptr;
+  QAction *tbtnBackupStop = nullptr;
+  QAction *tbtnBackupStart = nullptr;
+  QAction *tbtnBackupRemove = nullptr;
+  QAction *tbtnBackupExplorer = nullptr;
+  QAction *tbtnBackupSpeed = nullptr;
+  QAction *tbtnBackupCollapse = nullptr;
+  QAction *tbtnBackupExpandAll = nullptr;
+  QAction *tbtnBackupShowLog = nullptr;
+
+private:
+  std::unique_ptr<TBackupToolbarBinder> Binder;
+};
+
+class TBackupLogStatus final : public QWidget, private TBackupStateListener {
+  Q_OBJECT
+public:
+  explicit TBackupLogStatus(TMyBackupFaceInfo &views, QWidget *parent = nullptr);
+  ~TBackupLogStatus() override;
+
+  QFrame *plStatus = nullptr;
+  QLabel *lbStatus = nullptr;
+  QProgressBar *pbProgress = nullptr;
+  QTimer *tmrProgress = nullptr;
+
+  void LogStateChanged() override;
+
+signals:
+  // The log window is to close.
+  void CloseRequested();
+
+private:
+  void ProgressTick();
+
+  TMyBackupFaceInfo &Views;
+};
+
+} // namespace vm

@@ -1,0 +1,228 @@
+#pragma once
+// Shared by the backup job tests and the child program that the kill tests
+// start: real trees in temporary folders, a model with one local item, a
+// reporter that records what a job tells, and file-by-file checks of the
+// copy and recycle trees.
+
+#include "backup/engine/BackupJob.h"
+#include "backup/engine/FileCipher.h"
+#include "backup/engine/RecycleHandle.h"
+#include "backup/model/MyBackupDataInfo.h"
+#include "foundation/MyEncrypt.h"
+#include "foundation/MyFilePath.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vm::test {
+
+inline void PutFile(const std::string &path, const std::string &text, int64_t unixTime = 0) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  if (unixTime > 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {unixTime, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+}
+
+inline std::string GetFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool IsFile(const std::string &path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Regular files below root, as paths relative to it.
+inline std::vector<std::string> ListFiles(const std::string &root) {
+  std::vector<std::string> files;
+  std::error_code error;
+  if (!std::filesystem::exists(root, error))
+    return files;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file(error))
+      files.push_back(std::filesystem::relative(it->path(), root).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The model with one local destination and one item.
+struct TBackupItemSetup {
+  std::string Des;
+  std::string Source;
+  bool IsFile = false;
+  bool IsKeepDeleted = false;
+  int32_t KeepCount = 0;
+  std::string Password; // empty: not encrypted
+  TFileFilterList Include;
+  TFileFilterList Exclude;
+};
+
+inline void AddItem(const TBackupItemSetup &setup) {
+  TDesItemAddLocalInfo(setup.Des).Update();
+  TBackupItemAddInfo add(setup.Des, setup.Source);
+  add.SetIsFile(setup.IsFile);
+  add.SetEncryptInfo(!setup.Password.empty(), setup.Password, "");
+  add.SetDeleteInfo(setup.IsKeepDeleted, setup.KeepCount);
+  add.Update();
+  for (const auto &rule : setup.Include) {
+    TBackupItemIncludeFilterAddInfo filter(setup.Des, setup.Source);
+    filter.SetFilterInfo(rule.FilterType, rule.FilterStr);
+    filter.Update();
+  }
+  for (const auto &rule : setup.Exclude) {
+    TBackupItemExcludeFilterAddInfo filter(setup.Des, setup.Source);
+    filter.SetFilterInfo(rule.FilterType, rule.FilterStr);
+    filter.Update();
+  }
+}
+
+// Records the reports; the model's share still goes to the model. A step
+// hook sees every trace record.
+class TRecordingReporter : public TBackupJobReporter {
+public:
+  std::function<void(const std::string &Step, const std::string &Path)> StepHook;
+
+  void Trace(const std::string &Step, const std::string &Path) override {
+    if (StepHook)
+      StepHook(Step, Path);
+  }
+  void BackupStart() override { Add("BackupStart"); }
+  void BackupStop() override { Add("BackupStop"); }
+  void BackupPause() override { Add("BackupPause"); }
+  void SetStopBackup(const std::string &, const std::string &Path) override {
+    Add("SetStopBackup " + Path);
+  }
+  void BackupFileError(const std::string &Message) override { Add("Error " + Message); }
+  void SetDesIsExist(const std::string &, bool IsExist) override {
+    Add(std::string("DesIsExist ") + (IsExist ? "1" : "0"));
+  }
+  void SetDesIsWrite(const std::string &, bool IsWrite) override {
+    Add(std::string("DesIsWrite ") + (IsWrite ? "1" : "0"));
+  }
+  void SetSourceIsExist(const std::string &, const std::string &, bool IsExist) override {
+    Add(std::string("SourceIsExist ") + (IsExist ? "1" : "0"));
+  }
+  void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) override {
+    TBackupJobReporter::SetLocalBackupCompleted(DesItemID, Path);
+    Add("Completed " + Path);
+  }
+  void AddContinus(const std::string &DesItemID, const std::string &Path,
+                   const std::string &FilePath, int64_t FileSize, TDateTime FileTime) override {
+    TBackupJobReporter::AddContinus(DesItemID, Path, FilePath, FileSize, FileTime);
+    Add("Mark " + FilePath);
+  }
+  void RemoveContinus(const std::string &DesItemID, const std::string &Path,
+                      const std::string &FilePath) override {
+    TBackupJobReporter::RemoveContinus(DesItemID, Path, FilePath);
+    Add("Unmark " + FilePath);
+  }
+  void ReadFileError(const TBackupErrorAddParams &p) override { Add("ReadError " + p.FilePath); }
+  void WriteFileError(const TBackupErrorAddParams &p) override { Add("WriteError " + p.FilePath); }
+  void KeepEditionError(const TBackupErrorAddParams &p) override {
+    Add("KeepEditionError " + p.FilePath);
+  }
+  void AddCompleted(const TBackupLogAddParams &p) override { Add("Log " + p.FilePath); }
+  void AddIncompleted(const std::string &, const std::string &,
+                      const std::string &FilePath) override {
+    Add("Incomplete " + FilePath);
+  }
+
+  std::vector<std::string> Events() {
+    std::lock_guard guard(Lock);
+    return Recorded;
+  }
+  int Count(const std::string &prefix) {
+    std::lock_guard guard(Lock);
+    int n = 0;
+    for (const auto &e : Recorded)
+      n += e.rfind(prefix, 0) == 0;
+    return n;
+  }
+  void Clear() {
+    std::lock_guard guard(Lock);
+    Recorded.clear();
+  }
+
+private:
+  void Add(const std::string &event) {
+    std::lock_guard guard(Lock);
+    Recorded.push_back(event);
+  }
+  std::mutex Lock;
+  std::vector<std::string> Recorded;
+};
+
+// The plain content of a copy (deciphered when a password is given).
+inline std::string ReadCopy(const std::string &path, const std::string &password) {
+  std::string text = GetFile(path);
+  if (password.empty())
+    return text;
+  static std::map<std::string, std::shared_ptr<const TFileCipherKey>> keys;
+  auto &key = keys[password];
+  if (!key)
+    key = TFileCipherKey::Derive(password);
+  std::istringstream in(text);
+  const auto plain = CopyFileUtil::DecryptStream(in, *key);
+  return std::string(plain.begin(), plain.end());
+}
+
+inline std::string CopyPathOf(const std::string &des, const std::string &sourceFile,
+                              const std::string &password) {
+  std::string path = MyFilePath::getLocalBackupPath(des, sourceFile);
+  if (!password.empty())
+    path += MyEncrypt::getPasswordExt(password);
+  return path;
+}
+
+inline std::string EditionPathOf(const std::string &des, const std::string &sourceFile,
+                                 const std::string &password, int edition) {
+  std::string path = MyFilePath::getLocalRecyclePath(des, sourceFile);
+  if (!password.empty())
+    path += MyEncrypt::getPasswordExt(password);
+  return TFileRecycleHandle::getEditionPath(path, edition);
+}
+
+// Empty when the copy tree holds exactly the source's files with their
+// contents; otherwise what differs.
+inline std::string CompareCopyTree(const std::string &des, const std::string &source,
+                                   const std::string &password) {
+  std::string differences;
+  const auto sources = ListFiles(source);
+  for (const auto &rel : sources) {
+    const std::string copy = CopyPathOf(des, source + "/" + rel, password);
+    if (!IsFile(copy))
+      differences += "missing " + rel + "\n";
+    else if (ReadCopy(copy, password) != GetFile(source + "/" + rel))
+      differences += "differs " + rel + "\n";
+  }
+  const std::string copyRoot = MyFilePath::getLocalBackupPath(des, source);
+  const std::string ext = password.empty() ? "" : MyEncrypt::getPasswordExt(password);
+  const auto copies = ListFiles(copyRoot);
+  if (copies.size() != sources.size()) {
+    for (const auto &rel : copies)
+      if (!std::binary_search(sources.begin(), sources.end(),
+                              ext.empty() ? rel : MyFilePath::getDecryptName(rel, ext)))
+        differences += "extra " + rel + "\n";
+  }
+  return differences;
+}
+
+} // namespace vm::test
