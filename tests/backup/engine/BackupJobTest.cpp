@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <future>
 
 namespace vm {
@@ -293,6 +296,11 @@ TEST_F(BackupJob, ShutDownEndsTheRunningJobAndRefusesNewOnes) {
     if (step == "Copy Piece" && once) {
       once = false;
       copying.set_value();
+      // Hold the worker inside its copy until the shut-down has cleared the
+      // run flag, so the copy cannot finish first on a busy machine.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (Handler->getIsRun() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     }
   };
   auto job = std::make_unique<TLocalBackupPathInfo>();
