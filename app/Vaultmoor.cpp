@@ -2,8 +2,11 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupJob.h"
+#include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupRoots.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
@@ -43,6 +46,53 @@ void CallStore(const std::function<void()> &hook) {
   if (hook)
     hook();
 }
+
+// How the backup operations reach the backup worker.
+class TBackupJobQueueLink final : public TBackupJobQueue {
+public:
+  explicit TBackupJobQueueLink(TMyBackupHandler &handler) : Handler(handler) {
+    TBackupJobQueue::Install(this);
+  }
+  ~TBackupJobQueueLink() override {
+    if (&TBackupJobQueue::Current() == this)
+      TBackupJobQueue::Install(nullptr);
+  }
+  void AddLocalBackupJob(const std::string &DesItemID, const std::string &BackupPath) override {
+    Add(std::make_unique<TLocalBackupPathInfo>(), DesItemID, BackupPath);
+  }
+  void AddNetworkBackupJob(const std::string &DesItemID,
+                           const std::string &BackupPath) override {
+    Add(std::make_unique<TNetworkBackupPathInfo>(), DesItemID, BackupPath);
+  }
+
+private:
+  void Add(std::unique_ptr<TBackupJobInfo> job, const std::string &desItemID,
+           const std::string &backupPath) {
+    job->SetItemInfo(desItemID, backupPath);
+    Handler.AddBackupJob(std::move(job));
+  }
+  TMyBackupHandler &Handler;
+};
+
+// How the backup operations reach the timer; looks the timer up at each
+// call, so it never outlives it.
+class TBackupTimerLink final : public TBackupTimerCheck {
+public:
+  explicit TBackupTimerLink(TVaultmoorObjects &objects) : Objects(objects) {
+    TBackupTimerCheck::Install(this);
+  }
+  ~TBackupTimerLink() override {
+    if (&TBackupTimerCheck::Current() == this)
+      TBackupTimerCheck::Install(nullptr);
+  }
+  void NowCheck(const std::string &HandleType) override {
+    if (auto *timer = Objects.Get<TMyTimerHandler>(VaultmoorSlot::MyTimerHandler))
+      timer->NowCheck(HandleType);
+  }
+
+private:
+  TVaultmoorObjects &Objects;
+};
 
 } // namespace
 
@@ -166,6 +216,10 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &timer = o.Make(MyTimerHandler, std::make_unique<TMyTimerHandler>(o.Clock),
                               [](TMyTimerHandler &t) { t.StopRun(); });
          timer.SetJob(TimerJob::SaveXml, [&o] { CallStore(o.Stores.SaveXmlNow); });
+         timer.SetJob(TimerJob::AotuBackup, [] { AutoBackupApi::CheckAuto(); });
+         timer.SetJob(TimerJob::BackupBusy, [] { AutoBackupApi::CheckBusy(); });
+         timer.SetJob(TimerJob::BackupIncompleted, [] { AutoBackupApi::CheckIncompleted(); });
+         o.Make(BackupTimerLink, std::make_unique<TBackupTimerLink>(o));
        }},
       // Backup.
       {MyBackupInfo,
@@ -174,8 +228,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        }},
       {"MyBackupHandler",
        [](TVaultmoorObjects &o) {
-         o.Make("MyBackupHandler", std::make_unique<TMyBackupHandler>(),
-                [](TMyBackupHandler &h) { h.StopScan(); });
+         auto &reporter =
+             o.Make(BackupApiReporter, std::make_unique<TBackupApiReporter>());
+         auto &handler = o.Make("MyBackupHandler",
+                                std::make_unique<TMyBackupHandler>(&reporter, o.Clock),
+                                [](TMyBackupHandler &h) { h.StopScan(); });
+         o.Make(BackupJobQueueLink, std::make_unique<TBackupJobQueueLink>(handler));
        }},
       Slot("MyBackupLogHandler"),
       Slot("MyBackupFileConnectHandler"),
@@ -207,6 +265,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
       {"XmlRead", [](TVaultmoorObjects &) { TBackupReadXmlHandle().Update(); }, true},
+      // Also after a failed read: unfinished local items start again, and
+      // the timer checks the schedules at its next tick.
+      {"BackupOnlineStart",
+       [](TVaultmoorObjects &) {
+         BackupItemAppApi::LocalOnlineBackup();
+         BackupItemAppApi::AutoBackupNowCheck();
+       }},
       Slot("ShowMobileBoxButton"),
       Slot("StartNetwork"),
       {"AddStartTimers",
@@ -299,8 +364,11 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyCloudInfo",
       "MyBackupFileConnectHandler",
       "MyBackupLogHandler",
+      VaultmoorSlot::BackupJobQueueLink,
       "MyBackupHandler",
+      VaultmoorSlot::BackupApiReporter,
       "MyBackupInfo",
+      VaultmoorSlot::BackupTimerLink,
       VaultmoorSlot::MyTimerHandler,
       "MyRefreshSpeedHandler",
       // Changes still queued are freed unrun.

@@ -233,6 +233,9 @@ inline constexpr const char *MyXmlStore = "MyXmlStore";
 inline constexpr const char *MyXmlChange = "MyXmlChange";
 inline constexpr const char *MyFaceChange = "MyFaceChange";
 inline constexpr const char *MyTimerHandler = "MyTimerHandler";
+inline constexpr const char *BackupTimerLink = "BackupTimerLink";
+inline constexpr const char *BackupApiReporter = "BackupApiReporter";
+inline constexpr const char *BackupJobQueueLink = "BackupJobQueueLink";
 inline constexpr const char *MyBackupInfo = "MyBackupInfo";
 } // namespace VaultmoorSlot
 

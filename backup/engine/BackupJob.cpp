@@ -282,9 +282,13 @@ void TBackupHandleThread::Execute() {
     } catch (...) {
       reporter.BackupFileError("unknown error");
     }
-    reporter.SetStopBackup(job->DesItemID, job->BackupPath);
+    // The handler lets the item be queued again before the item is shown
+    // as stopped: a start that comes in between either still sees it
+    // running and does nothing, or queues a job that is accepted.
+    const std::string desItemID = job->DesItemID, backupPath = job->BackupPath;
     job.reset();
     Handler.JobDone();
+    reporter.SetStopBackup(desItemID, backupPath);
   }
   if (Handler.RunFlags.IsBackupRun.load())
     reporter.BackupStop();

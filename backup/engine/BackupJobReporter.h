@@ -4,10 +4,13 @@
 // touches the model or the views itself; it reports here.
 //
 // TBackupModelReporter writes what belongs to the backup model through its
-// access objects (resume marks, sizes, completion) and leaves the views,
-// logs and hints to the backup operations, which replace it.
+// access objects (resume marks, sizes, completion) and nothing else; the
+// program's handler reports through TBackupApiReporter, which hands every
+// report to the backup operations (model, views, store, log, notices).
 
 #include "backup/engine/ScanInfo.h"
+#include "backup/model/MyBackupLogApiInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "foundation/MyDatetime.h"
 
 #include <cstdint>
@@ -16,40 +19,8 @@
 
 namespace vm {
 
-// A file that could not be backed up, with the position reached.
-struct TBackupErrorAddParams {
-  std::string SendRootItemID;
-  std::string SourcePath;
-  std::string FilePath;
-  int64_t FileSize = 0;
-  int64_t CompletedSize = 0;
-};
-
-// A completed file for the item's backup log.
-struct TBackupLogAddParams {
-  std::string DesItemID;
-  std::string SourcePath;
-  TDateTime BackupDate;
-  std::string FilePath;
-  TDateTime FileTime;
-  TDateTime BackupTime;
-};
-
-struct TBackupSetSpaceParams {
-  std::string DesItemID;
-  std::string BackupPath;
-  int32_t FileCount = 0;
-  int64_t FileSpace = 0;
-  int64_t CompletedSpce = 0;
-};
-
-struct TCompletedHintParams {
-  std::string DesItemID;
-  std::string BackupPath;
-  std::string BackupTo;
-  int32_t TotalBackup = 0;
-  std::vector<std::string> BackupFileList;
-};
+// The records (TBackupErrorAddParams, TBackupSetSpaceParams,
+// TBackupLogAddParams, TCompletedHintParams) are the backup operations'.
 
 class TBackupJobReporter {
 public:

@@ -77,7 +77,7 @@ void TBackupCopyFileOperator::DesWriteSpaceLack() {
 }
 
 TBackupErrorAddParams TBackupCopyFileOperator::ErrorParams() const {
-  return {DesItemID, SourcePath, ReadFilePath(), ReadFileSize(), ReadFilePos()};
+  return {DesItemID, SourcePath, ReadFilePath(), ReadFileSize(), ReadFilePos(), ""};
 }
 
 void TBackupCopyFileOperator::ReadFileError() { Params->Reporter->ReadFileError(ErrorParams()); }

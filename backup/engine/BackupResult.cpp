@@ -182,7 +182,7 @@ void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
     // The old copy is still where the new one would go.
     Params->Reporter->KeepEditionError({DesItemID, SourcePath, Result->SourceFilePath,
                                         static_cast<TScanResultAddFileInfo *>(Result)->FileSize,
-                                        0});
+                                        0, ""});
     Params->Reporter->AddIncompleted(DesItemID, SourcePath, Result->SourceFilePath);
     return;
   }

@@ -295,10 +295,12 @@ protected:
 class TBackupSpeedLimitReadHandle {
 public:
   virtual ~TBackupSpeedLimitReadHandle() = default;
+  // A limit that is on counts at least 1 of its unit: 0 or less would
+  // otherwise mean no limit at all, or a negative one.
   void SetLimitInfo(bool isLimit, int32_t limitType, int32_t limitValue) {
     IsLimit = isLimit;
     LimitType = limitType;
-    LimitValue = limitValue;
+    LimitValue = isLimit && limitValue <= 0 ? 1 : limitValue;
   }
   virtual void Update();
 
@@ -324,6 +326,9 @@ public:
   // The dialog's "Remove": the local or the network operation by the kind
   // of the row.
   static void RemoveItem(const std::string &DesItemID, bool IsLocal);
+  // Starts every item of the destination that is not running, in list
+  // order (MyBackupRunApiInfo.cpp).
+  static void BackupSelectItem(const std::string &DesItemID);
 };
 
 class DesItemAppApi {
@@ -363,6 +368,10 @@ public:
                                    const TFileFilterList &FilterList);
   static void SetExcludeFilterList(const std::string &DesItemID, const std::string &BackupPath,
                                    const TFileFilterList &FilterList);
+  // Starting items (MyBackupRunApiInfo.cpp): one item, unless it runs;
+  // every back-up-now item, local destinations first.
+  static void BackupSelectItem(const std::string &DesItemID, const std::string &BackupPath);
+  static void BackupAllItem();
 };
 
 class BackupSpeedApi {

@@ -16,10 +16,25 @@
 
 #include "foundation/ChangeInfo.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace vm {
+
+// What a finished backup item announces. Password is the MD5 text of the
+// item's password, never the password.
+struct TBackupCompletedEventParams {
+  std::string DesItemID;
+  std::string SourcePath;
+  bool IsFile = false;
+  int32_t FileCount = 0;
+  int64_t FileSpce = 0;
+  bool IsSaveDeleted = false;
+  bool IsEncrypted = false;
+  std::string Password;
+  std::string PasswordHint;
+};
 
 class TLocalBackupEvent {
 public:
@@ -27,6 +42,8 @@ public:
   virtual void AddDesPath(const std::string &DesPath) = 0;
   virtual void RemoveDesPath(const std::string &DesPath) = 0;
   virtual void RemoveBackupItem(const std::string &DesPath, const std::string &SourcePath) = 0;
+  // A local item finished a run: the restore side lists its copy.
+  virtual void BackupCompleted(const TBackupCompletedEventParams &) {}
 
   static void Install(TLocalBackupEvent *Event);
   static TLocalBackupEvent &Current();
@@ -36,6 +53,8 @@ class TNetworkBackupEvent {
 public:
   virtual ~TNetworkBackupEvent() = default;
   virtual void RemoveBackupItem(const std::string &DesItemID, const std::string &SourcePath) = 0;
+  // A network item finished a run: its storage computer learns of it.
+  virtual void BackupCompleted(const TBackupCompletedEventParams &) {}
 
   static void Install(TNetworkBackupEvent *Event);
   static TNetworkBackupEvent &Current();
@@ -52,6 +71,8 @@ public:
   virtual bool ReadIsMac(const std::string &PcID) = 0;
   // This computer's PC ID.
   virtual std::string ReadMyPcID() = 0;
+  // False when unknown.
+  virtual bool ReadIsOnline(const std::string &) { return false; }
 
   static void Install(TNetPcInfoReader *Reader);
   static TNetPcInfoReader &Current();

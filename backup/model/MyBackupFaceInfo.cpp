@@ -1,6 +1,7 @@
 #include "backup/model/MyBackupFaceInfo.h"
 
 #include "backup/model/MyBackupEventInfo.h"
+#include "backup/model/MyBackupLogApiInfo.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MySize.h"
 #include "foundation/MyString.h"
@@ -364,9 +365,7 @@ std::string VstBackupUtil::getBackupStatus(const TVstBackupData &d) {
     return d.AnalyizeCount > 0 ? "Analyzing " + MyCount::getCountStr(d.AnalyizeCount) + " Files"
                                : "Analyzing";
   if (d.NodeStatus == "Backuping") {
-    std::string text = d.Speed > 0
-                           ? MySize::getSpeedStr(d.Speed)
-                           : std::string("Backuping");
+    std::string text = d.Speed > 0 ? MySize::getSpeedStr(d.Speed) : std::string("Backuping");
     if (d.Percentage < 100)
       text += "   " + MyPercentage::getPercentageStr(d.Percentage);
     return text;
@@ -1038,8 +1037,13 @@ void TLogFileStartRestore::Update() {
 
 void TFrmBackupCompletedHintFace::Update() {
   TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
-  if (views && views->IsShowHint && views->IsShowHint() && views->ShowBackupCompleted)
+  if (views && views->IsShowHint && !views->IsShowHint())
+    return;
+  // The views' own hook when one is set, else the notice window.
+  if (views && views->ShowBackupCompleted)
     views->ShowBackupCompleted(Params);
+  else
+    TBackupHintWindow::Current().ShowBackupCompleted(Params);
 }
 
 void TStartBackupFace::Update() {

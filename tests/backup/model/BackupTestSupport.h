@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -133,6 +134,13 @@ public:
   bool ReadIsIos(const std::string &pcID) override { return pcID == IosPcID; }
   bool ReadIsMac(const std::string &) override { return false; }
   std::string ReadMyPcID() override { return MyPcID; }
+  bool ReadIsOnline(const std::string &pcID) override { return OnlinePcIDs.count(pcID) > 0; }
+  void BackupCompleted(const TBackupCompletedEventParams &p) override {
+    Record("event BackupCompleted " + p.DesItemID + " " + p.SourcePath + " file" +
+           std::to_string(p.IsFile) + " count" + std::to_string(p.FileCount) + " size" +
+           std::to_string(p.FileSpce) + " enc" + std::to_string(p.IsEncrypted) + " pw" +
+           p.Password);
+  }
   void HideError() override { Record("event HideError"); }
 
   std::vector<std::string> Whats() const {
@@ -161,6 +169,7 @@ public:
   std::map<std::string, std::string> PcNames;
   std::string MyPcID = "MYSELF01";
   std::string IosPcID = "IPHONE01";
+  std::set<std::string> OnlinePcIDs;
 
 private:
   void Record(std::string what) { Journal.push_back({std::move(what), ModelSnapshot()}); }

@@ -1,0 +1,119 @@
+#include "backup/engine/BackupApiReporter.h"
+
+#include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupLogApiInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
+
+namespace vm {
+
+void TBackupApiReporter::BackupStart() { BackupItemAppApi::BackupStart(); }
+void TBackupApiReporter::BackupStop() { BackupItemAppApi::BackupStop(); }
+void TBackupApiReporter::BackupPause() { BackupItemAppApi::BackupPause(); }
+
+void TBackupApiReporter::SetStopBackup(const std::string &DesItemID, const std::string &Path) {
+  BackupItemAppApi::SetStopBackup(DesItemID, Path);
+}
+
+void TBackupApiReporter::SetDesIsExist(const std::string &DesItemID, bool IsExist) {
+  DesItemAppApi::SetIsExist(DesItemID, IsExist);
+}
+
+void TBackupApiReporter::SetDesIsWrite(const std::string &DesItemID, bool IsWrite) {
+  DesItemAppApi::SetIsWrite(DesItemID, IsWrite);
+}
+
+void TBackupApiReporter::SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) {
+  DesItemAppApi::SetIsLackSpace(DesItemID, IsLack);
+}
+
+void TBackupApiReporter::SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
+                                          bool IsExist) {
+  BackupItemAppApi::SetIsExist(DesItemID, Path, IsExist);
+}
+
+void TBackupApiReporter::SetStartBackup(const std::string &DesItemID, const std::string &Path) {
+  BackupItemAppApi::SetStartBackup(DesItemID, Path);
+}
+
+void TBackupApiReporter::SetAnalyzeBackup(const std::string &DesItemID,
+                                          const std::string &Path) {
+  BackupItemAppApi::SetAnalyzeBackup(DesItemID, Path);
+}
+
+void TBackupApiReporter::SetScaningCount(const std::string &DesItemID, const std::string &Path,
+                                         int32_t FileCount) {
+  BackupItemAppApi::SetScaningCount(DesItemID, Path, FileCount);
+}
+
+void TBackupApiReporter::SetSpaceInfo(const TBackupSetSpaceParams &Params) {
+  BackupItemAppApi::SetSpaceInfo(Params);
+}
+
+void TBackupApiReporter::AddBackupCompletedSpace(const std::string &DesItemID,
+                                                 const std::string &Path, int64_t Bytes) {
+  BackupItemAppApi::AddBackupCompletedSpace(DesItemID, Path, Bytes);
+}
+
+void TBackupApiReporter::SetSpeed(const std::string &DesItemID, const std::string &Path,
+                                  int64_t Speed) {
+  BackupItemAppApi::SetSpeed(DesItemID, Path, Speed);
+}
+
+void TBackupApiReporter::RefreshLastSyncTime(const std::string &DesItemID,
+                                             const std::string &Path) {
+  BackupItemAppApi::RefreshLastSyncTime(DesItemID, Path);
+}
+
+void TBackupApiReporter::SetLocalBackupCompleted(const std::string &DesItemID,
+                                                 const std::string &Path) {
+  BackupItemAppApi::SetLocalBackupCompleted(DesItemID, Path);
+}
+
+void TBackupApiReporter::AddContinus(const std::string &DesItemID, const std::string &Path,
+                                     const std::string &FilePath, int64_t FileSize,
+                                     TDateTime FileTime) {
+  BackupContinusAppApi::AddItem({DesItemID, Path, FilePath, FileSize, FileTime});
+}
+
+void TBackupApiReporter::RemoveContinus(const std::string &DesItemID, const std::string &Path,
+                                        const std::string &FilePath) {
+  BackupContinusAppApi::RemoveItem(DesItemID, Path, FilePath);
+}
+
+void TBackupApiReporter::ReadFileError(const TBackupErrorAddParams &Params) {
+  BackupErrorAppApi::ReadFileError(Params);
+}
+
+void TBackupApiReporter::WriteFileError(const TBackupErrorAddParams &Params) {
+  BackupErrorAppApi::WriteFileError(Params);
+}
+
+void TBackupApiReporter::KeepEditionError(const TBackupErrorAddParams &Params) {
+  BackupErrorAppApi::WriteFileError(Params);
+}
+
+void TBackupApiReporter::AddCompleted(const TBackupLogAddParams &Params) {
+  BackupLogApi::AddCompleted(Params);
+}
+
+void TBackupApiReporter::AddIncompleted(const std::string &DesItemID, const std::string &Path,
+                                        const std::string &FilePath) {
+  BackupLogApi::AddIncompleted(DesItemID, Path, FilePath);
+}
+
+void TBackupApiReporter::ShowBackuping(const std::string &SourcePath,
+                                       const std::string &DesName) {
+  BackupHintAppApi::ShowBackuping(SourcePath, DesName);
+}
+
+void TBackupApiReporter::ShowBackupCompleted(const TCompletedHintParams &Params) {
+  BackupHintAppApi::ShowBackupCompleted(Params);
+}
+
+void TBackupApiReporter::SetBackupReal(bool IsReal) { BackupHintAppApi::SetBackupReal(IsReal); }
+
+void TBackupApiReporter::ShowJobFinishHint(const std::string &SourcePath) {
+  BackupHintAppApi::ShowJobFinishHint(SourcePath);
+}
+
+} // namespace vm

@@ -1,0 +1,266 @@
+// Backup runs through the whole back end in one process, on the real
+// backup worker: an item started by hand or by the timer's schedule check
+// ends completed in model, views and store with its log, and all of it is
+// back after a restart; a stopped run leaves a resume mark that the next
+// start resumes from.
+
+#include "app/Vaultmoor.h"
+#include "backup/engine/BackupApiReporter.h"
+#include "backup/engine/BackupJob.h"
+#include "backup/model/AutoBackupCheck.h"
+#include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupDataInfo.h"
+#include "backup/model/MyBackupFaceInfo.h"
+#include "backup/model/MyBackupLogApiInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
+#include "foundation/MyFilePath.h"
+#include "foundation/ScheduleUtil.h"
+#include "tests/support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+namespace vm {
+namespace {
+
+using TList = std::vector<std::string>;
+
+// Reports as the program does, and stops backing up after the first copied
+// batch when asked to.
+class TStoppingReporter final : public TBackupApiReporter {
+public:
+  void Trace(const std::string &step, const std::string &path) override {
+    TBackupApiReporter::Trace(step, path);
+    if (step == "Copy Piece")
+      ++CopiedBatches;
+    if (step == "Copy Piece" && Handler && IsStopAfterBatch.exchange(false))
+      Handler->SetBackupRun(false);
+  }
+  TMyBackupHandler *Handler = nullptr;
+  std::atomic<bool> IsStopAfterBatch{false};
+  std::atomic<int> CopiedBatches{0};
+};
+
+// Queues the operations' jobs on a handler of the test.
+class TQueueOn final : public TBackupJobQueue {
+public:
+  explicit TQueueOn(TMyBackupHandler &handler) : Handler(handler) {
+    TBackupJobQueue::Install(this);
+  }
+  ~TQueueOn() override { TBackupJobQueue::Install(nullptr); }
+  void AddLocalBackupJob(const std::string &des, const std::string &path) override {
+    auto job = std::make_unique<TLocalBackupPathInfo>();
+    job->SetItemInfo(des, path);
+    Handler.AddBackupJob(std::move(job));
+  }
+  void AddNetworkBackupJob(const std::string &, const std::string &) override {}
+
+private:
+  TMyBackupHandler &Handler;
+};
+
+class TLogLines final : public TBackupLogWindow {
+public:
+  TLogLines() { TBackupLogWindow::Install(this); }
+  ~TLogLines() override { TBackupLogWindow::Install(nullptr); }
+  void ClearItems() override { Lines.clear(); }
+  void AddCompletedDate(TDateTime, int32_t count) override {
+    Lines.push_back("date " + std::to_string(count));
+  }
+  void AddCompleted(const std::string &path, TDateTime, TDateTime) override {
+    Lines.push_back(path);
+  }
+  void AddMoreCompleted() override { Lines.push_back("more"); }
+  void AddIncompleted(const std::string &path) override { Lines.push_back("failed " + path); }
+  TList Lines;
+};
+
+// The create table without the timer thread: the test ticks the timer.
+std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
+  auto steps = TVaultmoorCreate::Steps();
+  std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
+  return steps;
+}
+
+const TVstBackupData *Row(const std::string &des, const std::string &path) {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (!views)
+    return nullptr;
+  auto &tree = views->VstBackup;
+  TViewNode *desNode = tree.FindChild(tree.Root(), des);
+  return desNode ? tree.Data(tree.FindChild(desNode, path)) : nullptr;
+}
+
+class BackupRunBackEnd : public ::testing::Test {
+public:
+  BackupRunBackEnd() : Environment("VAULTMOOR_HOME", Home.Path()) {
+    // Local noon, so that the runs of a test fall on one calendar day.
+    std::tm noon{};
+    noon.tm_year = 2026 - 1900;
+    noon.tm_mon = 2;
+    noon.tm_mday = 10;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    Clock.SetSystemNow(std::chrono::system_clock::from_time_t(std::mktime(&noon)));
+    Local = Home / "dest";
+    Source = Home / "src";
+    std::filesystem::create_directories(Local);
+    std::filesystem::create_directories(Source);
+  }
+
+  std::unique_ptr<TVaultmoor> Start() {
+    auto vaultmoor = std::make_unique<TVaultmoor>(Dispatcher, Clock, TVaultmoorStores::Program(),
+                                                  StepsWithoutTimerThread());
+    EXPECT_TRUE(vaultmoor->Create());
+    Settle(*vaultmoor);
+    return vaultmoor;
+  }
+
+  static TMyTimerHandler &Timer(TVaultmoor &vaultmoor) {
+    return *vaultmoor.Objects().Get<TMyTimerHandler>(VaultmoorSlot::MyTimerHandler);
+  }
+
+  // The worker has run every queued job and the views show its reports.
+  void Settle(TVaultmoor &vaultmoor) {
+    if (auto *handler = vaultmoor.Objects().Get<TMyBackupHandler>("MyBackupHandler"))
+      handler->WaitIdle();
+    Dispatcher.RunAll();
+  }
+
+  void AddScheduledItem() {
+    DesItemUserApi::AddLocalItem(Local);
+    TBackupConfigInfo config;
+    config.SetSyncInfo(true, 0, 0);
+    config.SetScheduleInfo(ScheduleUtil::ScheduleHours, 0, 0);
+    BackupItemUserApi::AddItem(Local, Source, config);
+    Dispatcher.RunAll();
+  }
+
+  std::string CopyOf(const std::string &file) {
+    return MyFilePath::getLocalBackupPath(Local, file);
+  }
+
+  test::TTempFolder Home;
+  test::TScopedEnvironment Environment;
+  TManualUiDispatcher Dispatcher;
+  TManualClock Clock;
+  TLogLines Log;
+  std::string Local, Source;
+};
+
+TEST_F(BackupRunBackEnd, AnItemStartedByHandAndByScheduleIsCompletedAfterARestart) {
+  const std::string file = Source + "/a.txt";
+  test::WriteFileText(file, "hello");
+  {
+    auto vaultmoor = Start();
+    AddScheduledItem();
+    BackupItemUserApi::BackupSelectItem(Local, Source);
+    BackupItemUserApi::BackupSelectItem(Local, Source);
+    Settle(*vaultmoor);
+    EXPECT_EQ(test::ReadFileText(CopyOf(file)), "hello");
+    EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source));
+    EXPECT_FALSE(BackupItemInfoReadUtil::ReadIsBackuping(Local, Source));
+    ASSERT_NE(Row(Local, Source), nullptr);
+    EXPECT_TRUE(Row(Local, Source)->IsCompleted);
+    EXPECT_FALSE(Row(Local, Source)->IsBackuping);
+    EXPECT_EQ(Row(Local, Source)->NodeStatus, "");
+    EXPECT_EQ(Row(Local, Source)->CompletedSize, 5);
+
+    // Nothing is due within the hour; after it the schedule check runs
+    // the item and the changed file is copied again.
+    test::WriteFileText(file, "hello again");
+    Timer(*vaultmoor).CheckTimers();
+    Clock.Advance(std::chrono::seconds(60));
+    Timer(*vaultmoor).CheckTimers();
+    Settle(*vaultmoor);
+    EXPECT_EQ(test::ReadFileText(CopyOf(file)), "hello");
+    Clock.Advance(std::chrono::minutes(60));
+    Timer(*vaultmoor).CheckTimers();
+    Settle(*vaultmoor);
+    EXPECT_EQ(test::ReadFileText(CopyOf(file)), "hello again");
+    EXPECT_TRUE(Row(Local, Source)->IsCompleted);
+    vaultmoor->Exit();
+  }
+  EXPECT_EQ(Row(Local, Source), nullptr);
+
+  auto again = Start();
+  EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source));
+  ASSERT_NE(Row(Local, Source), nullptr);
+  EXPECT_TRUE(Row(Local, Source)->IsCompleted);
+  EXPECT_FALSE(Row(Local, Source)->IsBackuping);
+  BackupLogApi::RefreshLogFace(Local, Source);
+  EXPECT_THAT(Log.Lines, ::testing::ElementsAre("date 2", file, file));
+  again->Exit();
+}
+
+TEST_F(BackupRunBackEnd, AStoppedRunLeavesAResumeMarkThatTheNextStartResumesFrom) {
+  const std::string file = Source + "/big.bin";
+  const int64_t size = 3 * TCopyFileHandle::ReadPieceSize * TCopyFileHandle::BatchPieces;
+  std::string text(static_cast<size_t>(size), '\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char>(i * 7 % 251);
+  test::WriteFileText(file, text);
+  auto vaultmoor = Start();
+  DesItemUserApi::AddLocalItem(Local);
+  BackupItemUserApi::AddItem(Local, Source, {});
+  Dispatcher.RunAll();
+
+  TStoppingReporter reporter;
+  TMyBackupHandler handler(&reporter, Clock);
+  reporter.Handler = &handler;
+  TQueueOn queue(handler);
+  reporter.IsStopAfterBatch = true;
+  BackupItemUserApi::BackupSelectItem(Local, Source);
+  handler.WaitIdle();
+  Dispatcher.RunAll();
+  EXPECT_TRUE(BackupItemAppApi::getIsBackupPaused());
+  EXPECT_FALSE(Row(Local, Source)->IsCompleted);
+  EXPECT_FALSE(Row(Local, Source)->IsBackuping);
+  auto marks = BackupItemInfoReadUtil::ReadContinuesList(Local, Source);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].FilePath, file);
+  EXPECT_EQ(marks[0].FileSize, size);
+
+  // The automatic restart waits while backing up is paused; the user's
+  // start resumes the marked file and completes the item.
+  Timer(*vaultmoor).CheckTimers();
+  BackupItemAppApi::BackupPause();
+  AutoBackupApi::CheckIncompleted();
+  handler.WaitIdle();
+  EXPECT_EQ(reporter.CopiedBatches.exchange(0), 1);
+  BackupItemUserApi::BackupSelectItem(Local, Source);
+  handler.WaitIdle();
+  // The two batches after the one copied before the stop.
+  EXPECT_EQ(reporter.CopiedBatches.load(), 2);
+  Dispatcher.RunAll();
+  EXPECT_FALSE(BackupItemAppApi::getIsBackupPaused());
+  EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source));
+  EXPECT_THAT(BackupItemInfoReadUtil::ReadContinuesList(Local, Source), ::testing::IsEmpty());
+  EXPECT_EQ(test::ReadFileText(CopyOf(file)), text);
+  vaultmoor->Exit();
+}
+
+TEST_F(BackupRunBackEnd, AnUnfinishedLocalItemIsStartedAgainAtStartUp) {
+  const std::string file = Source + "/a.txt";
+  test::WriteFileText(file, "x");
+  {
+    auto vaultmoor = Start();
+    DesItemUserApi::AddLocalItem(Local);
+    BackupItemUserApi::AddItem(Local, Source, {});
+    Dispatcher.RunAll();
+    vaultmoor->Exit();
+  }
+  EXPECT_FALSE(std::filesystem::exists(CopyOf(file)));
+  auto again = Start();
+  EXPECT_EQ(test::ReadFileText(CopyOf(file)), "x");
+  EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source));
+  again->Exit();
+}
+
+} // namespace
+} // namespace vm

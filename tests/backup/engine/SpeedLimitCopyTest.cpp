@@ -1,0 +1,65 @@
+// A copy paced by the backup speed limit that the backup operations set:
+// the real clock, a real file, and the rate measured over the whole copy.
+
+#include "backup/engine/CopyFileHandle.h"
+#include "backup/engine/SpeedReader.h"
+#include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupDataInfo.h"
+#include "backup/model/MyBackupEventInfo.h"
+#include "backup/model/MyBackupRoots.h"
+#include "foundation/MySize.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace vm {
+namespace {
+
+class TDiscardingSink final : public TBackupChangeSink {
+public:
+  TDiscardingSink() { TBackupChangeSink::Install(this); }
+  ~TDiscardingSink() override { TBackupChangeSink::Install(nullptr); }
+  void AddFace(std::unique_ptr<TFaceChangeInfo>) override {}
+  void AddXml(std::unique_ptr<TXmlChangeInfo>) override {}
+};
+
+class TPacedOperator final : public TCopyFileOperator {
+public:
+  explicit TPacedOperator(TSpeedReader &reader) : Reader(reader) {}
+  void AddSpeedSpace(int64_t bytes) override { Reader.AddCompleted(bytes); }
+
+private:
+  TSpeedReader &Reader;
+};
+
+TEST(SpeedLimitCopy, ALimitedCopyStaysWithinATenthOfTheLimit) {
+  TDiscardingSink sink;
+  TMyBackupRoots roots;
+  BackupSpeedApi::SetLimit(true, 1, 8); // 8 MB/s
+  ASSERT_EQ(BackupSpeedInfoReadUtil::getLimitSpeed(), 8 * MySize::MB);
+
+  test::TTempFolder temp;
+  const int64_t size = 12 * MySize::MB;
+  test::WriteFileText(temp / "a.bin", std::string(static_cast<size_t>(size), 'x'));
+  TSpeedReader reader;
+  reader.SetLimitInfo(BackupSpeedInfoReadUtil::getIsLimit(),
+                      BackupSpeedInfoReadUtil::getLimitSpeed());
+  TPacedOperator op(reader);
+  TCopyFileHandle copy;
+  copy.SetPathInfo(temp / "a.bin", temp / "copy/a.bin");
+  copy.SetCopyFileOperator(&op);
+
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(copy.Update());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = static_cast<double>(size) / seconds;
+  const double limit = static_cast<double>(8 * MySize::MB);
+  EXPECT_GT(rate, 0.9 * limit) << seconds << " s";
+  EXPECT_LT(rate, 1.1 * limit) << seconds << " s";
+}
+
+} // namespace
+} // namespace vm
