@@ -110,7 +110,10 @@ public:
 
   // Shows the backup views on the Backup page (its tree and the tool bar's
   // states) until detached; detach before the views are freed.
-  void AttachBackupViews(TMyBackupFaceInfo &Views);
+  // The run buttons follow the views only when their commands are
+  // connected.
+  void AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommandsConnected = false);
+  bool IsBackupViewsAttached() const { return BackupViews != nullptr; }
   void DetachBackupViews();
 
   // Shows a view tree in one of the page trees with the shared icon list.

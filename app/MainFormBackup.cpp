@@ -1,9 +1,12 @@
 #include "app/MainFormBackup.h"
 
 #include "app/MainForm.h"
+#include "app/Vaultmoor.h"
+#include "backup/engine/BackupJob.h"
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupFaceInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/ui/BackupDialogHooks.h"
 #include "backup/model/ui/FrmSelectBackupItem.h"
 #include "backup/model/ui/VstBackupView.h"
@@ -100,13 +103,33 @@ TMainFormBackup::~TMainFormBackup() = default;
 
 void TMainFormBackup::SetCommands(TBackupPageCommands commands) {
   Commands = std::move(commands);
-  Form.tbtnBackupStop->setEnabled(static_cast<bool>(Commands.StopBackup));
+  if (Form.IsBackupViewsAttached())
+    AttachViews();
   RefreshButtons();
+}
+
+TBackupPageCommands TMainFormBackup::ProgramCommands(TVaultmoor &vaultmoor) {
+  TBackupPageCommands commands;
+  commands.BackupSelectDes = [](const std::string &des) { DesItemUserApi::BackupSelectItem(des); };
+  commands.BackupSelectItem = [](const std::string &des, const std::string &path) {
+    BackupItemUserApi::BackupSelectItem(des, path);
+  };
+  commands.BackupAllItem = [] { BackupItemUserApi::BackupAllItem(); };
+  commands.StopBackup = [&vaultmoor] {
+    if (auto *handler = vaultmoor.Objects().Get<TMyBackupHandler>("MyBackupHandler"))
+      handler->SetBackupRun(false);
+  };
+  commands.BackupContinus = [] { BackupItemAppApi::BackupContinus(); };
+  commands.SetWaitingBackup = [](const std::string &des, const std::string &path) {
+    BackupItemAppApi::SetWaitingBackup(des, path);
+  };
+  commands.AutoBackupNowCheck = [] { BackupItemAppApi::AutoBackupNowCheck(); };
+  return commands;
 }
 
 void TMainFormBackup::AttachViews() {
   if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
-    Form.AttachBackupViews(*views);
+    Form.AttachBackupViews(*views, static_cast<bool>(Commands.BackupAllItem));
   BindTree();
 }
 

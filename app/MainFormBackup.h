@@ -28,6 +28,7 @@ class QTreeView;
 namespace vm {
 
 class TfrmMainForm;
+class TVaultmoor;
 class TfrmSelectBackupItem;
 class TViewModelAdapter;
 
@@ -69,6 +70,9 @@ public:
   ~TMainFormBackup() override;
 
   void SetCommands(TBackupPageCommands Commands);
+  // The commands of the running program: the backup operations and the
+  // backup worker of that back end.
+  static TBackupPageCommands ProgramCommands(TVaultmoor &Vaultmoor);
   // Shows the installed backup views on the page and binds the commands
   // to its tree.
   void AttachViews();

@@ -46,7 +46,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TQtUiDispatcher dispatcher(&app);
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
-  TMainFormBackup backupPage(form);
+  TMainFormBackup backupPage(form, TMainFormBackup::ProgramCommands(vaultmoor));
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,

@@ -5,6 +5,8 @@
 #include "app/MainFormBackup.h"
 #include "app/MainFormBackupUtil.h"
 #include "app/Vaultmoor.h"
+#include "backup/engine/BackupJob.h"
+#include "backup/engine/FileCipher.h"
 
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupDataInfo.h"
@@ -144,9 +146,16 @@ class BackupPage : public ::testing::Test {
 public:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
+  // The create table without the timer thread: nothing runs by itself.
+  static std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
+    auto steps = TVaultmoorCreate::Steps();
+    std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
+    return steps;
+  }
+
   BackupPage()
       : Environment("VAULTMOOR_HOME", Home.Path()),
-        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program()) {
+        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread()) {
     MyMessageBox::SetAnswerer(std::make_unique<TSilentAnswerer>(Warnings));
     Src = Home / "work";
     Dest = Home / "usb";
@@ -212,6 +221,37 @@ public:
       selection->setCurrentIndex(rows.back(), QItemSelectionModel::NoUpdate);
   }
 
+  // The worker has run every queued job and the views show its reports.
+  void Settle() {
+    for (int round = 0; round < 3; ++round) {
+      if (auto *handler = Vaultmoor.Objects().Get<TMyBackupHandler>("MyBackupHandler"))
+        handler->WaitIdle();
+      Dispatcher.RunAll();
+    }
+  }
+
+  // Files below the folder whose names start with the name, with their
+  // contents, deciphered with the password when one is given.
+  static TList Copies(const std::string &folder, const std::string &name,
+                      const std::string &password) {
+    TList found;
+    std::error_code error;
+    TFileCipherKey key(password.empty() ? "-" : password);
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      if (!it->is_regular_file() || it->path().filename().string().rfind(name, 0) != 0)
+        continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      std::string plain = bytes;
+      if (!password.empty())
+        key.Decrypt(reinterpret_cast<uint8_t *>(plain.data()), plain.size(), 0);
+      found.push_back(plain);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
   // A new user's job: the source folder, a new local destination, a daily
   // schedule, encryption and three kept editions.
   bool FillNewJob(TfrmSelectBackupItem &form) {
@@ -240,6 +280,10 @@ public:
   test::TScopedEnvironment Environment;
   TManualUiDispatcher Dispatcher;
   TManualClock Clock;
+  bool IsClockSet = [this] {
+    Clock.SetSystemNow(std::chrono::system_clock::now());
+    return true;
+  }();
   TVaultmoor Vaultmoor;
   TfrmMainForm Form;
   std::unique_ptr<TMainFormBackup> Page;
@@ -277,6 +321,73 @@ TEST_F(BackupPage, ANewUserMakesAJobWithTheDialogAndItStartsAtOnce) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
   Form.grab().save(QString::fromStdString(std::string(VAULTMOOR_ARTEFACT_DIR) +
                                           "/main-backup-job.png"));
+}
+
+TEST_F(BackupPage, TheJobRunsCompletesEncryptedAndKeepsTheOldVersionWhenRunAgain) {
+  Page->SetCommands(TMainFormBackup::ProgramCommands(Vaultmoor));
+  Answer<TfrmSelectBackupItem>([this](TfrmSelectBackupItem &form) { return FillNewJob(form); });
+  Form.tbtnBackupAdd->trigger();
+  Settle();
+  ASSERT_TRUE(Warnings.empty()) << Warnings[0];
+
+  QModelIndex job = RowIndex(Dest, Src);
+  ASSERT_TRUE(job.isValid());
+  const TVstBackupData *row = TMyBackupFaceInfo::Installed()->VstBackup.Data(
+      TMyBackupFaceInfo::Installed()->VstBackup.FindPath({Dest, Src}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->IsCompleted);
+  EXPECT_EQ(VstBackupUtil::getBackupStatus(*row), "Backup Completed");
+  EXPECT_EQ(Copies(Dest, "a.txt", "open sesame"), TList{"first"});
+  TList raw = Copies(Dest, "a.txt", "");
+  ASSERT_EQ(raw.size(), 1u);
+  EXPECT_NE(raw[0], "first") << "the copy is enciphered";
+  EXPECT_EQ(raw[0].size(), 5u) << "of the source's length";
+  EXPECT_EQ(Copies(Dest, "b.txt", "open sesame"), TList{"second"});
+
+  std::ofstream(Src + "/a.txt") << "changed!";
+  Select({job});
+  ASSERT_TRUE(Form.tbtnBackupSelected->isEnabled());
+  Form.tbtnBackupSelected->trigger();
+  Settle();
+  EXPECT_EQ(Copies(Dest + "/Recycled", "a.txt", "open sesame"), TList{"first"})
+      << "the old version is kept in Recycled";
+  EXPECT_EQ(Copies(Dest, "a.txt", "open sesame"), (TList{"changed!", "first"}));
+  row = TMyBackupFaceInfo::Installed()->VstBackup.Data(
+      TMyBackupFaceInfo::Installed()->VstBackup.FindPath({Dest, Src}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->IsCompleted);
+
+  Form.show();
+  Form.VstBackup->expandAll();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Form.grab().save(QString::fromStdString(std::string(VAULTMOOR_ARTEFACT_DIR) +
+                                          "/main-backup-completed.png"));
+}
+
+TEST_F(BackupPage, ASourceCheckedAfterTheAdvancedPageIsBackedUp) {
+  Page->SetCommands(TMainFormBackup::ProgramCommands(Vaultmoor));
+  DesItemUserApi::AddLocalItem(Dest);
+  Dispatcher.RunAll();
+  std::string a = Home / "A", c = Home / "C";
+  for (const std::string &folder : {a, c}) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/in-" + folder.substr(folder.size() - 1) + ".txt") << "x";
+  }
+  Answer<TfrmSelectBackupItem>([&](TfrmSelectBackupItem &form) {
+    form.CheckSourcePath(a);
+    form.ShowPage(TfrmSelectBackupItem::AdvancedPage);
+    form.ShowPage(TfrmSelectBackupItem::FilesPage);
+    form.vstSelectPath->UncheckAll();
+    form.CheckSourcePath(c);
+    form.chkIsEncrypt->setChecked(false);
+    form.accept();
+    return form.result() == QDialog::Accepted;
+  });
+  Form.tbtnBackupAdd->trigger();
+  Settle();
+  EXPECT_EQ(DesItemInfoReadUtil::ReadBackupList(Dest), TList{c});
+  EXPECT_EQ(Copies(Dest, "in-C.txt", ""), TList{"x"}) << "C is backed up";
+  EXPECT_TRUE(Copies(Dest, "in-A.txt", "").empty());
 }
 
 TEST_F(BackupPage, DroppedFilesOpenTheDialogWithTheOneDestinationChosen) {
