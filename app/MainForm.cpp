@@ -365,7 +365,7 @@ void TfrmMainForm::SetBackupTree(QTreeView *Tree) {
   BindTree(VstBackup, tbBackup);
 }
 
-void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views) {
+void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommandsConnected) {
   DetachBackupViews();
   auto *tree = new TVstBackupView(Views, VstBackup->parentWidget());
   tree->setObjectName("VstBackup");
@@ -385,8 +385,8 @@ void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views) {
   actions.tbtnBackupCollapse = tbtnBackupCollapse;
   actions.tbtnBackupExpandAll = tbtnBackupExpandAll;
   actions.tbtnBackupShowLog = tbtnBackupShowLog;
-  // The run commands come with the run operations.
-  actions.IsRunCommandsConnected = false;
+  // Without the run commands the run buttons stay disabled.
+  actions.IsRunCommandsConnected = IsRunCommandsConnected;
   BackupToolbarBinder = std::make_unique<TBackupToolbarBinder>(Views, actions);
   Views.EnterMainPage = [this](int page) { EnterMainPage(page); };
   BackupViews = &Views;
@@ -881,6 +881,10 @@ void TfrmMainForm::dragEnterEvent(QDragEnterEvent *event) {
 void TfrmMainForm::dropEvent(QDropEvent *event) {
   TDropFileHandle drop(event->mimeData());
   event->acceptProposedAction();
+  QPoint at = VstBackup->viewport()->mapFrom(this, event->position().toPoint());
+  bool onTree = PcMain->currentIndex() == BackupPage && VstBackup->isVisible() &&
+                VstBackup->viewport()->rect().contains(at);
+  BackupDropPos = onTree && at.x() > 0 && at.y() > 0 ? at : QPoint();
   if (!drop.FilePathList.isEmpty())
     emit FilesDropped(drop.FilePathList);
 }

@@ -13,6 +13,7 @@
 #include "foundation/XmlStoreWarner.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -109,7 +110,10 @@ public:
 
   // Shows the backup views on the Backup page (its tree and the tool bar's
   // states) until detached; detach before the views are freed.
-  void AttachBackupViews(TMyBackupFaceInfo &Views);
+  // The run buttons follow the views only when their commands are
+  // connected.
+  void AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommandsConnected = false);
+  bool IsBackupViewsAttached() const { return BackupViews != nullptr; }
   void DetachBackupViews();
 
   // Shows a view tree in one of the page trees with the shared icon list.
@@ -121,6 +125,10 @@ public:
   void SetWebPages(std::function<QString(TWebPage)> pages);
 
   TfrmDebug *getDebugWindow() const { return DebugWindow; }
+
+  // Where the last drop fell on the backup tree, in its viewport; null
+  // when it fell elsewhere.
+  QPoint getBackupDropPos() const { return BackupDropPos; }
 
   // ---- controls, by their names in the window's layout ----
   QStackedWidget *PcMain = nullptr;
@@ -254,6 +262,7 @@ private:
   std::string BackupPcFilter = "Online";
   std::string RestorePcFilter = "MyPc";
   int HistoryHeight = 0;
+  QPoint BackupDropPos;
   std::function<bool()> ConfirmExit;
   bool IsHideForm = false;
   bool IsExiting = false;

@@ -3,7 +3,7 @@
 #include "app/AppAdminRunas.h"
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
-#include "backup/model/MyBackupFaceInfo.h"
+#include "app/MainFormBackup.h"
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
@@ -46,6 +46,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TQtUiDispatcher dispatcher(&app);
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
+  TMainFormBackup backupPage(form, TMainFormBackup::ProgramCommands(vaultmoor));
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
@@ -57,7 +58,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     form.SaveIniFile();
     // The backup views go with the back end.
-    form.DetachBackupViews();
+    backupPage.ReleaseViews();
     vaultmoor.Exit();
     QApplication::quit();
   });
@@ -74,13 +75,14 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
       QMessageBox::critical(nullptr, "Error",
                             QString("Vaultmoor could not start (%1).")
                                 .arg(QString::fromStdString(vaultmoor.getFailedStep())));
+    backupPage.ReleaseViews();
     vaultmoor.Destroy();
     instance.StopListening();
     MyAppTrace::Line("stopped");
     return TVaultmoor::StartFailedExitCode;
   }
-  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
-    form.AttachBackupViews(*views);
+  // The backup page shows the backup views and takes its commands.
+  backupPage.AttachViews();
   // A warning of the store's load waits for the window and shows now.
   if (TXmlStore *store = TXmlStore::Installed())
     store->SetWarner(&form);
@@ -94,7 +96,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   } catch (...) {
   }
   // However the loop ended, the back end goes down through the exit path.
-  form.DetachBackupViews();
+  backupPage.ReleaseViews();
   vaultmoor.Exit();
   instance.StopListening();
   MyAppTrace::Line("stopped");

@@ -133,6 +133,12 @@ bool MyMatchMask::Check(std::string_view FileName, std::string_view MaskStr) {
   return t == tokens.size();
 }
 
+bool MyMatchMask::IsValid(std::string_view MaskStr) {
+  if (MyString::Trim(MaskStr).empty())
+    return false;
+  return CompileMask(MyUtf16::FromUtf8(MaskStr)).has_value();
+}
+
 bool MyMatchMask::CheckChild(std::string_view ChildPath, std::string_view ParentPath) {
   std::string parent = MyFilePath::getPath(ParentPath);
   return !parent.empty() && ChildPath.substr(0, parent.size()) == parent;

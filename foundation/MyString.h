@@ -15,6 +15,9 @@ public:
   // either case. A malformed mask (an unclosed or empty set) matches
   // nothing.
   static bool Check(std::string_view FileName, std::string_view MaskStr);
+  // A mask that can match something: not empty or blank, and every set
+  // closed and not empty.
+  static bool IsValid(std::string_view MaskStr);
   // True when ChildPath lies below ParentPath: ParentPath with its trailing
   // separator starts ChildPath, compared case-sensitively on whole
   // components (/data/x is below /data, /database/x is not).

@@ -163,6 +163,18 @@ TEST(Masks, MatchWildcardsInEitherCase) {
     EXPECT_EQ(MyMatchMask::Check(c.Name, c.Mask), c.Match) << c.Name << " " << c.Mask;
 }
 
+TEST(MaskTest, AMaskIsValidWhenItCanMatchSomething) {
+  struct {
+    const char *Mask;
+    bool Valid;
+  } cases[] = {
+      {"*.doc", true}, {"a?c", true},   {"[a-c]*", true}, {"[!x].txt", true},
+      {"", false},     {"   ", false}, {"*.[ab", false}, {"[]", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(MyMatchMask::IsValid(c.Mask), c.Valid) << "'" << c.Mask << "'";
+}
+
 TEST(ParentTest, ComparesWholeComponents) {
   struct {
     const char *Child;

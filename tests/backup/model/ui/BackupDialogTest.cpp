@@ -1,0 +1,398 @@
+// The Add Backup Items dialog and its filter editor, driven as a user
+// drives them: no box waits, the small dialogs are answered by the test.
+
+#include "backup/model/ui/BackupDialogHooks.h"
+#include "backup/model/ui/CheckFileTree.h"
+#include "backup/model/ui/FrameFilter.h"
+#include "backup/model/ui/FrmSelectBackupItem.h"
+
+#include "foundation/MyIniFile.h"
+#include "foundation/MySize.h"
+#include "foundation/ui/MyMessageBox.h"
+#include "tests/backup/model/BackupTestSupport.h"
+#include "tests/support/QtApplication.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vm {
+namespace {
+
+using TList = std::vector<std::string>;
+
+class TRecordingAnswerer final : public TMessageBoxAnswerer {
+public:
+  explicit TRecordingAnswerer(std::vector<std::string> &shown) : Shown(shown) {}
+  bool Show(QWidget *, TMessageKind, const QString &, const QString &Text) override {
+    Shown.push_back(Text.toStdString());
+    return true;
+  }
+  std::vector<std::string> &Shown;
+};
+
+void WriteFile(const std::string &path, const std::string &text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << text;
+}
+
+class BackupDialog : public ::testing::Test {
+public:
+  static void SetUpTestSuite() { test::EnsureQApplication(); }
+
+  BackupDialog() : World(Folder / "MyInfo.dat") {
+    MyMessageBox::SetAnswerer(std::make_unique<TRecordingAnswerer>(Warnings));
+    Src = Folder / "src";
+    for (const char *name : {"A/a.txt", "B/b.txt", "C/c.txt", "C/deep/x/f.txt", "C/deep/x/g.txt",
+                             "C/deep/y.txt"})
+      WriteFile(Src + "/" + name, name);
+    Dest = Folder / "dest";
+    std::filesystem::create_directories(Dest);
+  }
+  ~BackupDialog() override {
+    MyMessageBox::SetAnswerer(nullptr);
+    MyBackupDialogs::SetRunDialog({});
+  }
+
+  std::string Ini() const { return Folder / "MyConfig.dat"; }
+
+  // The small dialog of the next Run is handled by Answer.
+  template <class TDialog> void Answer(std::function<bool(TDialog &)> answer) {
+    MyBackupDialogs::SetRunDialog([answer](QDialog &dialog) {
+      auto *typed = dynamic_cast<TDialog *>(&dialog);
+      EXPECT_NE(typed, nullptr) << "another dialog was opened";
+      return typed && answer(*typed);
+    });
+  }
+
+  static TList RowTexts(const TFrameFilter &frame) {
+    TList texts;
+    for (int i = 0; i < frame.LvMask->count(); ++i)
+      texts.push_back(frame.LvMask->item(i)->text().toStdString());
+    return texts;
+  }
+
+  test::TTempFolder Folder;
+  test::TBackupWorld World;
+  std::vector<std::string> Warnings;
+  std::string Src, Dest;
+};
+
+// ---- filter editor --------------------------------------------------------------------
+
+TEST_F(BackupDialog, AnEmptyOrMalformedMaskIsRefusedWithAWarning) {
+  for (const char *bad : {"", "  ", "*.[ab"}) {
+    TFrmEnterMask enter;
+    enter.edtMask->setText(bad);
+    enter.accept();
+    EXPECT_NE(enter.result(), QDialog::Accepted) << bad;
+  }
+  EXPECT_EQ(Warnings, TList(3, TFrmEnterMask::BadMaskText));
+
+  TFrameFilter frame;
+  frame.SetIsInclude(false);
+  Answer<TFrmEnterMask>([](TFrmEnterMask &enter) {
+    enter.edtMask->setText("*.tmp");
+    enter.accept();
+    return enter.result() == QDialog::Accepted;
+  });
+  frame.SelectType();
+  frame.SelectType();
+  EXPECT_EQ(RowTexts(frame), TList{"*.tmp"}) << "the same mask twice keeps one row";
+}
+
+TEST_F(BackupDialog, SizeRowsReplaceTheirKindAndCancelChangesNothing) {
+  TFrameFilter frame;
+  auto size = [&](int value, int unit) {
+    Answer<TfrmSpaceLimit>([=](TfrmSpaceLimit &limit) {
+      EXPECT_EQ(limit.cbbUnit->currentText(), "MB");
+      limit.seValue->setValue(value);
+      limit.cbbUnit->setCurrentIndex(unit);
+      return true;
+    });
+  };
+  size(10, 2);
+  frame.SelectSize(true);
+  size(5, 3);
+  frame.SelectSize(true);
+  TFileFilterList expected{{FilterType::SmallThan, std::to_string(5 * MySize::GB)}};
+  EXPECT_EQ(frame.getFilterList(), expected);
+  EXPECT_EQ(RowTexts(frame), TList{"Smaller Than 5 GB"});
+
+  MyBackupDialogs::SetRunDialog([](QDialog &) { return false; });
+  frame.SelectSize(false);
+  frame.SelectType();
+  frame.SetRootPathList({Src});
+  frame.SelectFiles();
+  EXPECT_EQ(frame.getFilterList(), expected);
+}
+
+TEST_F(BackupDialog, TheIncludeFileChooserStartsWithEveryRootChecked) {
+  TFrameFilterPage page;
+  page.SetDefaultStatus();
+  EXPECT_EQ(RowTexts(*page.FrameExclude), (TList{"System Files", "Hidden Files"}));
+  page.SetRootPathList({Src + "/A", Src + "/C"});
+  Answer<TfrmFileSelect>([](TfrmFileSelect &) { return true; });
+  page.FrameInclude->SelectFiles();
+  EXPECT_EQ(page.FrameInclude->ReadPathList(), (TList{Src + "/A", Src + "/C"}));
+
+  // Narrowed again: the chooser shows the rows checked; one root is
+  // replaced by one of its files.
+  Answer<TfrmFileSelect>([&](TfrmFileSelect &select) {
+    TCheckFileTree *tree = select.vstFileSelect;
+    EXPECT_EQ(tree->topLevelItem(0)->checkState(0), Qt::Checked);
+    tree->SetChecked(tree->topLevelItem(1), false);
+    tree->CheckPath(Src + "/C/c.txt");
+    return true;
+  });
+  page.FrameInclude->SelectFiles();
+  EXPECT_EQ(page.FrameInclude->ReadPathList(), (TList{Src + "/A", Src + "/C/c.txt"}));
+
+  page.FrameExclude->SetRootPathList({Src + "/A"});
+  Answer<TfrmFileSelect>([](TfrmFileSelect &select) {
+    EXPECT_EQ(select.vstFileSelect->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    return true;
+  });
+  page.FrameExclude->SelectFiles();
+  EXPECT_TRUE(page.FrameExclude->ReadPathList().empty());
+}
+
+TEST_F(BackupDialog, RemoveDeletesTheSelectedRowsOnly) {
+  TFrameFilter frame;
+  frame.SetIsInclude(false);
+  frame.SetDefaultStatus();
+  frame.AddRule({FilterType::Mask, "*.doc"});
+  EXPECT_FALSE(frame.btnRemove->isEnabled());
+  frame.LvMask->item(0)->setSelected(true);
+  frame.LvMask->item(2)->setSelected(true);
+  EXPECT_TRUE(frame.btnRemove->isEnabled());
+  frame.RemoveSelected();
+  EXPECT_EQ(RowTexts(frame), TList{"Hidden Files"});
+  EXPECT_FALSE(frame.btnRemove->isEnabled());
+}
+
+// ---- the dialog ------------------------------------------------------------------------
+
+TEST_F(BackupDialog, TheIncludeListFollowsTheSourcesCheckedAtOk) {
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({Dest}, {});
+  form.CheckSourcePath(Src + "/A");
+  form.ShowPage(TfrmSelectBackupItem::AdvancedPage);
+  EXPECT_EQ(form.FrameFilter->FrameInclude->ReadPathList(), TList{Src + "/A"});
+  form.ShowPage(TfrmSelectBackupItem::FilesPage);
+  form.vstSelectPath->UncheckAll();
+  form.CheckSourcePath(Src + "/C");
+  form.accept();
+  ASSERT_EQ(form.result(), QDialog::Accepted) << (Warnings.empty() ? "" : Warnings[0]);
+  EXPECT_EQ(form.getSourcePathList(), TList{Src + "/C"});
+  EXPECT_TRUE(form.getBackupConfigInfo().IncludeFilterList.empty())
+      << "C is backed up whole, not filtered by A";
+  EXPECT_EQ(form.getLocalDesList(), TList{Dest});
+}
+
+TEST_F(BackupDialog, ANarrowedSourceKeepsItsRuleAndAWholeSourceIsAdded) {
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({Dest}, {Src + "/A", Src + "/C"});
+  form.FrameFilter->FrameInclude->AddPath(Src + "/C/deep");
+  form.accept();
+  ASSERT_EQ(form.result(), QDialog::Accepted);
+  TFileFilterList expected{{FilterType::Path, Src + "/C/deep"}, {FilterType::Path, Src + "/A"}};
+  EXPECT_EQ(form.getBackupConfigInfo().IncludeFilterList, expected);
+}
+
+TEST_F(BackupDialog, OnlyAClickOrTheSpaceKeyChecksASource) {
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TCheckFileTree *tree = form.vstSelectPath;
+  tree->AddTopNode(Src + "/A");
+  tree->AddTopNode(Src + "/B");
+  tree->setFocus();
+  ASSERT_GE(tree->topLevelItemCount(), 2);
+  tree->setCurrentItem(tree->topLevelItem(0));
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_FALSE(tree->HasChecked()) << "moving the focus checks nothing";
+  QTreeWidgetItem *focused = tree->currentItem();
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_EQ(focused->checkState(0), Qt::Checked);
+  EXPECT_TRUE(form.tbtnUnselectAll->isEnabled());
+}
+
+TEST_F(BackupDialog, AFileDeepBelowMarksItsParentsPartlyChecked) {
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  form.CheckSourcePath(Src + "/C");
+  form.vstSelectPath->UncheckAll();
+  form.CheckSourcePath(Src + "/C/deep/x/f.txt");
+  EXPECT_EQ(form.getSourcePathList(), TList{Src + "/C/deep/x/f.txt"});
+  form.CheckSourcePath(Src + "/C/deep/x/g.txt");
+  EXPECT_EQ(form.getSourcePathList(), TList{Src + "/C/deep/x"})
+      << "both files of the folder checked: the folder is checked";
+}
+
+TEST_F(BackupDialog, OneUsableDestinationIsChosenAndTheDialogOpensOnTheSchedule) {
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {Src + "/A"});
+  EXPECT_EQ(form.PcMain->currentIndex(), TfrmSelectBackupItem::SchedulePage);
+  EXPECT_EQ(form.getLocalDesList(), TList{Dest});
+  EXPECT_EQ(form.windowTitle(), "New Backup Job");
+
+  std::string second = Folder / "dest2";
+  std::filesystem::create_directories(second);
+  DesItemUserApi::AddLocalItem(second);
+  World.RunAll();
+  EXPECT_EQ(form.getLocalDesList(), (TList{Dest, second}))
+      << "a destination added from the dialog is chosen";
+  form.PrepareAddItem({}, {Src + "/A"});
+  EXPECT_EQ(form.PcMain->currentIndex(), TfrmSelectBackupItem::BackupToPage);
+  EXPECT_TRUE(form.getLocalDesList().empty());
+}
+
+TEST_F(BackupDialog, OkChecksSourcesDestinationsAndPasswords) {
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  form.accept();
+  EXPECT_EQ(form.PcMain->currentIndex(), TfrmSelectBackupItem::FilesPage);
+  form.CheckSourcePath(Src + "/A");
+  form.accept();
+  EXPECT_EQ(form.PcMain->currentIndex(), TfrmSelectBackupItem::BackupToPage);
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  form.chkIsEncrypt->setChecked(true);
+  form.ShowPage(TfrmSelectBackupItem::SchedulePage);
+  form.accept();
+  EXPECT_EQ(form.PcMain->currentIndex(), TfrmSelectBackupItem::AdvancedPage);
+  EXPECT_FALSE(form.lbReqPassword->isHidden());
+  form.edtEncPassword->setText("one");
+  form.edtEncPassword2->setText("two");
+  form.accept();
+  form.edtEncPassword->setText("s\xC3\xA9same");
+  form.edtEncPassword2->setText("s\xC3\xA9same");
+  form.accept();
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  EXPECT_EQ(Warnings, (TList{SelectBackupItemUtil::NoSourceText,
+                             SelectBackupItemUtil::NoDestinationText,
+                             SelectBackupItemUtil::NoPasswordText,
+                             SelectBackupItemUtil::NotMatchedText,
+                             BackupPasswordUtil::NotAsciiText}));
+  form.edtEncPassword->setText("sesame");
+  form.edtEncPassword2->setText("sesame");
+  form.accept();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(BackupDialog, ItemSettingsCheckThePasswordToo) {
+  TBackupConfigInfo config;
+  config.SetScheduleInfo(4, 3, 21);
+  config.SetEncryptInfo(true, "", "");
+  config.SetDeleteInfo(true, 7);
+  config.SetIncludeFilterList({{FilterType::Mask, "*.doc"}});
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareItemProperies(Src + "/A", false, config);
+  EXPECT_EQ(form.windowTitle(), "A Settings");
+  EXPECT_FALSE(form.PcMain->isTabVisible(TfrmSelectBackupItem::FilesPage));
+  EXPECT_EQ(form.cbbWeek1->currentText(), "Wednesday");
+  EXPECT_EQ(form.cbbWeek2->currentText(), "21:00");
+  EXPECT_EQ(form.cbbMin->currentText(), "30") << "an unused control shows its first value";
+  form.accept();
+  EXPECT_EQ(Warnings, TList{SelectBackupItemUtil::NoPasswordText});
+  form.edtEncPassword->setText("pw");
+  form.edtEncPassword2->setText("pw");
+  form.accept();
+  ASSERT_EQ(form.result(), QDialog::Accepted);
+  TBackupConfigInfo changed = form.getBackupConfigInfo();
+  EXPECT_EQ(changed.ScheduleType, 4);
+  EXPECT_EQ(changed.ScheduleValue1, 3);
+  EXPECT_EQ(changed.ScheduleValue2, 21);
+  EXPECT_EQ(changed.KeepEditionCount, 7);
+  EXPECT_EQ(changed.Password, "pw");
+  EXPECT_EQ(changed.IncludeFilterList, (TFileFilterList{{FilterType::Mask, "*.doc"}}));
+}
+
+TEST_F(BackupDialog, TheChosenValuesBecomeTheDefaultsButThePasswordStaysInMemory) {
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  {
+    TfrmSelectBackupItem form(nullptr, Ini());
+    form.PrepareAddItem({Dest}, {Src + "/A"});
+    EXPECT_EQ(form.cbbSchedule->currentText(), "Every few hours");
+    EXPECT_EQ(form.seKeepEditionCount->value(), 5);
+    form.cbbSchedule->setCurrentIndex(3);
+    form.cbbDay->setCurrentIndex(22);
+    form.chkIsEncrypt->setChecked(true);
+    form.edtEncPassword->setText("sesame");
+    form.edtEncPassword2->setText("sesame");
+    form.edtEncPasswordHint->setText("cave");
+    form.seKeepEditionCount->setValue(3);
+    form.accept();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    form.PrepareAddItem({Dest}, {Src + "/A"});
+    EXPECT_EQ(form.edtEncPassword->text(), "sesame") << "kept for this run";
+  }
+  std::stringstream text;
+  text << std::ifstream(Ini()).rdbuf();
+  EXPECT_EQ(text.str().find("sesame"), std::string::npos) << text.str();
+  TfrmSelectBackupItem again(nullptr, Ini());
+  again.PrepareAddItem({Dest}, {Src + "/A"});
+  EXPECT_EQ(again.cbbDay->currentText(), "22:00");
+  EXPECT_TRUE(again.chkIsEncrypt->isChecked());
+  EXPECT_EQ(again.edtEncPassword->text(), "");
+  EXPECT_EQ(again.edtEncPasswordHint->text(), "cave");
+  EXPECT_EQ(again.seKeepEditionCount->value(), 3);
+}
+
+TEST_F(BackupDialog, DroppedPathsAreSourcesOnFilesAndDestinationsOnBackupTo) {
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  form.DropPaths({QString::fromStdString(Src + "/B")});
+  EXPECT_EQ(form.getSourcePathList(), TList{Src + "/B"});
+  form.ShowPage(TfrmSelectBackupItem::BackupToPage);
+  form.DropPaths({QString::fromStdString(Dest), QString::fromStdString(Src + "/B/b.txt")});
+  World.RunAll();
+  EXPECT_EQ(form.getLocalDesList(), TList{Dest});
+  form.ShowPage(TfrmSelectBackupItem::SchedulePage);
+  form.DropPaths({QString::fromStdString(Src + "/C")});
+  EXPECT_EQ(form.getSourcePathList(), TList{Src + "/B"});
+}
+
+TEST_F(BackupDialog, ScreenshotsOfThePages) {
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {Src + "/C/deep/y.txt"});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const char *names[] = {"files", "backupto", "schedule", "advanced"};
+  for (int page = 0; page < 4; ++page) {
+    form.ShowPage(page);
+    if (page == TfrmSelectBackupItem::AdvancedPage)
+      form.rbFilter->click();
+    QCoreApplication::processEvents();
+    std::string path = std::string(VAULTMOOR_ARTEFACT_DIR) + "/dialog-" + names[page] + ".png";
+    EXPECT_TRUE(form.grab().save(QString::fromStdString(path))) << path;
+  }
+}
+
+} // namespace
+} // namespace vm
