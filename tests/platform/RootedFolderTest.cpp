@@ -1,0 +1,119 @@
+#include "platform/RootedFolder.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RootedFolder : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(Root);
+    fs::create_directories(Outside);
+    test::WriteFileText(Outside + "/victim.txt", "outside");
+  }
+  void Write(const TUniqueFd &fd, const std::string &text) {
+    ASSERT_TRUE(fd.IsValid());
+    ASSERT_EQ(::write(fd.Get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  test::TTempFolder Temp;
+  std::string Root = Temp / "root";
+  std::string Outside = Temp / "outside";
+};
+
+TEST_F(RootedFolder, RelativePathsStayBelowTheRootOnWholeComponents) {
+  TRootedFolder root(Root + "/");
+  struct TCase {
+    std::string Path;
+    std::optional<std::string> Relative;
+  } cases[] = {
+      {Root, ""},
+      {Root + "/a/b.txt", "a/b.txt"},
+      {Root + "//a///b", "a/b"},
+      {Root + "2/a", std::nullopt},
+      {Root + "/a/../../outside", std::nullopt},
+      {Root + "/./a", std::nullopt},
+      {Outside + "/victim.txt", std::nullopt},
+      {"relative/a", std::nullopt},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(root.getRelativePath(c.Path), c.Relative) << c.Path;
+}
+
+TEST_F(RootedFolder, ALinkAtTheFileNameIsReplacedAndNeverWrittenThrough) {
+  fs::create_directories(Root + "/sub");
+  fs::create_symlink(Outside + "/victim.txt", Root + "/sub/copy.vm_part");
+  TRootedFolder root(Root);
+  Write(root.CreateFile(Root + "/sub/copy.vm_part"), "mine");
+  EXPECT_FALSE(fs::is_symlink(Root + "/sub/copy.vm_part"));
+  EXPECT_EQ(test::ReadFileText(Root + "/sub/copy.vm_part"), "mine");
+  EXPECT_EQ(test::ReadFileText(Outside + "/victim.txt"), "outside");
+  // An existing link is never opened as the file either.
+  fs::create_symlink(Outside + "/victim.txt", Root + "/sub/link");
+  EXPECT_FALSE(root.OpenFile(Root + "/sub/link", O_WRONLY).IsValid());
+}
+
+TEST_F(RootedFolder, ALinkedFolderOnTheWayIsNeverEntered) {
+  fs::create_directory_symlink(Outside, Root + "/sub");
+  TRootedFolder root(Root);
+  EXPECT_FALSE(root.CreateFile(Root + "/sub/new.txt").IsValid());
+  EXPECT_FALSE(root.MakeFolders(Root + "/sub/deeper"));
+  EXPECT_FALSE(root.Rename(Root + "/sub/victim.txt", Root + "/taken.txt", true));
+  EXPECT_FALSE(root.Unlink(Root + "/sub/victim.txt"));
+  EXPECT_EQ(fs::directory_iterator(Outside)->path().filename(), "victim.txt");
+  EXPECT_EQ(test::ReadFileText(Outside + "/victim.txt"), "outside");
+}
+
+TEST_F(RootedFolder, FoldersAreMadeAndFilesRenamedWithoutReplacing) {
+  TRootedFolder root(Root);
+  Write(root.CreateFile(Root + "/a/b/one.vm_part"), "1");
+  Write(root.CreateFile(Root + "/a/b/two"), "2");
+  EXPECT_FALSE(root.Rename(Root + "/a/b/one.vm_part", Root + "/a/b/two", true));
+  EXPECT_EQ(test::ReadFileText(Root + "/a/b/two"), "2");
+  EXPECT_TRUE(root.Rename(Root + "/a/b/one.vm_part", Root + "/Recycled/x/one", true));
+  EXPECT_EQ(test::ReadFileText(Root + "/Recycled/x/one"), "1");
+  EXPECT_TRUE(root.Rename(Root + "/Recycled/x/one", Root + "/a/b/two", false));
+  EXPECT_EQ(test::ReadFileText(Root + "/a/b/two"), "1");
+}
+
+TEST_F(RootedFolder, ATreeIsRemovedWithoutFollowingItsLinks) {
+  fs::create_directories(Root + "/tree/deep/er");
+  test::WriteFileText(Root + "/tree/deep/er/f", "x");
+  fs::create_directory_symlink(Outside, Root + "/tree/deep/out");
+  fs::create_symlink(Outside + "/victim.txt", Root + "/tree/file-link");
+  TRootedFolder root(Root);
+  EXPECT_TRUE(root.RemoveTree(Root + "/tree"));
+  EXPECT_FALSE(fs::exists(Root + "/tree"));
+  EXPECT_EQ(test::ReadFileText(Outside + "/victim.txt"), "outside");
+  EXPECT_TRUE(root.RemoveTree(Root + "/tree")); // gone already
+}
+
+TEST_F(RootedFolder, ADeletedOrReplacedRootIsGoneAndNothingIsMadeInIt) {
+  TRootedFolder root(Root);
+  EXPECT_FALSE(root.getIsGone());
+  fs::remove(Root);
+  EXPECT_TRUE(root.getIsGone());
+  EXPECT_FALSE(root.CreateFile(Root + "/a.txt").IsValid());
+  EXPECT_FALSE(fs::exists(Root));
+  fs::create_directories(Root); // another folder under the same name
+  EXPECT_TRUE(root.getIsGone());
+}
+
+TEST_F(RootedFolder, TheFileSystemIdentityTellsFileSystemsApart) {
+  EXPECT_FALSE(MyFileSystemID::Of(Root).empty());
+  EXPECT_EQ(MyFileSystemID::Of(Root), MyFileSystemID::Of(Outside));
+  EXPECT_NE(MyFileSystemID::Of(Root), MyFileSystemID::Of("/proc"));
+  EXPECT_EQ(MyFileSystemID::Of(Temp / "missing"), "");
+  EXPECT_EQ(TRootedFolder(Root).getFileSystemID(), MyFileSystemID::Of(Root));
+}
+
+} // namespace
+} // namespace vm
