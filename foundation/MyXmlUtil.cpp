@@ -296,6 +296,11 @@ int64_t MyXmlUtil::GetChildInt64Value(TXmlNode Parent, const std::string &ChildN
   return MyNumberStr::ReadWhole(GetChildValue(Parent, ChildName), value) ? value : 0;
 }
 
+int64_t MyXmlUtil::GetChildRangedValue(TXmlNode Parent, const std::string &ChildName,
+                                       int64_t Default, int64_t Min, int64_t Max) {
+  return MyNumberStr::ReadInRange(GetChildValue(Parent, ChildName), Default, Min, Max);
+}
+
 bool MyXmlUtil::GetChildBoolValue(TXmlNode Parent, const std::string &ChildName) {
   std::string text = GetChildValue(Parent, ChildName);
   int64_t whole = 0;

@@ -53,6 +53,9 @@ public:
   void IniXml();
 
   void SetWarner(TXmlStoreWarner *Warner);
+  // Tells the user once per run (the first warning wins); held until a
+  // warner is set.
+  void Warn(const std::string &Text);
   // The XML lock; by default that of the installed XML change queue.
   void SetXmlLock(std::recursive_mutex *Lock) { XmlLock = Lock; }
   std::recursive_mutex &getXmlLock();
@@ -61,8 +64,6 @@ public:
   static TXmlStore *Installed();
 
 private:
-  void Warn(const std::string &Text);
-
   pugi::xml_document XmlDoc;
   std::string XmlPath;
   bool IsActive = true;
@@ -116,6 +117,10 @@ public:
   // 0 for a missing or unparsable text.
   static int32_t GetChildIntValue(TXmlNode Parent, const std::string &ChildName);
   static int64_t GetChildInt64Value(TXmlNode Parent, const std::string &ChildName);
+  // A number that must lie in [Min, Max]: MyNumberStr::ReadInRange of the
+  // child's text.
+  static int64_t GetChildRangedValue(TXmlNode Parent, const std::string &ChildName,
+                                     int64_t Default, int64_t Min, int64_t Max);
   // "-1"/"0", any other number as true, "True"/"False" in any case; else
   // false.
   static bool GetChildBoolValue(TXmlNode Parent, const std::string &ChildName);

@@ -2,6 +2,27 @@
 
 namespace vm {
 
+int ScheduleUtil::getValue1Max(int ScheduleType) {
+  switch (ScheduleType) {
+  case ScheduleMinutes:
+    return 5;
+  case ScheduleHours:
+    return 6;
+  case ScheduleDay:
+    return 23;
+  case ScheduleWeek:
+    return 6;
+  case ScheduleMonth:
+    return 30;
+  default:
+    return 0;
+  }
+}
+
+int ScheduleUtil::getValue2Max(int ScheduleType) {
+  return ScheduleType == ScheduleWeek || ScheduleType == ScheduleMonth ? 23 : 0;
+}
+
 int ScheduleUtil::getMinValue(int ItemIndex) {
   static constexpr int steps[] = {1, 5, 10, 15, 20, 30};
   if (ItemIndex < 0 || ItemIndex > 5)

@@ -25,6 +25,11 @@ public:
   static constexpr int ScheduleWeek = 4;
   static constexpr int ScheduleMonth = 5;
 
+  // The largest Value1 and Value2 each type takes (0 where it takes none):
+  // what the job dialog can choose.
+  static int getValue1Max(int ScheduleType);
+  static int getValue2Max(int ScheduleType);
+
   // 1, 5, 10, 15, 20 or 30 for the indexes 0 to 5; 0 for any other.
   static int getMinValue(int ItemIndex);
   // ItemIndex + 1 up to index 5; 12 above.

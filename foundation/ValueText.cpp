@@ -2,6 +2,7 @@
 
 #include "foundation/MyString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -93,6 +94,19 @@ int32_t MyNumberStr::ReadInt32(std::string_view Text, int32_t Default) {
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
     return Default;
   return static_cast<int32_t>(value);
+}
+
+int64_t MyNumberStr::ReadInRange(std::string_view Text, int64_t Default, int64_t Min,
+                                 int64_t Max) {
+  int64_t value = 0;
+  if (ReadWholeNumber(Text, value))
+    return value < Min ? Default : std::min(value, Max);
+  // Digits beyond 64 bits: above any range when positive.
+  std::string_view digits = MyString::Trim(Text);
+  if (!digits.empty() && digits.front() == '+')
+    digits.remove_prefix(1);
+  const bool isDigits = !digits.empty() && digits.find_first_not_of("0123456789") == digits.npos;
+  return isDigits ? Max : Default;
 }
 
 bool MyNumberStr::ReadWhole(std::string_view Text, int64_t &Value) {

@@ -42,6 +42,11 @@ public:
   // when it does not fit.
   static bool ReadWhole(std::string_view Text, int64_t &Value);
   static bool ReadWhole(std::string_view Text, int32_t &Value);
+  // A stored number that must lie in [Min, Max], in the lenient form:
+  // a missing or unreadable text and one below Min give Default, one above
+  // Max (also one too large for 64 bits) gives Max. So a damaged value can
+  // never turn into a smaller one that deletes or runs more than chosen.
+  static int64_t ReadInRange(std::string_view Text, int64_t Default, int64_t Min, int64_t Max);
   // The general decimal form with up to 15 significant digits, "." as the
   // decimal separator, no trailing zeros and never an exponent
   // (42534.5123456789, 0.5, 3).

@@ -27,6 +27,17 @@ bool Touches(const std::string &rulePath, const std::string &source) {
          MyMatchMask::CheckChild(source, rulePath);
 }
 
+// The path with its links resolved, so that two names of one folder meet.
+std::string ResolvedPath(const std::string &path) {
+  std::error_code error;
+  std::string resolved = std::filesystem::weakly_canonical(path, error).string();
+  if (error || resolved.empty())
+    resolved = path;
+  while (resolved.size() > 1 && resolved.back() == '/')
+    resolved.pop_back();
+  return resolved;
+}
+
 } // namespace
 
 // ---- filter rows ---------------------------------------------------------------
@@ -134,6 +145,31 @@ TSelectBackupCheckResult SelectBackupItemUtil::Check(const TSelectBackupCheck &V
     return fail(NoSourceText, TSelectBackupPage::Files, false);
   if (Values.IsAddItem && !Values.HasDestination)
     return fail(NoDestinationText, TSelectBackupPage::BackupTo, false);
+  if (Values.IsAddItem) {
+    auto refuse = [&](const char *text, const std::string &des, const std::string &source) {
+      std::string warning = text;
+      warning.replace(warning.find("%1"), 2, des);
+      warning.replace(warning.find("%2"), 2, source);
+      result.IsOk = false;
+      result.Warning = warning;
+      result.Page = TSelectBackupPage::BackupTo;
+      return result;
+    };
+    for (const auto &source : Values.SourceList) {
+      for (const auto &des : Values.LocalDesList) {
+        if (getIsOverlapping(des, source))
+          return refuse(MyMatchMask::CheckEqualsOrChild(ResolvedPath(des), ResolvedPath(source))
+                            ? InsideSourceText
+                            : InsideDestinationText,
+                        des, source);
+      }
+      std::vector<std::string> all = Values.LocalDesList;
+      all.insert(all.end(), Values.NetworkDesList.begin(), Values.NetworkDesList.end());
+      for (const auto &des : all)
+        if (Values.IsExistingItem && Values.IsExistingItem(des, source))
+          return refuse(ExistingItemText, des, source);
+    }
+  }
   if (Values.IsEncrypt) {
     if (Values.Password.empty())
       return fail(NoPasswordText, TSelectBackupPage::Advanced, true);
@@ -143,6 +179,10 @@ TSelectBackupCheckResult SelectBackupItemUtil::Check(const TSelectBackupCheck &V
       return fail(BackupPasswordUtil::NotAsciiText, TSelectBackupPage::Advanced, true);
   }
   return result;
+}
+
+bool SelectBackupItemUtil::getIsOverlapping(const std::string &DesPath, const std::string &Source) {
+  return Touches(ResolvedPath(DesPath), ResolvedPath(Source));
 }
 
 TFileFilterList SelectBackupItemUtil::RepairIncludeList(

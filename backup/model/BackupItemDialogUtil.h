@@ -56,6 +56,12 @@ struct TSelectBackupCheck {
   bool IsEncrypt = false;
   std::string Password;
   std::string Password2;
+  // New jobs: each source goes to each destination.
+  std::vector<std::string> SourceList;
+  std::vector<std::string> LocalDesList;
+  std::vector<std::string> NetworkDesList;
+  // Whether a destination holds a source already; unset: never.
+  std::function<bool(const std::string &DesItemID, const std::string &Source)> IsExistingItem;
 };
 
 // Which page shows a failed check.
@@ -65,6 +71,7 @@ struct TSelectBackupCheckResult {
   bool IsOk = true;
   std::string Warning;
   TSelectBackupPage Page = TSelectBackupPage::Files;
+  // The warning of a refused pair, which the dialog shows as it is.
   // The "(Required)" marks of both password fields.
   bool ShowRequired = false;
 };
@@ -76,7 +83,18 @@ public:
   static constexpr const char *NoPasswordText = "Please Input Password.";
   static constexpr const char *NotMatchedText = "Password and Retype Password are not matched";
 
+  // Texts that name the folders: the destination, then the source.
+  static constexpr const char *InsideSourceText =
+      "The backup destination %1 lies inside the source %2. Its copies would be backed up "
+      "again and again; please choose another destination.";
+  static constexpr const char *InsideDestinationText =
+      "The source %2 lies inside the backup destination %1. Please choose another destination.";
+  static constexpr const char *ExistingItemText = "%2 is backed up to %1 already.";
+
   static TSelectBackupCheckResult Check(const TSelectBackupCheck &Values);
+  // True when Source is DesPath or lies inside it, or DesPath lies inside
+  // Source; links in both are resolved first.
+  static bool getIsOverlapping(const std::string &DesPath, const std::string &Source);
 
   // The include list at OK. "Path" rules that lie at, below or above no
   // checked source are dropped (the sources changed after the list was
@@ -109,7 +127,7 @@ struct TBackupParams {
   int32_t ScheduleValue1 = 0;
   int32_t ScheduleValue2 = 0;
   bool IsSaveDeleted = true;
-  int32_t SaveEdition = 5;
+  int32_t SaveEdition = DefaultKeepEditionCount;
   bool IsEncrypted = false;
   std::string Password;
   std::string PasswrodHint;

@@ -66,6 +66,10 @@ public:
   static std::string getFilterStr(const TFileFilterList &FilterList);
 };
 
+// How many kept editions the job dialog offers, and its first choice.
+inline constexpr int32_t DefaultKeepEditionCount = 5;
+inline constexpr int32_t MaxKeepEditionCount = 999999;
+
 // The options of one backup item, as the dialog makes them.
 struct TBackupConfigInfo {
   bool IsBackupupNow = false;

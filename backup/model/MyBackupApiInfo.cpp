@@ -370,6 +370,18 @@ void DesItemAppApi::SetIsExist(const std::string &DesItemID, bool IsExist) {
   PostFace(std::make_unique<TDesItemSetIsExistFace>(DesItemID, IsExist));
 }
 
+void DesItemAppApi::SetFileSystemID(const std::string &DesItemID,
+                                    const std::string &FileSystemID) {
+  {
+    TDesItemSetFileSystemIDInfo info(DesItemID);
+    info.SetFileSystemID(FileSystemID);
+    info.Update();
+  }
+  auto xml = std::make_unique<TDesItemSetFileSystemIDXml>(DesItemID);
+  xml->SetFileSystemID(FileSystemID);
+  PostXml(std::move(xml));
+}
+
 void DesItemAppApi::SetIsWrite(const std::string &DesItemID, bool IsWrite) {
   PostFace(std::make_unique<TDesItemSetIsWriteFace>(DesItemID, IsWrite));
 }
@@ -414,8 +426,10 @@ void DesItemAppApi::SetNetworkPcIsOnline(const std::string &DesPcID, bool IsOnli
 
 // ---- item operations ------------------------------------------------------------
 
-void BackupItemUserApi::AddItem(const std::string &DesItemID, const std::string &BackupPath,
+bool BackupItemUserApi::AddItem(const std::string &DesItemID, const std::string &BackupPath,
                                 const TBackupConfigInfo &Config) {
+  if (BackupItemInfoReadUtil::ReadIsEnable(DesItemID, BackupPath))
+    return false;
   if (DesItemInfoReadUtil::ReadIsLocalDes(DesItemID))
     TNetworkErrorStatus::Current().HideError();
   TBackupItemAddHandle handle(DesItemID);
@@ -432,6 +446,7 @@ void BackupItemUserApi::AddItem(const std::string &DesItemID, const std::string 
   handle.Update();
   SetIncludeFilterList(DesItemID, BackupPath, Config.IncludeFilterList);
   SetExcludeFilterList(DesItemID, BackupPath, Config.ExcludeFilterList);
+  return true;
 }
 
 void BackupItemUserApi::RemoveLocalItem(const std::string &DesItemID,

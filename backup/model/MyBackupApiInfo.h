@@ -343,6 +343,9 @@ public:
   static void SetLocalAvaialbleSpace(const std::string &DesItemID, int64_t AvailableSpace);
   static void SetNetworkAvaialbleSpace(const std::string &DesItemID, int64_t AvailableSpace);
   static void SetNetworkPcIsOnline(const std::string &DesPcID, bool IsOnline);
+  // The file system a local destination's folder is on, kept from the first
+  // job that wrote there; empty forgets it.
+  static void SetFileSystemID(const std::string &DesItemID, const std::string &FileSystemID);
 
   static constexpr size_t MaxRemotePathLength = 4096;
   // Empty, longer than MaxRemotePathLength characters or holding a control
@@ -352,7 +355,9 @@ public:
 
 class BackupItemUserApi {
 public:
-  static void AddItem(const std::string &DesItemID, const std::string &BackupPath,
+  // False (nothing changes) when the destination holds that source already:
+  // the settings of a second job for it would never apply.
+  static bool AddItem(const std::string &DesItemID, const std::string &BackupPath,
                       const TBackupConfigInfo &BackupConfigInfo);
   static void RemoveLocalItem(const std::string &DesItemID, const std::string &BackupPath,
                               bool IsDelete);

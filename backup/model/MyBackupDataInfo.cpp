@@ -39,6 +39,7 @@ public:
   bool Exists() { return FindDesItem(); }
   bool IsLocal() { return FindDesItem() && DesItemInfo->IsLocal(); }
   bool HasItems() { return FindDesItem() && !DesItemInfo->BackupItemList.empty(); }
+  std::string FileSystemID() { return FindDesItem() ? DesItemInfo->FileSystemID : std::string(); }
   TDateTime Now() const { return TDateTime::Now(Data.Clock); }
 };
 
@@ -154,7 +155,9 @@ bool TBackupContinusAccessInfo::FindContinusItem() {
 // ---- writers --------------------------------------------------------------
 
 void TDesItemAddInfo::Update() {
-  if (!FindDesItem())
+  if (FindDesItem())
+    DesItemInfo->FileSystemID.clear(); // added again: learnt afresh
+  else
     DesItemList.push_back(CreateDesItem());
 }
 
@@ -164,6 +167,11 @@ std::unique_ptr<TDesItemInfo> TDesItemAddLocalInfo::CreateDesItem() {
 
 std::unique_ptr<TDesItemInfo> TDesItemAddNetworkInfo::CreateDesItem() {
   return std::make_unique<TNetworkDesItemInfo>(DesItemID);
+}
+
+void TDesItemSetFileSystemIDInfo::Update() {
+  if (FindDesItem())
+    DesItemInfo->FileSystemID = FileSystemID;
 }
 
 void TDesItemRemoveInfo::Update() {
@@ -303,6 +311,11 @@ void TBackupItemSetSpaceInfoInfo::Update() {
   BackupItemInfo->CompletedSize = CompletedSize;
 }
 
+void TBackupItemSetSourceFileSystemIDInfo::Update() {
+  if (FindBackupItem())
+    BackupItemInfo->SourceFileSystemID = SourceFileSystemID;
+}
+
 void TBackupItemSetAddCompletedSpaceInfo::Update() {
   if (FindBackupItem())
     BackupItemInfo->CompletedSize += AddCompletedSpace;
@@ -390,6 +403,10 @@ std::vector<std::string> DesItemInfoReadUtil::ReadIncompletedList(const std::str
   });
 }
 
+std::string DesItemInfoReadUtil::ReadFileSystemID(const std::string &DesItemID) {
+  return TDesItemReader(DesItemID).FileSystemID();
+}
+
 int DesItemInfoReadUtil::ReadLocalItemCount() { return TAllDesItemReader().ItemCount(true); }
 
 int DesItemInfoReadUtil::ReadNetworkItemCount() { return TAllDesItemReader().ItemCount(false); }
@@ -431,6 +448,12 @@ bool BackupItemInfoReadUtil::ReadIsCompleted(const std::string &DesItemID,
                                              const std::string &BackupPath) {
   return ReadItem(DesItemID, BackupPath, false,
                   [](const TBackupItemInfo &i) { return i.CompletedSize >= i.ItemSize; });
+}
+
+std::string BackupItemInfoReadUtil::ReadSourceFileSystemID(const std::string &DesItemID,
+                                                          const std::string &BackupPath) {
+  return ReadItem(DesItemID, BackupPath, std::string(),
+                  [](const TBackupItemInfo &i) { return i.SourceFileSystemID; });
 }
 
 std::string BackupItemInfoReadUtil::ReadPassword(const std::string &DesItemID,

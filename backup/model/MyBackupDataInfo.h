@@ -53,6 +53,10 @@ struct TBackupItemInfo {
   TFileFilterList IncludeFilterList;
   TFileFilterList ExcludeFilterList;
   TBackupContinusList BackupContinusList;
+  // The identity of the file system that held the source folder at its
+  // first listing; empty until then. A later run on another file system
+  // (a mount point left empty) removes nothing.
+  std::string SourceFileSystemID;
 };
 using TBackupItemList = std::vector<std::unique_ptr<TBackupItemInfo>>;
 
@@ -64,6 +68,10 @@ public:
 
   std::string DesItemID;
   TBackupItemList BackupItemList;
+  // Local destinations: the identity of the file system that held the
+  // folder when a job first wrote there; empty until then and after the
+  // destination is added again.
+  std::string FileSystemID;
 };
 
 class TLocalDesItemInfo final : public TDesItemInfo {
@@ -230,6 +238,16 @@ public:
   void Update();
 };
 
+class TDesItemSetFileSystemIDInfo final : public TDesItemAccessInfo {
+public:
+  using TDesItemAccessInfo::TDesItemAccessInfo;
+  void SetFileSystemID(std::string value) { FileSystemID = std::move(value); }
+  void Update();
+
+private:
+  std::string FileSystemID;
+};
+
 // Item writers: nothing happens when the destination or item is missing.
 class TBackupItemWriteInfo : public TBackupItemAccessInfo {
 public:
@@ -341,6 +359,16 @@ public:
 private:
   int32_t FileCount = 0;
   int64_t ItemSize = 0, CompletedSize = 0;
+};
+
+class TBackupItemSetSourceFileSystemIDInfo final : public TBackupItemAccessInfo {
+public:
+  using TBackupItemAccessInfo::TBackupItemAccessInfo;
+  void SetSourceFileSystemID(std::string value) { SourceFileSystemID = std::move(value); }
+  void Update();
+
+private:
+  std::string SourceFileSystemID;
 };
 
 class TBackupItemSetAddCompletedSpaceInfo final : public TBackupItemAccessInfo {
@@ -514,6 +542,7 @@ public:
   static std::vector<std::string> ReadIncompletedList(const std::string &DesItemID);
   static int ReadLocalItemCount();
   static int ReadNetworkItemCount();
+  static std::string ReadFileSystemID(const std::string &DesItemID);
 };
 
 class BackupItemInfoReadUtil {
@@ -526,6 +555,8 @@ public:
   static int32_t ReadIsKeepEditionCount(const std::string &DesItemID, const std::string &BackupPath);
   static bool ReadIsCompleted(const std::string &DesItemID, const std::string &BackupPath);
   static std::string ReadPassword(const std::string &DesItemID, const std::string &BackupPath);
+  static std::string ReadSourceFileSystemID(const std::string &DesItemID,
+                                            const std::string &BackupPath);
   static TFileFilterList ReadIncludeFilter(const std::string &DesItemID,
                                            const std::string &BackupPath);
   static TFileFilterList ReadExcludeFilter(const std::string &DesItemID,

@@ -161,13 +161,24 @@ void TRefreshBackupLogHandle::ShowLog() {
 
 // ---- log operations ---------------------------------------------------------------------
 
-void BackupLogApi::AddCompleted(const TBackupLogAddParams &P) {
-  auto xml = std::make_unique<TBackupLogAddCompletedXml>(P.DesItemID, P.SourcePath);
-  xml->SetBackupDate(P.BackupDate.getDate());
-  xml->SetFilePath(P.FilePath);
-  xml->SetFileTime(P.FileTime);
-  xml->SetBackupTime(P.BackupTime);
-  PostXml(std::move(xml));
+void BackupLogApi::AddCompleted(const TBackupLogAddParams &P) { AddCompletedList({P}); }
+
+void BackupLogApi::AddCompletedList(const std::vector<TBackupLogAddParams> &List) {
+  std::unique_ptr<TBackupLogAddCompletedXml> xml;
+  const TBackupLogAddParams *group = nullptr;
+  for (const auto &p : List) {
+    if (!group || p.DesItemID != group->DesItemID || p.SourcePath != group->SourcePath ||
+        p.BackupDate.getDate().getValue() != group->BackupDate.getDate().getValue()) {
+      if (xml)
+        PostXml(std::move(xml));
+      xml = std::make_unique<TBackupLogAddCompletedXml>(p.DesItemID, p.SourcePath);
+      xml->SetBackupDate(p.BackupDate.getDate());
+      group = &p;
+    }
+    xml->AddFile(p.FilePath, p.FileTime, p.BackupTime);
+  }
+  if (xml)
+    PostXml(std::move(xml));
 }
 
 void BackupLogApi::AddIncompleted(const std::string &DesItemID, const std::string &SourcePath,

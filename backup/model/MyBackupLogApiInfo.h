@@ -126,6 +126,8 @@ private:
 class BackupLogApi {
 public:
   static void AddCompleted(const TBackupLogAddParams &Params);
+  // Many records at once: one store change per item and date.
+  static void AddCompletedList(const std::vector<TBackupLogAddParams> &List);
   static void AddIncompleted(const std::string &DesItemID, const std::string &SourcePath,
                              const std::string &FilePath);
   static void ClearCompleted(const std::string &DesItemID, const std::string &SourcePath);

@@ -64,7 +64,7 @@ void PostStatus(const std::string &desItemID, const std::string &backupPath,
   PostFace(std::move(face));
 }
 
-void PostError(TBackupErrorAddParams params, const char *status) {
+void PostError(TBackupErrorAddParams params, const std::string &status) {
   params.ErrorStatus = status;
   auto face = std::make_unique<TBackupItemErrorAddFace>(params.SendRootItemID, params.SourcePath);
   face->SetErrorInfo(params.FilePath, params.ErrorStatus, params.FileSize, params.CompletedSize);
@@ -330,6 +330,19 @@ void BackupItemAppApi::RefreshLastSyncTime(const std::string &DesItemID,
   PostXml(std::move(xml));
 }
 
+void BackupItemAppApi::SetSourceFileSystemID(const std::string &DesItemID,
+                                             const std::string &BackupPath,
+                                             const std::string &FileSystemID) {
+  {
+    TBackupItemSetSourceFileSystemIDInfo info(DesItemID, BackupPath);
+    info.SetSourceFileSystemID(FileSystemID);
+    info.Update();
+  }
+  auto xml = std::make_unique<TBackupItemSetSourceFileSystemIDXml>(DesItemID, BackupPath);
+  xml->SetSourceFileSystemID(FileSystemID);
+  PostXml(std::move(xml));
+}
+
 void BackupItemAppApi::SetStopBackup(const std::string &DesItemID,
                                      const std::string &BackupPath) {
   SetIsBackuping(DesItemID, BackupPath, false);
@@ -396,6 +409,8 @@ void BackupErrorAppApi::SendFileError(const TBackupErrorAddParams &P) {
 void BackupErrorAppApi::WriteFileError(const TBackupErrorAddParams &P) {
   PostError(P, BackupErrorStatus::WriteFile);
 }
+
+void BackupErrorAppApi::ShowError(const TBackupErrorAddParams &P) { PostError(P, P.ErrorStatus); }
 
 // ---- resume marks ----------------------------------------------------------------------
 

@@ -216,6 +216,9 @@ public:
   static void AddBackupCompletedSpace(const std::string &DesItemID,
                                       const std::string &BackupPath, int64_t CompletedSpace);
   static void RefreshLastSyncTime(const std::string &DesItemID, const std::string &BackupPath);
+  // The file system the source folder was on at its first listing.
+  static void SetSourceFileSystemID(const std::string &DesItemID, const std::string &BackupPath,
+                                    const std::string &FileSystemID);
   // The worker is done with the item's job, whatever the outcome.
   static void SetStopBackup(const std::string &DesItemID, const std::string &BackupPath);
   static void SetLocalBackupCompleted(const std::string &DesItemID,
@@ -235,6 +238,9 @@ public:
   static void ReadFileError(const TBackupErrorAddParams &Params);
   static void SendFileError(const TBackupErrorAddParams &Params);
   static void WriteFileError(const TBackupErrorAddParams &Params);
+  // A row whose status text the caller gives (what the scan left out, a
+  // job that failed as a whole).
+  static void ShowError(const TBackupErrorAddParams &Params);
 };
 
 class BackupContinusAppApi {

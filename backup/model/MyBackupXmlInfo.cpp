@@ -1,9 +1,13 @@
 #include "backup/model/MyBackupXmlInfo.h"
 
 #include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupDataInfo.h"
 #include "foundation/MyEncrypt.h"
+#include "foundation/ScheduleUtil.h"
 #include "foundation/ValueText.h"
 
+#include <limits>
+#include <set>
 #include <vector>
 
 namespace vm {
@@ -117,7 +121,13 @@ bool TDesItemWriteXml::FindDesItem() {
 }
 
 void TDesItemAddXml::Update() {
-  if (FindDesItem() || !DilNode)
+  if (FindDesItem()) {
+    // Added again: the folder's file system is learnt afresh.
+    if (TXmlNode identity = DesItemNode.child(X::DesFileSystemID))
+      DesItemNode.remove_child(identity);
+    return;
+  }
+  if (!DilNode)
     return;
   DesItemNode = MyXmlUtil::AddListChild(DilNode);
   MyXmlUtil::AddChild(DesItemNode, X::DesID, DesItemID);
@@ -135,6 +145,20 @@ void TDesItemAddNetworkXml::AddDesType() {
 void TDesItemRemoveXml::Update() {
   if (FindDesItem())
     DilNode.remove_child(DesItemNode);
+}
+
+namespace {
+void SetOrRemoveChild(TXmlNode parent, const char *name, const std::string &value) {
+  if (!value.empty())
+    MyXmlUtil::AddChild(parent, name, value);
+  else if (TXmlNode child = parent.child(name))
+    parent.remove_child(child);
+}
+} // namespace
+
+void TDesItemSetFileSystemIDXml::Update() {
+  if (FindDesItem())
+    SetOrRemoveChild(DesItemNode, X::DesFileSystemID, FileSystemID);
 }
 
 // ---- items -----------------------------------------------------------------
@@ -201,6 +225,11 @@ void TBackupItemSetIsBackupNowXml::Update() {
 void TBackupItemSetLastSyncTimeXml::Update() {
   if (FindBackupItem())
     MyXmlUtil::AddChild(BackupItemNode, X::LastSyncTime, LastSyncTime);
+}
+
+void TBackupItemSetSourceFileSystemIDXml::Update() {
+  if (FindBackupItem())
+    SetOrRemoveChild(BackupItemNode, X::SourceFileSystemID, SourceFileSystemID);
 }
 
 void TBackupItemSetScheduleXml::Update() {
@@ -319,14 +348,20 @@ void TBackupLogAddCompletedXml::Update() {
     MyXmlUtil::AddChild(date, X::BackupDate, BackupDate);
   }
   TXmlNode files = MyXmlUtil::AddChild(date, X::CompletedFileLogList);
-  if (ElementCount(files) >= X::MaxDateFileCount)
-    for (int i = 0; i < X::DateFileRemoveCount; ++i)
-      RemoveFirstElement(files);
-  MyXmlUtil::AddChild(date, X::FileCount, MyXmlUtil::GetChildIntValue(date, X::FileCount) + 1);
-  TXmlNode file = MyXmlUtil::AddListChild(files);
-  MyXmlUtil::AddChild(file, X::FilePath, FilePath);
-  MyXmlUtil::AddChild(file, X::FileTime, FileTime);
-  MyXmlUtil::AddChild(file, X::BackupTime, BackupTime);
+  int count = ElementCount(files);
+  for (const auto &logged : Files) {
+    if (count >= X::MaxDateFileCount)
+      for (int i = 0; i < X::DateFileRemoveCount; ++i, --count)
+        RemoveFirstElement(files);
+    TXmlNode file = MyXmlUtil::AddListChild(files);
+    ++count;
+    MyXmlUtil::AddChild(file, X::FilePath, logged.FilePath);
+    MyXmlUtil::AddChild(file, X::FileTime, logged.FileTime);
+    MyXmlUtil::AddChild(file, X::BackupTime, logged.BackupTime);
+  }
+  MyXmlUtil::AddChild(date, X::FileCount,
+                      MyXmlUtil::GetChildIntValue(date, X::FileCount) +
+                          static_cast<int32_t>(Files.size()));
 }
 
 void TBackupLogClearCompletedXml::Update() {
@@ -407,24 +442,26 @@ void TBackupReadXmlHandle::Update() {
     ReadDesItem(desNode);
   ReadSpeed(mbif);
   MyBackupRealInfo::SetIsBackupReal(MyXmlUtil::GetChildBoolValue(mbif, X::IsBackupReal));
+  if (!DroppedItems.empty()) {
+    std::string text = "These backup jobs were stored twice; only the first of each is kept:";
+    for (const auto &path : DroppedItems)
+      text += "\n" + path;
+    store->Warn(text);
+  }
 }
 
 void TBackupReadXmlHandle::MergeDuplicateDesItems(TXmlNode dil) {
   // Writers find the first element of a destination only: the items of a
-  // later one with the same ID move into the first, where a later item
-  // replaces an earlier one of the same path (as the model does).
+  // later one with the same ID move into the first. An item whose path the
+  // first holds already is a duplicate and goes (ReadDesItem says so).
   for (TXmlNode desNode : ElementChildren(dil)) {
     std::string desItemID = MyXmlUtil::GetChildValue(desNode, X::DesID);
     TXmlNode first = FindByText(dil, X::DesID, desItemID);
     if (first == desNode)
       continue;
     TXmlNode firstItems = MyXmlUtil::AddChild(first, X::ItemList);
-    for (TXmlNode item : ElementChildren(desNode.child(X::ItemList))) {
-      std::string path = MyXmlUtil::GetChildValue(item, X::BackupPath);
-      if (TXmlNode old = FindByText(firstItems, X::BackupPath, path))
-        firstItems.remove_child(old);
+    for (TXmlNode item : ElementChildren(desNode.child(X::ItemList)))
       firstItems.append_move(item);
-    }
     dil.remove_child(desNode);
   }
 }
@@ -433,14 +470,28 @@ void TBackupReadXmlHandle::ReadDesItem(TXmlNode desNode) {
   std::string desItemID = MyXmlUtil::GetChildValue(desNode, X::DesID);
   if (MyXmlUtil::GetChildValue(desNode, X::DesType) == X::DesTypeLocal) {
     TDesItemReadLocalHandle(desItemID).Update();
+    TDesItemSetFileSystemIDInfo identity(desItemID);
+    identity.SetFileSystemID(MyXmlUtil::GetChildValue(desNode, X::DesFileSystemID));
+    identity.Update();
   } else {
     TDesItemReadNetworkHandle handle(desItemID);
     handle.SetIsOnline(false);
     handle.SetAvailableSpace(-1);
     handle.Update();
   }
-  for (TXmlNode itemNode : ElementChildren(desNode.child(X::ItemList)))
+  // Writers find the first element of a path only, and the settings of a
+  // later one must never apply to the first: later ones go.
+  std::set<std::string> paths;
+  TXmlNode items = desNode.child(X::ItemList);
+  for (TXmlNode itemNode : ElementChildren(items)) {
+    std::string path = MyXmlUtil::GetChildValue(itemNode, X::BackupPath);
+    if (!paths.insert(path).second) {
+      DroppedItems.push_back(path);
+      items.remove_child(itemNode);
+      continue;
+    }
     ReadBackupItem(desItemID, itemNode);
+  }
 }
 
 namespace {
@@ -453,20 +504,36 @@ TFileFilterList ReadFilterList(TXmlNode listNode) {
   return list;
 }
 
+// Every number of an item is read within what the job dialog can set, so
+// a damaged value never deletes kept editions or runs more often.
+int32_t Ranged32(TXmlNode node, const char *name, int32_t fallback, int32_t min, int32_t max) {
+  return static_cast<int32_t>(MyXmlUtil::GetChildRangedValue(node, name, fallback, min, max));
+}
+
+int64_t RangedSize(TXmlNode node, const char *name) {
+  return MyXmlUtil::GetChildRangedValue(node, name, 0, 0, std::numeric_limits<int64_t>::max());
+}
+
+TBackupScheduleInfo ReadSchedule(TXmlNode n) {
+  const int32_t type = Ranged32(n, X::ScheduleType, ScheduleUtil::ScheduleManually,
+                                ScheduleUtil::ScheduleManually, ScheduleUtil::ScheduleMonth);
+  return {type, Ranged32(n, X::ScheduleValue1, 0, 0, ScheduleUtil::getValue1Max(type)),
+          Ranged32(n, X::ScheduleValue2, 0, 0, ScheduleUtil::getValue2Max(type))};
+}
+
 } // namespace
 
 void TBackupReadXmlHandle::ReadBackupItem(const std::string &desItemID, TXmlNode n) {
   using U = MyXmlUtil;
+  constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
   std::string backupPath = U::GetChildValue(n, X::BackupPath);
   bool isAutoSync = U::GetChildBoolValue(n, X::IsAutoSync);
-  int32_t syncTimeType = U::GetChildIntValue(n, X::SyncTimeType);
-  int32_t syncTimeValue = U::GetChildIntValue(n, X::SyncTimeValue);
-  TBackupScheduleInfo schedule;
-  if (!U::GetChildValue(n, X::ScheduleType).empty())
-    schedule = {U::GetChildIntValue(n, X::ScheduleType), U::GetChildIntValue(n, X::ScheduleValue1),
-                U::GetChildIntValue(n, X::ScheduleValue2)};
-  else
-    schedule = BackupOldScheduleUtil::Convert(isAutoSync, syncTimeType, syncTimeValue);
+  int32_t syncTimeType = Ranged32(n, X::SyncTimeType, 1, 0, 4);
+  int32_t syncTimeValue = Ranged32(n, X::SyncTimeValue, 1, 1, MaxKeepEditionCount);
+  TBackupScheduleInfo schedule = !U::GetChildValue(n, X::ScheduleType).empty()
+                                     ? ReadSchedule(n)
+                                     : BackupOldScheduleUtil::Convert(isAutoSync, syncTimeType,
+                                                                      syncTimeValue);
 
   TBackupItemReadHandle item(desItemID);
   item.SetBackupPath(backupPath);
@@ -477,13 +544,18 @@ void TBackupReadXmlHandle::ReadBackupItem(const std::string &desItemID, TXmlNode
   item.SetSyncTimeInfo(syncTimeType, syncTimeValue);
   item.SetScheduleInfo(schedule.ScheduleType, schedule.ScheduleValue1, schedule.ScheduleValue2);
   item.SetDeleteInfo(U::GetChildBoolValue(n, X::IsKeepDeleted),
-                     U::GetChildIntValue(n, X::KeepEditionCount));
+                     Ranged32(n, X::KeepEditionCount, DefaultKeepEditionCount, 0,
+                              MaxKeepEditionCount));
   item.SetEncryptInfo(U::GetChildBoolValue(n, X::IsEncrypt),
                       MyEncrypt::DecodeStr(U::GetChildValue(n, X::Password)),
                       U::GetChildValue(n, X::PasswordHint));
-  item.SetSpaceInfo(U::GetChildIntValue(n, X::FileCount), U::GetChildInt64Value(n, X::ItemSize),
-                    U::GetChildInt64Value(n, X::CompletedSize));
+  item.SetSpaceInfo(Ranged32(n, X::FileCount, -1, -1, Int32Max), RangedSize(n, X::ItemSize),
+                    RangedSize(n, X::CompletedSize));
   item.Update();
+
+  TBackupItemSetSourceFileSystemIDInfo identity(desItemID, backupPath);
+  identity.SetSourceFileSystemID(U::GetChildValue(n, X::SourceFileSystemID));
+  identity.Update();
 
   TBackupItemIncludeFilterReadHandle include(desItemID);
   include.SetBackupPath(backupPath);
@@ -497,7 +569,7 @@ void TBackupReadXmlHandle::ReadBackupItem(const std::string &desItemID, TXmlNode
   for (TXmlNode mark : ElementChildren(n.child(X::ContinusList))) {
     TBackupContinusReadHandle handle(desItemID);
     handle.SetBackupPath(backupPath);
-    handle.SetFileInfo(U::GetChildValue(mark, X::FilePath), U::GetChildInt64Value(mark, X::FileSize),
+    handle.SetFileInfo(U::GetChildValue(mark, X::FilePath), RangedSize(mark, X::FileSize),
                        DateValue(mark, X::FileTime));
     handle.Update();
   }
@@ -507,8 +579,8 @@ void TBackupReadXmlHandle::ReadSpeed(TXmlNode mbif) {
   TXmlNode speed = MyXmlUtil::AddChild(mbif, X::Speed);
   TBackupSpeedLimitReadHandle handle;
   handle.SetLimitInfo(MyXmlUtil::GetChildBoolValue(speed, X::IsLimit),
-                      MyXmlUtil::GetChildIntValue(speed, X::LimitType),
-                      MyXmlUtil::GetChildIntValue(speed, X::LimitValue));
+                      Ranged32(speed, X::LimitType, 0, 0, 1),
+                      Ranged32(speed, X::LimitValue, 0, 0, std::numeric_limits<int32_t>::max()));
   handle.Update();
 }
 

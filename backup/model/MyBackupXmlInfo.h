@@ -66,6 +66,8 @@ inline constexpr const char *IsLimit = "il";
 inline constexpr const char *LimitType = "lt";
 inline constexpr const char *LimitValue = "lv";
 inline constexpr const char *IsBackupReal = "rb";
+inline constexpr const char *DesFileSystemID = "dfsi";
+inline constexpr const char *SourceFileSystemID = "sfsi";
 inline constexpr const char *SendEmailSection = "semif";
 
 inline constexpr int MaxDateCount = 10;
@@ -147,6 +149,17 @@ class TDesItemRemoveXml final : public TDesItemWriteXml {
 public:
   using TDesItemWriteXml::TDesItemWriteXml;
   void Update() override;
+};
+
+// An empty identity removes the element: stores without one skip the test.
+class TDesItemSetFileSystemIDXml final : public TDesItemWriteXml {
+public:
+  using TDesItemWriteXml::TDesItemWriteXml;
+  void SetFileSystemID(std::string value) { FileSystemID = std::move(value); }
+  void Update() override;
+
+private:
+  std::string FileSystemID;
 };
 
 // ---- items -----------------------------------------------------------------
@@ -254,6 +267,16 @@ public:
 
 private:
   TDateTime LastSyncTime;
+};
+
+class TBackupItemSetSourceFileSystemIDXml final : public TBackupItemWriteXml {
+public:
+  using TBackupItemWriteXml::TBackupItemWriteXml;
+  void SetSourceFileSystemID(std::string value) { SourceFileSystemID = std::move(value); }
+  void Update() override;
+
+private:
+  std::string SourceFileSystemID;
 };
 
 class TBackupItemSetScheduleXml final : public TBackupItemWriteXml {
@@ -435,14 +458,19 @@ class TBackupLogAddCompletedXml final : public TBackupItemWriteXml {
 public:
   using TBackupItemWriteXml::TBackupItemWriteXml;
   void SetBackupDate(TDateTime value) { BackupDate = value; }
-  void SetFilePath(std::string value) { FilePath = std::move(value); }
-  void SetFileTime(TDateTime value) { FileTime = value; }
-  void SetBackupTime(TDateTime value) { BackupTime = value; }
+  // One file copied on that date; a change may carry many.
+  void AddFile(std::string FilePath, TDateTime FileTime, TDateTime BackupTime) {
+    Files.push_back({std::move(FilePath), FileTime, BackupTime});
+  }
   void Update() override;
 
 private:
-  TDateTime BackupDate, FileTime, BackupTime;
-  std::string FilePath;
+  struct TFile {
+    std::string FilePath;
+    TDateTime FileTime, BackupTime;
+  };
+  TDateTime BackupDate;
+  std::vector<TFile> Files;
 };
 
 class TBackupLogClearCompletedXml final : public TBackupItemWriteXml {
@@ -517,6 +545,8 @@ private:
   void ReadDesItem(TXmlNode DesNode);
   void ReadBackupItem(const std::string &DesItemID, TXmlNode ItemNode);
   void ReadSpeed(TXmlNode MbifNode);
+
+  std::vector<std::string> DroppedItems;
 };
 
 } // namespace vm

@@ -49,6 +49,19 @@ TEST(NumberText, ReadsWholeDecimalTextsOnly) {
   EXPECT_EQ(value, 1.5);
 }
 
+TEST(NumberText, StoredNumbersOutsideTheirRangeNeverBecomeSmallerThanChosen) {
+  // A keep count: default 5, range 0 to 999999.
+  struct {
+    const char *Text;
+    int64_t Value;
+  } cases[] = {{"3", 3},          {"0", 0},           {" 7 ", 7},        {"", 5},
+               {"letters", 5},    {"-5", 5},          {"3.5", 5},        {"999999", 999999},
+               {"99999999999", 999999}, {"99999999999999999999999", 999999},
+               {"+12", 12},       {"-99999999999999999999", 5}};
+  for (const auto &c : cases)
+    EXPECT_EQ(MyNumberStr::ReadInRange(c.Text, 5, 0, 999999), c.Value) << c.Text;
+}
+
 TEST(NumberText, TheStoresReadWholeNumbersLenientlyAndKeepDoublesExactly) {
   struct {
     const char *Text;

@@ -1,6 +1,7 @@
 #include "backup/model/ui/FrmSelectBackupItem.h"
 
 #include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/ui/BackupDialogHooks.h"
 #include "backup/model/ui/CheckFileTree.h"
@@ -537,7 +538,7 @@ QWidget *TfrmSelectBackupItem::CreateAdvancedPage() {
   chkIsKeepDeleted->setObjectName("chkIsKeepDeleted");
   seKeepEditionCount = new QSpinBox(tsKeepDelete);
   seKeepEditionCount->setObjectName("seKeepEditionCount");
-  seKeepEditionCount->setRange(1, 999999);
+  seKeepEditionCount->setRange(1, MaxKeepEditionCount);
   auto *keepRow = new QHBoxLayout;
   keepRow->addWidget(chkIsKeepDeleted);
   keepRow->addWidget(seKeepEditionCount);
@@ -843,6 +844,12 @@ void TfrmSelectBackupItem::accept() {
   values.IsEncrypt = chkIsEncrypt->isChecked();
   values.Password = edtEncPassword->text().toStdString();
   values.Password2 = edtEncPassword2->text().toStdString();
+  if (IsAddItem) {
+    values.SourceList = sources;
+    values.LocalDesList = getLocalDesList();
+    values.NetworkDesList = getNetworkDesList();
+    values.IsExistingItem = &BackupItemInfoReadUtil::ReadIsEnable;
+  }
   TSelectBackupCheckResult result = SelectBackupItemUtil::Check(values);
   if (!result.IsOk) {
     MyMessageBox::ShowWarnning(this, QString::fromStdString(result.Warning));

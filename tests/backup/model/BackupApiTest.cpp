@@ -161,25 +161,25 @@ TEST_F(BackupApi, MobileBoxAndOwnDestinationsAreInModelAndStoreButInNoView) {
   EXPECT_TRUE(TopKeys(views.VstNetworkDes).empty());
 }
 
-TEST_F(BackupApi, AddingAnExistingItemReplacesItsOptionsAndFilters) {
+TEST_F(BackupApi, ASecondJobForTheSameSourceAndDestinationIsRefusedAndChangesNothing) {
   DesItemUserApi::AddLocalItem(Local);
-  BackupItemUserApi::AddItem(Local, Source, Config({{"Mask", "*.doc"}, {"Mask", "*.xls"}},
-                                                   {{"HiddenFile", ""}}));
+  EXPECT_TRUE(BackupItemUserApi::AddItem(
+      Local, Source, Config({{"Mask", "*.doc"}, {"Mask", "*.xls"}}, {{"HiddenFile", ""}})));
+  World.RunAll();
+  const std::string stored = World.SectionText();
   auto second = Config({{"Mask", "*.jpg"}});
   second.SetDeleteInfo(true, 3);
-  BackupItemUserApi::AddItem(Local, Source, second);
+  World.Journal.clear();
+  EXPECT_FALSE(BackupItemUserApi::AddItem(Local, Source, second));
   World.RunAll();
 
+  EXPECT_TRUE(World.Whats().empty()) << "no view or store change";
   EXPECT_EQ(BackupItemInfoReadUtil::ReadIncludeFilter(Local, Source),
-            (TFileFilterList{{"Mask", "*.jpg"}}));
-  EXPECT_TRUE(BackupItemInfoReadUtil::ReadExcludeFilter(Local, Source).empty());
-  EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsKeepDeleted(Local, Source));
-  EXPECT_FALSE(BackupItemInfoReadUtil::ReadIsFile(Local, Source)) << "a folder";
-
-  std::string text = World.SectionText();
-  EXPECT_THAT(text, ::testing::HasSubstr("*.jpg"));
-  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("*.doc")));
-  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("HiddenFile")));
+            (TFileFilterList{{"Mask", "*.doc"}, {"Mask", "*.xls"}}));
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadExcludeFilter(Local, Source),
+            (TFileFilterList{{"HiddenFile", ""}}));
+  EXPECT_FALSE(BackupItemInfoReadUtil::ReadIsKeepDeleted(Local, Source));
+  EXPECT_EQ(World.SectionText(), stored);
   auto &tree = World.Roots.Views.VstBackup;
   EXPECT_EQ(ChildKeys(tree, Local), TList{Source});
 }

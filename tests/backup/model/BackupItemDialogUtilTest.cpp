@@ -116,6 +116,44 @@ TEST(SelectBackupCheckTest, TheFirstFailingCheckNamesItsPage) {
   }
 }
 
+TEST(SelectBackupCheckTest, ADestinationInsideItsSourceOrASourceInsideItsDestinationIsRefused) {
+  test::TTempFolder temp;
+  std::filesystem::create_directories(temp / "home/ann/backups");
+  std::filesystem::create_directories(temp / "disk/Vaultmoor.Storage");
+  std::filesystem::create_directory_symlink(temp / "home/ann", temp / "ann-link");
+  const std::string home = temp / "home/ann", inside = temp / "home/ann/backups";
+  const std::string disk = temp / "disk/Vaultmoor.Storage";
+  struct {
+    std::string Des, Source;
+    const char *Warning;
+  } cases[] = {
+      {inside, home, SelectBackupItemUtil::InsideSourceText},
+      {home, home, SelectBackupItemUtil::InsideSourceText},
+      {temp / "ann-link/backups", home, SelectBackupItemUtil::InsideSourceText},
+      {temp / "home", inside, SelectBackupItemUtil::InsideDestinationText},
+      {disk, home, nullptr},
+      {temp / "home/ann2", home, nullptr},
+      {disk, "/elsewhere/already", SelectBackupItemUtil::ExistingItemText},
+  };
+  for (const auto &c : cases) {
+    TSelectBackupCheck values{true, true, true};
+    values.SourceList = {c.Source};
+    values.LocalDesList = {c.Des};
+    values.IsExistingItem = [&](const std::string &des, const std::string &source) {
+      return des == disk && source == "/elsewhere/already";
+    };
+    const TSelectBackupCheckResult result = SelectBackupItemUtil::Check(values);
+    EXPECT_EQ(result.IsOk, c.Warning == nullptr) << c.Des << " <- " << c.Source;
+    if (c.Warning) {
+      std::string expected = c.Warning;
+      expected.replace(expected.find("%1"), 2, c.Des);
+      expected.replace(expected.find("%2"), 2, c.Source);
+      EXPECT_EQ(result.Warning, expected);
+      EXPECT_EQ(result.Page, TSelectBackupPage::BackupTo);
+    }
+  }
+}
+
 TEST(IncludeRepairTest, NoCheckedSourceIsEverLeftWithoutFiles) {
   struct {
     const char *Name;

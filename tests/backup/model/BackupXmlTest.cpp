@@ -4,6 +4,7 @@
 
 #include "tests/backup/model/BackupTestSupport.h"
 
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyString.h"
 
@@ -177,9 +178,7 @@ protected:
   void LogCompleted(double date, int n) {
     TBackupLogAddCompletedXml log(Usb, Docs);
     log.SetBackupDate(TDateTime(date));
-    log.SetFilePath("/f" + std::to_string(n));
-    log.SetFileTime(TDateTime(date));
-    log.SetBackupTime(TDateTime(date + 0.5));
+    log.AddFile("/f" + std::to_string(n), TDateTime(date), TDateTime(date + 0.5));
     log.Update();
   }
 
@@ -288,6 +287,76 @@ TEST_F(BackupXmlItem, DestinationsAndItemsSurviveARestartWithTheirViewRows) {
   EXPECT_EQ(after.Data(node)->ScheduleValue2, 9);
   EXPECT_EQ(after.Data(node)->IncludeFilterStr, row.IncludeFilterStr);
   EXPECT_EQ(after.Data(node)->NextSyncTimeShow, row.NextSyncTimeShow);
+}
+
+// Numbers of an item that a damaged or hand-edited store holds: a keep
+// count is never read smaller than chosen, a schedule never runs more often
+// than the dialog allows.
+TEST_F(BackupXmlItem, DamagedNumbersReadAsTheirDefaultOrTheirLimit) {
+  struct TCase {
+    const char *Name, *Stored;
+    int64_t Read;
+  } cases[] = {
+      {"kec", "letters", DefaultKeepEditionCount}, {"kec", "-5", DefaultKeepEditionCount},
+      {"kec", "99999999999", MaxKeepEditionCount}, {"kec", "0", 0},
+      {"kec", "3", 3},                             {"sv1", "-1", 0},
+      {"sv1", "40", 6},                            {"st", "9", 5},
+  };
+  for (const auto &c : cases) {
+    BackupItemUserApi::SetScheduleInfo({Usb, Docs, 2, 1, 0});
+    BackupItemUserApi::SetSaveDeletedInfo({Usb, Docs, true, 4});
+    World->RunAll();
+    {
+      std::lock_guard guard(World->Store.getXmlLock());
+      MyXmlUtil::AddChild(Item(Usb, Docs), c.Name, std::string(c.Stored));
+    }
+    Restart();
+    auto config = BackupItemInfoReadUtil::ReadConfigInfo(Usb, Docs);
+    ASSERT_TRUE(config);
+    const int64_t read = std::string(c.Name) == "kec"   ? config->KeepEditionCount
+                         : std::string(c.Name) == "sv1" ? config->ScheduleValue1
+                                                        : config->ScheduleType;
+    EXPECT_EQ(read, c.Read) << c.Name << "=" << c.Stored;
+  }
+}
+
+TEST_F(BackupXmlItem, ALaterCopyOfAnItemIsDroppedWithAWarningAndNeverAppliesItsSettings) {
+  BackupItemUserApi::SetSaveDeletedInfo({Usb, Docs, true, 7});
+  World->RunAll();
+  {
+    std::lock_guard guard(World->Store.getXmlLock());
+    TXmlNode first = Item(Usb, Docs);
+    TXmlNode copy = first.parent().append_copy(first);
+    MyXmlUtil::AddChild(copy, "kec", std::string("1"));
+  }
+  struct TWarner final : TXmlStoreWarner {
+    void ShowWarnning(const std::string &text) override { Shown.push_back(text); }
+    TList Shown;
+  } warner;
+  Restart();
+  World->Store.SetWarner(&warner);
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadIsKeepEditionCount(Usb, Docs), 7);
+  EXPECT_EQ(DesItemInfoReadUtil::ReadBackupList(Usb), TList{Docs});
+  ASSERT_EQ(warner.Shown.size(), 1u);
+  EXPECT_THAT(warner.Shown[0], ::testing::HasSubstr(Docs));
+  World->Store.SetWarner(nullptr);
+  Restart();
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadIsKeepEditionCount(Usb, Docs), 7) << "gone from the store";
+}
+
+TEST_F(BackupXmlItem, FileSystemIdentitiesSurviveARestartAndAddingTheDestinationAgainForgetsIt) {
+  DesItemAppApi::SetFileSystemID(Usb, "fs:1:2");
+  BackupItemAppApi::SetSourceFileSystemID(Usb, Docs, "dev:42");
+  World->RunAll();
+  Restart();
+  EXPECT_EQ(DesItemInfoReadUtil::ReadFileSystemID(Usb), "fs:1:2");
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadSourceFileSystemID(Usb, Docs), "dev:42");
+  DesItemUserApi::AddLocalItem(Usb);
+  World->RunAll();
+  EXPECT_EQ(DesItemInfoReadUtil::ReadFileSystemID(Usb), "");
+  Restart();
+  EXPECT_EQ(DesItemInfoReadUtil::ReadFileSystemID(Usb), "");
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadSourceFileSystemID(Usb, Docs), "dev:42");
 }
 
 } // namespace
