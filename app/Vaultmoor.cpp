@@ -231,7 +231,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &reporter =
              o.Make(BackupApiReporter, std::make_unique<TBackupApiReporter>());
          auto &handler = o.Make("MyBackupHandler",
-                                std::make_unique<TMyBackupHandler>(&reporter, o.Clock),
+                                std::make_unique<TMyBackupHandler>(reporter, o.Clock),
                                 [](TMyBackupHandler &h) { h.StopScan(); });
          o.Make(BackupJobQueueLink, std::make_unique<TBackupJobQueueLink>(handler));
        }},

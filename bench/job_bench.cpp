@@ -5,6 +5,7 @@
 
 #include "BenchSupport.h"
 
+#include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/MyBackupDataInfo.h"
 
@@ -50,7 +51,8 @@ void RunJob(const std::string &Des) {
     TBackupItemAddInfo add(Des, Source());
     add.Update();
   }
-  TMyBackupHandler handler;
+  TBackupApiReporter reporter;
+  TMyBackupHandler handler(reporter);
   auto job = std::make_unique<TLocalBackupPathInfo>();
   job->SetItemInfo(Des, Source());
   handler.AddBackupJob(std::move(job));

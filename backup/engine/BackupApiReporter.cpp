@@ -3,8 +3,14 @@
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
+#include "foundation/DebugLock.h"
+#include "foundation/MyWebDebug.h"
 
 namespace vm {
+
+void TBackupApiReporter::Trace(const std::string &Step, const std::string &Path) {
+  TDebugLock::Global().DebugFile(Step, Path);
+}
 
 void TBackupApiReporter::BackupStart() { BackupItemAppApi::BackupStart(); }
 void TBackupApiReporter::BackupStop() { BackupItemAppApi::BackupStop(); }
@@ -12,6 +18,14 @@ void TBackupApiReporter::BackupPause() { BackupItemAppApi::BackupPause(); }
 
 void TBackupApiReporter::SetStopBackup(const std::string &DesItemID, const std::string &Path) {
   BackupItemAppApi::SetStopBackup(DesItemID, Path);
+}
+
+void TBackupApiReporter::JobError(const std::string &DesItemID, const std::string &Path,
+                                  const std::string &Message) {
+  MyWebDebug::AddItem(MyWebDebug::BackupFileError, "backup of " + Path + " to " + DesItemID +
+                                                       ": " + Message);
+  BackupErrorAppApi::ShowError({DesItemID, Path, Path, 0, 0,
+                                std::string(MyWebDebug::BackupFileError) + ": " + Message});
 }
 
 void TBackupApiReporter::SetDesIsExist(const std::string &DesItemID, bool IsExist) {
@@ -24,6 +38,16 @@ void TBackupApiReporter::SetDesIsWrite(const std::string &DesItemID, bool IsWrit
 
 void TBackupApiReporter::SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) {
   DesItemAppApi::SetIsLackSpace(DesItemID, IsLack);
+}
+
+void TBackupApiReporter::SetDesFileSystemID(const std::string &DesItemID,
+                                            const std::string &ID) {
+  DesItemAppApi::SetFileSystemID(DesItemID, ID);
+}
+
+void TBackupApiReporter::SetSourceFileSystemID(const std::string &DesItemID,
+                                               const std::string &Path, const std::string &ID) {
+  BackupItemAppApi::SetSourceFileSystemID(DesItemID, Path, ID);
 }
 
 void TBackupApiReporter::SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
@@ -43,6 +67,14 @@ void TBackupApiReporter::SetAnalyzeBackup(const std::string &DesItemID,
 void TBackupApiReporter::SetScaningCount(const std::string &DesItemID, const std::string &Path,
                                          int32_t FileCount) {
   BackupItemAppApi::SetScaningCount(DesItemID, Path, FileCount);
+}
+
+void TBackupApiReporter::SetScanErrors(const std::string &DesItemID, const std::string &Path,
+                                       const TScanErrorList &Errors) {
+  for (const auto &error : Errors) {
+    BackupErrorAppApi::ShowError({DesItemID, Path, error.Path, 0, 0, error.Text});
+    BackupLogApi::AddIncompleted(DesItemID, Path, error.Path);
+  }
 }
 
 void TBackupApiReporter::SetSpaceInfo(const TBackupSetSpaceParams &Params) {
@@ -92,8 +124,8 @@ void TBackupApiReporter::KeepEditionError(const TBackupErrorAddParams &Params) {
   BackupErrorAppApi::WriteFileError(Params);
 }
 
-void TBackupApiReporter::AddCompleted(const TBackupLogAddParams &Params) {
-  BackupLogApi::AddCompleted(Params);
+void TBackupApiReporter::AddCompleted(const std::vector<TBackupLogAddParams> &List) {
+  BackupLogApi::AddCompletedList(List);
 }
 
 void TBackupApiReporter::AddIncompleted(const std::string &DesItemID, const std::string &Path,

@@ -9,21 +9,31 @@ namespace vm {
 
 class TBackupApiReporter : public TBackupJobReporter {
 public:
+  // The activity trace of the worker (the debug window's table).
+  void Trace(const std::string &Step, const std::string &Path) override;
+
   void BackupStart() override;
   void BackupStop() override;
   void BackupPause() override;
   void SetStopBackup(const std::string &DesItemID, const std::string &Path) override;
+  void JobError(const std::string &DesItemID, const std::string &Path,
+                const std::string &Message) override;
 
   void SetDesIsExist(const std::string &DesItemID, bool IsExist) override;
   void SetDesIsWrite(const std::string &DesItemID, bool IsWrite) override;
   void SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) override;
+  void SetDesFileSystemID(const std::string &DesItemID, const std::string &ID) override;
   void SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
                         bool IsExist) override;
+  void SetSourceFileSystemID(const std::string &DesItemID, const std::string &Path,
+                             const std::string &ID) override;
 
   void SetStartBackup(const std::string &DesItemID, const std::string &Path) override;
   void SetAnalyzeBackup(const std::string &DesItemID, const std::string &Path) override;
   void SetScaningCount(const std::string &DesItemID, const std::string &Path,
                        int32_t FileCount) override;
+  void SetScanErrors(const std::string &DesItemID, const std::string &Path,
+                     const TScanErrorList &Errors) override;
   void SetSpaceInfo(const TBackupSetSpaceParams &Params) override;
   void AddBackupCompletedSpace(const std::string &DesItemID, const std::string &Path,
                                int64_t Bytes) override;
@@ -40,7 +50,7 @@ public:
   void WriteFileError(const TBackupErrorAddParams &Params) override;
   void KeepEditionError(const TBackupErrorAddParams &Params) override;
 
-  void AddCompleted(const TBackupLogAddParams &Params) override;
+  void AddCompleted(const std::vector<TBackupLogAddParams> &List) override;
   void AddIncompleted(const std::string &DesItemID, const std::string &Path,
                       const std::string &FilePath) override;
 

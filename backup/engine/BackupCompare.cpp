@@ -3,6 +3,7 @@
 #include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
+#include "platform/RootedFolder.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@ void TBackupFolderCompareHandler::SetParams(const TBackupParamsData &Params) {
   IncludeFilterList = &Params.IncludeFilterList;
   ExcludeFilterList = &Params.ExcludeFilterList;
   BackupCancelReader = Params.BackupCancelReader;
+  SetLastFileSystemID(Params.LastSourceFileSystemID);
 }
 
 bool TBackupFolderCompareHandler::CheckNextScan() {
@@ -56,6 +58,7 @@ bool TBackupFolderCompareHandler::FindSourceFileInfo() {
   find.SetScanFolder(&SourceFolderHash);
   find.SetErrorList(ErrorList);
   find.SetFilterInfo(IncludeFilterList, ExcludeFilterList);
+  find.SetSkipFolderPath(Params->SkipFolderPath);
   find.SetSleepCount(SleepCount);
   const bool ok = find.Update();
   SleepCount = find.ReadSleepCount();
@@ -94,6 +97,7 @@ bool TLocalBackupFolderCompareHandler::FindDesFileInfo() {
   if (IsMissing(desFolder))
     return true; // nothing copied yet
   TLocalCopyFolderFindHandle find;
+  find.SetIsListUnfinished(true);
   find.SetFolderPath(desFolder);
   find.SetScanFile(&DesFileHash);
   find.SetScanFolder(&DesFolderHash);
@@ -102,6 +106,14 @@ bool TLocalBackupFolderCompareHandler::FindDesFileInfo() {
   const bool ok = find.Update();
   SleepCount = find.ReadSleepCount();
   return ok;
+}
+
+std::string TLocalBackupFolderCompareHandler::ReadSourceFileSystemID() {
+  return MyFileSystemID::Of(SourceFolderPath);
+}
+
+bool TLocalBackupFolderCompareHandler::getIsUnfinishedName(const std::string &Name) {
+  return MyPartCopyUtil::getIsPartName(Name);
 }
 
 std::unique_ptr<TBackupFolderCompareHandler> TLocalBackupFolderCompareHandler::CreateSameHandler() {

@@ -38,6 +38,8 @@ protected:
 class TLocalBackupFolderCompareHandler final : public TBackupFolderCompareHandler {
 protected:
   bool FindDesFileInfo() override;
+  std::string ReadSourceFileSystemID() override;
+  bool getIsUnfinishedName(const std::string &Name) override;
   std::unique_ptr<TBackupFolderCompareHandler> CreateSameHandler() override;
 };
 

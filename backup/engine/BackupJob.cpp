@@ -1,6 +1,7 @@
 #include "backup/engine/BackupJob.h"
 
 #include "backup/model/MyBackupDataInfo.h"
+#include "backup/model/MyBackupPlaceUtil.h"
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyFileUtil.h"
@@ -45,7 +46,7 @@ bool TBackupTimerList::ReadIsBackup(const std::string &BackupPath, int64_t Backu
 
 // ---------------------------------------------------------------------------
 
-void TBackupOperater::SetParams(const TBackupParamsData &Params) {
+void TBackupOperater::SetParams(TBackupParamsData &Params) {
   this->Params = &Params;
   DesItemID = Params.DesItemID;
   SourcePath = Params.SourcePath;
@@ -55,22 +56,62 @@ void TBackupOperater::SetParams(const TBackupParamsData &Params) {
 bool TLocalBackupOperater::getDesItemIsAvailable() {
   TBackupJobReporter &reporter = *Params->Reporter;
   reporter.SetDesIsLackSpace(DesItemID, false);
-  const bool exists = MyHardDisk::getPathDriverExist(DesItemID) && IsFolder(DesItemID);
+  bool exists = MyHardDisk::getPathDriverExist(DesItemID) && IsFolder(DesItemID);
+  if (exists) {
+    DesRoot = std::make_unique<TRootedFolder>(DesItemID);
+    exists = DesRoot->IsOpen();
+  }
+  const std::string knownID = DesItemInfoReadUtil::ReadFileSystemID(DesItemID);
+  const std::string currentID = exists ? DesRoot->getFileSystemID() : std::string();
+  if (exists && !knownID.empty() && currentID != knownID) {
+    // Another file system under the same name: the volume that was there
+    // is gone and its mount point is left. Nothing is written into it.
+    reporter.Trace("Destination On Another File System", DesItemID);
+    exists = false;
+  }
   reporter.SetDesIsExist(DesItemID, exists);
   if (!exists)
     return false;
-  std::string copyFolder = MyFilePath::getLocalBackupPath(DesItemID, SourcePath);
-  if (IsFile)
-    copyFolder = ParentOf(copyFolder);
-  std::error_code error;
-  std::filesystem::create_directories(copyFolder, error);
   const bool writable = MyFilePath::getIsModify(DesItemID);
   reporter.SetDesIsWrite(DesItemID, writable);
-  return writable;
+  if (!writable)
+    return false;
+  if (knownID.empty() && !currentID.empty())
+    reporter.SetDesFileSystemID(DesItemID, currentID);
+
+  SpaceReader = std::make_unique<TFreeSpaceReader>(*DesRoot);
+  CopyFinisher = std::make_unique<TLocalCopyFinisher>(*Params);
+  Params->DesRoot = DesRoot.get();
+  Params->SpaceReader = SpaceReader.get();
+  Params->CopyFinisher = CopyFinisher.get();
+  if (Params->BackupCancelReader)
+    Params->BackupCancelReader->SetParams(*Params);
+  // The item's own copy folder, with the source folder's permission bits.
+  std::string copyFolder = MyFilePath::getLocalBackupPath(DesItemID, SourcePath);
+  std::string sourceFolder = SourcePath;
+  if (IsFile) {
+    copyFolder = ParentOf(copyFolder);
+    sourceFolder = ParentOf(SourcePath);
+  }
+  struct stat source {};
+  const mode_t mode =
+      ::stat(sourceFolder.c_str(), &source) == 0 ? (source.st_mode & 0777) | 0700 : 0755;
+  TUniqueFd folder = DesRoot->OpenFolder(copyFolder, true, mode);
+  if (folder.IsValid() && !IsFile)
+    ::fchmod(folder.Get(), mode);
+  return true;
 }
 
 void TLocalBackupOperater::SetBackupCompleted() {
   Params->Reporter->SetLocalBackupCompleted(DesItemID, SourcePath);
+}
+
+bool TLocalBackupOperater::FinishWrites() {
+  if (!CopyFinisher)
+    return true;
+  const bool finished = CopyFinisher->Flush();
+  // Removals and editions moved since the last sync too.
+  return DesRoot->Sync() && finished;
 }
 
 std::unique_ptr<TBackupFileCompareHandler> TLocalBackupOperater::CreaterFileCompareHandler() {
@@ -103,10 +144,16 @@ void TBackupProcessHandle::Update() {
   Reporter.Trace("Backup Start", SourcePath);
   if (!getIsRun() || !ReadDesItemIsAvailable() || !ReadSourceIsExist())
     return;
-  if (!ContinuesHandle() || !ScanHandle())
-    return;
-  SetSpaceInfo();
-  if (ResultHandle() && BackupItemInfoReadUtil::ReadIsCompleted(DesItemID, SourcePath)) {
+  bool isDone = ContinuesHandle() && ScanHandle();
+  if (isDone) {
+    SetSpaceInfo();
+    isDone = ResultHandle();
+  }
+  // Also after a stop: what was copied takes its place.
+  FinishHandle();
+  // Completed only when nothing of the source was left out.
+  if (isDone && getIsRun() && BackupParamsData.Progress->getIsAllBackuped() &&
+      BackupItemInfoReadUtil::ReadIsCompleted(DesItemID, SourcePath)) {
     Reporter.RefreshLastSyncTime(DesItemID, SourcePath);
     CompletedHandle();
   }
@@ -138,6 +185,8 @@ bool TBackupProcessHandle::ContinuesHandle() {
     handler->SetParams(BackupParamsData);
     handler->Update();
   }
+  // The continued copies are in place before the compare looks.
+  BackupOperator.FinishWrites();
   return getIsRun();
 }
 
@@ -168,8 +217,16 @@ bool TBackupProcessHandle::ScanHandle() {
     TotalCount = compare->FileCount;
     TotalCompleted = compare->CompletedSize;
     isStopped = compare->ReadIsStopped();
+    if (BackupParamsData.LastSourceFileSystemID.empty()) {
+      const std::string sourceID = MyFileSystemID::Of(SourcePath);
+      if (!sourceID.empty())
+        Reporter.SetSourceFileSystemID(DesItemID, SourcePath, sourceID);
+    }
   }
-  Reporter.SetScanErrors(DesItemID, SourcePath, ScanErrorList);
+  if (!ScanErrorList.empty()) {
+    BackupParamsData.Progress->SetIsLeftOut();
+    Reporter.SetScanErrors(DesItemID, SourcePath, ScanErrorList);
+  }
   // A stopped compare is incomplete: none of its results is applied.
   return !isStopped && getIsRun();
 }
@@ -202,9 +259,13 @@ bool TBackupProcessHandle::ResultHandle() {
   return getIsRun();
 }
 
+void TBackupProcessHandle::FinishHandle() {
+  if (!BackupOperator.FinishWrites())
+    BackupParamsData.Progress->SetIsLeftOut();
+  BackupParamsData.Progress->Flush();
+}
+
 void TBackupProcessHandle::CompletedHandle() {
-  // What the job wrote is on the disk before it says so.
-  MyFileSyncUtil::SyncFileSystem(DesItemID);
   BackupOperator.SetBackupCompleted();
   TCompletedHintParams hint;
   hint.DesItemID = DesItemID;
@@ -248,10 +309,15 @@ bool TBackupStartHandle::IniParamsData() {
   p.ExcludeFilterList = BackupItemInfoReadUtil::ReadExcludeFilter(DesItemID, SourcePath);
   if (p.IsEncrypted)
     p.CipherKey = TFileCipherKey::Derive(p.Password);
+  p.LastSourceFileSystemID = BackupItemInfoReadUtil::ReadSourceFileSystemID(DesItemID, SourcePath);
+  p.SkipFolderPath = MyBackupPlaceUtil::getDesBelowSource(DesItemID, SourcePath);
+  Progress = std::make_unique<TBackupJobProgress>(Handler.ReadReporter(), DesItemID, SourcePath,
+                                                  Handler.ReadClock());
   p.SpeedReader = TimeReader.get();
   p.BackupCancelReader = BackupCancelReader.get();
   p.BackupAnalyzer = BackupAnalyzer.get();
   p.Reporter = &Handler.ReadReporter();
+  p.Progress = Progress.get();
   BackupOperator->SetParams(p);
   BackupCancelReader->SetParams(p);
   return true;
@@ -278,9 +344,9 @@ void TBackupHandleThread::Execute() {
     try {
       TBackupStartHandle(Handler, *job).Update();
     } catch (const std::exception &error) {
-      reporter.BackupFileError(error.what());
+      reporter.JobError(job->DesItemID, job->BackupPath, error.what());
     } catch (...) {
-      reporter.BackupFileError("unknown error");
+      reporter.JobError(job->DesItemID, job->BackupPath, "unknown error");
     }
     // The handler lets the item be queued again before the item is shown
     // as stopped: a start that comes in between either still sees it
@@ -300,8 +366,8 @@ void TBackupHandleThread::Execute() {
 
 // ---------------------------------------------------------------------------
 
-TMyBackupHandler::TMyBackupHandler(TBackupJobReporter *Reporter, const TClock &Clock)
-    : Reporter(Reporter ? Reporter : &ModelReporter), Clock(Clock) {}
+TMyBackupHandler::TMyBackupHandler(TBackupJobReporter &Reporter, const TClock &Clock)
+    : Reporter(Reporter), Clock(Clock) {}
 
 TMyBackupHandler::~TMyBackupHandler() { StopScan(); }
 

@@ -12,7 +12,9 @@
 #include "backup/engine/BackupCompare.h"
 #include "backup/engine/BackupParams.h"
 #include "backup/engine/BackupResult.h"
+#include "backup/engine/LocalBackupCopy.h"
 #include "foundation/DebugThread.h"
+#include "platform/RootedFolder.h"
 
 #include <condition_variable>
 #include <deque>
@@ -59,16 +61,20 @@ private:
 class TBackupOperater {
 public:
   virtual ~TBackupOperater() = default;
-  virtual void SetParams(const TBackupParamsData &Params);
+  // The job's parameters, which the operator completes with what it opens
+  // for the job.
+  virtual void SetParams(TBackupParamsData &Params);
   virtual bool getDesItemIsAvailable() = 0;
   virtual void SetBackupCompleted() = 0;
   virtual std::unique_ptr<TBackupFileCompareHandler> CreaterFileCompareHandler() = 0;
   virtual std::unique_ptr<TBackupFolderCompareHandler> CreaterFolderCompareHandler() = 0;
   virtual std::unique_ptr<TBackupContinuesHandler> CreaterContinuesHandler() = 0;
   virtual std::unique_ptr<TFileBackupHandler> CreaterFileBackupHandler() = 0;
+  // Everything the job wrote is on the disk (false when that failed).
+  virtual bool FinishWrites() = 0;
 
 protected:
-  const TBackupParamsData *Params = nullptr;
+  TBackupParamsData *Params = nullptr;
   std::string DesItemID;
   std::string SourcePath;
   bool IsFile = false;
@@ -76,15 +82,23 @@ protected:
 
 class TLocalBackupOperater : public TBackupOperater {
 public:
-  // The destination folder itself must exist: it is never created, so a
-  // missing mount is shown as missing instead of being filled on the disk
-  // below it.
+  // The destination folder itself must exist and be on the file system it
+  // was on when a job first wrote there: it is never created, so a missing
+  // mount (its empty mount point) is shown as missing instead of being
+  // filled on the disk below it. The folder is opened once; every write of
+  // the job stays beneath it.
   bool getDesItemIsAvailable() override;
   void SetBackupCompleted() override;
   std::unique_ptr<TBackupFileCompareHandler> CreaterFileCompareHandler() override;
   std::unique_ptr<TBackupFolderCompareHandler> CreaterFolderCompareHandler() override;
   std::unique_ptr<TBackupContinuesHandler> CreaterContinuesHandler() override;
   std::unique_ptr<TFileBackupHandler> CreaterFileBackupHandler() override;
+  bool FinishWrites() override;
+
+private:
+  std::unique_ptr<TRootedFolder> DesRoot;
+  std::unique_ptr<TFreeSpaceReader> SpaceReader;
+  std::unique_ptr<TLocalCopyFinisher> CopyFinisher;
 };
 
 class TBackupProcessHandle {
@@ -107,6 +121,8 @@ private:
   bool ScanHandle();
   void SetSpaceInfo();
   bool ResultHandle();
+  // Every copy of the job takes its place, every report is handed on.
+  void FinishHandle();
   void CompletedHandle();
 
   TBackupParamsData &BackupParamsData;
@@ -136,6 +152,7 @@ private:
   std::unique_ptr<TSpeedReader> TimeReader;
   std::unique_ptr<TBackupCancelReader> BackupCancelReader;
   std::unique_ptr<TBackupAnalyzer> BackupAnalyzer;
+  std::unique_ptr<TBackupJobProgress> Progress;
   std::unique_ptr<TBackupParamsData> BackupParamsData;
   std::unique_ptr<TBackupOperater> BackupOperator;
 };
@@ -155,9 +172,7 @@ private:
 
 class TMyBackupHandler {
 public:
-  // Without a reporter, the model's own one.
-  explicit TMyBackupHandler(TBackupJobReporter *Reporter = nullptr,
-                            const TClock &Clock = TClock::System());
+  explicit TMyBackupHandler(TBackupJobReporter &Reporter, const TClock &Clock = TClock::System());
   ~TMyBackupHandler();
   TMyBackupHandler(const TMyBackupHandler &) = delete;
   TMyBackupHandler &operator=(const TMyBackupHandler &) = delete;
@@ -177,7 +192,7 @@ public:
 
   bool getIsRun() const { return RunFlags.getIsRun(); }
   const TBackupRunFlags &ReadRunFlags() const { return RunFlags; }
-  TBackupJobReporter &ReadReporter() { return *Reporter; }
+  TBackupJobReporter &ReadReporter() { return Reporter; }
   const TClock &ReadClock() const { return Clock; }
   TBackupTimerList &ReadTimerList() { return BackupTimerList; }
 
@@ -187,8 +202,7 @@ private:
   void JobDone();
   void WorkerDone();
 
-  TBackupModelReporter ModelReporter;
-  TBackupJobReporter *Reporter;
+  TBackupJobReporter &Reporter;
   const TClock &Clock;
   TBackupRunFlags RunFlags;
 

@@ -3,10 +3,9 @@
 // speed, resume marks, per-file errors, log records, hints. The job never
 // touches the model or the views itself; it reports here.
 //
-// TBackupModelReporter writes what belongs to the backup model through its
-// access objects (resume marks, sizes, completion) and nothing else; the
-// program's handler reports through TBackupApiReporter, which hands every
-// report to the backup operations (model, views, store, log, notices).
+// Every report is pure: a reporter must take each one. The program's
+// reporter, TBackupApiReporter, hands them to the backup operations
+// (model, views, store, log, notices).
 
 #include "backup/engine/ScanInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
@@ -28,63 +27,66 @@ public:
 
   // A record of the activity trace: the job's steps, each compared
   // folder, each copied batch and each edition moved. Tests watch it.
-  virtual void Trace(const std::string &Step, const std::string &Path);
+  virtual void Trace(const std::string &Step, const std::string &Path) = 0;
 
   // Worker.
-  virtual void BackupStart() {}
-  virtual void BackupStop() {}
-  virtual void BackupPause() {}
-  virtual void SetStopBackup(const std::string & /*DesItemID*/, const std::string & /*Path*/) {}
-  virtual void BackupFileError(const std::string & /*Message*/) {}
+  virtual void BackupStart() = 0;
+  virtual void BackupStop() = 0;
+  virtual void BackupPause() = 0;
+  virtual void SetStopBackup(const std::string &DesItemID, const std::string &Path) = 0;
+  // The job ended with an unexpected error; the item stays incomplete.
+  virtual void JobError(const std::string &DesItemID, const std::string &Path,
+                        const std::string &Message) = 0;
 
   // Destination and source.
-  virtual void SetDesIsExist(const std::string & /*DesItemID*/, bool /*IsExist*/) {}
-  virtual void SetDesIsWrite(const std::string & /*DesItemID*/, bool /*IsWrite*/) {}
-  virtual void SetDesIsLackSpace(const std::string & /*DesItemID*/, bool /*IsLack*/) {}
-  virtual void SetSourceIsExist(const std::string & /*DesItemID*/, const std::string & /*Path*/,
-                                bool /*IsExist*/) {}
+  virtual void SetDesIsExist(const std::string &DesItemID, bool IsExist) = 0;
+  virtual void SetDesIsWrite(const std::string &DesItemID, bool IsWrite) = 0;
+  virtual void SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) = 0;
+  virtual void SetDesFileSystemID(const std::string &DesItemID, const std::string &ID) = 0;
+  virtual void SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
+                                bool IsExist) = 0;
+  virtual void SetSourceFileSystemID(const std::string &DesItemID, const std::string &Path,
+                                     const std::string &ID) = 0;
 
   // Run state and sizes.
-  virtual void SetStartBackup(const std::string & /*DesItemID*/, const std::string & /*Path*/) {}
-  virtual void SetAnalyzeBackup(const std::string & /*DesItemID*/, const std::string & /*Path*/) {}
-  virtual void SetScaningCount(const std::string & /*DesItemID*/, const std::string & /*Path*/,
-                               int32_t /*FileCount*/) {}
-  virtual void SetScanErrors(const std::string & /*DesItemID*/, const std::string & /*Path*/,
-                             const TScanErrorList & /*Errors*/) {}
-  virtual void SetSpaceInfo(const TBackupSetSpaceParams &Params);
+  virtual void SetStartBackup(const std::string &DesItemID, const std::string &Path) = 0;
+  virtual void SetAnalyzeBackup(const std::string &DesItemID, const std::string &Path) = 0;
+  virtual void SetScaningCount(const std::string &DesItemID, const std::string &Path,
+                               int32_t FileCount) = 0;
+  // What the scan left out: one error row and one failed-file record each.
+  virtual void SetScanErrors(const std::string &DesItemID, const std::string &Path,
+                             const TScanErrorList &Errors) = 0;
+  virtual void SetSpaceInfo(const TBackupSetSpaceParams &Params) = 0;
   virtual void AddBackupCompletedSpace(const std::string &DesItemID, const std::string &Path,
-                                       int64_t Bytes);
-  virtual void SetSpeed(const std::string & /*DesItemID*/, const std::string & /*Path*/,
-                        int64_t /*Speed*/) {}
-  virtual void RefreshLastSyncTime(const std::string &DesItemID, const std::string &Path);
-  virtual void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path);
+                                       int64_t Bytes) = 0;
+  virtual void SetSpeed(const std::string &DesItemID, const std::string &Path,
+                        int64_t Speed) = 0;
+  virtual void RefreshLastSyncTime(const std::string &DesItemID, const std::string &Path) = 0;
+  virtual void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) = 0;
 
   // Resume marks.
   virtual void AddContinus(const std::string &DesItemID, const std::string &Path,
-                           const std::string &FilePath, int64_t FileSize, TDateTime FileTime);
+                           const std::string &FilePath, int64_t FileSize, TDateTime FileTime) = 0;
   virtual void RemoveContinus(const std::string &DesItemID, const std::string &Path,
-                              const std::string &FilePath);
+                              const std::string &FilePath) = 0;
 
   // Per-file errors.
-  virtual void ReadFileError(const TBackupErrorAddParams & /*Params*/) {}
-  virtual void WriteFileError(const TBackupErrorAddParams & /*Params*/) {}
+  virtual void ReadFileError(const TBackupErrorAddParams &Params) = 0;
+  virtual void WriteFileError(const TBackupErrorAddParams &Params) = 0;
   // The copy could not be kept as an edition, so its replacement was not
   // written.
-  virtual void KeepEditionError(const TBackupErrorAddParams & /*Params*/) {}
+  virtual void KeepEditionError(const TBackupErrorAddParams &Params) = 0;
 
-  // Backup log.
-  virtual void AddCompleted(const TBackupLogAddParams & /*Params*/) {}
-  virtual void AddIncompleted(const std::string & /*DesItemID*/, const std::string & /*Path*/,
-                              const std::string & /*FilePath*/) {}
+  // Backup log: the copied files, many at a time, and a failed one.
+  virtual void AddCompleted(const std::vector<TBackupLogAddParams> &List) = 0;
+  virtual void AddIncompleted(const std::string &DesItemID, const std::string &Path,
+                              const std::string &FilePath) = 0;
 
   // Hints.
-  virtual void ShowBackuping(const std::string & /*SourcePath*/, const std::string & /*DesName*/) {}
-  virtual void ShowBackupCompleted(const TCompletedHintParams & /*Params*/) {}
-  virtual void SetBackupReal(bool /*IsReal*/) {}
-  virtual void ShowJobFinishHint(const std::string & /*SourcePath*/) {}
+  virtual void ShowBackuping(const std::string &SourcePath, const std::string &DesName) = 0;
+  virtual void ShowBackupCompleted(const TCompletedHintParams &Params) = 0;
+  virtual void SetBackupReal(bool IsReal) = 0;
+  virtual void ShowJobFinishHint(const std::string &SourcePath) = 0;
 };
-
-// The default: the model's share of the reports.
-class TBackupModelReporter : public TBackupJobReporter {};
 
 } // namespace vm

@@ -1,22 +1,15 @@
 #include "backup/engine/BackupParams.h"
 
-#include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/LocalBackupCopy.h"
+#include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/RecycleHandle.h"
 #include "backup/model/MyBackupDataInfo.h"
 #include "foundation/MyFilePath.h"
+#include "platform/RootedFolder.h"
 
 #include <cmath>
-#include <sys/stat.h>
 
 namespace vm {
-
-namespace {
-TDateTime ToDateTime(std::chrono::system_clock::time_point Time) {
-  return TDateTime::FromUnixSeconds(
-      std::chrono::duration_cast<std::chrono::seconds>(Time.time_since_epoch()).count());
-}
-} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -26,6 +19,8 @@ TBackupCancelReader::TBackupCancelReader(const TBackupRunFlags &RunFlags, const 
 void TBackupCancelReader::SetParams(const TBackupParamsData &Params) {
   DesItemID = Params.DesItemID;
   SourcePath = Params.SourcePath;
+  DesRoot = Params.DesRoot;
+  Reporter = Params.Reporter;
 }
 
 bool TBackupCancelReader::getIsRun() {
@@ -34,10 +29,81 @@ bool TBackupCancelReader::getIsRun() {
   const auto now = Clock.getMonotonic();
   if (now - ScanTime >= std::chrono::seconds(1)) {
     IsEnabled = BackupItemInfoReadUtil::ReadIsEnable(DesItemID, SourcePath);
+    if (IsEnabled && DesRoot && DesRoot->getIsGone()) {
+      IsEnabled = false;
+      if (Reporter)
+        Reporter->SetDesIsExist(DesItemID, false);
+    }
     if (IsEnabled)
       ScanTime = now;
   }
   return IsEnabled;
+}
+
+// ---------------------------------------------------------------------------
+
+TBackupJobProgress::TBackupJobProgress(TBackupJobReporter &Reporter, std::string DesItemID,
+                                       std::string SourcePath, const TClock &Clock)
+    : Reporter(Reporter), DesItemID(std::move(DesItemID)), SourcePath(std::move(SourcePath)),
+      Clock(Clock), LastFlush(Clock.getMonotonic()) {}
+
+void TBackupJobProgress::AddCompletedSpace(int64_t Bytes) {
+  std::unique_lock lock(Lock);
+  PendingSpace += Bytes;
+  FlushIfDue(lock);
+}
+
+void TBackupJobProgress::AddCompletedFile(const std::string &FilePath, TDateTime FileTime) {
+  const TDateTime now = TDateTime::Now(Clock);
+  TBackupLogAddParams log;
+  log.DesItemID = DesItemID;
+  log.SourcePath = SourcePath;
+  log.BackupDate = TDateTime(std::floor(now.getValue()));
+  log.FilePath = FilePath;
+  log.FileTime = FileTime;
+  log.BackupTime = now;
+  std::unique_lock lock(Lock);
+  FailedFiles.erase(FilePath);
+  PendingLogs.push_back(std::move(log));
+  FlushIfDue(lock);
+}
+
+void TBackupJobProgress::AddFailedFile(const std::string &FilePath) {
+  {
+    std::lock_guard lock(Lock);
+    FailedFiles.insert(FilePath);
+  }
+  Reporter.AddIncompleted(DesItemID, SourcePath, FilePath);
+}
+
+bool TBackupJobProgress::getIsAllBackuped() {
+  std::lock_guard lock(Lock);
+  return !IsLeftOut.load() && FailedFiles.empty();
+}
+
+void TBackupJobProgress::Flush() {
+  std::unique_lock lock(Lock);
+  FlushLocked(lock);
+}
+
+void TBackupJobProgress::FlushIfDue(std::unique_lock<std::mutex> &Lock) {
+  if (Clock.getMonotonic() - LastFlush >= FlushInterval)
+    FlushLocked(Lock);
+}
+
+void TBackupJobProgress::FlushLocked(std::unique_lock<std::mutex> &Lock) {
+  LastFlush = Clock.getMonotonic();
+  const int64_t space = PendingSpace;
+  PendingSpace = 0;
+  std::vector<TBackupLogAddParams> logs = std::move(PendingLogs);
+  PendingLogs.clear();
+  // Reported outside the lock: the reporter may take locks of its own.
+  Lock.unlock();
+  if (space != 0)
+    Reporter.AddBackupCompletedSpace(DesItemID, SourcePath, space);
+  if (!logs.empty())
+    Reporter.AddCompleted(logs);
+  Lock.lock();
 }
 
 // ---------------------------------------------------------------------------
@@ -61,15 +127,17 @@ void TBackupCopyFileOperator::AddSpeedSpace(int64_t Bytes) {
 
 void TBackupCopyFileOperator::RefreshCompletedSpace() {
   const int64_t bytes = ReadLastCompletedSpace();
-  if (bytes != 0)
-    Params->Reporter->AddBackupCompletedSpace(DesItemID, SourcePath, bytes);
+  if (bytes != 0 && Params->Progress)
+    Params->Progress->AddCompletedSpace(bytes);
 }
 
 void TBackupCopyFileOperator::MarkContinusCopy() {
   if (!BackupItemInfoReadUtil::ReadIsEnable(DesItemID, SourcePath))
     return;
   Params->Reporter->AddContinus(DesItemID, SourcePath, ReadFilePath(), ReadFileSize(),
-                                ToDateTime(ReadFileTime()));
+                                TDateTime::FromUnixSeconds(std::chrono::duration_cast<std::chrono::seconds>(
+                                                               ReadFileTime().time_since_epoch())
+                                                               .count()));
 }
 
 void TBackupCopyFileOperator::DesWriteSpaceLack() {
@@ -83,23 +151,6 @@ TBackupErrorAddParams TBackupCopyFileOperator::ErrorParams() const {
 void TBackupCopyFileOperator::ReadFileError() { Params->Reporter->ReadFileError(ErrorParams()); }
 
 void TBackupCopyFileOperator::WriteFileError() { Params->Reporter->WriteFileError(ErrorParams()); }
-
-// ---------------------------------------------------------------------------
-
-void AddCompletedLog(const TBackupParamsData &Params, const std::string &FilePath) {
-  TLocalFileFindHandle find;
-  find.SetFilePath(FilePath);
-  find.Update();
-  const TDateTime now = TDateTime::Now();
-  TBackupLogAddParams log;
-  log.DesItemID = Params.DesItemID;
-  log.SourcePath = Params.SourcePath;
-  log.BackupDate = TDateTime(std::floor(now.getValue()));
-  log.FilePath = FilePath;
-  log.FileTime = find.getIsExist() ? find.getFileTime() : now;
-  log.BackupTime = now;
-  Params.Reporter->AddCompleted(log);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -127,12 +178,11 @@ void TBackupContinuesHandler::RemoveMark() {
 void TBackupContinuesHandler::Update() {
   if (ReadIsSourceChanged() || !ReadDestinationPos()) {
     RemoveMark();
+    RemoveUnfinished();
     return;
   }
-  if (FileCopy()) {
+  if (FileCopy())
     RemoveMark();
-    AddCompletedLog(*Params, FilePath);
-  }
 }
 
 void TLocalBackupContinuesHandler::Update() {
@@ -146,10 +196,15 @@ bool TLocalBackupContinuesHandler::ReadDestinationPos() {
   // The unfinished copy is what continues.
   struct stat info {};
   const std::string part = MyPartCopyUtil::getPartPath(DesFilePath);
-  if (::stat(part.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (!Params->DesRoot || !Params->DesRoot->Stat(part, info) || !S_ISREG(info.st_mode))
     return false;
   Position = static_cast<int64_t>(info.st_size);
   return Position <= FileSize;
+}
+
+void TLocalBackupContinuesHandler::RemoveUnfinished() {
+  if (Params->DesRoot)
+    Params->DesRoot->Unlink(MyPartCopyUtil::getPartPath(DesFilePath));
 }
 
 bool TLocalBackupContinuesHandler::FileCopy() {

@@ -11,11 +11,18 @@
 #include "foundation/Clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace vm {
+
+class TRootedFolder;
+class TLocalCopyFinisher;
 
 // The two run flags of the backup handler, read by every cancel test from
 // any thread. IsBackupRun is false while the user has stopped backing up,
@@ -44,7 +51,8 @@ public:
   virtual ~TBackupCancelReader() = default;
   virtual void SetParams(const TBackupParamsData &Params);
   // The handler's flags; at most once a second also whether the item is
-  // still enabled.
+  // still enabled and whether a local destination's folder is still there
+  // (a deleted one stops the job as missing, and is never made again).
   virtual bool getIsRun();
 
 protected:
@@ -52,8 +60,45 @@ protected:
   const TClock &Clock;
   std::string DesItemID;
   std::string SourcePath;
+  const TRootedFolder *DesRoot = nullptr;
+  TBackupJobReporter *Reporter = nullptr;
   TClock::TMonotonic ScanTime;
   bool IsEnabled = true;
+};
+
+// The job's progress, handed on in batches: completed bytes and copied
+// files go to the reporter at most every 100 ms and when the job ends. It
+// also knows whether anything of the source was left out (a file the scan
+// refused, one whose copy failed and did not succeed later in the job), in
+// which case the item must not be completed.
+class TBackupJobProgress {
+public:
+  static constexpr auto FlushInterval = std::chrono::milliseconds(100);
+
+  TBackupJobProgress(TBackupJobReporter &Reporter, std::string DesItemID, std::string SourcePath,
+                     const TClock &Clock = TClock::System());
+  void AddCompletedSpace(int64_t Bytes);
+  void AddCompletedFile(const std::string &FilePath, TDateTime FileTime);
+  // The file's failed-file record; it counts as left out until copied.
+  void AddFailedFile(const std::string &FilePath);
+  void SetIsLeftOut() { IsLeftOut.store(true); }
+  bool getIsAllBackuped();
+  // Hands on what is waiting.
+  void Flush();
+
+private:
+  void FlushLocked(std::unique_lock<std::mutex> &Lock);
+  void FlushIfDue(std::unique_lock<std::mutex> &Lock);
+
+  TBackupJobReporter &Reporter;
+  const std::string DesItemID, SourcePath;
+  const TClock &Clock;
+  std::atomic<bool> IsLeftOut{false};
+  std::mutex Lock;
+  int64_t PendingSpace = 0;
+  std::vector<TBackupLogAddParams> PendingLogs;
+  std::set<std::string> FailedFiles;
+  TClock::TMonotonic LastFlush;
 };
 
 class TBackupParamsData {
@@ -72,10 +117,21 @@ public:
   TFileFilterList ExcludeFilterList;
   // Derived once for the whole job when it is encrypted.
   std::shared_ptr<const TFileCipherKey> CipherKey;
+  // A folder below the source that is the destination itself (an item of an
+  // older store that holds its own destination): never listed.
+  std::string SkipFolderPath;
+  // The source's file system at the item's first listing (empty: none yet).
+  std::string LastSourceFileSystemID;
   TSpeedReader *SpeedReader = nullptr;
   TBackupCancelReader *BackupCancelReader = nullptr;
   TBackupAnalyzer *BackupAnalyzer = nullptr;
   TBackupJobReporter *Reporter = nullptr;
+  TBackupJobProgress *Progress = nullptr;
+  // Local destinations: the opened destination folder, beneath which every
+  // write stays, its free space, and the copies waiting for their sync.
+  const TRootedFolder *DesRoot = nullptr;
+  TFreeSpaceReader *SpaceReader = nullptr;
+  TLocalCopyFinisher *CopyFinisher = nullptr;
 };
 
 // Reports of the copies of a backup job.
@@ -114,6 +170,8 @@ public:
 protected:
   virtual bool ReadDestinationPos() = 0;
   virtual bool FileCopy() = 0;
+  // The unfinished copy of a dropped mark goes with it.
+  virtual void RemoveUnfinished() = 0;
   bool ReadIsSourceChanged() const;
   void RemoveMark();
 
@@ -138,11 +196,10 @@ public:
 protected:
   bool ReadDestinationPos() override;
   bool FileCopy() override;
+  void RemoveUnfinished() override;
 
   std::string DesFilePath;
 };
 
-// Writes the completed record of a copied source file.
-void AddCompletedLog(const TBackupParamsData &Params, const std::string &FilePath);
 
 } // namespace vm

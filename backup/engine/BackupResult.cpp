@@ -3,9 +3,8 @@
 #include "backup/engine/LocalBackupCopy.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
-#include "foundation/MyFileUtil.h"
+#include "platform/RootedFolder.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
@@ -27,10 +26,6 @@ std::string KindName(const TScanResultInfo &Result) {
   return "TScanResultInfo";
 }
 
-bool Exists(const std::string &Path) {
-  struct stat info {};
-  return ::lstat(Path.c_str(), &info) == 0;
-}
 } // namespace
 
 void TBackupResultHandler::SetParams(const TBackupParamsData &Params) {
@@ -55,14 +50,28 @@ bool TBackupResultHandler::Update() {
       return FolderAddHandle();
     if (dynamic_cast<TScanResultAddZipInfo *>(ScanResultInfo))
       return ZipAddHandle();
-    if (dynamic_cast<TScanResultRemoveFileInfo *>(ScanResultInfo))
-      return IsSaveDeleted ? FileRecycleHandle() : FileRemoveHandle();
+    if (dynamic_cast<TScanResultRemoveFileInfo *>(ScanResultInfo)) {
+      // A leftover unfinished copy is no version of anything.
+      const bool isUnfinished = MyPartCopyUtil::getIsPartName(SourceFilePath);
+      return IsSaveDeleted && !isUnfinished ? FileRecycleHandle() : FileRemoveHandle();
+    }
     if (dynamic_cast<TScanResultRemoveFolderInfo *>(ScanResultInfo))
       return IsSaveDeleted ? FolderRecycleHandle() : FolderRemoveHandle();
+  } catch (const std::exception &error) {
+    // The next result is applied; this one counts as failed.
+    Failed(error.what());
   } catch (...) {
-    // The next result is applied.
+    Failed("unknown error");
   }
   return false;
+}
+
+void TBackupResultHandler::Failed(const std::string &Message) {
+  Params->Reporter->Trace("Result Failed: " + Message, SourceFilePath);
+  if (dynamic_cast<TScanResultAddFileInfo *>(ScanResultInfo))
+    Params->Progress->AddFailedFile(SourceFilePath);
+  else
+    Params->Progress->SetIsLeftOut();
 }
 
 // ---------------------------------------------------------------------------
@@ -77,17 +86,19 @@ bool TLocalBackupResultHandle::FileAddHandle() {
   if (IsEncrypted)
     DesFilePath += ExtPassword;
   const bool ok = MyLocalBackupCopyUtil::CopyFile(*Params, SourceFilePath, DesFilePath, 0);
-  if (ok)
-    AddCompletedLog(*Params, SourceFilePath);
-  else
-    Params->Reporter->AddIncompleted(DesItemID, SourcePath, SourceFilePath);
+  if (!ok)
+    Params->Progress->AddFailedFile(SourceFilePath);
   return ok;
 }
 
 bool TLocalBackupResultHandle::FolderAddHandle() {
-  std::error_code error;
-  std::filesystem::create_directories(DesFilePath, error);
-  return !error;
+  // The copy's folder keeps the source folder's permission bits, and its
+  // owner may always write into it.
+  struct stat source {};
+  const mode_t mode =
+      ::stat(SourceFilePath.c_str(), &source) == 0 ? (source.st_mode & 0777) | 0700 : 0755;
+  TUniqueFd folder = Params->DesRoot->OpenFolder(DesFilePath, true, mode);
+  return folder.IsValid() && ::fchmod(folder.Get(), mode) == 0;
 }
 
 bool TLocalBackupResultHandle::ZipAddHandle() {
@@ -95,17 +106,15 @@ bool TLocalBackupResultHandle::ZipAddHandle() {
   return false;
 }
 
-bool TLocalBackupResultHandle::FileRemoveHandle() {
-  return ::unlink(DesFilePath.c_str()) == 0 || !Exists(DesFilePath);
-}
+bool TLocalBackupResultHandle::FileRemoveHandle() { return Params->DesRoot->Unlink(DesFilePath); }
 
 bool TLocalBackupResultHandle::FolderRemoveHandle() {
-  MyFolderDelete::DeleteDir(DesFilePath);
-  return !Exists(DesFilePath);
+  return Params->DesRoot->RemoveTree(DesFilePath);
 }
 
 bool TLocalBackupResultHandle::FileRecycleHandle() {
   TFileRecycleHandle recycle;
+  recycle.SetRoot(*Params->DesRoot);
   recycle.SetPathInfo(DesFilePath, RecycleFilePath);
   recycle.SetSaveDeletedEdition(KeedEditionCount);
   TBackupJobReporter *reporter = Params->Reporter;
@@ -117,6 +126,7 @@ bool TLocalBackupResultHandle::FileRecycleHandle() {
 
 bool TLocalBackupResultHandle::FolderRecycleHandle() {
   TFolderRecycleHandle recycle;
+  recycle.SetRoot(*Params->DesRoot);
   recycle.SetPathInfo(DesFilePath, RecycleFilePath);
   recycle.SetKeepEditionCount(KeedEditionCount);
   TBackupJobReporter *reporter = Params->Reporter;
@@ -183,7 +193,7 @@ void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
     Params->Reporter->KeepEditionError({DesItemID, SourcePath, Result->SourceFilePath,
                                         static_cast<TScanResultAddFileInfo *>(Result)->FileSize,
                                         0, ""});
-    Params->Reporter->AddIncompleted(DesItemID, SourcePath, Result->SourceFilePath);
+    Params->Progress->AddFailedFile(Result->SourceFilePath);
     return;
   }
   if (!Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result)) {

@@ -26,10 +26,13 @@ public:
     ScanResultInfo = Result;
     SourceFilePath = Result ? Result->SourceFilePath : std::string();
   }
-  // True when the result was carried out. Nothing is thrown.
+  // True when the result was carried out. Nothing is thrown: an error
+  // thrown inside counts as a failure of the result, so the item is not
+  // completed.
   virtual bool Update();
 
 protected:
+  void Failed(const std::string &Message);
   virtual bool FileAddHandle() = 0;
   virtual bool FolderAddHandle() = 0;
   virtual bool ZipAddHandle() = 0;

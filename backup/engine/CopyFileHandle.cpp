@@ -1,6 +1,7 @@
 #include "backup/engine/CopyFileHandle.h"
 
 #include "foundation/DebugLock.h"
+#include "platform/RootedFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +96,28 @@ int64_t TCopyFileOperator::ReadLastCompletedSpace() {
 
 // ---------------------------------------------------------------------------
 
+TFreeSpaceReader::TFreeSpaceReader(const TRootedFolder &Root, const TClock &Clock)
+    : Root(Root), Clock(Clock) {}
+
+bool TFreeSpaceReader::ReadHasRoom(int64_t Bytes) {
+  std::lock_guard guard(Lock);
+  const auto now = Clock.getMonotonic();
+  const bool isStale = !IsRead || now - ReadTime >= std::chrono::seconds(1);
+  if (isStale || (FreeSize >= 0 && FreeSize < Bytes)) {
+    FreeSize = Root.getFreeSize();
+    ReadTime = now;
+    IsRead = true;
+  }
+  if (FreeSize < 0)
+    return true;
+  if (FreeSize < Bytes)
+    return false;
+  FreeSize -= Bytes; // what the copies since the last look used
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
 TCopyFileHandle::TCopyFileHandle(const TClock &Clock) : RefreshCopyReader(Clock) {}
 
 TCopyFileHandle::~TCopyFileHandle() {
@@ -129,7 +152,7 @@ void TCopyFileHandle::SetCopyFileOperator(TCopyFileOperator *Operator) {
 std::chrono::system_clock::time_point TCopyFileHandle::ReadFileTime() const {
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(FileTime.Seconds) + std::chrono::nanoseconds(FileTime.Nanoseconds)));
+          std::chrono::seconds(FileTime.tv_sec) + std::chrono::nanoseconds(FileTime.tv_nsec)));
 }
 
 void TCopyFileHandle::CloseStreams() {
@@ -143,7 +166,14 @@ void TCopyFileHandle::CloseStreams() {
 bool TCopyFileHandle::Update() {
   try {
     TDebugLock::Global().DebugFile("Copy File", SourceFilePath);
-    return OpenAndCopy();
+    if (DesRoot)
+      return OpenAndCopy(*DesRoot);
+    // Without a root the copy's folder is made as named and is the root.
+    const fs::path folder = fs::path(DesFilePath).parent_path();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const TRootedFolder ownFolder(folder.string());
+    return OpenAndCopy(ownFolder);
   } catch (...) {
     CloseStreams();
     CopyFileOperator->WriteFileError();
@@ -151,63 +181,66 @@ bool TCopyFileHandle::Update() {
   }
 }
 
-bool TCopyFileHandle::OpenAndCopy() {
-  auto &op = *CopyFileOperator;
-  struct stat desInfo {};
-  const bool desExists = ::stat(DesFilePath.c_str(), &desInfo) == 0 && S_ISREG(desInfo.st_mode);
-  if (FilePos > 0 && !desExists)
-    return false;
-
-  struct stat sourceInfo {};
-  if (::stat(SourceFilePath.c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
-    op.ReadFileError();
+bool TCopyFileHandle::OpenSource() {
+  ReadStream = ::open(SourceFilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat info {};
+  if (ReadStream < 0 || ::fstat(ReadStream, &info) != 0 || !S_ISREG(info.st_mode)) {
+    CloseStreams();
     return false;
   }
-  FileSize = sourceInfo.st_size;
-  FileTime.Seconds = sourceInfo.st_mtim.tv_sec;
-  FileTime.Nanoseconds = sourceInfo.st_mtim.tv_nsec;
+  FileSize = info.st_size;
+  FileTime = info.st_mtim;
+  FileMode = info.st_mode & 0777;
+  IsSparse = static_cast<int64_t>(info.st_blocks) * 512 < FileSize;
+  return true;
+}
 
-  // Resume only over what the copy really holds, from a whole piece on.
+bool TCopyFileHandle::OpenDestination(const TRootedFolder &Root) {
   if (FilePos > 0) {
-    FilePos = std::min<int64_t>(FilePos, desInfo.st_size);
+    // Resume only over what the copy really holds, from a whole piece on.
+    WriteStream = Root.OpenFile(DesFilePath, O_WRONLY).Release();
+    struct stat info {};
+    if (WriteStream < 0 || ::fstat(WriteStream, &info) != 0)
+      return false;
+    FilePos = std::min<int64_t>(FilePos, info.st_size);
     if (FilePos > FileSize)
       FilePos = 0;
     FilePos -= FilePos % ReadPieceSize;
+    DesInode = info.st_ino;
+    return ::ftruncate(WriteStream, FilePos) == 0;
   }
-
-  const int64_t freeSize = MyFileSyncUtil::getFreeSize(DesFilePath);
-  if (freeSize >= 0 && freeSize < FileSize - FilePos) {
-    op.DesWriteSpaceLack();
+  WriteStream = Root.CreateFile(DesFilePath, 0600).Release();
+  struct stat info {};
+  if (WriteStream < 0 || ::fstat(WriteStream, &info) != 0)
     return false;
-  }
+  DesInode = info.st_ino;
+  return true;
+}
 
-  ReadStream = ::open(SourceFilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat opened {};
-  if (ReadStream < 0 || ::fstat(ReadStream, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_size != FileSize) {
-    CloseStreams();
+bool TCopyFileHandle::OpenAndCopy(const TRootedFolder &Root) {
+  auto &op = *CopyFileOperator;
+  if (FilePos > 0) {
+    struct stat desInfo {};
+    if (!Root.Stat(DesFilePath, desInfo) || !S_ISREG(desInfo.st_mode))
+      return false; // nothing to resume
+  }
+  if (!OpenSource()) {
     op.ReadFileError();
     return false;
   }
-  ::posix_fadvise(ReadStream, FilePos, 0, POSIX_FADV_SEQUENTIAL);
-
-  bool isOpened;
-  if (FilePos > 0 || desExists) {
-    // An existing copy is cut at the resume position (0 for a new copy).
-    WriteStream = ::open(DesFilePath.c_str(), O_WRONLY | O_CLOEXEC);
-    isOpened = WriteStream >= 0 && ::ftruncate(WriteStream, FilePos) == 0;
-  } else {
-    std::error_code error;
-    fs::create_directories(fs::path(DesFilePath).parent_path(), error);
-    WriteStream = ::open(DesFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    isOpened = WriteStream >= 0;
+  const bool hasRoom = SpaceReader ? SpaceReader->ReadHasRoom(FileSize - FilePos)
+                                   : (Root.getFreeSize() < 0 || Root.getFreeSize() >= FileSize - FilePos);
+  if (!hasRoom) {
+    CloseStreams();
+    op.DesWriteSpaceLack();
+    return false;
   }
-  if (!isOpened) {
+  if (!OpenDestination(Root)) {
     CloseStreams();
     op.WriteFileError();
     return false;
   }
-
+  ::posix_fadvise(ReadStream, FilePos, 0, POSIX_FADV_SEQUENTIAL);
   if (!CopyLoop()) {
     CloseStreams();
     op.MarkContinusCopy();
@@ -218,12 +251,12 @@ bool TCopyFileHandle::OpenAndCopy() {
 
 bool TCopyFileHandle::FinishDestination() {
   auto &op = *CopyFileOperator;
-  bool ok = true;
-  if (FileSize >= SyncFromSize)
-    ok = ::fdatasync(WriteStream) == 0;
-  if (ok) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {FileTime.Seconds, FileTime.Nanoseconds}};
-    ok = ::futimens(WriteStream, times) == 0;
+  // A copy whose source ends in a hole gets its full length here.
+  bool ok = ::ftruncate(WriteStream, FileSize) == 0;
+  ok = ok && ::fchmod(WriteStream, FileMode) == 0;
+  if (ok && !IsFinishLater) {
+    const timespec times[2] = {{0, UTIME_OMIT}, FileTime};
+    ok = ::fdatasync(WriteStream) == 0 && ::futimens(WriteStream, times) == 0;
   }
   ::close(ReadStream);
   ReadStream = -1;
@@ -234,6 +267,23 @@ bool TCopyFileHandle::FinishDestination() {
   return ok;
 }
 
+int64_t TCopyFileHandle::NextDataLength(int64_t Wanted) {
+  if (!IsSparse || IsEncrypt || IsDecrypt)
+    return Wanted;
+  const off_t data = ::lseek(ReadStream, FilePos, SEEK_DATA);
+  if (data < 0)
+    return errno == ENXIO ? 0 : Wanted; // ENXIO: only a hole is left
+  const int64_t skipped = static_cast<int64_t>(data) - FilePos;
+  if (skipped > 0) {
+    // A hole is left unwritten; it counts as copied.
+    FilePos = data;
+    RefreshCopyReader.AddCompletedSize(skipped);
+  }
+  const off_t hole = ::lseek(ReadStream, FilePos, SEEK_HOLE);
+  const int64_t dataLength = hole < 0 ? FileSize - FilePos : static_cast<int64_t>(hole) - FilePos;
+  return std::min({Wanted, dataLength, FileSize - FilePos});
+}
+
 bool TCopyFileHandle::CopyLoop() {
   auto &op = *CopyFileOperator;
   while (FileSize - FilePos > 0) {
@@ -242,7 +292,14 @@ bool TCopyFileHandle::CopyLoop() {
     if (RefreshCopyReader.ReadIsRefresh())
       op.RefreshCompletedSpace();
 
-    const int64_t batchSize = std::min<int64_t>(FileSize - FilePos, ReadPieceSize * BatchPieces);
+    const int64_t batchSize = NextDataLength(std::min<int64_t>(FileSize - FilePos,
+                                                               ReadPieceSize * BatchPieces));
+    if (batchSize <= 0) {
+      // The rest is a hole.
+      RefreshCopyReader.AddCompletedSize(FileSize - FilePos);
+      FilePos = FileSize;
+      break;
+    }
     bool isWriteError = false;
     int64_t done = -1;
     const bool inKernel = !IsEncrypt && !IsDecrypt && IsInKernelCopy;
@@ -257,12 +314,28 @@ bool TCopyFileHandle::CopyLoop() {
         op.ReadFileError();
       break;
     }
+    StartWriteBack(FilePos, done);
     FilePos += done;
     RefreshCopyReader.AddCompletedSize(done);
     op.AddSpeedSpace(done);
   }
   op.RefreshCompletedSpace();
   return FileSize - FilePos <= 0;
+}
+
+// The kernel starts writing each batch at once, and the batch before is
+// awaited, so a large copy never piles up dirty pages for a later sync to
+// write all at once. Small copies leave that to the sync.
+void TCopyFileHandle::StartWriteBack(int64_t Offset, int64_t Length) {
+  if (FileSize < ReadPieceSize * BatchPieces)
+    return;
+  if (WriteBackLength > 0)
+    ::sync_file_range(WriteStream, WriteBackOffset, WriteBackLength,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                          SYNC_FILE_RANGE_WAIT_AFTER);
+  ::sync_file_range(WriteStream, Offset, Length, SYNC_FILE_RANGE_WRITE);
+  WriteBackOffset = Offset;
+  WriteBackLength = Length;
 }
 
 // Plain copies move their bytes inside the kernel; a file system that cannot
@@ -325,20 +398,6 @@ bool MyFileSyncUtil::SyncFileSystem(const std::string &Path) {
   const bool ok = ::syncfs(fd) == 0;
   ::close(fd);
   return ok;
-}
-
-int64_t MyFileSyncUtil::getFreeSize(const std::string &Path) {
-  std::error_code error;
-  fs::path folder = fs::path(Path).parent_path();
-  while (!folder.empty() && !fs::is_directory(folder, error)) {
-    if (folder == folder.parent_path())
-      break;
-    folder = folder.parent_path();
-  }
-  struct statvfs info {};
-  if (folder.empty() || ::statvfs(folder.c_str(), &info) != 0)
-    return -1;
-  return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 
 } // namespace vm

@@ -2,11 +2,61 @@
 
 #include "backup/engine/BackupParams.h"
 #include "backup/engine/RecycleHandle.h"
+#include "platform/RootedFolder.h"
 
-#include <cstdio>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace vm {
+
+TLocalCopyFinisher::TLocalCopyFinisher(const TBackupParamsData &Params) : Params(Params) {}
+
+void TLocalCopyFinisher::Add(TWaitingCopy Copy) {
+  if (Waiting.size() >= MaxWaitingCopies || WaitingBytes + Copy.FileSize > MaxWaitingBytes)
+    Flush();
+  WaitingBytes += Copy.FileSize;
+  Waiting.push_back(std::move(Copy));
+}
+
+bool TLocalCopyFinisher::Flush() {
+  if (Waiting.empty())
+    return true;
+  std::vector<TWaitingCopy> copies = std::move(Waiting);
+  Waiting.clear();
+  WaitingBytes = 0;
+  Params.Reporter->Trace("Sync", Params.DesItemID);
+  bool ok = Params.DesRoot->Sync();
+  if (!ok) {
+    for (const auto &copy : copies)
+      Fail(copy);
+    return false;
+  }
+  for (const auto &copy : copies)
+    ok = Finish(copy) && ok;
+  return ok;
+}
+
+bool TLocalCopyFinisher::Finish(const TWaitingCopy &Copy) {
+  const TRootedFolder &root = *Params.DesRoot;
+  // Still the file written, not something put in its place since.
+  struct stat info {};
+  bool ok = root.Stat(Copy.PartPath, info) && S_ISREG(info.st_mode) && info.st_ino == Copy.Inode;
+  ok = ok && root.SetTime(Copy.PartPath, Copy.FileTime);
+  ok = ok && root.Rename(Copy.PartPath, Copy.DesFilePath, Params.IsSaveDeleted);
+  if (!ok) {
+    Fail(Copy);
+    return false;
+  }
+  Params.Progress->AddCompletedFile(Copy.SourceFilePath,
+                                    TDateTime::FromUnixSeconds(Copy.FileTime.tv_sec));
+  return true;
+}
+
+void TLocalCopyFinisher::Fail(const TWaitingCopy &Copy) {
+  Params.Reporter->WriteFileError({Params.DesItemID, Params.SourcePath, Copy.SourceFilePath,
+                                   Copy.FileSize, Copy.FileSize, ""});
+  Params.Progress->AddFailedFile(Copy.SourceFilePath);
+  Params.DesRoot->Unlink(Copy.PartPath);
+}
 
 bool MyLocalBackupCopyUtil::CopyFile(const TBackupParamsData &Params,
                                      const std::string &SourceFilePath,
@@ -16,18 +66,17 @@ bool MyLocalBackupCopyUtil::CopyFile(const TBackupParamsData &Params,
   op.SetParams(Params);
   TCopyFileHandle copy;
   copy.SetPathInfo(SourceFilePath, part);
+  copy.SetDesRoot(Params.DesRoot);
+  copy.SetSpaceReader(Params.SpaceReader);
+  copy.SetIsFinishLater(true);
   copy.SetPosition(Position);
   copy.SetEncryptInfo(Params.IsEncrypted, Params.CipherKey);
   copy.SetCopyFileOperator(&op);
   if (!copy.Update())
     return false;
-  const bool moved = Params.IsSaveDeleted ? MyRenameUtil::RenameNoReplace(part, DesFilePath)
-                                          : ::rename(part.c_str(), DesFilePath.c_str()) == 0;
-  if (!moved) {
-    op.WriteFileError();
-    ::unlink(part.c_str());
-  }
-  return moved;
+  Params.CopyFinisher->Add({SourceFilePath, part, DesFilePath, copy.ReadFileTimeSpec(),
+                            copy.ReadFileSize(), copy.ReadDesInode()});
+  return true;
 }
 
 } // namespace vm

@@ -1,21 +1,68 @@
 #pragma once
 // One file of a backup job copied to a local or shared destination: written
-// under its unfinished name, then moved into place in one rename. With
-// kept editions on, the move never replaces a file (the old copy must have
-// become an edition first); otherwise it replaces the old copy atomically.
+// under its unfinished name beneath the destination folder, then, once its
+// data is on disk, given the source's time and moved into place in one
+// rename. With kept editions on, the move never replaces a file (the old
+// copy must have become an edition first); otherwise it replaces the old
+// copy atomically.
+//
+// The finishing waits for a batch: copies gather in the job's finisher
+// until one sync of the destination's file system covers them all (or the
+// job ends), so many small files cost one sync, not one each. A failed sync
+// is a failure of every copy waiting; none of them takes its place.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace vm {
 
 class TBackupParamsData;
+class TRootedFolder;
+
+class TLocalCopyFinisher {
+public:
+  // Beyond these, the copies waiting are finished before the next one.
+  static constexpr size_t MaxWaitingCopies = 2000;
+  static constexpr int64_t MaxWaitingBytes = int64_t(256) << 20;
+
+  struct TWaitingCopy {
+    std::string SourceFilePath;
+    std::string PartPath;
+    std::string DesFilePath;
+    timespec FileTime{0, 0};
+    int64_t FileSize = 0;
+    ino_t Inode = 0;
+  };
+
+  // The job flushes before it ends; copies still waiting when the object
+  // goes are left unfinished (the next run copies them again).
+  explicit TLocalCopyFinisher(const TBackupParamsData &Params);
+  TLocalCopyFinisher(const TLocalCopyFinisher &) = delete;
+  TLocalCopyFinisher &operator=(const TLocalCopyFinisher &) = delete;
+
+  void Add(TWaitingCopy Copy);
+  // Syncs and finishes every copy waiting. False when any could not be
+  // finished.
+  bool Flush();
+
+private:
+  bool Finish(const TWaitingCopy &Copy);
+  void Fail(const TWaitingCopy &Copy);
+
+  const TBackupParamsData &Params;
+  std::vector<TWaitingCopy> Waiting;
+  int64_t WaitingBytes = 0;
+};
 
 class MyLocalBackupCopyUtil {
 public:
   // Copies SourceFilePath to DesFilePath, continuing the unfinished copy
-  // from Position (0: from the start). True when the whole copy is in
-  // place; every failure is told through the job's copy operator.
+  // from Position (0: from the start), and hands it to the job's finisher.
+  // False when the copy failed; every failure is told through the job's
+  // copy operator.
   static bool CopyFile(const TBackupParamsData &Params, const std::string &SourceFilePath,
                        const std::string &DesFilePath, int64_t Position);
 };

@@ -155,11 +155,13 @@ std::unique_ptr<TLocalFolderFindHandle> TLocalFolderFilterFindHandle::CreaterChi
 }
 
 bool TLocalCopyFolderFindHandle::getIsSkipFile(const std::string &Path, const struct stat &) {
-  return MyPartCopyUtil::getIsPartName(FileNameOf(Path));
+  return !IsListUnfinished && MyPartCopyUtil::getIsPartName(FileNameOf(Path));
 }
 
 std::unique_ptr<TLocalFolderFindHandle> TLocalCopyFolderFindHandle::CreaterChildFindHandle() {
-  return std::make_unique<TLocalCopyFolderFindHandle>();
+  auto child = std::make_unique<TLocalCopyFolderFindHandle>();
+  child->SetIsListUnfinished(IsListUnfinished);
+  return child;
 }
 
 bool TBackupFolderFindHandle::getIsSkipFile(const std::string &Path, const struct stat &Info) {
@@ -175,6 +177,8 @@ bool TBackupFolderFindHandle::getIsSkipFile(const std::string &Path, const struc
 }
 
 bool TBackupFolderFindHandle::getIsSkipFolder(const std::string &Path) {
+  if (!SkipFolderPath.empty() && Path == SkipFolderPath)
+    return true;
   static const TFileFilterList empty;
   return !(FileFilterUtil::IsFolderInclude(Path, IncludeFilterList ? *IncludeFilterList : empty) &&
            !FileFilterUtil::IsFolderExclude(Path, ExcludeFilterList ? *ExcludeFilterList : empty));

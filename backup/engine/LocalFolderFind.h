@@ -113,11 +113,17 @@ protected:
   const TFileEditionHash *FileEditionHash = nullptr;
 };
 
-// The copy folder of a backup item: unfinished copies are not listed.
+// The copy folder of a backup item: unfinished copies are not listed,
+// unless asked for (the backup compare removes those left behind).
 class TLocalCopyFolderFindHandle : public TLocalFolderFindHandle {
+public:
+  void SetIsListUnfinished(bool Value) { IsListUnfinished = Value; }
+
 protected:
   bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
   std::unique_ptr<TLocalFolderFindHandle> CreaterChildFindHandle() override;
+
+  bool IsListUnfinished = false;
 };
 
 namespace ScanErrorText {
@@ -136,6 +142,8 @@ public:
     this->IncludeFilterList = IncludeFilterList;
     this->ExcludeFilterList = ExcludeFilterList;
   }
+  // A folder never listed: the destination, when it lies inside the source.
+  void SetSkipFolderPath(const std::string &Path) { SkipFolderPath = Path; }
 
 protected:
   bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
@@ -143,6 +151,7 @@ protected:
 
   const TFileFilterList *IncludeFilterList = nullptr;
   const TFileFilterList *ExcludeFilterList = nullptr;
+  std::string SkipFolderPath;
 };
 
 // One file.

@@ -3,41 +3,48 @@
 #include "foundation/DebugLock.h"
 #include "foundation/MyDatetime.h"
 #include "foundation/MyFilePath.h"
+#include "platform/RootedFolder.h"
+
+#include <nettle/sha2.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace vm {
 
 namespace {
-bool IsRegularFile(const std::string &Path, struct stat &Info) {
-  return ::lstat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
-}
-
-bool PathExists(const std::string &Path) {
-  struct stat info {};
-  return ::lstat(Path.c_str(), &info) == 0;
-}
-
-std::string ParentOf(const std::string &Path) {
-  const auto cut = Path.find_last_of('/');
-  return cut == std::string::npos ? std::string() : Path.substr(0, cut);
-}
-
 void Trace(const std::string &Text, const std::string &Path) {
   TDebugLock::Global().DebugFile(Text, Path);
+}
+
+// The first 40 hex digits of the name's SHA-256.
+std::string HashName(const std::string &name) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, name.size(), reinterpret_cast<const uint8_t *>(name.data()));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  std::string text;
+  char hex[3];
+  for (size_t i = 0; i < 20; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    text += hex;
+  }
+  return text;
 }
 } // namespace
 
 std::string MyPartCopyUtil::getPartPath(const std::string &DesFilePath) {
-  return DesFilePath + PartSuffix;
+  const auto cut = DesFilePath.find_last_of('/');
+  const size_t nameLength = cut == std::string::npos ? DesFilePath.size() : DesFilePath.size() - cut - 1;
+  if (nameLength + std::char_traits<char>::length(PartSuffix) <= MaxNameLength)
+    return DesFilePath + PartSuffix;
+  const std::string folder = cut == std::string::npos ? std::string() : DesFilePath.substr(0, cut + 1);
+  return folder + HashName(DesFilePath.substr(cut + 1)) + PartSuffix;
 }
 
 bool MyPartCopyUtil::getIsPartName(const std::string &Name) {
@@ -46,31 +53,15 @@ bool MyPartCopyUtil::getIsPartName(const std::string &Name) {
          Name.compare(Name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool MyRenameUtil::RenameNoReplace(const std::string &OldPath, const std::string &NewPath) {
-  if (::renameat2(AT_FDCWD, OldPath.c_str(), AT_FDCWD, NewPath.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-    return false;
-  // The file system cannot refuse in the rename itself: a hard link fails
-  // on an existing target just as well.
-  if (::link(OldPath.c_str(), NewPath.c_str()) == 0) {
-    ::unlink(OldPath.c_str());
-    return true;
-  }
-  if (errno == EEXIST)
-    return false;
-  // No hard links either (some shares): test, then rename. Only this job
-  // writes below the destination, so nothing appears in between.
-  if (PathExists(NewPath))
-    return false;
-  return ::rename(OldPath.c_str(), NewPath.c_str()) == 0;
-}
-
 // ---------------------------------------------------------------------------
 
 std::string TFileRecycleHandle::getEditionPath(const std::string &RecycledFilePath,
                                                int EditionNum) {
   return MyFilePath::getDeleteName(RecycledFilePath, EditionNum);
+}
+
+bool TFileRecycleHandle::IsRegularFile(const std::string &Path, struct stat &Info) const {
+  return Root->Stat(Path, Info) && S_ISREG(Info.st_mode);
 }
 
 int TFileRecycleHandle::ReadEditionCount() const {
@@ -98,15 +89,17 @@ bool TFileRecycleHandle::ReadIsKept(int Count) const {
 }
 
 bool TFileRecycleHandle::Update() {
+  if (!Root)
+    return false;
   struct stat current {};
   if (!IsRegularFile(DesFilePath, current))
-    return !PathExists(DesFilePath);
+    return !Root->Exists(DesFilePath);
   int count = ReadEditionCount();
   if (ReadIsKept(count)) {
     // That content is already kept.
-    if (::unlink(DesFilePath.c_str()) != 0)
+    if (!Root->Unlink(DesFilePath))
       Trace("Recycle Delete Failed", DesFilePath);
-    return !PathExists(DesFilePath);
+    return !Root->Exists(DesFilePath);
   }
   const int keep = SaveDeletedEdition;
   if (count >= keep) {
@@ -114,25 +107,23 @@ bool TFileRecycleHandle::Update() {
     // consecutive.
     for (int n = count; n >= std::max(keep, 1); --n) {
       Step("Recycle Delete", getEditionPath(RecycledFilePath, n));
-      if (::unlink(getEditionPath(RecycledFilePath, n).c_str()) != 0)
+      if (!Root->Unlink(getEditionPath(RecycledFilePath, n)))
         Trace("Recycle Delete Failed", getEditionPath(RecycledFilePath, n));
     }
     count = keep - 1;
   }
   for (int n = count; n >= 1; --n) {
     Step("Recycle Rename", getEditionPath(RecycledFilePath, n));
-    if (!MyRenameUtil::RenameNoReplace(getEditionPath(RecycledFilePath, n),
-                                       getEditionPath(RecycledFilePath, n + 1))) {
+    if (!Root->Rename(getEditionPath(RecycledFilePath, n), getEditionPath(RecycledFilePath, n + 1),
+                      true)) {
       // Lower editions cannot move up either; edition 1 stays taken and
       // the current copy stays in place.
       Trace("Recycle Rename Failed", getEditionPath(RecycledFilePath, n));
       break;
     }
   }
-  std::error_code error;
-  std::filesystem::create_directories(ParentOf(RecycledFilePath), error);
   Step("Recycle Rename", DesFilePath);
-  if (!MyRenameUtil::RenameNoReplace(DesFilePath, getEditionPath(RecycledFilePath, 1))) {
+  if (!Root->Rename(DesFilePath, getEditionPath(RecycledFilePath, 1), true)) {
     Trace("Recycle Rename Failed", DesFilePath);
     return false;
   }
@@ -142,37 +133,42 @@ bool TFileRecycleHandle::Update() {
 // ---------------------------------------------------------------------------
 
 bool TFolderRecycleHandle::Update() {
-  std::error_code error;
-  std::filesystem::create_directories(RecycleFolderPath, error);
-  DIR *folder = ::opendir(DesFolderPath.c_str());
-  if (!folder)
-    return !PathExists(DesFolderPath);
+  if (!Root)
+    return false;
+  TUniqueFd folderFd = Root->OpenFolder(DesFolderPath, false);
+  if (!folderFd.IsValid())
+    return !Root->Exists(DesFolderPath);
   std::vector<std::pair<std::string, bool>> entries; // name, is a folder
-  while (const dirent *entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
-    entries.emplace_back(name, S_ISDIR(info.st_mode));
+  if (DIR *folder = ::fdopendir(::fcntl(folderFd.Get(), F_DUPFD_CLOEXEC, 0))) {
+    while (const dirent *entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..")
+        continue;
+      struct stat info {};
+      if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        continue;
+      entries.emplace_back(name, S_ISDIR(info.st_mode));
+    }
+    ::closedir(folder);
   }
-  ::closedir(folder);
+  folderFd.Reset();
 
   const std::string desBase = MyFilePath::getPath(DesFolderPath);
   const std::string recycleBase = MyFilePath::getPath(RecycleFolderPath);
   for (const auto &[name, isFolder] : entries) {
     if (isFolder) {
       TFolderRecycleHandle child;
+      child.SetRoot(*Root);
       child.SetPathInfo(desBase + name, recycleBase + name);
       child.SetKeepEditionCount(KeepEditionCount);
       child.SetStepHook(StepHook);
       child.Update();
     } else if (MyPartCopyUtil::getIsPartName(name)) {
       // An unfinished copy is no version of anything.
-      ::unlink((desBase + name).c_str());
+      Root->Unlink(desBase + name);
     } else {
       TFileRecycleHandle file;
+      file.SetRoot(*Root);
       file.SetPathInfo(desBase + name, recycleBase + name);
       file.SetSaveDeletedEdition(KeepEditionCount);
       file.SetStepHook(StepHook);
@@ -180,7 +176,7 @@ bool TFolderRecycleHandle::Update() {
     }
   }
   // Only an emptied folder goes; whatever could not be recycled stays.
-  if (::rmdir(DesFolderPath.c_str()) != 0) {
+  if (!Root->RemoveFolder(DesFolderPath)) {
     Trace("Recycle Folder Kept", DesFolderPath);
     return false;
   }

@@ -8,6 +8,7 @@
 // consecutive numbers 1, 2, 3, ... below the copy's recycle path; a gap
 // ends them, and numbers above a gap are left alone.
 //
+// Every step works beneath the destination folder without following links.
 // No step ever replaces a file: every rename refuses an existing target,
 // so an interrupted or failed rotation can leave a gap but never loses a
 // kept version. When the current copy cannot become edition 1 it stays
@@ -15,31 +16,30 @@
 // new copy over it.
 //
 // A copy is written under its unfinished name (the copy's name followed by
-// PartSuffix) and renamed to its own name only when complete, so a copy
+// PartSuffix; for a name too long for that, a name made of a hash of it)
+// and renamed to its own name only when complete, so a copy
 // under its own name is always whole. Listings of copies ignore unfinished
 // names, and an unfinished copy is never kept as an edition.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace vm {
+
+class TRootedFolder;
 
 class MyPartCopyUtil {
 public:
   static constexpr const char *PartSuffix = ".vm_part";
-  // The unfinished name of a copy path.
+  // The longest file name the file systems take.
+  static constexpr size_t MaxNameLength = 255;
+  // The unfinished name of a copy path: the copy's name with PartSuffix, or,
+  // when that would be too long, one made of a hash of the copy's name.
   static std::string getPartPath(const std::string &DesFilePath);
   // True for a name or path ending in PartSuffix.
   static bool getIsPartName(const std::string &Name);
-};
-
-class MyRenameUtil {
-public:
-  // Renames without ever replacing: false when NewPath exists or the
-  // rename failed. Where the file system cannot refuse atomically, a hard
-  // link and unlink, then a test-and-rename, are used instead.
-  static bool RenameNoReplace(const std::string &OldPath, const std::string &NewPath);
 };
 
 // Told before every rename and delete of a rotation (the job's activity
@@ -48,6 +48,8 @@ using TRecycleStepHook = std::function<void(const std::string &Step, const std::
 
 class TFileRecycleHandle {
 public:
+  // The destination folder both paths lie beneath (not owned).
+  void SetRoot(const TRootedFolder &Root) { this->Root = &Root; }
   void SetStepHook(TRecycleStepHook Hook) { StepHook = std::move(Hook); }
   void SetPathInfo(const std::string &DesFilePath, const std::string &RecycledFilePath) {
     this->DesFilePath = DesFilePath;
@@ -65,7 +67,9 @@ public:
 private:
   int ReadEditionCount() const;
   bool ReadIsKept(int Count) const;
+  bool IsRegularFile(const std::string &Path, struct stat &Info) const;
 
+  const TRootedFolder *Root = nullptr;
   std::string DesFilePath;
   std::string RecycledFilePath;
   int32_t SaveDeletedEdition = 0;
@@ -78,6 +82,7 @@ private:
 
 class TFolderRecycleHandle {
 public:
+  void SetRoot(const TRootedFolder &Root) { this->Root = &Root; }
   void SetStepHook(TRecycleStepHook Hook) { StepHook = std::move(Hook); }
   void SetPathInfo(const std::string &DesFolderPath, const std::string &RecycleFolderPath) {
     this->DesFolderPath = DesFolderPath;
@@ -90,6 +95,7 @@ public:
   bool Update();
 
 private:
+  const TRootedFolder *Root = nullptr;
   std::string DesFolderPath;
   std::string RecycleFolderPath;
   int32_t KeepEditionCount = 0;

@@ -31,6 +31,17 @@ bool TFolderCompareHandler::CheckNextScan() {
   return true;
 }
 
+void TFolderCompareHandler::RemoveUnfinished() {
+  for (auto it = DesFileHash.begin(); it != DesFileHash.end();) {
+    if (getIsUnfinishedName(it->first)) {
+      Append(std::make_unique<TScanResultRemoveFileInfo>(getChildPath(it->first)));
+      it = DesFileHash.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool TFolderCompareHandler::CheckRemoveAllowed() {
   if (!LastFileSystemID.empty() && ReadSourceFileSystemID() != LastFileSystemID) {
     AddError(SourceFolderPath, ScanErrorText::SourceMoved);
@@ -60,6 +71,7 @@ void TFolderCompareHandler::Update() {
       AddError(SourceFolderPath, ScanErrorText::DesListFailed);
       return;
     }
+    RemoveUnfinished();
     IsDesEmpty = DesFileHash.empty() && DesFolderHash.empty();
   }
   if (Depth == 0 && IsSupportDeleted && !IsRemoveBlocked && !CheckRemoveAllowed())
@@ -154,13 +166,6 @@ void TFileCompareHandler::Update() {
   if (ScanResultList)
     ScanResultList->push_back(
         std::make_unique<TScanResultAddFileInfo>(getAddFilePath(), SourceFileSize, SourceFileTime));
-}
-
-std::string MyScanGuardUtil::getFileSystemID(const std::string &Path) {
-  struct stat info {};
-  if (::stat(Path.c_str(), &info) != 0)
-    return {};
-  return std::to_string(static_cast<uint64_t>(info.st_dev));
 }
 
 } // namespace vm

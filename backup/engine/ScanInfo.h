@@ -167,6 +167,10 @@ protected:
   // The identity of the file system that holds the source folder; empty
   // when unknown (base).
   virtual std::string ReadSourceFileSystemID() { return {}; }
+  // A destination name of an unfinished copy. The compare removes those it
+  // finds (before anything is copied into the folder): a copy that was to
+  // continue did so before the compare, so whatever is left is stale.
+  virtual bool getIsUnfinishedName(const std::string & /*Name*/) { return false; }
 
   void AddError(const std::string &Path, const std::string &Text);
   std::string getChildPath(const std::string &Name) const;
@@ -186,15 +190,10 @@ protected:
 
 private:
   void Append(std::unique_ptr<TScanResultInfo> Result);
+  void RemoveUnfinished();
   bool CanRemove() const { return IsSupportDeleted && !IsRemoveBlocked && !IsStopped; }
 };
 
-class MyScanGuardUtil {
-public:
-  // The identity of the file system that holds Path (its device number);
-  // empty when Path cannot be looked at.
-  static std::string getFileSystemID(const std::string &Path);
-};
 
 class TFileCompareHandler {
 public:

@@ -1,5 +1,6 @@
 #include "backup/model/BackupItemDialogUtil.h"
 
+#include "backup/model/MyBackupPlaceUtil.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/MySize.h"
@@ -25,17 +26,6 @@ int64_t SizeOf(const std::string &text) {
 bool Touches(const std::string &rulePath, const std::string &source) {
   return MyMatchMask::CheckEqualsOrChild(rulePath, source) ||
          MyMatchMask::CheckChild(source, rulePath);
-}
-
-// The path with its links resolved, so that two names of one folder meet.
-std::string ResolvedPath(const std::string &path) {
-  std::error_code error;
-  std::string resolved = std::filesystem::weakly_canonical(path, error).string();
-  if (error || resolved.empty())
-    resolved = path;
-  while (resolved.size() > 1 && resolved.back() == '/')
-    resolved.pop_back();
-  return resolved;
 }
 
 } // namespace
@@ -157,10 +147,9 @@ TSelectBackupCheckResult SelectBackupItemUtil::Check(const TSelectBackupCheck &V
     };
     for (const auto &source : Values.SourceList) {
       for (const auto &des : Values.LocalDesList) {
-        if (getIsOverlapping(des, source))
-          return refuse(MyMatchMask::CheckEqualsOrChild(ResolvedPath(des), ResolvedPath(source))
-                            ? InsideSourceText
-                            : InsideDestinationText,
+        if (MyBackupPlaceUtil::getIsOverlapping(des, source))
+          return refuse(MyBackupPlaceUtil::getIsDesInSource(des, source) ? InsideSourceText
+                                                                          : InsideDestinationText,
                         des, source);
       }
       std::vector<std::string> all = Values.LocalDesList;
@@ -179,10 +168,6 @@ TSelectBackupCheckResult SelectBackupItemUtil::Check(const TSelectBackupCheck &V
       return fail(BackupPasswordUtil::NotAsciiText, TSelectBackupPage::Advanced, true);
   }
   return result;
-}
-
-bool SelectBackupItemUtil::getIsOverlapping(const std::string &DesPath, const std::string &Source) {
-  return Touches(ResolvedPath(DesPath), ResolvedPath(Source));
 }
 
 TFileFilterList SelectBackupItemUtil::RepairIncludeList(

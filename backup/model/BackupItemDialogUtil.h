@@ -92,9 +92,6 @@ public:
   static constexpr const char *ExistingItemText = "%2 is backed up to %1 already.";
 
   static TSelectBackupCheckResult Check(const TSelectBackupCheck &Values);
-  // True when Source is DesPath or lies inside it, or DesPath lies inside
-  // Source; links in both are resolved first.
-  static bool getIsOverlapping(const std::string &DesPath, const std::string &Source);
 
   // The include list at OK. "Path" rules that lie at, below or above no
   // checked source are dropped (the sources changed after the list was

@@ -211,7 +211,7 @@ TEST_F(BackupRunBackEnd, AStoppedRunLeavesAResumeMarkThatTheNextStartResumesFrom
   Dispatcher.RunAll();
 
   TStoppingReporter reporter;
-  TMyBackupHandler handler(&reporter, Clock);
+  TMyBackupHandler handler(reporter, Clock);
   reporter.Handler = &handler;
   TQueueOn queue(handler);
   reporter.IsStopAfterBatch = true;

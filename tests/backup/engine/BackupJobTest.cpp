@@ -56,7 +56,7 @@ protected:
   TTempFolder Temp;
   std::string Des, Source;
   TRecordingReporter Reporter;
-  std::unique_ptr<TMyBackupHandler> Handler = std::make_unique<TMyBackupHandler>(&Reporter);
+  std::unique_ptr<TMyBackupHandler> Handler = std::make_unique<TMyBackupHandler>(Reporter);
 };
 
 struct TEndToEndCase {

@@ -41,7 +41,7 @@ void RunJob(const std::string &des, const std::string &source, TRecordingReporte
   setup.Password = EnvText("VM_KILL_PLAIN") == "1" ? "" : Password;
   AddItem(setup);
   {
-    TMyBackupHandler handler(&reporter);
+    TMyBackupHandler handler(reporter);
     auto job = std::make_unique<TLocalBackupPathInfo>();
     job->SetItemInfo(des, source);
     handler.AddBackupJob(std::move(job));

@@ -4,6 +4,7 @@
 // reporter that records what a job tells, and file-by-file checks of the
 // copy and recycle trees.
 
+#include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/engine/FileCipher.h"
 #include "backup/engine/RecycleHandle.h"
@@ -94,54 +95,92 @@ inline void AddItem(const TBackupItemSetup &setup) {
   }
 }
 
-// Records the reports; the model's share still goes to the model. A step
-// hook sees every trace record.
-class TRecordingReporter : public TBackupJobReporter {
+// Reports as the program does (every report goes on to the backup
+// operations) and records what it was told. A step hook sees every trace
+// record.
+class TRecordingReporter : public TBackupApiReporter {
 public:
   std::function<void(const std::string &Step, const std::string &Path)> StepHook;
 
   void Trace(const std::string &Step, const std::string &Path) override {
+    TBackupApiReporter::Trace(Step, Path);
     if (StepHook)
       StepHook(Step, Path);
   }
-  void BackupStart() override { Add("BackupStart"); }
-  void BackupStop() override { Add("BackupStop"); }
-  void BackupPause() override { Add("BackupPause"); }
-  void SetStopBackup(const std::string &, const std::string &Path) override {
+  void BackupStart() override {
+    TBackupApiReporter::BackupStart();
+    Add("BackupStart");
+  }
+  void BackupStop() override {
+    TBackupApiReporter::BackupStop();
+    Add("BackupStop");
+  }
+  void BackupPause() override {
+    TBackupApiReporter::BackupPause();
+    Add("BackupPause");
+  }
+  void SetStopBackup(const std::string &DesItemID, const std::string &Path) override {
+    TBackupApiReporter::SetStopBackup(DesItemID, Path);
     Add("SetStopBackup " + Path);
   }
-  void BackupFileError(const std::string &Message) override { Add("Error " + Message); }
-  void SetDesIsExist(const std::string &, bool IsExist) override {
+  void JobError(const std::string &DesItemID, const std::string &Path,
+                const std::string &Message) override {
+    TBackupApiReporter::JobError(DesItemID, Path, Message);
+    Add("Error " + Message);
+  }
+  void SetDesIsExist(const std::string &DesItemID, bool IsExist) override {
+    TBackupApiReporter::SetDesIsExist(DesItemID, IsExist);
     Add(std::string("DesIsExist ") + (IsExist ? "1" : "0"));
   }
-  void SetDesIsWrite(const std::string &, bool IsWrite) override {
+  void SetDesIsWrite(const std::string &DesItemID, bool IsWrite) override {
+    TBackupApiReporter::SetDesIsWrite(DesItemID, IsWrite);
     Add(std::string("DesIsWrite ") + (IsWrite ? "1" : "0"));
   }
-  void SetSourceIsExist(const std::string &, const std::string &, bool IsExist) override {
+  void SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
+                        bool IsExist) override {
+    TBackupApiReporter::SetSourceIsExist(DesItemID, Path, IsExist);
     Add(std::string("SourceIsExist ") + (IsExist ? "1" : "0"));
   }
+  void SetScanErrors(const std::string &DesItemID, const std::string &Path,
+                     const TScanErrorList &Errors) override {
+    TBackupApiReporter::SetScanErrors(DesItemID, Path, Errors);
+    for (const auto &error : Errors)
+      Add("ScanError " + error.Path + ": " + error.Text);
+  }
   void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) override {
-    TBackupJobReporter::SetLocalBackupCompleted(DesItemID, Path);
+    TBackupApiReporter::SetLocalBackupCompleted(DesItemID, Path);
     Add("Completed " + Path);
   }
   void AddContinus(const std::string &DesItemID, const std::string &Path,
                    const std::string &FilePath, int64_t FileSize, TDateTime FileTime) override {
-    TBackupJobReporter::AddContinus(DesItemID, Path, FilePath, FileSize, FileTime);
+    TBackupApiReporter::AddContinus(DesItemID, Path, FilePath, FileSize, FileTime);
     Add("Mark " + FilePath);
   }
   void RemoveContinus(const std::string &DesItemID, const std::string &Path,
                       const std::string &FilePath) override {
-    TBackupJobReporter::RemoveContinus(DesItemID, Path, FilePath);
+    TBackupApiReporter::RemoveContinus(DesItemID, Path, FilePath);
     Add("Unmark " + FilePath);
   }
-  void ReadFileError(const TBackupErrorAddParams &p) override { Add("ReadError " + p.FilePath); }
-  void WriteFileError(const TBackupErrorAddParams &p) override { Add("WriteError " + p.FilePath); }
+  void ReadFileError(const TBackupErrorAddParams &p) override {
+    TBackupApiReporter::ReadFileError(p);
+    Add("ReadError " + p.FilePath);
+  }
+  void WriteFileError(const TBackupErrorAddParams &p) override {
+    TBackupApiReporter::WriteFileError(p);
+    Add("WriteError " + p.FilePath);
+  }
   void KeepEditionError(const TBackupErrorAddParams &p) override {
+    TBackupApiReporter::KeepEditionError(p);
     Add("KeepEditionError " + p.FilePath);
   }
-  void AddCompleted(const TBackupLogAddParams &p) override { Add("Log " + p.FilePath); }
-  void AddIncompleted(const std::string &, const std::string &,
+  void AddCompleted(const std::vector<TBackupLogAddParams> &List) override {
+    TBackupApiReporter::AddCompleted(List);
+    for (const auto &p : List)
+      Add("Log " + p.FilePath);
+  }
+  void AddIncompleted(const std::string &DesItemID, const std::string &Path,
                       const std::string &FilePath) override {
+    TBackupApiReporter::AddIncompleted(DesItemID, Path, FilePath);
     Add("Incomplete " + FilePath);
   }
 

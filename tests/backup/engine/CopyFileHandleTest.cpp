@@ -1,4 +1,5 @@
 #include "backup/engine/CopyFileHandle.h"
+#include "platform/RootedFolder.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -206,7 +207,18 @@ TEST(CopyFileHandleTest, SyncFileSystemOfAFolder) {
   test::TTempFolder temp;
   EXPECT_TRUE(MyFileSyncUtil::SyncFileSystem(temp.Path()));
   EXPECT_FALSE(MyFileSyncUtil::SyncFileSystem(temp / "none"));
-  EXPECT_GT(MyFileSyncUtil::getFreeSize(temp / "not/yet/there.bin"), 0);
+}
+
+TEST(CopyFileHandleTest, TheFreeSpaceReaderCountsWhatWasWrittenSinceItLooked) {
+  test::TTempFolder temp;
+  TRootedFolder root(temp.Path());
+  TManualClock clock;
+  TFreeSpaceReader reader(root, clock);
+  const int64_t free = root.getFreeSize();
+  ASSERT_GT(free, 0);
+  EXPECT_TRUE(reader.ReadHasRoom(free / 2));
+  EXPECT_FALSE(reader.ReadHasRoom(free + 1));
+  EXPECT_TRUE(reader.ReadHasRoom(free / 4));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "backup/engine/LocalFolderFind.h"
+#include "platform/RootedFolder.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -70,7 +71,7 @@ protected:
     return Setup.StopAfter < 0 || Setup.Seen++ < Setup.StopAfter;
   }
   std::string ReadSourceFileSystemID() override {
-    return MyScanGuardUtil::getFileSystemID(SourceFolderPath);
+    return MyFileSystemID::Of(SourceFolderPath);
   }
   std::unique_ptr<TFolderCompareHandler> CreaterChildCompareHandler(const std::string &) override {
     return std::make_unique<TTestCompare>(Setup);
@@ -257,7 +258,7 @@ TEST(FolderCompareTest, RemovalsAreBlockedWhenTheSourceLooksGone) {
   }
   {
     TTrees trees;
-    trees.Setup.LastFileSystemID = MyScanGuardUtil::getFileSystemID(trees.Setup.SourceRoot);
+    trees.Setup.LastFileSystemID = MyFileSystemID::Of(trees.Setup.SourceRoot);
     EXPECT_TRUE(RunCompare(trees.Setup).Errors.empty());
   }
 }

@@ -1,4 +1,5 @@
 #include "backup/engine/RecycleHandle.h"
+#include "platform/RootedFolder.h"
 
 #include "tests/backup/engine/BackupTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -35,7 +36,9 @@ TEST_P(RecycleRotation, KeepsTheEditionsAsRotated) {
   else
     PutFile(copy, "copy", 1700000000);
 
+  TRootedFolder root(temp.Path());
   TFileRecycleHandle handle;
+  handle.SetRoot(root);
   handle.SetPathInfo(copy, recycled);
   handle.SetSaveDeletedEdition(c.Keep);
   EXPECT_TRUE(handle.Update());
@@ -71,7 +74,9 @@ TEST(RecycleHandle, ACopyThatCannotBecomeEdition1StaysAndNothingIsReplaced) {
   std::filesystem::create_directories(TFileRecycleHandle::getEditionPath(recycled, 2));
   PutFile(copy, "copy", 1700000000);
 
+  TRootedFolder root(temp.Path());
   TFileRecycleHandle handle;
+  handle.SetRoot(root);
   handle.SetPathInfo(copy, recycled);
   handle.SetSaveDeletedEdition(5);
   EXPECT_FALSE(handle.Update());
@@ -81,12 +86,29 @@ TEST(RecycleHandle, ACopyThatCannotBecomeEdition1StaysAndNothingIsReplaced) {
 
 TEST(RecycleHandle, RenameNoReplaceRefusesAnExistingTarget) {
   test::TTempFolder temp;
+  TRootedFolder root(temp.Path());
   PutFile(temp / "a", "a");
   PutFile(temp / "b", "b");
-  EXPECT_FALSE(MyRenameUtil::RenameNoReplace(temp / "a", temp / "b"));
+  EXPECT_FALSE(root.Rename(temp / "a", temp / "b", true));
   EXPECT_EQ(GetFile(temp / "b"), "b");
-  EXPECT_TRUE(MyRenameUtil::RenameNoReplace(temp / "a", temp / "c"));
+  EXPECT_TRUE(root.Rename(temp / "a", temp / "c", true));
   EXPECT_EQ(GetFile(temp / "c"), "a");
+}
+
+TEST(RecycleHandle, ALinkedRecycleFolderIsNeverWrittenThrough) {
+  test::TTempFolder temp;
+  std::filesystem::create_directories(temp / "outside");
+  std::filesystem::create_directories(temp / "des/Recycled");
+  std::filesystem::create_directory_symlink(temp / "outside", temp / "des/Recycled/folder");
+  PutFile(temp / "des/copies/folder/a.txt", "a", 1600000000);
+  TRootedFolder root(temp / "des");
+  TFileRecycleHandle handle;
+  handle.SetRoot(root);
+  handle.SetPathInfo(temp / "des/copies/folder/a.txt", temp / "des/Recycled/folder/a.txt");
+  handle.SetSaveDeletedEdition(3);
+  EXPECT_FALSE(handle.Update());
+  EXPECT_EQ(GetFile(temp / "des/copies/folder/a.txt"), "a") << "the copy stays";
+  EXPECT_TRUE(std::filesystem::is_empty(temp / "outside"));
 }
 
 TEST(RecycleHandle, AFolderTreeKeepsItsShapeAndUnfinishedCopiesAreNotKept) {
@@ -99,7 +121,9 @@ TEST(RecycleHandle, AFolderTreeKeepsItsShapeAndUnfinishedCopiesAreNotKept) {
   PutFile(des + "/sub/c.txt" + MyPartCopyUtil::PartSuffix, "half", 1600000000);
   PutFile(TFileRecycleHandle::getEditionPath(recycle + "/a.txt", 1), "old a", 1500000000);
 
+  TRootedFolder root(temp.Path());
   TFolderRecycleHandle handle;
+  handle.SetRoot(root);
   handle.SetPathInfo(des, recycle);
   handle.SetKeepEditionCount(3);
   EXPECT_TRUE(handle.Update());
@@ -122,7 +146,9 @@ TEST(RecycleHandle, AFolderIsRemovedOnlyWhenItWasEmptied) {
   PutFile(recycle + "/stuck.txt.d_1", "old s", 1500000000);
   std::filesystem::create_directories(recycle + "/stuck.txt.d_2");
 
+  TRootedFolder root(temp.Path());
   TFolderRecycleHandle handle;
+  handle.SetRoot(root);
   handle.SetPathInfo(des, recycle);
   handle.SetKeepEditionCount(3);
   EXPECT_FALSE(handle.Update());
