@@ -70,12 +70,17 @@ void TTimerHandleThread::RemoveTimer(const std::string &HandleType) {
 }
 
 void TTimerHandleThread::NowCheck(const std::string &HandleType) {
-  std::lock_guard guard(DataLock);
-  for (auto &data : TimerDataList)
-    if (data->HandleType == HandleType) {
-      data->IsNowCheck = true;
+  {
+    std::lock_guard guard(DataLock);
+    auto found = std::find_if(TimerDataList.begin(), TimerDataList.end(),
+                              [&](const auto &data) { return data->HandleType == HandleType; });
+    if (found == TimerDataList.end())
       return;
-    }
+    (*found)->IsNowCheck = true;
+  }
+  // Run it now, not at the next tick (a wake before the thread runs is
+  // kept).
+  WakeUp.Set();
 }
 
 void TTimerHandleThread::SetJob(const std::string &HandleType, std::function<void()> job) {

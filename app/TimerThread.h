@@ -91,7 +91,7 @@ public:
   // Removes the first entry of that name (nothing when none). Called from
   // another thread while that job runs, it returns once the job has.
   void RemoveTimer(const std::string &HandleType);
-  // The first entry of that name runs at the next tick.
+  // The first entry of that name runs at once (the thread is woken).
   void NowCheck(const std::string &HandleType);
   void SetJob(const std::string &HandleType, std::function<void()> job);
 

@@ -266,5 +266,19 @@ TEST(TimerHandler, TheThreadTicksOnItsOwn) {
   handler.StopRun();
 }
 
+TEST(TimerHandler, AJobAskedForNowRunsAtOnceNotAtTheNextTick) {
+  TManualClock clock;
+  TMyTimerHandler handler(clock, std::chrono::hours(1));
+  std::promise<void> ran;
+  handler.SetJob(TimerJob::AotuBackup, [&, once = std::make_shared<std::once_flag>()] {
+    std::call_once(*once, [&] { ran.set_value(); });
+  });
+  handler.NowCheck(TimerJob::AotuBackup); // asked before the thread runs
+  handler.StartRun();
+  EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready)
+      << "it waited for the hour-long tick";
+  handler.StopRun();
+}
+
 } // namespace
 } // namespace vm
