@@ -155,7 +155,18 @@ TUniqueFd TRootedFolder::OpenRelativeFolder(const std::string &Relative, bool Cr
       return TUniqueFd(::fcntl(CachedFolder.Get(), F_DUPFD_CLOEXEC, 0));
   }
   TUniqueFd folder(OpenBeneath(RootFd.Get(), Relative, O_RDONLY | O_DIRECTORY));
-  if (!folder.IsValid() && (errno == ENOSYS || errno == EPERM || (Create && errno == ENOENT))) {
+  if (!folder.IsValid() && Create && errno == ENOENT) {
+    // Made from its parent, which is made the same way when missing.
+    const auto cut = Relative.find_last_of('/');
+    const std::string name = cut == std::string::npos ? Relative : Relative.substr(cut + 1);
+    const TUniqueFd parent = OpenRelativeFolder(
+        cut == std::string::npos ? std::string() : Relative.substr(0, cut), true, Mode);
+    if (!parent.IsValid())
+      return TUniqueFd();
+    if (::mkdirat(parent.Get(), name.c_str(), Mode) != 0 && errno != EEXIST)
+      return TUniqueFd();
+    folder = TUniqueFd(::openat(parent.Get(), name.c_str(), FolderFlags));
+  } else if (!folder.IsValid() && (errno == ENOSYS || errno == EPERM)) {
     // One component at a time, making what is missing; never through a link.
     const auto parts = SplitRelative(Relative);
     if (!parts) {

@@ -28,16 +28,24 @@ bool TBackupCancelReader::getIsRun() {
     return false;
   const auto now = Clock.getMonotonic();
   if (now - ScanTime >= std::chrono::seconds(1)) {
-    IsEnabled = BackupItemInfoReadUtil::ReadIsEnable(DesItemID, SourcePath);
-    if (IsEnabled && DesRoot && DesRoot->getIsGone()) {
-      IsEnabled = false;
-      if (Reporter)
-        Reporter->SetDesIsExist(DesItemID, false);
-    }
+    IsEnabled = BackupItemInfoReadUtil::ReadIsEnable(DesItemID, SourcePath) && !ReadIsDesLost();
     if (IsEnabled)
       ScanTime = now;
   }
   return IsEnabled;
+}
+
+void TBackupCancelReader::CheckDestination() {
+  if (IsEnabled && ReadIsDesLost())
+    IsEnabled = false;
+}
+
+bool TBackupCancelReader::ReadIsDesLost() {
+  if (!DesRoot || !DesRoot->getIsGone())
+    return false;
+  if (Reporter)
+    Reporter->SetDesIsExist(DesItemID, false);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -150,7 +158,11 @@ TBackupErrorAddParams TBackupCopyFileOperator::ErrorParams() const {
 
 void TBackupCopyFileOperator::ReadFileError() { Params->Reporter->ReadFileError(ErrorParams()); }
 
-void TBackupCopyFileOperator::WriteFileError() { Params->Reporter->WriteFileError(ErrorParams()); }
+void TBackupCopyFileOperator::WriteFileError() {
+  Params->Reporter->WriteFileError(ErrorParams());
+  if (Params->BackupCancelReader)
+    Params->BackupCancelReader->CheckDestination();
+}
 
 // ---------------------------------------------------------------------------
 

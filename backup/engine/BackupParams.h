@@ -54,8 +54,12 @@ public:
   // still enabled and whether a local destination's folder is still there
   // (a deleted one stops the job as missing, and is never made again).
   virtual bool getIsRun();
+  // After a write failed: a deleted destination folder stops the job now.
+  void CheckDestination();
 
 protected:
+  bool ReadIsDesLost();
+
   const TBackupRunFlags &RunFlags;
   const TClock &Clock;
   std::string DesItemID;

@@ -98,7 +98,12 @@ bool TLocalBackupResultHandle::FolderAddHandle() {
   const mode_t mode =
       ::stat(SourceFilePath.c_str(), &source) == 0 ? (source.st_mode & 0777) | 0700 : 0755;
   TUniqueFd folder = Params->DesRoot->OpenFolder(DesFilePath, true, mode);
-  return folder.IsValid() && ::fchmod(folder.Get(), mode) == 0;
+  if (folder.IsValid() && ::fchmod(folder.Get(), mode) == 0)
+    return true;
+  // A folder of the source is missing at the destination.
+  Params->Reporter->Trace("Folder Not Made", DesFilePath);
+  Params->Progress->SetIsLeftOut();
+  return false;
 }
 
 bool TLocalBackupResultHandle::ZipAddHandle() {

@@ -191,7 +191,8 @@ bool TCopyFileHandle::OpenSource() {
   FileSize = info.st_size;
   FileTime = info.st_mtim;
   FileMode = info.st_mode & 0777;
-  IsSparse = static_cast<int64_t>(info.st_blocks) * 512 < FileSize;
+  AllocatedSize = static_cast<int64_t>(info.st_blocks) * 512;
+  IsSparse = AllocatedSize < FileSize;
   return true;
 }
 
@@ -228,8 +229,12 @@ bool TCopyFileHandle::OpenAndCopy(const TRootedFolder &Root) {
     op.ReadFileError();
     return false;
   }
-  const bool hasRoom = SpaceReader ? SpaceReader->ReadHasRoom(FileSize - FilePos)
-                                   : (Root.getFreeSize() < 0 || Root.getFreeSize() >= FileSize - FilePos);
+  // A sparse plain copy needs room for its data only.
+  const int64_t needed =
+      IsSparse && !IsEncrypt && !IsDecrypt ? std::min(FileSize - FilePos, AllocatedSize)
+                                           : FileSize - FilePos;
+  const int64_t free = SpaceReader ? -1 : Root.getFreeSize();
+  const bool hasRoom = SpaceReader ? SpaceReader->ReadHasRoom(needed) : free < 0 || free >= needed;
   if (!hasRoom) {
     CloseStreams();
     op.DesWriteSpaceLack();

@@ -163,6 +163,7 @@ private:
   timespec FileTime{0, 0};
   mode_t FileMode = 0600;
   bool IsSparse = false;
+  int64_t AllocatedSize = 0;
   ino_t DesInode = 0;
   bool IsEncrypt = false;
   bool IsDecrypt = false;

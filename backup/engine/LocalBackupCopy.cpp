@@ -24,7 +24,7 @@ bool TLocalCopyFinisher::Flush() {
   Waiting.clear();
   WaitingBytes = 0;
   Params.Reporter->Trace("Sync", Params.DesItemID);
-  bool ok = Params.DesRoot->Sync();
+  bool ok = SyncDestination();
   if (!ok) {
     for (const auto &copy : copies)
       Fail(copy);
@@ -34,6 +34,8 @@ bool TLocalCopyFinisher::Flush() {
     ok = Finish(copy) && ok;
   return ok;
 }
+
+bool TLocalCopyFinisher::SyncDestination() { return Params.DesRoot->Sync(); }
 
 bool TLocalCopyFinisher::Finish(const TWaitingCopy &Copy) {
   const TRootedFolder &root = *Params.DesRoot;

@@ -40,6 +40,7 @@ public:
   // The job flushes before it ends; copies still waiting when the object
   // goes are left unfinished (the next run copies them again).
   explicit TLocalCopyFinisher(const TBackupParamsData &Params);
+  virtual ~TLocalCopyFinisher() = default;
   TLocalCopyFinisher(const TLocalCopyFinisher &) = delete;
   TLocalCopyFinisher &operator=(const TLocalCopyFinisher &) = delete;
 
@@ -47,6 +48,10 @@ public:
   // Syncs and finishes every copy waiting. False when any could not be
   // finished.
   bool Flush();
+
+protected:
+  // One sync of the destination's file system.
+  virtual bool SyncDestination();
 
 private:
   bool Finish(const TWaitingCopy &Copy);

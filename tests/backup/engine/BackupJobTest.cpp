@@ -24,40 +24,7 @@ std::string Bytes(size_t size, char seed) {
   return text;
 }
 
-class BackupJob : public ::testing::Test {
-protected:
-  void SetUp() override {
-    TMyBackupInfo::Install(&Model);
-    Des = Temp / "des";
-    Source = Temp / "src";
-    std::filesystem::create_directories(Des);
-    PutFile(Temp / "outside.txt", "untouched", 1500000000);
-  }
-  void TearDown() override {
-    Handler.reset();
-    TMyBackupInfo::Install(nullptr);
-  }
-
-  TBackupItemSetup Item() const {
-    TBackupItemSetup setup;
-    setup.Des = Des;
-    setup.Source = Source;
-    return setup;
-  }
-
-  void Run(const std::string &source = {}) {
-    auto job = std::make_unique<TLocalBackupPathInfo>();
-    job->SetItemInfo(Des, source.empty() ? Source : source);
-    ASSERT_TRUE(Handler->AddBackupJob(std::move(job)));
-    Handler->WaitIdle();
-  }
-
-  TMyBackupInfo Model;
-  TTempFolder Temp;
-  std::string Des, Source;
-  TRecordingReporter Reporter;
-  std::unique_ptr<TMyBackupHandler> Handler = std::make_unique<TMyBackupHandler>(Reporter);
-};
+using BackupJob = TBackupJobTest;
 
 struct TEndToEndCase {
   const char *Name;

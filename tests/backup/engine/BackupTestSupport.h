@@ -9,6 +9,7 @@
 #include "backup/engine/FileCipher.h"
 #include "backup/engine/RecycleHandle.h"
 #include "backup/model/MyBackupDataInfo.h"
+#include "tests/support/TempFolder.h"
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -263,5 +265,44 @@ inline std::string CompareCopyTree(const std::string &des, const std::string &so
   }
   return differences;
 }
+
+// A model with a local destination folder and a source folder in a fresh
+// temporary folder, the recording reporter and a handler; Run queues one
+// job and waits until the worker is idle.
+class TBackupJobTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TMyBackupInfo::Install(&Model);
+    Des = Temp / "des";
+    Source = Temp / "src";
+    std::filesystem::create_directories(Des);
+    PutFile(Temp / "outside.txt", "untouched", 1500000000);
+  }
+  void TearDown() override {
+    Handler.reset();
+    TMyBackupInfo::Install(nullptr);
+  }
+
+  TBackupItemSetup Item() const {
+    TBackupItemSetup setup;
+    setup.Des = Des;
+    setup.Source = Source;
+    return setup;
+  }
+
+  void Run(const std::string &source = {}) {
+    auto job = std::make_unique<TLocalBackupPathInfo>();
+    job->SetItemInfo(Des, source.empty() ? Source : source);
+    ASSERT_TRUE(Handler->AddBackupJob(std::move(job)));
+    Handler->WaitIdle();
+  }
+
+  TMyBackupInfo Model;
+  TTempFolder Temp;
+  std::string Des, Source;
+  TRecordingReporter Reporter;
+  std::unique_ptr<TMyBackupHandler> Handler = std::make_unique<TMyBackupHandler>(Reporter);
+};
+
 
 } // namespace vm::test

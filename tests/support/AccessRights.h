@@ -1,0 +1,26 @@
+#pragma once
+// Tests run as root in CI, where file permissions do not keep anything out.
+// While this object lives, the calling thread (and every thread it starts)
+// is held to the permission bits like any user: the capabilities that
+// override them are taken out of its effective set, and put back after.
+
+namespace vm::test {
+
+class TWithoutAccessOverride {
+public:
+  TWithoutAccessOverride();
+  ~TWithoutAccessOverride();
+  TWithoutAccessOverride(const TWithoutAccessOverride &) = delete;
+  TWithoutAccessOverride &operator=(const TWithoutAccessOverride &) = delete;
+
+  // True when permission bits now keep this thread out (also when it never
+  // had the capabilities).
+  bool IsHeld() const { return Held; }
+
+private:
+  bool Held = false;
+  bool Dropped = false;
+  unsigned Saved[2] = {0, 0};
+};
+
+} // namespace vm::test
