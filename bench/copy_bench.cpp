@@ -1,5 +1,5 @@
 // Local copy against cp, the enciphered copy against cp, the cipher alone
-// against Nettle's bare AES-XTS over the same buffer, and many small files
+// against OpenSSL's bare EVP AES-XTS loop over the same buffer, and many small files
 // against cp -a. Our copy flushes what it writes, so every cp reference is
 // followed by sync -f of its destination.
 //
@@ -10,6 +10,8 @@
 #include "BenchSupport.h"
 
 #include "backup/engine/CopyFileHandle.h"
+
+#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <fstream>
@@ -121,22 +123,27 @@ void BM_CipherAlone(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * int64_t(CipherBuffer));
 }
 
-// The reference: Nettle's own XTS over the same 1 KiB units, no wrapper.
-void BM_NettleXtsReference(benchmark::State &state) {
+// The reference: OpenSSL's own EVP AES-256-XTS over the same 1 KiB units,
+// one context keyed once, only the tweak set per unit, no wrapper.
+void BM_OpenSslXtsReference(benchmark::State &state) {
   auto &bytes = CipherBytes();
   uint8_t keys[64] = {1, 2, 3};
-  xts_aes256_key xts;
-  xts_aes256_set_encrypt_key(&xts, keys);
+  EVP_CIPHER_CTX *xts = EVP_CIPHER_CTX_new();
+  if (!xts || EVP_EncryptInit_ex(xts, EVP_aes_256_xts(), nullptr, keys, nullptr) != 1)
+    state.SkipWithError("no AES-256-XTS");
   for (auto _ : state) {
     uint8_t tweak[16] = {};
     for (size_t pos = 0; pos < bytes.size(); pos += 1024) {
       const uint64_t unit = pos / 1024;
       for (int i = 0; i < 8; ++i)
         tweak[i] = uint8_t(unit >> (8 * i));
-      xts_aes256_encrypt_message(&xts, tweak, 1024, bytes.data() + pos, bytes.data() + pos);
+      int written = 0;
+      EVP_EncryptInit_ex(xts, nullptr, nullptr, nullptr, tweak);
+      EVP_EncryptUpdate(xts, bytes.data() + pos, &written, bytes.data() + pos, 1024);
     }
     benchmark::DoNotOptimize(bytes.data());
   }
+  EVP_CIPHER_CTX_free(xts);
   state.SetBytesProcessed(state.iterations() * int64_t(CipherBuffer));
 }
 
@@ -176,7 +183,7 @@ void BM_CpSmallFilesReference(benchmark::State &state) {
 BENCHMARK(BM_CpReference)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyPlain)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyEncrypted)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NettleXtsReference)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSslXtsReference)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CipherAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpSmallFilesReference)
     ->Iterations(Iterations)
@@ -190,6 +197,6 @@ int main(int argc, char **argv) {
   return RunWithRatios(argc, argv,
                        {{"BM_CopyPlain", "BM_CpReference"},
                         {"BM_CopyEncrypted", "BM_CpReference"},
-                        {"BM_CipherAlone", "BM_NettleXtsReference"},
+                        {"BM_CipherAlone", "BM_OpenSslXtsReference"},
                         {"BM_CopySmallFiles", "BM_CpSmallFilesReference"}});
 }
