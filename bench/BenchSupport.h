@@ -1,14 +1,18 @@
 #pragma once
 // What the engine benchmarks share: sizes from the environment, a scratch
-// folder, shell references, and a reporter that prints each measured
-// program's time against its reference from the same run.
+// folder, test files, shell references, and a reporter that prints each
+// measured program's time against its reference from the same run, with the
+// ratio it should stay within.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -46,6 +50,21 @@ public:
   std::string Path;
 };
 
+// Size bytes of a fixed pseudo-random stream (incompressible, like most
+// large files).
+inline void WriteRandom(const std::string &path, size_t size, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::vector<uint64_t> block(1 << 17);
+  std::ofstream out(path, std::ios::binary);
+  for (size_t done = 0; done < size;) {
+    for (auto &word : block)
+      word = random();
+    const size_t n = std::min(size - done, block.size() * sizeof(uint64_t));
+    out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(n));
+    done += n;
+  }
+}
+
 inline std::string Quote(const std::string &text) {
   std::string quoted = "'";
   for (char c : text)
@@ -63,11 +82,31 @@ inline void RemoveAll(const std::string &path) {
   std::filesystem::remove_all(path, error);
 }
 
+// The bytes of the regular files below path.
+inline uintmax_t TreeBytes(const std::string &path) {
+  uintmax_t bytes = 0;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(path, error))
+    if (entry.is_regular_file(error))
+      bytes += entry.file_size(error);
+  return bytes;
+}
+
+// A measured program, its reference, and the ratio it should stay within
+// (0: none set).
+struct TRatio {
+  std::string Ours;
+  std::string Reference;
+  double Target = 0;
+};
+
 // Collects real times by benchmark name and prints name / reference ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
-  explicit TRatioReporter(std::vector<std::pair<std::string, std::string>> Pairs)
-      : Pairs(std::move(Pairs)) {}
+  // Colours only on a terminal, so that logs of a run stay readable.
+  explicit TRatioReporter(std::vector<TRatio> Pairs)
+      : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular),
+        Pairs(std::move(Pairs)) {}
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const auto &run : runs)
       if (!run.error_occurred && run.run_type == Run::RT_Iteration)
@@ -75,23 +114,26 @@ public:
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
-    for (const auto &[ours, reference] : Pairs) {
+    for (const auto &[ours, reference, target] : Pairs) {
       auto a = Times.find(ours), b = Times.find(reference);
-      if (a == Times.end() || b == Times.end() || b->second <= 0)
+      if (a == Times.end() || b == Times.end() || b->second <= 0) {
         std::printf("ratio %s / %s: not measured\n", ours.c_str(), reference.c_str());
-      else
-        std::printf("ratio %s / %s: %.3f\n", ours.c_str(), reference.c_str(),
-                    a->second / b->second);
+        continue;
+      }
+      const double ratio = a->second / b->second;
+      std::printf("ratio %s / %s: %.3f", ours.c_str(), reference.c_str(), ratio);
+      if (target > 0)
+        std::printf(" (target <= %.2f: %s)", target, ratio <= target ? "met" : "MISSED");
+      std::printf("\n");
     }
   }
 
 private:
-  std::vector<std::pair<std::string, std::string>> Pairs;
+  std::vector<TRatio> Pairs;
   std::map<std::string, double> Times;
 };
 
-inline int RunWithRatios(int argc, char **argv,
-                         std::vector<std::pair<std::string, std::string>> pairs) {
+inline int RunWithRatios(int argc, char **argv, std::vector<TRatio> pairs) {
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter(std::move(pairs));
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,26 +1,26 @@
 // Local copy against cp, the enciphered copy against cp, the cipher alone
-// against Nettle's bare AES-XTS over the same buffer, and many small files
-// against cp -a. Our copy flushes what it writes, so every cp reference is
-// followed by sync -f of its destination.
+// against OpenSSL's bare EVP AES-XTS loop over the same buffer, and many
+// small files against cp -a. Our copy flushes what it writes, so every cp
+// reference is followed by sync -f of its destination. The sources are
+// written and synced before anything is timed, and each removed copy is
+// synced away untimed, so no timed sync flushes anything but its own copy.
 //
-// Sizes: VAULTMOOR_BENCH_COPY_MB (one big file, default 64; the full run
-// uses 2048), VAULTMOOR_BENCH_SMALL_FILES (files of 4 KiB, default 2000;
-// the full run uses 20000), VAULTMOOR_BENCH_ITERATIONS (default 3).
+// Sizes: VAULTMOOR_BENCH_COPY_MB (one big file, default 2048),
+// VAULTMOOR_BENCH_SMALL_FILES (files of 4 KiB, default 2000),
+// VAULTMOOR_BENCH_ITERATIONS (default 3).
 
 #include "BenchSupport.h"
 
 #include "backup/engine/CopyFileHandle.h"
 
-#include <fcntl.h>
-#include <fstream>
-#include <random>
-#include <unistd.h>
+#include <openssl/evp.h>
+
 
 namespace {
 using namespace vm;
 using namespace vm::bench;
 
-const long CopyMb = EnvNumber("VAULTMOOR_BENCH_COPY_MB", 64);
+const long CopyMb = EnvNumber("VAULTMOOR_BENCH_COPY_MB", 2048);
 const long SmallFiles = EnvNumber("VAULTMOOR_BENCH_SMALL_FILES", 2000);
 const long Iterations = EnvNumber("VAULTMOOR_BENCH_ITERATIONS", 3);
 
@@ -29,23 +29,17 @@ TScratch &Scratch() {
   return scratch;
 }
 
-void WriteRandom(const std::string &path, size_t size, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::vector<uint64_t> block(1 << 17);
-  std::ofstream out(path, std::ios::binary);
-  for (size_t done = 0; done < size;) {
-    for (auto &word : block)
-      word = random();
-    const size_t n = std::min(size - done, block.size() * sizeof(uint64_t));
-    out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(n));
-    done += n;
-  }
+// Removes a copy between timed runs and flushes the removal, untimed.
+void RemoveCopy(const std::string &path) {
+  RemoveAll(path);
+  MyFileSyncUtil::SyncFileSystem(Scratch().Path);
 }
 
 const std::string &BigFile() {
   static const std::string path = [] {
     const std::string p = Scratch() / "big.bin";
     WriteRandom(p, size_t(CopyMb) << 20, 1);
+    MyFileSyncUtil::SyncFileSystem(p);
     return p;
   }();
   return path;
@@ -59,6 +53,7 @@ const std::string &SmallTree() {
       std::filesystem::create_directories(folder);
       WriteRandom(folder + "/f" + std::to_string(i) + ".dat", 4096, unsigned(i));
     }
+    MyFileSyncUtil::SyncFileSystem(root);
     return root;
   }();
   return path;
@@ -83,7 +78,7 @@ void CopyBig(benchmark::State &state, bool encrypt) {
     if (!CopyOne(source, target, encrypt) || !MyFileSyncUtil::SyncFileSystem(Scratch().Path))
       state.SkipWithError("copy failed");
     state.PauseTiming();
-    RemoveAll(target);
+    RemoveCopy(target);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * (int64_t(CopyMb) << 20));
@@ -98,7 +93,7 @@ void BM_CpReference(benchmark::State &state) {
   for (auto _ : state) {
     Shell("cp " + Quote(source) + " " + Quote(target) + " && sync -f " + Quote(target), state);
     state.PauseTiming();
-    RemoveAll(target);
+    RemoveCopy(target);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * (int64_t(CopyMb) << 20));
@@ -121,22 +116,27 @@ void BM_CipherAlone(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * int64_t(CipherBuffer));
 }
 
-// The reference: Nettle's own XTS over the same 1 KiB units, no wrapper.
-void BM_NettleXtsReference(benchmark::State &state) {
+// The reference: OpenSSL's own EVP AES-256-XTS over the same 1 KiB units,
+// one context keyed once, only the tweak set per unit, no wrapper.
+void BM_OpenSslXtsReference(benchmark::State &state) {
   auto &bytes = CipherBytes();
   uint8_t keys[64] = {1, 2, 3};
-  xts_aes256_key xts;
-  xts_aes256_set_encrypt_key(&xts, keys);
+  EVP_CIPHER_CTX *xts = EVP_CIPHER_CTX_new();
+  if (!xts || EVP_EncryptInit_ex(xts, EVP_aes_256_xts(), nullptr, keys, nullptr) != 1)
+    state.SkipWithError("no AES-256-XTS");
   for (auto _ : state) {
     uint8_t tweak[16] = {};
     for (size_t pos = 0; pos < bytes.size(); pos += 1024) {
       const uint64_t unit = pos / 1024;
       for (int i = 0; i < 8; ++i)
         tweak[i] = uint8_t(unit >> (8 * i));
-      xts_aes256_encrypt_message(&xts, tweak, 1024, bytes.data() + pos, bytes.data() + pos);
+      int written = 0;
+      EVP_EncryptInit_ex(xts, nullptr, nullptr, nullptr, tweak);
+      EVP_EncryptUpdate(xts, bytes.data() + pos, &written, bytes.data() + pos, 1024);
     }
     benchmark::DoNotOptimize(bytes.data());
   }
+  EVP_CIPHER_CTX_free(xts);
   state.SetBytesProcessed(state.iterations() * int64_t(CipherBuffer));
 }
 
@@ -155,7 +155,7 @@ void BM_CopySmallFiles(benchmark::State &state) {
     CopyTree(source, target);
     MyFileSyncUtil::SyncFileSystem(Scratch().Path);
     state.PauseTiming();
-    RemoveAll(target);
+    RemoveCopy(target);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * SmallFiles);
@@ -167,7 +167,7 @@ void BM_CpSmallFilesReference(benchmark::State &state) {
   for (auto _ : state) {
     Shell("cp -a " + Quote(source) + " " + Quote(target) + " && sync -f " + Quote(target), state);
     state.PauseTiming();
-    RemoveAll(target);
+    RemoveCopy(target);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * SmallFiles);
@@ -176,7 +176,7 @@ void BM_CpSmallFilesReference(benchmark::State &state) {
 BENCHMARK(BM_CpReference)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyPlain)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyEncrypted)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NettleXtsReference)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSslXtsReference)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CipherAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpSmallFilesReference)
     ->Iterations(Iterations)
@@ -189,7 +189,7 @@ BENCHMARK(BM_CopySmallFiles)->Iterations(Iterations)->UseRealTime()->Unit(benchm
 int main(int argc, char **argv) {
   return RunWithRatios(argc, argv,
                        {{"BM_CopyPlain", "BM_CpReference"},
-                        {"BM_CopyEncrypted", "BM_CpReference"},
-                        {"BM_CipherAlone", "BM_NettleXtsReference"},
+                        {"BM_CopyEncrypted", "BM_CpReference", 1.3},
+                        {"BM_CipherAlone", "BM_OpenSslXtsReference"},
                         {"BM_CopySmallFiles", "BM_CpSmallFilesReference"}});
 }

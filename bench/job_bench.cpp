@@ -1,7 +1,14 @@
-// A whole local backup job, from the queue to completion, against rsync -a
-// over the same tree: a first run into an empty destination, and a second
-// run over an unchanged tree. Size: VAULTMOOR_BENCH_JOB_FILES (default
-// 2000; the full run uses 20000), VAULTMOOR_BENCH_ITERATIONS (default 3).
+// Whole local backup jobs, from the queue to completion, against the shell
+// over the same trees: many small files into an empty destination (against
+// rsync -a and cp -a), the same tree again unchanged (against rsync -a), and
+// a few large files (against cp -a). A job syncs its destination's file
+// system when it completes, so every reference ends with sync -f. The
+// sources are written and synced before anything is timed, and every fresh
+// destination is emptied and synced untimed.
+//
+// Sizes: VAULTMOOR_BENCH_JOB_FILES (small files, default 100000),
+// VAULTMOOR_BENCH_BIG_FILES and VAULTMOOR_BENCH_BIG_MB (large files and
+// their size, default 10 of 200 MiB), VAULTMOOR_BENCH_ITERATIONS (default 3).
 
 #include "BenchSupport.h"
 
@@ -10,12 +17,15 @@
 #include "backup/model/MyBackupDataInfo.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 using namespace vm;
 using namespace vm::bench;
 
-const long JobFiles = EnvNumber("VAULTMOOR_BENCH_JOB_FILES", 2000);
+const long JobFiles = EnvNumber("VAULTMOOR_BENCH_JOB_FILES", 100000);
+const long BigFiles = EnvNumber("VAULTMOOR_BENCH_BIG_FILES", 10);
+const long BigMb = EnvNumber("VAULTMOOR_BENCH_BIG_MB", 200);
 const long Iterations = EnvNumber("VAULTMOOR_BENCH_ITERATIONS", 3);
 
 TScratch &Scratch() {
@@ -33,6 +43,19 @@ const std::string &Source() {
       std::ofstream(folder + "/f" + std::to_string(i) + ".txt")
           << "small file " << i << std::string(static_cast<size_t>(i % 4096), 'x');
     }
+    MyFileSyncUtil::SyncFileSystem(root);
+    return root;
+  }();
+  return source;
+}
+
+const std::string &BigSource() {
+  static const std::string source = [] {
+    const std::string root = Scratch() / "big";
+    std::filesystem::create_directories(root);
+    for (long i = 0; i < BigFiles; ++i)
+      WriteRandom(root + "/f" + std::to_string(i) + ".bin", size_t(BigMb) << 20, unsigned(i));
+    MyFileSyncUtil::SyncFileSystem(root);
     return root;
   }();
   return source;
@@ -43,76 +66,110 @@ TMyBackupInfo &Model() {
   return model;
 }
 
-// One job of the item at Des, run through the handler's queue and worker.
-void RunJob(const std::string &Des) {
+// One job of the item Source at Des, run through the handler's queue and
+// worker.
+void RunJob(const std::string &Des, const std::string &Source) {
   TMyBackupInfo::Install(&Model());
   TDesItemAddLocalInfo(Des).Update();
   {
-    TBackupItemAddInfo add(Des, Source());
+    TBackupItemAddInfo add(Des, Source);
     add.Update();
   }
   TBackupApiReporter reporter;
   TMyBackupHandler handler(reporter);
   auto job = std::make_unique<TLocalBackupPathInfo>();
-  job->SetItemInfo(Des, Source());
+  job->SetItemInfo(Des, Source);
   handler.AddBackupJob(std::move(job));
   handler.WaitIdle();
 }
 
+// An empty destination folder, with the removal of the last one flushed.
 std::string FreshFolder(const std::string &name) {
   const std::string path = Scratch() / name;
   RemoveAll(path);
   std::filesystem::create_directories(path);
+  MyFileSyncUtil::SyncFileSystem(path);
   return path;
 }
 
-void BM_JobFirstRun(benchmark::State &state) {
-  Source();
+std::string RsyncTo(const std::string &source, const std::string &des) {
+  return "rsync -a " + Quote(source + "/") + " " + Quote(des + "/") + " && sync -f " + Quote(des);
+}
+
+std::string CpTo(const std::string &source, const std::string &des) {
+  return "cp -a " + Quote(source + "/.") + " " + Quote(des + "/") + " && sync -f " + Quote(des);
+}
+
+// A first run: each iteration starts from an empty destination, and the
+// last one must hold all of the source.
+void FirstRun(benchmark::State &state, const std::string &source, const std::string &name,
+              const std::function<void(const std::string &des)> &run) {
+  std::string des;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string des = FreshFolder("job-first");
+    des = FreshFolder(name);
     state.ResumeTiming();
-    RunJob(des);
+    run(des);
   }
-  state.SetItemsProcessed(state.iterations() * JobFiles);
+  if (TreeBytes(des) != TreeBytes(source))
+    state.SkipWithError(("incomplete copy in " + des).c_str());
 }
 
 void BM_RsyncFirstRun(benchmark::State &state) {
-  Source();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string des = FreshFolder("rsync-first");
-    state.ResumeTiming();
-    Shell("rsync -a " + Quote(Source() + "/") + " " + Quote(des + "/"), state);
-  }
+  FirstRun(state, Source(), "rsync-first",
+           [&](const auto &des) { Shell(RsyncTo(Source(), des), state); });
+  state.SetItemsProcessed(state.iterations() * JobFiles);
+}
+void BM_CpFirstRun(benchmark::State &state) {
+  FirstRun(state, Source(), "cp-first",
+           [&](const auto &des) { Shell(CpTo(Source(), des), state); });
+  state.SetItemsProcessed(state.iterations() * JobFiles);
+}
+void BM_JobFirstRun(benchmark::State &state) {
+  FirstRun(state, Source(), "job-first", [](const auto &des) { RunJob(des, Source()); });
+  state.SetItemsProcessed(state.iterations() * JobFiles);
+}
+
+void BM_CpBigFiles(benchmark::State &state) {
+  FirstRun(state, BigSource(), "cp-big",
+           [&](const auto &des) { Shell(CpTo(BigSource(), des), state); });
+  state.SetBytesProcessed(state.iterations() * BigFiles * (int64_t(BigMb) << 20));
+}
+void BM_JobBigFiles(benchmark::State &state) {
+  FirstRun(state, BigSource(), "job-big", [](const auto &des) { RunJob(des, BigSource()); });
+  state.SetBytesProcessed(state.iterations() * BigFiles * (int64_t(BigMb) << 20));
+}
+
+void BM_RsyncUnchanged(benchmark::State &state) {
+  const std::string des = FreshFolder("rsync-again");
+  Shell(RsyncTo(Source(), des), state);
+  for (auto _ : state)
+    Shell(RsyncTo(Source(), des), state);
   state.SetItemsProcessed(state.iterations() * JobFiles);
 }
 
 void BM_JobUnchanged(benchmark::State &state) {
   const std::string des = FreshFolder("job-again");
-  RunJob(des);
+  RunJob(des, Source());
   for (auto _ : state)
-    RunJob(des);
-  state.SetItemsProcessed(state.iterations() * JobFiles);
-}
-
-void BM_RsyncUnchanged(benchmark::State &state) {
-  const std::string des = FreshFolder("rsync-again");
-  Shell("rsync -a " + Quote(Source() + "/") + " " + Quote(des + "/"), state);
-  for (auto _ : state)
-    Shell("rsync -a " + Quote(Source() + "/") + " " + Quote(des + "/"), state);
+    RunJob(des, Source());
   state.SetItemsProcessed(state.iterations() * JobFiles);
 }
 
 BENCHMARK(BM_RsyncFirstRun)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpFirstRun)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobFirstRun)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RsyncUnchanged)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobUnchanged)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpBigFiles)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobBigFiles)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
   return RunWithRatios(argc, argv,
-                       {{"BM_JobFirstRun", "BM_RsyncFirstRun"},
-                        {"BM_JobUnchanged", "BM_RsyncUnchanged"}});
+                       {{"BM_JobFirstRun", "BM_RsyncFirstRun", 1.2},
+                        {"BM_JobFirstRun", "BM_CpFirstRun", 1.5},
+                        {"BM_JobUnchanged", "BM_RsyncUnchanged", 1.0},
+                        {"BM_JobBigFiles", "BM_CpBigFiles", 1.1}});
 }

@@ -1,6 +1,7 @@
 #include "backup/engine/FileCipher.h"
 
-#include <nettle/pbkdf2.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -10,28 +11,51 @@ namespace vm {
 
 namespace {
 constexpr size_t KeyBytes = 32;
+constexpr size_t BlockSize = 16;
 constexpr size_t ReadPieceSize = 524288;
 
-std::array<uint8_t, 16> TweakOf(uint64_t unit) {
-  std::array<uint8_t, 16> tweak{};
+std::array<uint8_t, BlockSize> TweakOf(uint64_t unit) {
+  std::array<uint8_t, BlockSize> tweak{};
   for (size_t i = 0; i < 8; ++i)
     tweak[i] = static_cast<uint8_t>(unit >> (8 * i));
   return tweak;
 }
 } // namespace
 
+void TFileCipherKey::TContextFree::operator()(EVP_CIPHER_CTX *Context) const {
+  EVP_CIPHER_CTX_free(Context); // wipes the key schedule too
+}
+
+// A context keyed for one direction; empty when OpenSSL refuses. (OpenSSL
+// refuses to encipher with equal XTS data and tweak keys; PBKDF2 never gives
+// two equal 32-byte halves in practice.)
+TFileCipherKey::TContext TFileCipherKey::KeyedContext(const EVP_CIPHER *Cipher,
+                                                      const uint8_t *Key, bool IsEncrypt) {
+  TContext context(EVP_CIPHER_CTX_new());
+  if (!context ||
+      EVP_CipherInit_ex(context.get(), Cipher, nullptr, Key, nullptr, IsEncrypt ? 1 : 0) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1)
+    context.reset();
+  return context;
+}
+
 TFileCipherKey::TFileCipherKey(const std::string &Password) {
   std::array<uint8_t, 3 * KeyBytes> keys{};
-  const size_t saltSize = std::strlen(KeySalt);
-  pbkdf2_hmac_sha256(Password.size(), reinterpret_cast<const uint8_t *>(Password.data()),
-                     KeyIterations, saltSize, reinterpret_cast<const uint8_t *>(KeySalt),
-                     keys.size(), keys.data());
-  // The first two keys are the XTS pair (data key, tweak key).
-  xts_aes256_set_encrypt_key(&EncKey, keys.data());
-  xts_aes256_set_decrypt_key(&DecKey, keys.data());
-  aes256_set_encrypt_key(&TailKey, keys.data() + 2 * KeyBytes);
-  std::fill(keys.begin(), keys.end(), uint8_t{0});
+  const bool derived =
+      PKCS5_PBKDF2_HMAC(Password.data(), static_cast<int>(Password.size()),
+                        reinterpret_cast<const unsigned char *>(KeySalt),
+                        static_cast<int>(std::strlen(KeySalt)), static_cast<int>(KeyIterations),
+                        EVP_sha256(), static_cast<int>(keys.size()), keys.data()) == 1;
+  if (derived) {
+    // The first two keys are the XTS pair (data key, tweak key).
+    EncUnits = KeyedContext(EVP_aes_256_xts(), keys.data(), true);
+    DecUnits = KeyedContext(EVP_aes_256_xts(), keys.data(), false);
+    TailBlocks = KeyedContext(EVP_aes_256_ecb(), keys.data() + 2 * KeyBytes, true);
+  }
+  OPENSSL_cleanse(keys.data(), keys.size());
 }
+
+TFileCipherKey::~TFileCipherKey() = default;
 
 std::shared_ptr<const TFileCipherKey> TFileCipherKey::Derive(const std::string &Password) {
   return std::make_shared<const TFileCipherKey>(Password);
@@ -47,24 +71,35 @@ bool TFileCipherKey::Decrypt(uint8_t *buf, size_t size, uint64_t FileOffset) con
 
 bool TFileCipherKey::Cipher(uint8_t *buf, size_t size, uint64_t FileOffset,
                             bool IsEncrypt) const {
-  if (FileOffset % UnitSize != 0)
+  const TContext &keyed = IsEncrypt ? EncUnits : DecUnits;
+  if (FileOffset % UnitSize != 0 || !keyed || !TailBlocks)
+    return false;
+  // A context is not shared between threads: this call copies the keyed
+  // one (no key schedule to redo) and then sets only the tweak per unit.
+  TContext units(EVP_CIPHER_CTX_new());
+  if (!units || EVP_CIPHER_CTX_copy(units.get(), keyed.get()) != 1)
     return false;
   uint64_t unit = FileOffset / UnitSize;
-  // Nettle's XTS calls take the key by non-const pointer but only read it.
-  auto *encKey = const_cast<xts_aes256_key *>(&EncKey);
-  auto *decKey = const_cast<xts_aes256_key *>(&DecKey);
   for (size_t pos = 0; pos < size; pos += UnitSize, ++unit) {
     const size_t length = std::min(UnitSize, size - pos);
     const auto tweak = TweakOf(unit);
     uint8_t *data = buf + pos;
-    if (length >= XTS_BLOCK_SIZE) {
-      if (IsEncrypt)
-        xts_aes256_encrypt_message(encKey, tweak.data(), length, data, data);
-      else
-        xts_aes256_decrypt_message(decKey, tweak.data(), length, data, data);
+    int written = 0;
+    if (length >= BlockSize) {
+      if (EVP_CipherInit_ex(units.get(), nullptr, nullptr, nullptr, tweak.data(), -1) != 1 ||
+          EVP_CipherUpdate(units.get(), data, &written, data, static_cast<int>(length)) != 1 ||
+          static_cast<size_t>(written) != length)
+        return false;
     } else {
-      std::array<uint8_t, AES_BLOCK_SIZE> stream{};
-      aes256_encrypt(&TailKey, stream.size(), stream.data(), tweak.data());
+      // Only the last unit of a file can be this short, so this runs at
+      // most once per call.
+      TContext tail(EVP_CIPHER_CTX_new());
+      std::array<uint8_t, BlockSize> stream{};
+      if (!tail || EVP_CIPHER_CTX_copy(tail.get(), TailBlocks.get()) != 1 ||
+          EVP_EncryptUpdate(tail.get(), stream.data(), &written, tweak.data(),
+                            static_cast<int>(tweak.size())) != 1 ||
+          static_cast<size_t>(written) != stream.size())
+        return false;
       for (size_t i = 0; i < length; ++i)
         data[i] ^= stream[i];
     }

@@ -10,6 +10,10 @@
 // password, so the same password gives the same bytes on every computer.
 // Deriving is deliberately slow: a job or a restore derives its key once and
 // hands the key object to every copy and transfer it runs.
+//
+// The ciphers are OpenSSL's (AES-NI where the processor has it). One key
+// object may be used by several threads at once: it holds contexts keyed
+// once, and every call works on its own copy of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include <nettle/aes.h>
-#include <nettle/xts.h>
+#include <openssl/types.h>
 
 namespace vm {
 
@@ -30,21 +33,33 @@ public:
   static constexpr const char *KeySalt = "Vaultmoor backup file cipher 1";
 
   explicit TFileCipherKey(const std::string &Password);
+  ~TFileCipherKey();
+  TFileCipherKey(const TFileCipherKey &) = delete;
+  TFileCipherKey &operator=(const TFileCipherKey &) = delete;
   static std::shared_ptr<const TFileCipherKey> Derive(const std::string &Password);
 
   // Cipher buf in place as the bytes at FileOffset of a file. FileOffset
   // must start a data unit (a multiple of 1,024); the buffer ends either on
   // a unit boundary or at the end of the file. A misaligned offset leaves
-  // the buffer unchanged and answers false.
+  // the buffer unchanged and answers false; so does a key that could not be
+  // set up (the library refused it or ran out of memory).
   bool Encrypt(uint8_t *buf, size_t size, uint64_t FileOffset) const;
   bool Decrypt(uint8_t *buf, size_t size, uint64_t FileOffset) const;
 
 private:
   bool Cipher(uint8_t *buf, size_t size, uint64_t FileOffset, bool IsEncrypt) const;
 
-  xts_aes256_key EncKey{};
-  xts_aes256_key DecKey{};
-  aes256_ctx TailKey{};
+  struct TContextFree {
+    void operator()(EVP_CIPHER_CTX *Context) const;
+  };
+  using TContext = std::unique_ptr<EVP_CIPHER_CTX, TContextFree>;
+  static TContext KeyedContext(const EVP_CIPHER *Cipher, const uint8_t *Key, bool IsEncrypt);
+
+  // AES-256-XTS under the data and tweak keys, one per direction, and
+  // AES-256-ECB under the third key for the tweak blocks of short units.
+  TContext EncUnits;
+  TContext DecUnits;
+  TContext TailBlocks;
 };
 
 // The shared worker of the forms below.
