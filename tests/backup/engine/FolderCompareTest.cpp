@@ -184,10 +184,12 @@ TEST(FolderCompareTest, AddsChangesKeepsAndRemoves) {
 TEST(FolderCompareTest, WithoutDeletionsOnlyReplacedCopiesAreRemoved) {
   TTrees trees;
   const auto run = RunCompare(trees.Setup, false);
+  std::set<std::string> removals;
   for (const auto &result : run.Results)
-    if (result.rfind("remove", 0) == 0) {
-      EXPECT_TRUE(result == "remove late.txt" || result == "remove grown.txt") << result;
-    }
+    if (result.rfind("remove", 0) == 0)
+      removals.insert(result);
+  EXPECT_EQ(removals, (std::set<std::string>{"remove late.txt", "remove grown.txt"}));
+  EXPECT_EQ(IndexOf(run.Results, "add new.txt") < run.Results.size(), true) << "adds go on";
 }
 
 TEST(FolderCompareTest, AnUnreadableSourceFolderKeepsItsCopiesAndIsReported) {

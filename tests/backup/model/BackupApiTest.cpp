@@ -4,6 +4,7 @@
 
 #include "tests/backup/model/BackupTestSupport.h"
 
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "foundation/MyEncrypt.h"
 
 #include <gmock/gmock.h>
@@ -200,13 +201,29 @@ TEST_F(BackupApi, AScheduleChangeOnAMissingItemChangesNothing) {
 
 TEST_F(BackupApi, ScheduleChangeRecomputesTheNextRunAtOnce) {
   DesItemUserApi::AddLocalItem(Local);
-  BackupItemUserApi::AddItem(Local, Source, Config());
-  World.RunAll();
-  BackupItemUserApi::SetScheduleInfo({Local, Source, 0, 0, 0});
+  auto config = Config(); // every 2 hours
+  config.SetSyncInfo(true, 0, 0);
+  BackupItemUserApi::AddItem(Local, Source, config);
+  BackupItemAppApi::SetIsCompleted(Local, Source, true);
+  BackupItemAppApi::RefreshLastSyncTime(Local, Source);
   World.RunAll();
   auto &tree = World.Roots.Views.VstBackup;
-  TViewNode *des = tree.FindChild(tree.Root(), Local);
-  EXPECT_EQ(tree.Data(tree.FindChild(des, Source))->NextSyncTimeShow, "Manual");
+  auto shown = [&] {
+    return tree.Data(tree.FindChild(tree.FindChild(tree.Root(), Local), Source))->NextSyncTimeShow;
+  };
+  const std::string inTwoHours = shown();
+  World.Clock.Advance(std::chrono::minutes(2));
+  EXPECT_TRUE(DesItemInfoReadUtil::ReadOnTimeBackupList(Local).empty());
+
+  // Every minute: due now, not two hours after the last run.
+  BackupItemUserApi::SetScheduleInfo({Local, Source, 1, 0, 0});
+  World.RunAll();
+  EXPECT_EQ(DesItemInfoReadUtil::ReadOnTimeBackupList(Local), TList{Source});
+  EXPECT_NE(shown(), inTwoHours);
+  BackupItemUserApi::SetScheduleInfo({Local, Source, 0, 0, 0});
+  World.RunAll();
+  EXPECT_EQ(shown(), "Manual");
+  EXPECT_TRUE(DesItemInfoReadUtil::ReadOnTimeBackupList(Local).empty());
 }
 
 TEST_F(BackupApi, ItemsOfNetworkDestinationsGoToTheStoragePage) {

@@ -277,7 +277,21 @@ TEST_F(BackupModel, ReadersAndWritersOnManyThreads) {
   stop = true;
   for (size_t t = 3; t < threads.size(); ++t)
     threads[t].join();
-  EXPECT_LE(DesItemInfoReadUtil::ReadLocalItemCount(), 60);
+  // Each writer's last word on each of its paths (i = 280 + k) decides the
+  // end: removed when i is a multiple of 7, running when of 5. A lost or
+  // torn write under the lock's absence shows here.
+  EXPECT_EQ(DesItemInfoReadUtil::ReadLocalItemCount(), 3 * 9);
+  EXPECT_EQ(DesItemInfoReadUtil::ReadNetworkItemCount(), 3 * 8);
+  for (int w = 0; w < 3; ++w)
+    for (int k = 0; k < 20; ++k) {
+      const std::string des = k % 2 ? LocalA : NetA;
+      const std::string path = "/w" + std::to_string(w) + "/" + std::to_string(k);
+      const int last = 280 + k;
+      EXPECT_EQ(BackupItemInfoReadUtil::ReadIsEnable(des, path), last % 7 != 0) << path;
+      EXPECT_EQ(BackupItemInfoReadUtil::ReadIsBackuping(des, path), last % 7 != 0 && last % 5 == 0)
+          << path;
+    }
+  EXPECT_GT(reads.load(), 0u);
 }
 
 } // namespace
