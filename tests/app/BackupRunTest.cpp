@@ -15,6 +15,8 @@
 #include "backup/model/MyBackupRunApiInfo.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/ScheduleUtil.h"
+#include "backup/engine/RecycleHandle.h"
+#include "tests/support/AccessRights.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -24,6 +26,8 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vm {
 namespace {
@@ -260,6 +264,101 @@ TEST_F(BackupRunBackEnd, AnUnfinishedLocalItemIsStartedAgainAtStartUp) {
   EXPECT_EQ(test::ReadFileText(CopyOf(file)), "x");
   EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source));
   again->Exit();
+}
+
+// What the scan leaves out reaches the user: an error row under the item
+// and a failed-file record each, and the item stays incomplete.
+TEST_F(BackupRunBackEnd, EveryFileLeftOutIsAFailedRowAndTheItemStaysIncomplete) {
+  const std::string longName = Source + "/" + std::string(255, 'L');
+  test::WriteFileText(longName, "long");
+  test::WriteFileText(Source + "/back\\slash.txt", "x");
+  ASSERT_EQ(::mkfifo((Source + "/fifo").c_str(), 0600), 0);
+  std::string deep = Source + "/deep";
+  for (int depth = 0; depth < 600; ++depth)
+    deep += "/d";
+  std::filesystem::create_directories(deep);
+  test::WriteFileText(deep + "/bottom.txt", "too deep");
+  std::filesystem::create_directories(Source + "/locked");
+  test::WriteFileText(Source + "/locked/inside.txt", "x");
+  ::chmod((Source + "/locked").c_str(), 0);
+
+  auto vaultmoor = Start();
+  DesItemUserApi::AddLocalItem(Local);
+  BackupItemUserApi::AddItem(Local, Source, {});
+  Dispatcher.RunAll();
+  {
+    test::TWithoutAccessOverride heldToPermissions;
+    BackupItemUserApi::BackupSelectItem(Local, Source);
+    Settle(*vaultmoor);
+  }
+  ::chmod((Source + "/locked").c_str(), 0700);
+
+  ASSERT_NE(Row(Local, Source), nullptr);
+  EXPECT_FALSE(Row(Local, Source)->IsCompleted);
+  auto &tree = TMyBackupFaceInfo::Installed()->VstBackup;
+  TList rows;
+  if (TViewNode *item = tree.FindChild(tree.FindChild(tree.Root(), Local), Source))
+    for (int row = 0; row < item->ChildCount(); ++row)
+      rows.push_back(item->Child(row)->Key());
+  for (const std::string &missing :
+       {Source + "/back\\slash.txt", Source + "/fifo", Source + "/locked"})
+    EXPECT_THAT(rows, ::testing::Contains(missing));
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [&](const std::string &row) { return row.rfind(Source + "/deep/", 0) == 0; }),
+            1);
+  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_EQ(test::ReadFileText(CopyOf(longName)), "long");
+
+  BackupLogApi::RefreshLogFace(Local, Source);
+  for (const std::string &missing : {Source + "/back\\slash.txt", Source + "/fifo"})
+    EXPECT_THAT(Log.Lines, ::testing::Contains("failed " + missing));
+  vaultmoor->Exit();
+}
+
+// A keep count the store holds in a damaged form never deletes editions.
+TEST_F(BackupRunBackEnd, ADamagedKeepCountInTheStoreLosesNoEdition) {
+  for (const char *damaged : {"letters", "-5", "99999999999"}) {
+    SCOPED_TRACE(damaged);
+    std::filesystem::remove_all(Local);
+    std::filesystem::create_directories(Local);
+    std::filesystem::remove(Home / "MyInfo.dat");
+    const std::string file = Source + "/a.txt";
+    {
+      auto vaultmoor = Start();
+      DesItemUserApi::AddLocalItem(Local);
+      TBackupConfigInfo config;
+      config.SetDeleteInfo(true, 3);
+      BackupItemUserApi::AddItem(Local, Source, config);
+      Dispatcher.RunAll();
+      for (int version = 1; version <= 4; ++version) {
+        test::WriteFileText(file, "version " + std::to_string(version));
+        const timespec times[2] = {{0, UTIME_OMIT}, {1600000000 + version * 100, 0}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+        BackupItemUserApi::BackupSelectItem(Local, Source);
+        Settle(*vaultmoor);
+      }
+      vaultmoor->Exit();
+    }
+    std::string store = test::ReadFileText(Home / "MyInfo.dat");
+    const auto at = store.find("<kec>3</kec>");
+    ASSERT_NE(at, std::string::npos);
+    store.replace(at, 12, std::string("<kec>") + damaged + "</kec>");
+    test::WriteFileText(Home / "MyInfo.dat", store);
+
+    auto again = Start();
+    test::WriteFileText(file, "version 5");
+    const timespec times[2] = {{0, UTIME_OMIT}, {1600000500, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    BackupItemUserApi::BackupSelectItem(Local, Source);
+    Settle(*again);
+    const std::string recycled = MyFilePath::getLocalRecyclePath(Local, file);
+    for (int edition = 1; edition <= 4; ++edition)
+      EXPECT_EQ(test::ReadFileText(TFileRecycleHandle::getEditionPath(recycled, edition)),
+                "version " + std::to_string(5 - edition))
+          << "edition " << edition;
+    EXPECT_EQ(test::ReadFileText(CopyOf(file)), "version 5");
+    again->Exit();
+  }
 }
 
 } // namespace
