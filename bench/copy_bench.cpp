@@ -64,10 +64,12 @@ const std::shared_ptr<const TFileCipherKey> &Key() {
   return key;
 }
 
-bool CopyOne(const std::string &from, const std::string &to, bool encrypt) {
+bool CopyOne(const std::string &from, const std::string &to, bool encrypt,
+             bool finishLater = false) {
   TCopyFileHandle handle;
   handle.SetPathInfo(from, to);
   handle.SetEncryptInfo(encrypt, Key());
+  handle.SetIsFinishLater(finishLater);
   return handle.Update();
 }
 
@@ -141,11 +143,18 @@ void BM_OpenSslXtsReference(benchmark::State &state) {
 }
 
 void CopyTree(const std::filesystem::path &from, const std::filesystem::path &to) {
+  std::vector<std::pair<std::filesystem::path, std::filesystem::file_time_type>> copies;
   for (const auto &entry : std::filesystem::recursive_directory_iterator(from)) {
     if (!entry.is_regular_file())
       continue;
-    CopyOne(entry.path(), to / std::filesystem::relative(entry.path(), from), false);
+    // As a job copies them: one sync covers all, after it each gets its time.
+    const auto target = to / std::filesystem::relative(entry.path(), from);
+    CopyOne(entry.path(), target, false, true);
+    copies.push_back({target, std::filesystem::last_write_time(entry.path())});
   }
+  MyFileSyncUtil::SyncFileSystem(to);
+  for (const auto &[target, time] : copies)
+    std::filesystem::last_write_time(target, time);
 }
 
 void BM_CopySmallFiles(benchmark::State &state) {

@@ -138,58 +138,64 @@ std::optional<std::string> TRootedFolder::getRelativePath(const std::string &Pat
 void TRootedFolder::ForgetCachedFolders() const {
   std::lock_guard guard(CacheLock);
   CachedRelative.clear();
-  CachedFolder.Reset();
+  CachedFolder.reset();
 }
 
-TUniqueFd TRootedFolder::OpenRelativeFolder(const std::string &Relative, bool Create,
-                                            mode_t Mode) const {
+TRootedFolder::TSharedFd TRootedFolder::OpenRelativeFolder(const std::string &Relative,
+                                                          bool Create, mode_t Mode) const {
   if (!RootFd.IsValid()) {
     errno = EBADF;
-    return TUniqueFd();
+    return nullptr;
   }
-  if (Relative.empty())
-    return TUniqueFd(::fcntl(RootFd.Get(), F_DUPFD_CLOEXEC, 0));
   {
     std::lock_guard guard(CacheLock);
-    if (CachedFolder.IsValid() && CachedRelative == Relative)
-      return TUniqueFd(::fcntl(CachedFolder.Get(), F_DUPFD_CLOEXEC, 0));
+    if (CachedFolder && CachedRelative == Relative)
+      return CachedFolder;
   }
-  TUniqueFd folder(OpenBeneath(RootFd.Get(), Relative, O_RDONLY | O_DIRECTORY));
-  if (!folder.IsValid() && Create && errno == ENOENT) {
+  auto shared = [](int fd) {
+    return fd >= 0 ? std::make_shared<const TUniqueFd>(fd) : TSharedFd();
+  };
+  TSharedFd folder;
+  if (Relative.empty())
+    folder = shared(::fcntl(RootFd.Get(), F_DUPFD_CLOEXEC, 0));
+  else
+    folder = shared(OpenBeneath(RootFd.Get(), Relative, O_RDONLY | O_DIRECTORY));
+  if (!folder && Create && errno == ENOENT) {
     // Made from its parent, which is made the same way when missing.
     const auto cut = Relative.find_last_of('/');
     const std::string name = cut == std::string::npos ? Relative : Relative.substr(cut + 1);
-    const TUniqueFd parent = OpenRelativeFolder(
+    const TSharedFd parent = OpenRelativeFolder(
         cut == std::string::npos ? std::string() : Relative.substr(0, cut), true, Mode);
-    if (!parent.IsValid())
-      return TUniqueFd();
-    if (::mkdirat(parent.Get(), name.c_str(), Mode) != 0 && errno != EEXIST)
-      return TUniqueFd();
-    folder = TUniqueFd(::openat(parent.Get(), name.c_str(), FolderFlags));
-  } else if (!folder.IsValid() && (errno == ENOSYS || errno == EPERM)) {
-    // One component at a time, making what is missing; never through a link.
+    if (!parent)
+      return nullptr;
+    if (::mkdirat(parent->Get(), name.c_str(), Mode) != 0 && errno != EEXIST)
+      return nullptr;
+    folder = shared(::openat(parent->Get(), name.c_str(), FolderFlags));
+  } else if (!folder && (errno == ENOSYS || errno == EPERM)) {
+    // Without openat2: one component at a time, never through a link.
     const auto parts = SplitRelative(Relative);
     if (!parts) {
       errno = EINVAL;
-      return TUniqueFd();
+      return nullptr;
     }
-    folder = TUniqueFd(::fcntl(RootFd.Get(), F_DUPFD_CLOEXEC, 0));
+    TUniqueFd walk(::fcntl(RootFd.Get(), F_DUPFD_CLOEXEC, 0));
     for (const auto &part : *parts) {
-      if (!folder.IsValid())
+      if (!walk.IsValid())
         break;
-      int next = ::openat(folder.Get(), part.c_str(), FolderFlags);
+      int next = ::openat(walk.Get(), part.c_str(), FolderFlags);
       if (next < 0 && errno == ENOENT && Create) {
-        if (::mkdirat(folder.Get(), part.c_str(), Mode) != 0 && errno != EEXIST)
-          return TUniqueFd();
-        next = ::openat(folder.Get(), part.c_str(), FolderFlags);
+        if (::mkdirat(walk.Get(), part.c_str(), Mode) != 0 && errno != EEXIST)
+          return nullptr;
+        next = ::openat(walk.Get(), part.c_str(), FolderFlags);
       }
-      folder = TUniqueFd(next);
+      walk = TUniqueFd(next);
     }
+    folder = shared(walk.Release());
   }
-  if (folder.IsValid()) {
+  if (folder) {
     std::lock_guard guard(CacheLock);
     CachedRelative = Relative;
-    CachedFolder = TUniqueFd(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
+    CachedFolder = folder;
   }
   return folder;
 }
@@ -200,7 +206,8 @@ TUniqueFd TRootedFolder::OpenFolder(const std::string &Path, bool Create, mode_t
     errno = EXDEV;
     return TUniqueFd();
   }
-  return OpenRelativeFolder(*relative, Create, Mode);
+  const TSharedFd folder = OpenRelativeFolder(*relative, Create, Mode);
+  return folder ? TUniqueFd(::fcntl(folder->Get(), F_DUPFD_CLOEXEC, 0)) : TUniqueFd();
 }
 
 std::optional<TRootedFolder::TEntry> TRootedFolder::OpenEntry(const std::string &Path,
@@ -215,7 +222,7 @@ std::optional<TRootedFolder::TEntry> TRootedFolder::OpenEntry(const std::string 
   TEntry entry;
   entry.Name = cut == std::string::npos ? *relative : relative->substr(cut + 1);
   entry.Folder = OpenRelativeFolder(folder, CreateFolders, 0755);
-  if (!entry.Folder.IsValid())
+  if (!entry.Folder)
     return std::nullopt;
   return entry;
 }
@@ -224,8 +231,12 @@ TUniqueFd TRootedFolder::CreateFile(const std::string &Path, mode_t Mode) const 
   auto entry = OpenEntry(Path, true);
   if (!entry)
     return TUniqueFd();
-  const int folder = entry->Folder.Get();
+  const int folder = entry->Folder->Get();
   const char *name = entry->Name.c_str();
+  constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  TUniqueFd file(::openat(folder, name, Flags, Mode));
+  if (file.IsValid() || errno != EEXIST)
+    return file;
   struct stat info {};
   if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
     const bool removed = S_ISDIR(info.st_mode) ? RemoveTreeAt(folder, entry->Name, 0)
@@ -233,15 +244,14 @@ TUniqueFd TRootedFolder::CreateFile(const std::string &Path, mode_t Mode) const 
     if (!removed)
       return TUniqueFd();
   }
-  return TUniqueFd(
-      ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode));
+  return TUniqueFd(::openat(folder, name, Flags, Mode));
 }
 
 TUniqueFd TRootedFolder::OpenFile(const std::string &Path, int Flags) const {
   auto entry = OpenEntry(Path, false);
   if (!entry)
     return TUniqueFd();
-  TUniqueFd file(::openat(entry->Folder.Get(), entry->Name.c_str(),
+  TUniqueFd file(::openat(entry->Folder->Get(), entry->Name.c_str(),
                           (Flags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (file.IsValid() && (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
@@ -256,14 +266,14 @@ bool TRootedFolder::Stat(const std::string &Path, struct stat &Info) const {
   if (relative && relative->empty())
     return RootFd.IsValid() && ::fstat(RootFd.Get(), &Info) == 0;
   auto entry = OpenEntry(Path, false);
-  return entry && ::fstatat(entry->Folder.Get(), entry->Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
+  return entry && ::fstatat(entry->Folder->Get(), entry->Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool TRootedFolder::SetTime(const std::string &Path, const struct timespec &Time) const {
   auto entry = OpenEntry(Path, false);
   const struct timespec times[2] = {{0, UTIME_OMIT}, Time};
   return entry &&
-         ::utimensat(entry->Folder.Get(), entry->Name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+         ::utimensat(entry->Folder->Get(), entry->Name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool TRootedFolder::Rename(const std::string &From, const std::string &To, bool NoReplace) const {
@@ -273,7 +283,7 @@ bool TRootedFolder::Rename(const std::string &From, const std::string &To, bool 
   auto to = OpenEntry(To, true);
   if (!to)
     return false;
-  const int fromFd = from->Folder.Get(), toFd = to->Folder.Get();
+  const int fromFd = from->Folder->Get(), toFd = to->Folder->Get();
   const char *fromName = from->Name.c_str(), *toName = to->Name.c_str();
   struct stat info {};
   const bool isFolder =
@@ -306,7 +316,7 @@ bool TRootedFolder::Unlink(const std::string &Path) const {
   auto entry = OpenEntry(Path, false);
   if (!entry)
     return errno == ENOENT;
-  return ::unlinkat(entry->Folder.Get(), entry->Name.c_str(), 0) == 0 || errno == ENOENT;
+  return ::unlinkat(entry->Folder->Get(), entry->Name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 bool TRootedFolder::RemoveFolder(const std::string &Path) const {
@@ -314,14 +324,14 @@ bool TRootedFolder::RemoveFolder(const std::string &Path) const {
   if (!entry)
     return false;
   ForgetCachedFolders();
-  return ::unlinkat(entry->Folder.Get(), entry->Name.c_str(), AT_REMOVEDIR) == 0;
+  return ::unlinkat(entry->Folder->Get(), entry->Name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool TRootedFolder::RemoveTree(const std::string &Path) const {
   auto entry = OpenEntry(Path, false);
   if (!entry)
     return errno == ENOENT;
-  return RemoveTreeAt(entry->Folder.Get(), entry->Name, 0);
+  return RemoveTreeAt(entry->Folder->Get(), entry->Name, 0);
 }
 
 bool TRootedFolder::RemoveTreeAt(int ParentFd, const std::string &Name, int Depth) const {

@@ -13,6 +13,7 @@
 // The object may be used from several threads.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -118,13 +119,16 @@ public:
   static constexpr int MaxTreeDepth = 600;
 
 private:
+  // Opened folders are shared with the cache, so a hit costs no call.
+  using TSharedFd = std::shared_ptr<const TUniqueFd>;
   struct TEntry {
-    TUniqueFd Folder;
+    TSharedFd Folder;
     std::string Name;
   };
   // The folder that holds Path (opened) and Path's last name.
   std::optional<TEntry> OpenEntry(const std::string &Path, bool CreateFolders) const;
-  TUniqueFd OpenRelativeFolder(const std::string &Relative, bool Create, mode_t Mode) const;
+  // Nothing when it cannot be opened.
+  TSharedFd OpenRelativeFolder(const std::string &Relative, bool Create, mode_t Mode) const;
   bool RemoveTreeAt(int ParentFd, const std::string &Name, int Depth) const;
   void ForgetCachedFolders() const;
 
@@ -136,7 +140,7 @@ private:
   // The folder opened last: files of one folder come one after another.
   mutable std::mutex CacheLock;
   mutable std::string CachedRelative;
-  mutable TUniqueFd CachedFolder;
+  mutable TSharedFd CachedFolder;
 };
 
 } // namespace vm

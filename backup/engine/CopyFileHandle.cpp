@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -245,7 +246,8 @@ bool TCopyFileHandle::OpenAndCopy(const TRootedFolder &Root) {
     op.WriteFileError();
     return false;
   }
-  ::posix_fadvise(ReadStream, FilePos, 0, POSIX_FADV_SEQUENTIAL);
+  if (FileSize - FilePos > ReadPieceSize * BatchPieces)
+    ::posix_fadvise(ReadStream, FilePos, 0, POSIX_FADV_SEQUENTIAL);
   if (!CopyLoop()) {
     CloseStreams();
     op.MarkContinusCopy();
@@ -257,7 +259,7 @@ bool TCopyFileHandle::OpenAndCopy(const TRootedFolder &Root) {
 bool TCopyFileHandle::FinishDestination() {
   auto &op = *CopyFileOperator;
   // A copy whose source ends in a hole gets its full length here.
-  bool ok = ::ftruncate(WriteStream, FileSize) == 0;
+  bool ok = !IsSparse || ::ftruncate(WriteStream, FileSize) == 0;
   ok = ok && ::fchmod(WriteStream, FileMode) == 0;
   if (ok && !IsFinishLater) {
     const timespec times[2] = {{0, UTIME_OMIT}, FileTime};
@@ -289,9 +291,31 @@ int64_t TCopyFileHandle::NextDataLength(int64_t Wanted) {
   return std::min({Wanted, dataLength, FileSize - FilePos});
 }
 
+// Plain copies move their bytes inside the kernel. Enciphered and
+// deciphered ones overlap their work: while one batch is written on a
+// helper thread, the next is read and ciphered.
 bool TCopyFileHandle::CopyLoop() {
   auto &op = *CopyFileOperator;
-  while (FileSize - FilePos > 0) {
+  struct {
+    std::future<bool> Done;
+    int64_t Offset = 0, Length = 0;
+  } pending;
+  // Waits for the batch being written and counts it.
+  auto settle = [&]() {
+    if (!pending.Done.valid())
+      return true;
+    if (!pending.Done.get()) {
+      op.WriteFileError();
+      return false;
+    }
+    StartWriteBack(pending.Offset, pending.Length);
+    RefreshCopyReader.AddCompletedSize(pending.Length);
+    op.AddSpeedSpace(pending.Length);
+    return true;
+  };
+  bool ok = true;
+  int buffer = 0;
+  while (ok && FileSize - FilePos > 0) {
     if (!op.ReadIsNextCopy())
       break;
     if (RefreshCopyReader.ReadIsRefresh())
@@ -305,27 +329,49 @@ bool TCopyFileHandle::CopyLoop() {
       FilePos = FileSize;
       break;
     }
-    bool isWriteError = false;
-    int64_t done = -1;
-    const bool inKernel = !IsEncrypt && !IsDecrypt && IsInKernelCopy;
-    if (inKernel)
-      done = CopyBatchInKernel(batchSize, isWriteError);
-    if (!inKernel || !IsInKernelCopy)
-      done = CopyBatch(batchSize, isWriteError);
-    if (done != batchSize) {
-      if (isWriteError)
-        op.WriteFileError();
-      else
-        op.ReadFileError();
+    if (!IsEncrypt && !IsDecrypt && IsInKernelCopy) {
+      bool isWriteError = false;
+      const int64_t done = CopyBatchInKernel(batchSize, isWriteError);
+      if (done == batchSize) {
+        StartWriteBack(FilePos, done);
+        FilePos += done;
+        RefreshCopyReader.AddCompletedSize(done);
+        op.AddSpeedSpace(done);
+        continue;
+      }
+      if (IsInKernelCopy) {
+        isWriteError ? op.WriteFileError() : op.ReadFileError();
+        ok = false;
+        break;
+      }
+      // The file system cannot copy in the kernel: buffers from here on.
+    }
+    std::vector<uint8_t> &data = Buffers[buffer];
+    if (!ReadBatch(data, batchSize)) {
+      settle();
+      op.ReadFileError();
+      ok = false;
       break;
     }
-    StartWriteBack(FilePos, done);
-    FilePos += done;
-    RefreshCopyReader.AddCompletedSize(done);
-    op.AddSpeedSpace(done);
+    if (!settle()) {
+      ok = false;
+      break;
+    }
+    if (!op.ReadIsNextCopy())
+      break; // stopped while the batch before was written
+    const int fd = WriteStream;
+    const int64_t offset = FilePos;
+    pending.Offset = offset;
+    pending.Length = batchSize;
+    pending.Done = std::async(std::launch::async, [fd, &data, offset] {
+      return WriteAt(fd, data.data(), data.size(), offset);
+    });
+    FilePos += batchSize;
+    buffer ^= 1;
   }
+  ok = settle() && ok;
   op.RefreshCompletedSpace();
-  return FileSize - FilePos <= 0;
+  return ok && FileSize - FilePos <= 0;
 }
 
 // The kernel starts writing each batch at once, and the batch before is
@@ -369,29 +415,17 @@ int64_t TCopyFileHandle::CopyBatchInKernel(int64_t BatchSize, bool &IsWriteError
   return BatchSize;
 }
 
-int64_t TCopyFileHandle::CopyBatch(int64_t BatchSize, bool &IsWriteError) {
+bool TCopyFileHandle::ReadBatch(std::vector<uint8_t> &Data, int64_t BatchSize) {
   TDebugLock::Global().Debug("Read Stream Data");
-  BufStream.resize(static_cast<size_t>(BatchSize));
-  for (int64_t pos = 0; pos < BatchSize; pos += ReadPieceSize) {
-    const auto piece = static_cast<size_t>(std::min(ReadPieceSize, BatchSize - pos));
-    uint8_t *data = BufStream.data() + pos;
-    if (!ReadAt(ReadStream, data, piece, FilePos + pos))
-      return -1;
-    const uint64_t offset = static_cast<uint64_t>(FilePos + pos);
-    if (IsEncrypt && !EncKey->Encrypt(data, piece, offset))
-      return -1;
-    if (!IsEncrypt && IsDecrypt && !DecKey->Decrypt(data, piece, offset))
-      return -1;
-  }
-  TDebugLock::Global().Debug("Write Stream Data");
-  for (int64_t pos = 0; pos < BatchSize; pos += ReadPieceSize) {
-    const auto piece = static_cast<size_t>(std::min(ReadPieceSize, BatchSize - pos));
-    if (!WriteAt(WriteStream, BufStream.data() + pos, piece, FilePos + pos)) {
-      IsWriteError = true;
-      return -1;
-    }
-  }
-  return BatchSize;
+  Data.resize(static_cast<size_t>(BatchSize));
+  if (!ReadAt(ReadStream, Data.data(), Data.size(), FilePos))
+    return false;
+  const uint64_t offset = static_cast<uint64_t>(FilePos);
+  if (IsEncrypt)
+    return EncKey->Encrypt(Data.data(), Data.size(), offset);
+  if (IsDecrypt)
+    return DecKey->Decrypt(Data.data(), Data.size(), offset);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

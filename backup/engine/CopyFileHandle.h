@@ -147,7 +147,8 @@ private:
   // Skips a hole of a sparse plain copy; the length of data that follows
   // (at most Wanted).
   int64_t NextDataLength(int64_t Wanted);
-  int64_t CopyBatch(int64_t BatchSize, bool &IsWriteError);
+  // Reads the next batch (and ciphers it) into Data.
+  bool ReadBatch(std::vector<uint8_t> &Data, int64_t BatchSize);
   int64_t CopyBatchInKernel(int64_t BatchSize, bool &IsWriteError);
   void StartWriteBack(int64_t Offset, int64_t Length);
   bool FinishDestination();
@@ -177,7 +178,8 @@ private:
   bool IsInKernelCopy = true;
   // The range whose write-back was started last and is not yet awaited.
   int64_t WriteBackOffset = 0, WriteBackLength = 0;
-  std::vector<uint8_t> BufStream;
+  // One batch is ciphered while the other is written.
+  std::vector<uint8_t> Buffers[2];
 };
 
 class MyFileSyncUtil {
