@@ -12,7 +12,6 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
-#include "foundation/WakeSignal.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -106,7 +105,6 @@ public:
 
 protected:
   void Execute() override;
-  void Wake() override { WakeUp.Set(); }
 
 private:
   void IniTimerData();
@@ -124,7 +122,6 @@ private:
   // Walks never overlap: two jobs never run at the same time.
   std::mutex WalkLock;
   TTimerJobList Jobs;
-  TWakeSignal WakeUp;
 };
 
 // The process's timer, made and freed by start-up and shut-down.

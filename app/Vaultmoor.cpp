@@ -426,7 +426,7 @@ void TStopAppThread::Execute() {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       break;
-    WakeUp.WaitFor(left);
+    WaitWake(left);
   }
   if (Terminated())
     return;

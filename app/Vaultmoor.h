@@ -14,7 +14,6 @@
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
 #include "foundation/UiDispatcher.h"
-#include "foundation/WakeSignal.h"
 
 #include <chrono>
 #include <functional>
@@ -178,12 +177,10 @@ public:
 
 protected:
   void Execute() override;
-  void Wake() override { WakeUp.Set(); }
 
 private:
   TVaultmoorProgress &Progress;
   const std::chrono::milliseconds Wait;
-  TWakeSignal WakeUp;
 };
 
 // The back end of one run of the program.
