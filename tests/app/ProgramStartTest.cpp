@@ -28,6 +28,7 @@ protected:
             {"HOME", Root / "home"},
             {"XDG_CONFIG_HOME", Root / "home/.config"},
             {"QT_QPA_PLATFORM", "offscreen"},
+            {"VAULTMOOR_EGRESS", "loopback"},
             {"VAULTMOOR_TRACE", "1"}};
   }
 
@@ -131,16 +132,22 @@ TEST_F(ProgramStart, SigtermWritesTheStoreAndTheIniFileReadableByTheUserOnly) {
   }
 }
 
-TEST_F(ProgramStart, ADamagedStoreIsWarnedAboutAndLeftAsItIs) {
-  std::string data = Root / "data";
-  std::filesystem::create_directories(data);
-  const std::string damaged = "<vm><mbif>cut off";
-  test::WriteFileText(data + "/MyInfo.dat", damaged);
-  auto program = Start({}, data);
-  ASSERT_TRUE(program->WaitForLine("started shown", StartTime));
-  EXPECT_TRUE(program->WaitForLine("warning shown", StartTime));
-  StopAndExpectCleanExit(*program);
-  EXPECT_EQ(test::ReadFileText(data + "/MyInfo.dat"), damaged);
+TEST_F(ProgramStart, ADamagedOrForeignStoreIsWarnedAboutAndLeftAsItIs) {
+  const std::string stores[] = {
+      "<vm><mbif>cut off",
+      "<?xml version=\"1.0\"?><settings><mbif/></settings>",
+      "<vm><mbif><dil/></mbif></vm>trailing junk",
+  };
+  for (size_t i = 0; i < std::size(stores); ++i) {
+    std::string data = Root / ("data" + std::to_string(i));
+    std::filesystem::create_directories(data);
+    test::WriteFileText(data + "/MyInfo.dat", stores[i]);
+    auto program = Start({}, data);
+    ASSERT_TRUE(program->WaitForLine("started shown", StartTime)) << stores[i];
+    EXPECT_TRUE(program->WaitForLine("warning shown", StartTime)) << stores[i];
+    StopAndExpectCleanExit(*program);
+    EXPECT_EQ(test::ReadFileText(data + "/MyInfo.dat"), stores[i]);
+  }
 }
 
 TEST_F(ProgramStart, SwitchesSuoAndSucWriteAndRemoveTheAutostartEntry) {
