@@ -35,6 +35,7 @@ inline constexpr const char *RestoreBusy = "RestoreBusy";
 inline constexpr const char *RestoreLostConn = "RestoreLostConn";
 inline constexpr const char *RestoreIncompleted = "RestoreIncompleted";
 inline constexpr const char *SaveXml = "SaveXml";
+inline constexpr const char *SaveXmlSoon = "SaveXmlSoon";
 inline constexpr const char *MarkAppRunTime = "MarkAppRunTime";
 inline constexpr const char *DownloadRarDll = "DownloadRarDll";
 inline constexpr const char *CheckForUpdate = "CheckForUpdate";

@@ -33,6 +33,9 @@ struct TVaultmoorStores {
   std::function<void()> LoadXml;
   // The periodic save of the timer job "SaveXml".
   std::function<void()> SaveXmlNow;
+  // The timer job "SaveXmlSoon", every second: saves when an operation
+  // asked for it since the last save.
+  std::function<void()> SaveXmlSoon;
   // The save at exit; runs once before the back end stops and once more
   // after every worker has stopped and the XML queue has drained.
   std::function<void()> LastSaveXml;

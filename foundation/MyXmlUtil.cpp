@@ -274,21 +274,32 @@ bool TXmlStore::SaveNow() {
     }
     snapshot = ++SnapshotCount;
     path = XmlPath.empty() ? MyXmlUtil::getXmlPath() : XmlPath;
+    // Everything asked for so far is in this snapshot.
+    IsSaveRequested.store(false);
   }
+  bool isWritten = false;
   try {
     std::lock_guard guard(WriteLock);
     if (snapshot <= WrittenCount)
       return true;
-    if (!MyAppDataUtil::ConfirmWriteFile(path))
-      return false;
     // The store holds enciphered secrets: owner only.
-    if (!MyAtomicFile::Write(path, writer.Text, 0600))
-      return false;
-    WrittenCount = snapshot;
-    return true;
+    isWritten = MyAppDataUtil::ConfirmWriteFile(path) && MyAtomicFile::Write(path, writer.Text, 0600);
+    if (isWritten)
+      WrittenCount = snapshot;
   } catch (...) {
-    return false;
   }
+  if (!isWritten)
+    ReportSaveFailure(path);
+  return isWritten;
+}
+
+bool TXmlStore::SaveIfRequested() { return !IsSaveRequested.load() || SaveNow(); }
+
+void TXmlStore::ReportSaveFailure(const std::string &Path) {
+  MyDayLog::WriteErrorLine("saving the store to " + Path + " failed");
+  Warn("The data of this program could not be saved to " + Path +
+       ". What you changed is kept while the program runs and saved again with the next "
+       "save; check that the folder can be written.");
 }
 
 std::recursive_mutex &TXmlStore::getXmlLock() {
@@ -475,6 +486,38 @@ void MyXmlSaveAutoApi::SaveNow() {
   try {
     if (TXmlStore *store = TXmlStore::Installed())
       store->SaveNow();
+  } catch (...) {
+  }
+}
+
+namespace {
+
+// Runs on the XML thread after every change posted before it.
+class TXmlSaveSoonChange final : public TXmlChangeInfo {
+public:
+  void Update() override {
+    if (TXmlStore *store = TXmlStore::Installed())
+      store->RequestSave();
+  }
+};
+
+} // namespace
+
+std::unique_ptr<TXmlChangeInfo> MyXmlSaveAutoApi::NewSaveSoonChange() {
+  return std::make_unique<TXmlSaveSoonChange>();
+}
+
+void MyXmlSaveAutoApi::SaveSoon() {
+  try {
+    TXmlChangeInfo::AddChange(NewSaveSoonChange());
+  } catch (...) {
+  }
+}
+
+void MyXmlSaveAutoApi::SaveIfRequested() {
+  try {
+    if (TXmlStore *store = TXmlStore::Installed())
+      store->SaveIfRequested();
   } catch (...) {
   }
 }

@@ -290,6 +290,30 @@ TEST_F(XmlStore, ASaveCutOffBeforeItsRenameLeavesTheOldFileByteForByte) {
         << "the next load removes what the cut-off save left";
 }
 
+TEST_F(XmlStore, AFailedSaveIsLoggedEachTimeShownOnceAndDoneAgainByTheNextSave) {
+  auto store = LoadStore();
+  TRecordingWarner warner;
+  store->SetWarner(&warner);
+  U::AddChild(U::AddChild(store->getRoot(), "mpi"), "pid", "ABCD1234");
+  fs::create_directories(Path()); // in the way of the rename
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    store->RequestSave();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->SaveIfRequested());
+    std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("saving the store to " + Path() + " failed"), std::string::npos)
+        << logged;
+  }
+  ASSERT_EQ(warner.Shown.size(), 1u);
+  EXPECT_NE(warner.Shown[0].find("could not be saved to " + Path()), std::string::npos);
+  EXPECT_FALSE(store->getIsSaveRequested()) << "no save in a loop: the next one retries";
+
+  fs::remove(Path());
+  EXPECT_TRUE(store->SaveNow());
+  EXPECT_NE(test::ReadFileText(Path()).find("ABCD1234"), std::string::npos);
+  EXPECT_EQ(warner.Shown.size(), 1u);
+}
+
 TEST_F(XmlStore, AKilledSaveLeavesAWholeFile) {
   // The child saves ever bigger documents; it is killed while saving.
   fs::create_directories(Root / "data");
