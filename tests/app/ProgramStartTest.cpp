@@ -33,9 +33,20 @@ protected:
   }
 
   std::unique_ptr<TChildProcess> Start(const std::vector<std::string> &arguments,
-                                       const std::string &home) {
+                                       const std::string &home,
+                                       const TChildProcess::TEnvironment &more = {}) {
     std::filesystem::create_directories(home);
-    return std::make_unique<TChildProcess>(VAULTMOOR_BINARY, arguments, Environment(home));
+    auto environment = Environment(home);
+    for (const auto &[name, value] : more)
+      environment[name] = value;
+    return std::make_unique<TChildProcess>(VAULTMOOR_BINARY, arguments, environment);
+  }
+
+  // Loads the test driver into the program (see driver/TestDriver.cpp).
+  static TChildProcess::TEnvironment Driving(const std::string &task) {
+    return {{"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},
+            {"QT_QPA_GENERIC_PLUGINS", "vaultmoortestdriver"},
+            {"VAULTMOOR_TEST_DRIVE", task}};
   }
 
   static void StopAndExpectCleanExit(TChildProcess &program) {
@@ -148,6 +159,38 @@ TEST_F(ProgramStart, ADamagedOrForeignStoreIsWarnedAboutAndLeftAsItIs) {
     StopAndExpectCleanExit(*program);
     EXPECT_EQ(test::ReadFileText(data + "/MyInfo.dat"), stores[i]);
   }
+}
+
+TEST_F(ProgramStart, AJobAddedByTheUserSurvivesAKillSecondsLater) {
+  std::string data = Root / "data", destination = Root / "dest", source = Root / "docs";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(destination);
+  std::filesystem::create_directories(source);
+  test::WriteFileText(source + "/letter.txt", "dear");
+  test::WriteFileText(data + "/MyInfo.dat", "<vm><mbif><dil><lc><did>" + destination +
+                                                "</did><dit>Local</dit></lc></dil></mbif></vm>");
+
+  auto program = Start({}, data, Driving("add:" + source));
+  ASSERT_TRUE(program->WaitForLine("driver: job added", StartTime));
+  // Saved within about two seconds, with nobody closing the program.
+  auto deadline = std::chrono::steady_clock::now() + 3s;
+  bool isSaved = false;
+  while (!isSaved && std::chrono::steady_clock::now() < deadline) {
+    isSaved = test::ReadFileText(data + "/MyInfo.dat").find("<bp>" + source + "</bp>") !=
+              std::string::npos;
+    if (!isSaved)
+      program->WaitExit(50ms);
+  }
+  program->Signal(SIGKILL);
+  program->WaitExit(StartTime);
+  EXPECT_TRUE(isSaved) << test::ReadFileText(data + "/MyInfo.dat");
+
+  auto again = Start({}, data, Driving("list"));
+  ASSERT_TRUE(again->WaitForLine("driver: listed", StartTime));
+  const auto &lines = again->Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "driver row: " + source), lines.end())
+      << "the job is in the backup tree after the restart";
+  StopAndExpectCleanExit(*again);
 }
 
 TEST_F(ProgramStart, SwitchesSuoAndSucWriteAndRemoveTheAutostartEntry) {
