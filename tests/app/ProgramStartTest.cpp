@@ -1,6 +1,7 @@
 // The real program, started as a user would: one copy per data folder,
 // the show-yourself message, the hidden start and the one-job switches.
 
+#include "platform/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -100,6 +101,18 @@ TEST_F(ProgramStart, SimultaneousStartsLeaveExactlyOneRunning) {
   EXPECT_TRUE(copy.WaitForLine("started hidden", StartTime));
   EXPECT_FALSE(copy.WaitExit(0ms)) << "the one copy keeps running";
   StopAndExpectCleanExit(copy);
+}
+
+TEST_F(ProgramStart, AHiddenStartThatGetsNoAnswerEndsWithoutAMessageBox) {
+  std::string data = Root / "data";
+  std::filesystem::create_directories(data);
+  // A copy that holds the lock and never answers.
+  TSingleInstance silent(data);
+  ASSERT_EQ(silent.Acquire(0ms), TSingleInstance::TStartKind::Primary);
+  auto hidden = Start({"h"}, data);
+  // A box would wait for somebody to press OK.
+  EXPECT_EQ(hidden->WaitExit(StartTime), 0);
+  EXPECT_TRUE(hidden->WaitForLine("running copy did not answer", 1s));
 }
 
 TEST_F(ProgramStart, OnlyTheLastParameterCounts) {
