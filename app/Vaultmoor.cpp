@@ -390,7 +390,8 @@ void TVaultmoorDestory::Update() {
     try {
       run();
     } catch (...) {
-      MyDayLog::WriteErrorLine("shut-down step " + step + " failed: " + ErrorText(std::current_exception()));
+      MyDayLog::WriteErrorLine("shut-down step " + step +
+                               " failed: " + ErrorText(std::current_exception()));
     }
   };
   for (const auto &name : StopSteps())
@@ -425,8 +426,8 @@ void TStopAppThread::Execute() {
   if (Terminated())
     return;
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Wait).count();
-  MyDayLog::WriteErrorLine("shut-down did not end within " + std::to_string(seconds) + " s, stuck at step \"" +
-         Progress.Current() + "\"; ending the process");
+  MyDayLog::WriteErrorLine("shut-down did not end within " + std::to_string(seconds) +
+                           " s, stuck at step \"" + Progress.Current() + "\"; ending the process");
   std::_Exit(WatchdogExitCode);
 }
 
@@ -453,7 +454,8 @@ void TVaultmoor::RunExitStep(const std::string &name, const std::function<void()
     if (step)
       step();
   } catch (...) {
-    MyDayLog::WriteErrorLine("shut-down step " + name + " failed: " + ErrorText(std::current_exception()));
+    MyDayLog::WriteErrorLine("shut-down step " + name +
+                             " failed: " + ErrorText(std::current_exception()));
   }
 }
 

@@ -15,9 +15,10 @@
 // its edges. A value's edge blanks are dropped.
 //
 // Earlier versions of the program wrote "MyConfig.dat" with a backslash
-// before each backslash, tab, CR, LF and edge blank of a value. Such a file (one that
-// does not begin with VerbatimMark) is read with those escapes once; its
-// next rewrite writes the decoded values as they are and the mark.
+// before each backslash, tab, CR, LF and edge blank of a value. Such a
+// file (one that does not begin with VerbatimMark) is read with those
+// escapes once; its next rewrite writes the decoded values as they are,
+// and the mark.
 
 #include <cstdint>
 #include <optional>

@@ -283,7 +283,8 @@ bool TXmlStore::SaveNow() {
     if (snapshot <= WrittenCount)
       return true;
     // The store holds enciphered secrets: owner only.
-    isWritten = MyAppDataUtil::ConfirmWriteFile(path) && MyAtomicFile::Write(path, writer.Text, 0600);
+    isWritten =
+        MyAppDataUtil::ConfirmWriteFile(path) && MyAtomicFile::Write(path, writer.Text, 0600);
     if (isWritten)
       WrittenCount = snapshot;
   } catch (...) {

@@ -240,7 +240,8 @@ TEST_F(XmlStore, ControlCharactersAreWrittenAsXml10AndReadBackUnchanged) {
   std::string saved = test::ReadFileText(Path());
   for (size_t i = 0; i < saved.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(saved[i]);
-    EXPECT_FALSE(c < 0x20 && c != '\t' && c != '\n' && c != '\r') << "byte " << int(c) << " at " << i;
+    EXPECT_FALSE(c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        << "byte " << int(c) << " at " << i;
     EXPECT_NE(saved.substr(i, 2), "\xBF\xBE");
     EXPECT_NE(saved.substr(i, 2), "\xBF\xBF");
   }

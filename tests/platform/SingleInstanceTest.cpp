@@ -124,14 +124,21 @@ TEST(SingleInstance, SimultaneousStartsLeaveExactlyOnePrimary) {
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), TKind::ShownRunning), Starts - 1);
 }
 
+// The copy's abstract socket address.
+sockaddr_un AddressOf(const std::string &name, socklen_t &length) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  return address;
+}
+
 // Connects to the copy's socket without sending anything; -1 when the
 // copy's queue is full.
 int SilentPeer(const std::string &name) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  socklen_t length;
+  sockaddr_un address = AddressOf(name, length);
   if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0) {
     ::close(fd);
     return -1;
@@ -205,10 +212,8 @@ TEST(SingleInstance, ASocketNameTakenByAnotherUserIsToldNothing) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
       ::_exit(2);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    socklen_t length;
+    sockaddr_un address = AddressOf(name, length);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 4) != 0)
       ::_exit(3);
     char byte = 1;
