@@ -158,7 +158,7 @@ std::vector<TTimerDataInfo> TTimerHandleThread::getTimerData() {
 
 void TTimerHandleThread::Execute() {
   while (!Terminated()) {
-    WakeUp.WaitFor(Tick);
+    WaitWake(Tick);
     if (Terminated())
       return;
     CheckTimers();

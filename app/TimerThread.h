@@ -12,7 +12,6 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
-#include "foundation/WakeSignal.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +35,7 @@ inline constexpr const char *RestoreBusy = "RestoreBusy";
 inline constexpr const char *RestoreLostConn = "RestoreLostConn";
 inline constexpr const char *RestoreIncompleted = "RestoreIncompleted";
 inline constexpr const char *SaveXml = "SaveXml";
+inline constexpr const char *SaveXmlSoon = "SaveXmlSoon";
 inline constexpr const char *MarkAppRunTime = "MarkAppRunTime";
 inline constexpr const char *DownloadRarDll = "DownloadRarDll";
 inline constexpr const char *CheckForUpdate = "CheckForUpdate";
@@ -106,7 +106,6 @@ public:
 
 protected:
   void Execute() override;
-  void Wake() override { WakeUp.Set(); }
 
 private:
   void IniTimerData();
@@ -124,7 +123,6 @@ private:
   // Walks never overlap: two jobs never run at the same time.
   std::mutex WalkLock;
   TTimerJobList Jobs;
-  TWakeSignal WakeUp;
 };
 
 // The process's timer, made and freed by start-up and shut-down.

@@ -13,21 +13,12 @@
 #include "foundation/MyXmlUtil.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace vm {
 
 namespace {
-
-// A line that must be seen even without tracing: on standard error and in
-// the day log.
-void Report(const std::string &text) {
-  std::fprintf(stderr, "vaultmoor: %s\n", text.c_str());
-  std::fflush(stderr);
-  MyDayLog::WriteDayLog(text);
-}
 
 std::string ErrorText(std::exception_ptr error) {
   try {
@@ -216,6 +207,9 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &timer = o.Make(MyTimerHandler, std::make_unique<TMyTimerHandler>(o.Clock),
                               [](TMyTimerHandler &t) { t.StopRun(); });
          timer.SetJob(TimerJob::SaveXml, [&o] { CallStore(o.Stores.SaveXmlNow); });
+         // What the user did is saved within about two seconds.
+         timer.SetJob(TimerJob::SaveXmlSoon, [&o] { CallStore(o.Stores.SaveXmlSoon); });
+         timer.AddTimer(TimerJob::SaveXmlSoon, 1);
          timer.SetJob(TimerJob::AotuBackup, [] { AutoBackupApi::CheckAuto(); });
          timer.SetJob(TimerJob::BackupBusy, [] { AutoBackupApi::CheckBusy(); });
          timer.SetJob(TimerJob::BackupIncompleted, [] { AutoBackupApi::CheckIncompleted(); });
@@ -302,12 +296,12 @@ bool TVaultmoorCreate::Update() {
     } catch (...) {
       std::string text = ErrorText(std::current_exception());
       if (step.IsReadStep) {
-        Report("start-up step " + step.Name + " failed, going on: " + text);
+        MyDayLog::WriteErrorLine("start-up step " + step.Name + " failed, going on: " + text);
         continue;
       }
       FailedStep = step.Name;
       FailedText = text;
-      Report("start-up failed at " + step.Name + ": " + text);
+      MyDayLog::WriteErrorLine("start-up failed at " + step.Name + ": " + text);
       return false;
     }
   }
@@ -396,7 +390,8 @@ void TVaultmoorDestory::Update() {
     try {
       run();
     } catch (...) {
-      Report("shut-down step " + step + " failed: " + ErrorText(std::current_exception()));
+      MyDayLog::WriteErrorLine("shut-down step " + step +
+                               " failed: " + ErrorText(std::current_exception()));
     }
   };
   for (const auto &name : StopSteps())
@@ -426,13 +421,13 @@ void TStopAppThread::Execute() {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       break;
-    WakeUp.WaitFor(left);
+    WaitWake(left);
   }
   if (Terminated())
     return;
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Wait).count();
-  Report("shut-down did not end within " + std::to_string(seconds) + " s, stuck at step \"" +
-         Progress.Current() + "\"; ending the process");
+  MyDayLog::WriteErrorLine("shut-down did not end within " + std::to_string(seconds) +
+                           " s, stuck at step \"" + Progress.Current() + "\"; ending the process");
   std::_Exit(WatchdogExitCode);
 }
 
@@ -459,7 +454,8 @@ void TVaultmoor::RunExitStep(const std::string &name, const std::function<void()
     if (step)
       step();
   } catch (...) {
-    Report("shut-down step " + name + " failed: " + ErrorText(std::current_exception()));
+    MyDayLog::WriteErrorLine("shut-down step " + name +
+                             " failed: " + ErrorText(std::current_exception()));
   }
 }
 
@@ -473,7 +469,7 @@ void TVaultmoor::Exit() {
   } catch (...) {
     // Without a watchdog nothing may hang: leave the rest to the end of
     // the process.
-    Report("shut-down watchdog could not start");
+    MyDayLog::WriteErrorLine("shut-down watchdog could not start");
     return;
   }
   if (IsCreated) {

@@ -14,7 +14,6 @@
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
 #include "foundation/UiDispatcher.h"
-#include "foundation/WakeSignal.h"
 
 #include <chrono>
 #include <functional>
@@ -34,6 +33,9 @@ struct TVaultmoorStores {
   std::function<void()> LoadXml;
   // The periodic save of the timer job "SaveXml".
   std::function<void()> SaveXmlNow;
+  // The timer job "SaveXmlSoon", every second: saves when an operation
+  // asked for it since the last save.
+  std::function<void()> SaveXmlSoon;
   // The save at exit; runs once before the back end stops and once more
   // after every worker has stopped and the XML queue has drained.
   std::function<void()> LastSaveXml;
@@ -178,12 +180,10 @@ public:
 
 protected:
   void Execute() override;
-  void Wake() override { WakeUp.Set(); }
 
 private:
   TVaultmoorProgress &Progress;
   const std::chrono::milliseconds Wait;
-  TWakeSignal WakeUp;
 };
 
 // The back end of one run of the program.

@@ -55,7 +55,13 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                    [&form](QSessionManager &) { form.ExitWithoutAsking(); });
 #endif
+  // From the exit on, a second start waits until this copy has ended and
+  // then runs itself, instead of being told that this copy is shown.
+  auto tellLaterStartsToWait = [&instance] {
+    instance.SetExiting([] { MyAppTrace::Line("a second start waits for the exit"); });
+  };
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
+    tellLaterStartsToWait();
     form.SaveIniFile();
     // The backup views go with the back end.
     backupPage.ReleaseViews();
@@ -96,6 +102,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   } catch (...) {
   }
   // However the loop ended, the back end goes down through the exit path.
+  tellLaterStartsToWait();
   backupPage.ReleaseViews();
   vaultmoor.Exit();
   instance.StopListening();

@@ -20,6 +20,7 @@ TVaultmoorStores TVaultmoorStores::Program() {
       store->Load();
   };
   stores.SaveXmlNow = [] { MyXmlSaveAutoApi::SaveNow(); };
+  stores.SaveXmlSoon = [] { MyXmlSaveAutoApi::SaveIfRequested(); };
   stores.LastSaveXml = [] { MyXmlUtil::LastSaveXml(); };
   stores.SaveIni = [] { TMyIniFile().UpdateFile(); };
   return stores;

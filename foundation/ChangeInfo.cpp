@@ -104,7 +104,7 @@ TChangeHanldeThread::~TChangeHanldeThread() { Stop(); }
 
 void TChangeHanldeThread::RunThread() {
   Start();
-  WakeUp.Set();
+  Wake();
 }
 
 void TChangeHanldeThread::Execute() {
@@ -142,7 +142,7 @@ void TChangeHanldeThread::HandleChange(TChangeInfo &change) { change.Update(); }
 
 void TChangeHanldeThread::WaitChange() {
   if (!Terminated())
-    WakeUp.Wait();
+    WaitWake();
 }
 
 TXmlChangeHandleThread::TXmlChangeHandleThread() : TChangeHanldeThread("TXmlChangeHandleThread") {

@@ -7,7 +7,6 @@
 
 #include "foundation/DebugThread.h"
 #include "foundation/UiDispatcher.h"
-#include "foundation/WakeSignal.h"
 
 #include <atomic>
 #include <deque>
@@ -64,7 +63,6 @@ public:
 
 protected:
   void Execute() override;
-  void Wake() override { WakeUp.Set(); }
   virtual void HandleChange(TChangeInfo &change);
   virtual void WaitChange();
 
@@ -74,7 +72,6 @@ protected:
 
 private:
   std::shared_ptr<TChangeInfoBox> ChangeInfoBox;
-  TWakeSignal WakeUp;
 };
 
 class TXmlChangeHandleThread : public TChangeHanldeThread {

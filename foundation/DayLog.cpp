@@ -2,6 +2,7 @@
 
 #include "foundation/MyAppDataUtil.h"
 
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 
@@ -28,6 +29,12 @@ void MyDayLog::WriteDayLog(const std::string &Text) {
     WriteLogLine(Text, getDayLogPath());
   } catch (...) {
   }
+}
+
+void MyDayLog::WriteErrorLine(const std::string &Text) {
+  std::fprintf(stderr, "vaultmoor: %s\n", Text.c_str());
+  std::fflush(stderr);
+  WriteDayLog(Text);
 }
 
 void MyDayLog::WriteLogLine(const std::string &, const std::string &) {

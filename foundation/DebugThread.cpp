@@ -2,6 +2,9 @@
 
 #include "foundation/DebugLock.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace vm {
 
 TDebugThread::TDebugThread(std::string ThreadName)
@@ -10,8 +13,16 @@ TDebugThread::TDebugThread(std::string ThreadName)
 }
 
 TDebugThread::~TDebugThread() {
-  Terminate();
-  WaitFor();
+  if (Thread.joinable()) {
+    // Its Execute may still run on members that are already gone; joining
+    // here could also wait for ever on a signal nobody sets.
+    std::fprintf(stderr,
+                 "vaultmoor: thread %s (%u) freed while it may still run; its owner must "
+                 "Stop it before freeing it\n",
+                 Name.c_str(), Id);
+    std::fflush(stderr);
+    std::abort();
+  }
   MyThreadDebugUtil::RemoveDebug(Id);
 }
 

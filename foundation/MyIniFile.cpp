@@ -1,11 +1,13 @@
 #include "foundation/MyIniFile.h"
 
 #include "foundation/MyAppDataUtil.h"
+#include "foundation/ProgramFiles.h"
 #include "foundation/ValueText.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -19,17 +21,19 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// One decoded character; escaped ones are never trimmed or taken as "=".
+// One character of a line; escaped ones are never trimmed or taken as "=".
 struct TChar {
   char C;
   bool Escaped;
 };
 
-std::vector<TChar> Decode(std::string_view raw) {
+// The characters of a line, with the escapes of earlier versions decoded
+// when asked.
+std::vector<TChar> Decode(std::string_view raw, bool isEscaped) {
   std::vector<TChar> out;
   out.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\\' && i + 1 < raw.size()) {
+    if (isEscaped && raw[i] == '\\' && i + 1 < raw.size()) {
       char next = raw[i + 1];
       char decoded = 0;
       switch (next) {
@@ -52,6 +56,10 @@ std::vector<TChar> Decode(std::string_view raw) {
   return out;
 }
 
+bool HasEscape(const std::vector<TChar> &chars) {
+  return std::any_of(chars.begin(), chars.end(), [](const TChar &c) { return c.Escaped; });
+}
+
 std::string TrimmedText(const std::vector<TChar> &chars, size_t begin, size_t end) {
   while (begin < end && !chars[begin].Escaped && IsBlank(chars[begin].C))
     ++begin;
@@ -63,35 +71,18 @@ std::string TrimmedText(const std::vector<TChar> &chars, size_t begin, size_t en
   return text;
 }
 
-// Escapes what the reader would misread; `special` are escaped anywhere,
-// `leading` only as the first character.
-std::string Encode(const std::string &text, std::string_view special, std::string_view leading) {
-  std::string out;
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && text[first] == ' ')
-    ++first;
-  while (last > first && text[last - 1] == ' ')
-    --last;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == ' ' && (i < first || i >= last))
-      out += "\\ ";
-    else if (special.find(c) != std::string_view::npos ||
-             (i == 0 && leading.find(c) != std::string_view::npos))
-      out += std::string("\\") + c;
-    else
-      out.push_back(c);
-  }
-  return out;
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool HasLineEnd(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+bool IsTrimmedName(std::string_view name) {
+  return !name.empty() && Trimmed(name).size() == name.size() && !HasLineEnd(name);
 }
 
 // Saves of all settings objects of the process, one at a time, so that a
@@ -130,13 +121,12 @@ bool MyIniFile::ConfirmWriteIni() { return MyAppDataUtil::ConfirmWriteFile(getIn
 
 // ---- the text ----------------------------------------------------------------
 
-TIniText TIniText::Parse(std::string_view Text) {
+TIniText TIniText::Parse(std::string_view Text, bool IsEscaped) {
   TIniText ini;
   if (Text.substr(0, 3) == "\xEF\xBB\xBF")
     Text.remove_prefix(3);
   if (Text.find("\r\n") != std::string_view::npos)
     ini.LineEnd = "\r\n";
-  ini.SectionList.push_back(TSection{});
   size_t pos = 0;
   while (pos < Text.size()) {
     size_t end = Text.find('\n', pos);
@@ -157,7 +147,7 @@ TIniText TIniText::Parse(std::string_view Text) {
       ini.SectionList.back().Lines.push_back(std::move(line));
       continue;
     }
-    auto chars = Decode(body);
+    auto chars = Decode(body, IsEscaped);
     if (body.front() == '[') {
       auto close = std::find_if(chars.begin() + 1, chars.end(),
                                 [](const TChar &c) { return c.C == ']' && !c.Escaped; });
@@ -167,6 +157,7 @@ TIniText TIniText::Parse(std::string_view Text) {
         section.Header = std::string(raw);
         section.Name =
             TrimmedText(chars, 1, static_cast<size_t>(close - chars.begin()));
+        section.IsEscaped = HasEscape(chars);
         ini.SectionList.push_back(std::move(section));
         continue;
       }
@@ -178,10 +169,40 @@ TIniText TIniText::Parse(std::string_view Text) {
       line.IsKey = true;
       line.Key = TrimmedText(chars, 0, at);
       line.Value = TrimmedText(chars, at + 1, chars.size());
+      line.IsEscaped = HasEscape(chars);
     }
     ini.SectionList.back().Lines.push_back(std::move(line));
   }
   return ini;
+}
+
+bool TIniText::HasVerbatimMark(std::string_view Text) {
+  if (Text.substr(0, 3) == "\xEF\xBB\xBF")
+    Text.remove_prefix(3);
+  if (Text.substr(0, VerbatimMark.size()) != VerbatimMark)
+    return false;
+  std::string_view rest = Text.substr(VerbatimMark.size());
+  return rest.empty() || rest.front() == '\r' || rest.front() == '\n';
+}
+
+void TIniText::MarkVerbatim() {
+  for (auto &section : SectionList) {
+    if (section.IsEscaped && IsWritableSection(section.Name)) {
+      section.Header = "[" + section.Name + "]";
+      section.IsEscaped = false;
+    }
+    for (auto &line : section.Lines)
+      if (line.IsEscaped && IsWritableKey(line.Key) && IsWritableValue(line.Value)) {
+        line.Raw = line.Key + "=" + line.Value;
+        line.IsEscaped = false;
+      }
+  }
+  auto &top = SectionList.front().Lines;
+  if (top.empty() || top.front().Raw != VerbatimMark) {
+    TLine mark;
+    mark.Raw = std::string(VerbatimMark);
+    top.insert(top.begin(), std::move(mark));
+  }
 }
 
 std::string TIniText::Text() const {
@@ -207,21 +228,23 @@ std::optional<std::string> TIniText::Get(const std::string &Section,
   return std::nullopt;
 }
 
-void TIniText::Set(const std::string &Section, const std::string &Key, const std::string &Value) {
+bool TIniText::Set(const std::string &Section, const std::string &Key, const std::string &Value) {
+  if (!IsWritableSection(Section) || !IsWritableKey(Key) || !IsWritableValue(Value))
+    return false;
   TLine made;
   made.IsKey = true;
   made.Key = Key;
-  made.Value = Value;
-  made.Raw = EncodeKey(Key) + "=" + EncodeValue(Value);
+  made.Value = std::string(Trimmed(Value));
+  made.Raw = Key + "=" + made.Value;
   TSection *target = nullptr;
   for (auto &section : SectionList) {
     if (!section.HasHeader || section.Name != Section)
       continue;
     for (auto &line : section.Lines)
       if (line.IsKey && line.Key == Key) {
-        if (line.Value != Value)
+        if (line.Value != made.Value || line.IsEscaped)
           line = made;
-        return;
+        return true;
       }
     if (!target)
       target = &section;
@@ -230,7 +253,7 @@ void TIniText::Set(const std::string &Section, const std::string &Key, const std
     TSection section;
     section.HasHeader = true;
     section.Name = Section;
-    section.Header = "[" + EncodeSection(Section) + "]";
+    section.Header = "[" + Section + "]";
     SectionList.push_back(std::move(section));
     target = &SectionList.back();
   }
@@ -238,6 +261,7 @@ void TIniText::Set(const std::string &Section, const std::string &Key, const std
   auto last = std::find_if(target->Lines.rbegin(), target->Lines.rend(),
                            [](const TLine &line) { return line.IsKey; });
   target->Lines.insert(last.base(), std::move(made));
+  return true;
 }
 
 void TIniText::DeleteKey(const std::string &Section, const std::string &Key) {
@@ -278,13 +302,16 @@ std::vector<std::string> TIniText::Sections() const {
   return names;
 }
 
-std::string TIniText::EncodeKey(const std::string &Key) { return Encode(Key, "=", ";#["); }
-
-std::string TIniText::EncodeValue(const std::string &Value) { return Encode(Value, "", ""); }
-
-std::string TIniText::EncodeSection(const std::string &Section) {
-  return Encode(Section, "]", "");
+bool TIniText::IsWritableSection(std::string_view Section) {
+  return IsTrimmedName(Section) && Section.find(']') == Section.npos;
 }
+
+bool TIniText::IsWritableKey(std::string_view Key) {
+  return IsTrimmedName(Key) && Key.find('=') == Key.npos && Key.front() != ';' &&
+         Key.front() != '#' && Key.front() != '[';
+}
+
+bool TIniText::IsWritableValue(std::string_view Value) { return !HasLineEnd(Value); }
 
 // ---- the settings object -----------------------------------------------------
 
@@ -293,7 +320,11 @@ TMyIniFile::TMyIniFile() : TMyIniFile(MyIniFile::getIniFilePath()) {}
 TMyIniFile::TMyIniFile(std::string Path) : FilePath(std::move(Path)) {
   std::string text;
   if (ReadFile(FilePath, text) == TReadResult::Read)
-    Data = TIniText::Parse(text);
+    Data = TIniText::Parse(text, IsMarkedFile() && !TIniText::HasVerbatimMark(text));
+}
+
+bool TMyIniFile::IsMarkedFile() const {
+  return std::filesystem::path(FilePath).filename() == ProgramFiles::IniFile;
 }
 
 std::string TMyIniFile::ReadString(const std::string &Section, const std::string &Ident,
@@ -329,9 +360,9 @@ double TMyIniFile::ReadFloat(const std::string &Section, const std::string &Iden
   return text && MyNumberStr::ReadFloat(*text, value) ? value : Default;
 }
 
-void TMyIniFile::WriteString(const std::string &Section, const std::string &Ident,
+bool TMyIniFile::WriteString(const std::string &Section, const std::string &Ident,
                              const std::string &Value) {
-  Record({TEdit::Set, Section, Ident, Value});
+  return Record({TEdit::Set, Section, Ident, Value});
 }
 
 void TMyIniFile::WriteInteger(const std::string &Section, const std::string &Ident,
@@ -371,17 +402,20 @@ std::vector<std::string> TMyIniFile::ReadSection(const std::string &Section) con
   return Data.Keys(Section);
 }
 
-void TMyIniFile::Apply(TIniText &Text, const TEdit &Edit) const {
+bool TMyIniFile::Apply(TIniText &Text, const TEdit &Edit) {
   switch (Edit.Kind) {
-  case TEdit::Set: Text.Set(Edit.Section, Edit.Key, Edit.Value); break;
-  case TEdit::Delete: Text.DeleteKey(Edit.Section, Edit.Key); break;
-  case TEdit::Erase: Text.EraseSection(Edit.Section); break;
+  case TEdit::Set: return Text.Set(Edit.Section, Edit.Key, Edit.Value);
+  case TEdit::Delete: Text.DeleteKey(Edit.Section, Edit.Key); return true;
+  case TEdit::Erase: Text.EraseSection(Edit.Section); return true;
   }
+  return false;
 }
 
-void TMyIniFile::Record(TEdit Edit) {
-  Apply(Data, Edit);
+bool TMyIniFile::Record(TEdit Edit) {
+  if (!Apply(Data, Edit))
+    return false;
   Edits.push_back(std::move(Edit));
+  return true;
 }
 
 bool TMyIniFile::UpdateFile() {
@@ -392,13 +426,17 @@ bool TMyIniFile::UpdateFile() {
     std::string text;
     TIniText current;
     switch (ReadFile(FilePath, text)) {
-    case TReadResult::Read: current = TIniText::Parse(text); break;
+    case TReadResult::Read:
+      current = TIniText::Parse(text, IsMarkedFile() && !TIniText::HasVerbatimMark(text));
+      break;
     case TReadResult::Missing: break;
     // Never replace settings that could not be read by a part of them.
     case TReadResult::Failed: return false;
     }
     for (const auto &edit : Edits)
       Apply(current, edit);
+    if (IsMarkedFile())
+      current.MarkVerbatim();
     if (!MyAtomicFile::Write(FilePath, current.Text(), 0600))
       return false;
     Edits.clear();

@@ -1,15 +1,24 @@
 #pragma once
-// The INI file of dialog settings, "MyConfig.dat" in the program data
-// folder. Sections are form names, keys control names, exactly as given
-// (case-sensitive). Booleans are "1"/"0", numbers decimal.
+// The INI files of settings: "MyConfig.dat" in the program data folder
+// (dialog settings; sections are form names, keys control names, exactly
+// as given, case-sensitive) and "setting.ini", which people also write by
+// hand. Booleans are "1"/"0", numbers decimal.
 //
 // The codec is our own: every line that is not changed is written back
 // byte for byte, so unknown sections, comments and hand-made lines
-// survive. "key=value": the key ends at the first "=" that is not
-// escaped, the value is the rest of the line. A backslash escapes what
-// would otherwise be misread ("\\", "\=", "\n", "\r", "\t", an edge
-// blank "\ ", a leading ";", "#" or "["); other backslashes are plain
-// text. Blanks around keys and values are not part of them.
+// survive. Values are read as written, as the platform's INI format has
+// them: "key=value", the key ends at the first "=", the value is the rest
+// of the line; blanks around keys and values are not part of them, and a
+// backslash is a backslash. What a line cannot carry is refused on
+// writing: a CR or LF anywhere, a key with "=" or starting with ";", "#"
+// or "[", a section name with "]", a key or section name with blanks at
+// its edges. A value's edge blanks are dropped.
+//
+// Earlier versions of the program wrote "MyConfig.dat" with a backslash
+// before each backslash, tab, CR, LF and edge blank of a value. Such a
+// file (one that does not begin with VerbatimMark) is read with those
+// escapes once; its next rewrite writes the decoded values as they are,
+// and the mark.
 
 #include <cstdint>
 #include <optional>
@@ -30,11 +39,22 @@ public:
 // The lines of an INI text, edited in place.
 class TIniText {
 public:
-  static TIniText Parse(std::string_view Text);
+  // The first line of a "MyConfig.dat" whose values are written as they
+  // are.
+  static constexpr std::string_view VerbatimMark = "; Vaultmoor settings: values as written";
+
+  // IsEscaped reads the escapes of earlier versions.
+  static TIniText Parse(std::string_view Text, bool IsEscaped = false);
+  static bool HasVerbatimMark(std::string_view Text);
   std::string Text() const;
+  // Puts the mark first and writes lines read with escapes as they are
+  // now, where they can be.
+  void MarkVerbatim();
 
   std::optional<std::string> Get(const std::string &Section, const std::string &Key) const;
-  void Set(const std::string &Section, const std::string &Key, const std::string &Value);
+  // False, changing nothing, when a line cannot carry the section, key or
+  // value.
+  bool Set(const std::string &Section, const std::string &Key, const std::string &Value);
   void DeleteKey(const std::string &Section, const std::string &Key);
   void EraseSection(const std::string &Section);
   bool HasSection(const std::string &Section) const;
@@ -42,31 +62,36 @@ public:
   std::vector<std::string> Keys(const std::string &Section) const;
   std::vector<std::string> Sections() const;
 
-  static std::string EncodeKey(const std::string &Key);
-  static std::string EncodeValue(const std::string &Value);
-  static std::string EncodeSection(const std::string &Section);
+  static bool IsWritableSection(std::string_view Section);
+  static bool IsWritableKey(std::string_view Key);
+  static bool IsWritableValue(std::string_view Value);
 
 private:
   struct TLine {
     bool IsKey = false;
-    std::string Raw; // as in the file, without the line end
+    bool IsEscaped = false; // read with an escape of an earlier version
+    std::string Raw;        // as in the file, without the line end
     std::string Key;
     std::string Value;
   };
   struct TSection {
     bool HasHeader = false;
+    bool IsEscaped = false;
     std::string Name;
     std::string Header;
     std::vector<TLine> Lines;
   };
 
-  std::vector<TSection> SectionList;
+  // The first one holds the lines before the first header.
+  std::vector<TSection> SectionList{TSection{}};
   std::string LineEnd = "\n";
 };
 
 // A settings file read when made and written in one atomic rewrite by
 // UpdateFile (one per dialog save). Reads give the key's built-in default
-// when the file or key is missing.
+// when the file or key is missing. A file named "MyConfig.dat" is the
+// program's own: it may come from an earlier version and carries the
+// mark.
 class TMyIniFile {
 public:
   TMyIniFile();
@@ -82,7 +107,8 @@ public:
   // "." or "," as the decimal separator.
   double ReadFloat(const std::string &Section, const std::string &Ident, double Default) const;
 
-  void WriteString(const std::string &Section, const std::string &Ident,
+  // Refused (false, nothing changes) when the line cannot carry it.
+  bool WriteString(const std::string &Section, const std::string &Ident,
                    const std::string &Value);
   void WriteInteger(const std::string &Section, const std::string &Ident, int32_t Value);
   void WriteInt64(const std::string &Section, const std::string &Ident, int64_t Value);
@@ -108,8 +134,10 @@ private:
     std::string Key;
     std::string Value;
   };
-  void Apply(TIniText &Text, const TEdit &Edit) const;
-  void Record(TEdit Edit);
+  static bool Apply(TIniText &Text, const TEdit &Edit);
+  bool Record(TEdit Edit);
+
+  bool IsMarkedFile() const;
 
   std::string FilePath;
   TIniText Data;

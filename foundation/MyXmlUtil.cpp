@@ -8,10 +8,14 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace vm {
@@ -25,9 +29,96 @@ std::atomic<TXmlStore *> &InstalledStore() {
   return store;
 }
 
+bool IsBlankText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  });
+}
+
 // Whitespace-only text is kept when it is an element's whole text (a value
 // of blanks); indentation between elements of a hand-edited file is not.
 constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+// XML 1.0 cannot carry NUL, the control characters other than tab, LF and
+// CR, U+FFFE and U+FFFF, not even as character references. A text holding
+// one is written with each of them, and each U+E000 (a private-use
+// character, the escape), as U+E000 followed by the character's four
+// upper-case hexadecimal digits; reading undoes it. Any other text is
+// written as it is.
+constexpr std::string_view TextEscape = "\xEE\x80\x80"; // U+E000
+
+// The character to escape at that position and its UTF-8 length; 0 when
+// the byte starts nothing to escape.
+size_t EscapedAt(std::string_view text, size_t i, unsigned &code) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+    code = c;
+    return 1;
+  }
+  std::string_view three = text.substr(i, 3);
+  if (three == TextEscape) {
+    code = 0xE000;
+    return 3;
+  }
+  if (three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") {
+    code = three[2] == '\xBE' ? 0xFFFE : 0xFFFF;
+    return 3;
+  }
+  return 0;
+}
+
+std::string EncodeText(std::string_view text) {
+  std::string out;
+  unsigned code = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = EscapedAt(text, i, code);
+    if (length == 0) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04X", code);
+    out += TextEscape;
+    out += digits;
+    i += length;
+  }
+  return out;
+}
+
+void AppendUtf8(std::string &out, unsigned code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+std::string DecodeText(std::string_view text) {
+  size_t at = text.find(TextEscape);
+  if (at == text.npos)
+    return std::string(text);
+  std::string out(text.substr(0, at));
+  while (at < text.size()) {
+    unsigned code = 0;
+    std::string_view rest = text.substr(at);
+    std::string_view digits = rest.substr(std::min(rest.size(), TextEscape.size()), 4);
+    if (rest.substr(0, TextEscape.size()) == TextEscape && digits.size() == 4 &&
+        std::all_of(digits.begin(), digits.end(),
+                    [](unsigned char c) { return std::isxdigit(c) != 0; }) &&
+        std::from_chars(digits.data(), digits.data() + 4, code, 16).ptr == digits.data() + 4) {
+      AppendUtf8(out, code);
+      at += TextEscape.size() + 4;
+    } else {
+      out.push_back(text[at++]);
+    }
+  }
+  return out;
+}
 
 // Collects the saved text. A carriage return inside a value would come
 // back as a line feed (line ends are normalised on reading), so it is
@@ -47,10 +138,39 @@ public:
   std::string Text;
 };
 
-bool IsBlank(const std::string &text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-  });
+// A store is one "vm" element, with nothing but an XML declaration,
+// comments and blanks before it and nothing but comments and blanks after
+// it. Anything else (another program's XML, a second root, text after the
+// root) is not ours to write over.
+bool IsStoreShape(const std::string &text) {
+  pugi::xml_document shape;
+  constexpr unsigned options = pugi::parse_default | pugi::parse_fragment | pugi::parse_comments |
+                               pugi::parse_declaration | pugi::parse_pi | pugi::parse_doctype;
+  if (!shape.load_buffer(text.data(), text.size(), options, pugi::encoding_auto))
+    return false;
+  bool isRootSeen = false;
+  for (TXmlNode node = shape.first_child(); node; node = node.next_sibling()) {
+    switch (node.type()) {
+    case pugi::node_comment:
+      break;
+    case pugi::node_declaration:
+      if (isRootSeen)
+        return false;
+      break;
+    case pugi::node_pcdata:
+      if (!IsBlankText(node.value()))
+        return false;
+      break;
+    case pugi::node_element:
+      if (isRootSeen || std::string_view(node.name()) != MyXmlUtil::RootName)
+        return false;
+      isRootSeen = true;
+      break;
+    default:
+      return false;
+    }
+  }
+  return isRootSeen;
 }
 
 bool ReadFile(const std::string &path, std::string &text) {
@@ -104,11 +224,11 @@ void TXmlStore::LoadFrom(const std::string &Path) {
       std::string text;
       if (!fs::is_regular_file(status) || !ReadFile(Path, text)) {
         IsActive = false;
-      } else if (!IsBlank(text)) {
+      } else if (!IsBlankText(text)) {
         IsNewStore = false;
         pugi::xml_parse_result parsed =
             XmlDoc.load_buffer(text.data(), text.size(), ParseOptions, pugi::encoding_auto);
-        if (!parsed) {
+        if (!parsed || !IsStoreShape(text)) {
           IsActive = false;
           XmlDoc.reset();
         }
@@ -154,21 +274,33 @@ bool TXmlStore::SaveNow() {
     }
     snapshot = ++SnapshotCount;
     path = XmlPath.empty() ? MyXmlUtil::getXmlPath() : XmlPath;
+    // Everything asked for so far is in this snapshot.
+    IsSaveRequested.store(false);
   }
+  bool isWritten = false;
   try {
     std::lock_guard guard(WriteLock);
     if (snapshot <= WrittenCount)
       return true;
-    if (!MyAppDataUtil::ConfirmWriteFile(path))
-      return false;
     // The store holds enciphered secrets: owner only.
-    if (!MyAtomicFile::Write(path, writer.Text, 0600))
-      return false;
-    WrittenCount = snapshot;
-    return true;
+    isWritten =
+        MyAppDataUtil::ConfirmWriteFile(path) && MyAtomicFile::Write(path, writer.Text, 0600);
+    if (isWritten)
+      WrittenCount = snapshot;
   } catch (...) {
-    return false;
   }
+  if (!isWritten)
+    ReportSaveFailure(path);
+  return isWritten;
+}
+
+bool TXmlStore::SaveIfRequested() { return !IsSaveRequested.load() || SaveNow(); }
+
+void TXmlStore::ReportSaveFailure(const std::string &Path) {
+  MyDayLog::WriteErrorLine("saving the store to " + Path + " failed");
+  Warn("The data of this program could not be saved to " + Path +
+       ". What you changed is kept while the program runs and saved again with the next "
+       "save; check that the folder can be written.");
 }
 
 std::recursive_mutex &TXmlStore::getXmlLock() {
@@ -242,7 +374,7 @@ TXmlNode MyXmlUtil::AddChild(TXmlNode Parent, const std::string &ChildName,
       node = next;
     }
     if (!Value.empty())
-      child.prepend_child(pugi::node_pcdata).set_value(Value.c_str());
+      child.prepend_child(pugi::node_pcdata).set_value(EncodeText(Value).c_str());
   }
   return child;
 }
@@ -283,7 +415,7 @@ std::string MyXmlUtil::GetChildValue(TXmlNode Parent, const std::string &ChildNa
   for (TXmlNode node = child.first_child(); node; node = node.next_sibling())
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
       text += node.value();
-  return text;
+  return DecodeText(text);
 }
 
 int32_t MyXmlUtil::GetChildIntValue(TXmlNode Parent, const std::string &ChildName) {
@@ -326,19 +458,21 @@ TDateTime MyXmlUtil::GetChildDateTimeValue(TXmlNode Parent, const std::string &C
 TXmlNode MyXmlUtil::AddListChild(TXmlNode Parent) { return Parent.append_child(ListChildName); }
 
 TXmlNode MyXmlUtil::AddListChild(TXmlNode Parent, const std::string &Key) {
+  std::string stored = EncodeText(Key);
   for (TXmlNode child = Parent.child(KeyListChildName); child;
        child = child.next_sibling(KeyListChildName))
-    if (Key == child.attribute(KeyAttrName).value())
+    if (stored == child.attribute(KeyAttrName).value())
       return child;
   TXmlNode child = Parent.append_child(KeyListChildName);
-  child.append_attribute(KeyAttrName).set_value(Key.c_str());
+  child.append_attribute(KeyAttrName).set_value(stored.c_str());
   return child;
 }
 
 TXmlNode MyXmlUtil::FindListChild(TXmlNode Parent, const std::string &Key) {
+  std::string stored = EncodeText(Key);
   for (TXmlNode child = Parent.first_child(); child; child = child.next_sibling()) {
     pugi::xml_attribute key = child.attribute(KeyAttrName);
-    if (key && Key == key.value())
+    if (key && stored == key.value())
       return child;
   }
   return TXmlNode();
@@ -358,6 +492,38 @@ void MyXmlSaveAutoApi::SaveNow() {
   try {
     if (TXmlStore *store = TXmlStore::Installed())
       store->SaveNow();
+  } catch (...) {
+  }
+}
+
+namespace {
+
+// Runs on the XML thread after every change posted before it.
+class TXmlSaveSoonChange final : public TXmlChangeInfo {
+public:
+  void Update() override {
+    if (TXmlStore *store = TXmlStore::Installed())
+      store->RequestSave();
+  }
+};
+
+} // namespace
+
+std::unique_ptr<TXmlChangeInfo> MyXmlSaveAutoApi::NewSaveSoonChange() {
+  return std::make_unique<TXmlSaveSoonChange>();
+}
+
+void MyXmlSaveAutoApi::SaveSoon() {
+  try {
+    TXmlChangeInfo::AddChange(NewSaveSoonChange());
+  } catch (...) {
+  }
+}
+
+void MyXmlSaveAutoApi::SaveIfRequested() {
+  try {
+    if (TXmlStore *store = TXmlStore::Installed())
+      store->SaveIfRequested();
   } catch (...) {
   }
 }

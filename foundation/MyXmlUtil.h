@@ -7,20 +7,30 @@
 //
 // Saving serialises the document under the XML lock and writes the file
 // after leaving it, atomically (temporary file, fsync, rename), so a crash
-// leaves the old file whole. A file that cannot be read is never
-// overwritten during the run and the user is warned once.
+// leaves the old file whole. A file that cannot be read, or that is not a
+// store, is never overwritten during the run and the user is warned once.
+//
+// Besides the periodic save, operations of the user ask for a save soon
+// (MyXmlSaveAutoApi::SaveSoon): the request travels through the XML queue,
+// so it is marked only once the changes posted before it are in the
+// document, and the timer's next SaveIfRequested writes them, one save for
+// all the requests since the last one. A failed write is logged every time
+// and shown to the user once; the next save writes everything again.
 
 #include "foundation/MyDatetime.h"
 #include "foundation/XmlStoreWarner.h"
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace vm {
 
+class TXmlChangeInfo;
 using TXmlNode = pugi::xml_node;
 
 // Owner of the process's one document; start-up makes it, loads it and
@@ -39,6 +49,13 @@ public:
   // Saves to the path it was loaded from. False when nothing was written
   // (a damaged store, the write check said no, the write failed).
   bool SaveNow();
+  // Marks the store to be saved by the next SaveIfRequested; a save taken
+  // after the mark clears it.
+  void RequestSave() { IsSaveRequested.store(true); }
+  bool getIsSaveRequested() const { return IsSaveRequested.load(); }
+  // Saves when a save was asked for and has not happened since; true when
+  // there was nothing to do.
+  bool SaveIfRequested();
 
   // False after a file that could not be read: the document is then an
   // empty one and is never saved.
@@ -64,6 +81,8 @@ public:
   static TXmlStore *Installed();
 
 private:
+  void ReportSaveFailure(const std::string &Path);
+
   pugi::xml_document XmlDoc;
   std::string XmlPath;
   bool IsActive = true;
@@ -76,6 +95,7 @@ private:
   std::mutex WriteLock;
   uint64_t SnapshotCount = 0;
   uint64_t WrittenCount = 0;
+  std::atomic<bool> IsSaveRequested{false};
 
   std::mutex WarnLock;
   TXmlStoreWarner *Warner = nullptr;
@@ -143,6 +163,13 @@ class MyXmlSaveAutoApi {
 public:
   // Saves the installed store (the timer's "SaveXml").
   static void SaveNow();
+  // Asks for a save of the installed store once the XML changes posted so
+  // far have run: posts NewSaveSoonChange.
+  static void SaveSoon();
+  // The XML change that marks the installed store to be saved.
+  static std::unique_ptr<TXmlChangeInfo> NewSaveSoonChange();
+  // The timer's "SaveXmlSoon": saves when a save was asked for.
+  static void SaveIfRequested();
 };
 
 } // namespace vm

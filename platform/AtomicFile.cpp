@@ -30,7 +30,14 @@ std::string FolderOf(const std::string &path) {
   return cut == 0 ? "/" : path.substr(0, cut);
 }
 
+MyAtomicFile::TBeforeRename &BeforeRename() {
+  static MyAtomicFile::TBeforeRename hook;
+  return hook;
+}
+
 } // namespace
+
+void MyAtomicFile::SetBeforeRename(TBeforeRename Hook) { BeforeRename() = std::move(Hook); }
 
 bool MyAtomicFile::Write(const std::string &path, std::string_view content, mode_t mode) {
   std::string temp = path + ".tmp.XXXXXX";
@@ -39,6 +46,8 @@ bool MyAtomicFile::Write(const std::string &path, std::string_view content, mode
     return false;
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  if (ok && BeforeRename())
+    BeforeRename()(path, temp);
   if (ok)
     ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -150,6 +152,16 @@ std::string TVolumeSource::HomeFolder() {
   return home ? std::string(home) : std::string();
 }
 
+std::string TVolumeSource::UserName() {
+  std::vector<char> buffer(4096);
+  passwd entry {};
+  passwd *found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->pw_name;
+  const char *user = std::getenv("USER");
+  return user ? std::string(user) : std::string();
+}
+
 // One probe on its worker. The worker owns a reference, so a caller that
 // gave up (time-out) may go while the worker still waits on the mount.
 struct TVolumes::TProbe {
@@ -265,7 +277,11 @@ std::optional<std::string> TVolumes::AbsentRootOf(const std::string &Path,
     // folder itself is an ordinary drive (a disk at /mnt).
     if (!IsAtOrBelow(folder, Mount.MountPoint) || (Mount.MountPoint == folder && Mount.IsDrive()))
       continue;
-    return FirstComponents(Path, ComponentCount(folder) + static_cast<size_t>(root.Depth));
+    size_t depth = static_cast<size_t>(root.Depth);
+    if (root.IsUserFolderOptional && depth > 1 &&
+        FirstComponents(Path, ComponentCount(folder) + 1) != folder + "/" + Source->UserName())
+      --depth;
+    return FirstComponents(Path, ComponentCount(folder) + depth);
   }
   return std::nullopt;
 }

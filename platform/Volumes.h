@@ -50,6 +50,7 @@ public:
   virtual bool StatFs(const std::string &Path, TSpaceInfo &Space); // statvfs
   virtual bool PathExists(const std::string &Path);              // stat
   virtual std::string HomeFolder();                              // $HOME
+  virtual std::string UserName();                                // the login name
 };
 
 class TVolumes {
@@ -71,12 +72,17 @@ public:
   static bool IsAtOrBelow(const std::string &Path, const std::string &Folder);
 
   // A folder below which removable volumes are mounted on demand, and how
-  // many components below it a volume's mount point lies.
+  // many components below it a volume's mount point lies. With
+  // IsUserFolderOptional the first of them is a folder named after the
+  // user only where it has the user's name; otherwise the volume is
+  // mounted one level higher.
   struct TRemovableRoot {
     std::string Folder;
     int Depth = 1;
+    bool IsUserFolderOptional = false;
   };
-  // "/media/<user>/<label>", "/run/media/<user>/<label>", "/mnt/<label>".
+  // "/media/<user>/<label>" or "/media/<label>", "/run/media/<user>/<label>",
+  // "/mnt/<label>".
   void SetRemovableRoots(std::vector<TRemovableRoot> Roots) { RemovableRoots = std::move(Roots); }
 
   std::vector<TMountEntry> getMounts();
@@ -124,7 +130,8 @@ private:
 
   std::shared_ptr<TVolumeSource> Source;
   std::chrono::milliseconds ProbeTimeout;
-  std::vector<TRemovableRoot> RemovableRoots{{"/media", 2}, {"/run/media", 2}, {"/mnt", 1}};
+  std::vector<TRemovableRoot> RemovableRoots{
+      {"/media", 2, true}, {"/run/media", 2}, {"/mnt", 1}};
   std::mutex ProbeLock;
   std::map<std::string, std::shared_ptr<TProbe>> WaitingProbes;
 };

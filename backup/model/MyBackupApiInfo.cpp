@@ -16,6 +16,7 @@ namespace {
 
 constexpr auto PostFace = &TBackupChangeSink::PostFace;
 constexpr auto PostXml = &TBackupChangeSink::PostXml;
+constexpr auto PostSaveSoon = &TBackupChangeSink::PostSaveSoon;
 
 constexpr const char *MobileBoxFolder = "Vaultmoor.Mobile Box";
 constexpr const char *IosBackupFolder = "ios.Backup";
@@ -326,14 +327,17 @@ void TBackupSpeedLimitHandle::Update() {
 
 void DesItemUserApi::AddLocalItem(const std::string &DesItemID) {
   TDesItemAddLocalHandle(DesItemID).Update();
+  PostSaveSoon();
 }
 
 void DesItemUserApi::RemoveLocalItem(const std::string &DesItemID) {
   TDesItemRemoveLocalHandle(DesItemID).Update();
+  PostSaveSoon();
 }
 
 void DesItemUserApi::RemoveNetworkItem(const std::string &DesItemID) {
   TDesItemRemoveNetworkHandle(DesItemID).Update();
+  PostSaveSoon();
 }
 
 void DesItemUserApi::RemoveItem(const std::string &DesItemID, bool IsLocal) {
@@ -445,6 +449,7 @@ bool BackupItemUserApi::AddItem(const std::string &DesItemID, const std::string 
   handle.SetSpaceInfo(-1, 0, 0);
   handle.Update();
   SetIncludeFilterList(DesItemID, BackupPath, Config.IncludeFilterList);
+  // Asks for the save after everything the item posted.
   SetExcludeFilterList(DesItemID, BackupPath, Config.ExcludeFilterList);
   return true;
 }
@@ -455,6 +460,7 @@ void BackupItemUserApi::RemoveLocalItem(const std::string &DesItemID,
   handle.SetBackupPath(BackupPath);
   handle.SetIsDelete(IsDelete);
   handle.Update();
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::RemoveNetworkItem(const std::string &DesItemID,
@@ -463,6 +469,7 @@ void BackupItemUserApi::RemoveNetworkItem(const std::string &DesItemID,
   handle.SetBackupPath(BackupPath);
   handle.SetIsDelete(IsDelete);
   handle.Update();
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::SetIsBackupNow(const std::string &DesItemID,
@@ -473,6 +480,7 @@ void BackupItemUserApi::SetIsBackupNow(const std::string &DesItemID,
   auto xml = std::make_unique<TBackupItemSetIsBackupNowXml>(DesItemID, BackupPath);
   xml->SetIsBackupNow(IsBackupNow);
   PostXml(std::move(xml));
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::SetScheduleInfo(const TBackupScheduleParams &P) {
@@ -488,6 +496,7 @@ void BackupItemUserApi::SetScheduleInfo(const TBackupScheduleParams &P) {
   auto xml = std::make_unique<TBackupItemSetScheduleXml>(P.DesItemID, P.BackupPath);
   xml->SetScheduleInfo(P.ScheduleType, P.ScheduleValue1, P.ScheduleValue2);
   PostXml(std::move(xml));
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::SetEncryptInfo(const TBackupEncryptParams &P) {
@@ -509,6 +518,7 @@ void BackupItemUserApi::SetEncryptInfo(const TBackupEncryptParams &P) {
   auto xml = std::make_unique<TBackupItemSetEncryptInfoXml>(P.DesItemID, P.BackupPath);
   xml->SetEncryptInfo(P.IsEncrypt, P.Password, P.PasswordHint);
   PostXml(std::move(xml));
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::SetSaveDeletedInfo(const TBackupSaveDeletedParams &P) {
@@ -523,12 +533,14 @@ void BackupItemUserApi::SetSaveDeletedInfo(const TBackupSaveDeletedParams &P) {
   auto xml = std::make_unique<TBackupItemSetDeletedInfoXml>(P.DesItemID, P.BackupPath);
   xml->SetDeleteInfo(P.IsSaveDeleted, P.SaveDeletedEdition);
   PostXml(std::move(xml));
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::SetSendEmailInfo(const TBackupSetSendEmailParams &P) {
   auto xml = std::make_unique<TBackupSetSendEmailXml>();
   xml->SetSendEmailInfo(P.IsSendEmail, P.EmailAddress);
   PostXml(std::move(xml));
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::SetIncludeFilterList(const std::string &DesItemID,
@@ -538,6 +550,7 @@ void BackupItemUserApi::SetIncludeFilterList(const std::string &DesItemID,
   handle.SetBackupPath(BackupPath);
   handle.SetFilterList(FilterList);
   handle.Update();
+  PostSaveSoon();
 }
 
 void BackupItemUserApi::SetExcludeFilterList(const std::string &DesItemID,
@@ -547,12 +560,14 @@ void BackupItemUserApi::SetExcludeFilterList(const std::string &DesItemID,
   handle.SetBackupPath(BackupPath);
   handle.SetFilterList(FilterList);
   handle.Update();
+  PostSaveSoon();
 }
 
 void BackupSpeedApi::SetLimit(bool IsLimit, int32_t LimitType, int32_t LimitValue) {
   TBackupSpeedLimitHandle handle;
   handle.SetLimitInfo(IsLimit, LimitType, LimitValue);
   handle.Update();
+  PostSaveSoon();
 }
 
 bool BackupItemPasswordUtil::getIsPasswordMissing(const std::string &DesItemID,

@@ -1,5 +1,7 @@
 #include "backup/model/MyBackupEventInfo.h"
 
+#include "foundation/MyXmlUtil.h"
+
 #include <atomic>
 
 namespace vm {
@@ -75,6 +77,8 @@ void TBackupChangeSink::AddFace(std::unique_ptr<TFaceChangeInfo> Change) {
 void TBackupChangeSink::AddXml(std::unique_ptr<TXmlChangeInfo> Change) {
   TXmlChangeInfo::AddChange(std::move(Change));
 }
+
+void TBackupChangeSink::SaveXmlSoon() { AddXml(MyXmlSaveAutoApi::NewSaveSoonChange()); }
 
 void TBackupChangeSink::Install(TBackupChangeSink *Sink) { TSinkSlot::Slot().store(Sink); }
 TBackupChangeSink &TBackupChangeSink::Current() { return TSinkSlot::Get(); }

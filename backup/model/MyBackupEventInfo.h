@@ -11,8 +11,9 @@
 // Each has a stand-in that does nothing (or answers as for an unknown
 // computer) until the real one is installed.
 //
-// TBackupChangeSink is where the operations post their UI and XML changes;
-// by default it hands them to the process's two change queues.
+// TBackupChangeSink is where the operations post their UI and XML changes
+// and ask for the store to be saved soon; by default it hands them to the
+// process's two change queues and the XML store.
 
 #include "foundation/ChangeInfo.h"
 
@@ -92,6 +93,9 @@ public:
   virtual ~TBackupChangeSink() = default;
   virtual void AddFace(std::unique_ptr<TFaceChangeInfo> Change);
   virtual void AddXml(std::unique_ptr<TXmlChangeInfo> Change);
+  // Asks for the store to be saved soon, once the XML changes posted so
+  // far have run.
+  virtual void SaveXmlSoon();
 
   static void Install(TBackupChangeSink *Sink);
   static TBackupChangeSink &Current();
@@ -102,6 +106,8 @@ public:
   static void PostXml(std::unique_ptr<TXmlChangeInfo> Change) {
     Current().AddXml(std::move(Change));
   }
+  // What every operation of the user and every completed job does last.
+  static void PostSaveSoon() { Current().SaveXmlSoon(); }
 };
 
 } // namespace vm

@@ -377,6 +377,8 @@ void TBackupItemCompletedHandle::Update() {
   params.Password = source.Password;
   params.PasswordHint = source.PasswordHint;
   SendCompletedEvent(params);
+  // A finished job is on disk at once, not only at the next periodic save.
+  TBackupChangeSink::PostSaveSoon();
 }
 
 void TBackupItemLocalCompletedHandle::SendCompletedEvent(const TBackupCompletedEventParams &P) {

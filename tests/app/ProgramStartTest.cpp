@@ -1,6 +1,7 @@
 // The real program, started as a user would: one copy per data folder,
 // the show-yourself message, the hidden start and the one-job switches.
 
+#include "platform/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,13 +29,25 @@ protected:
             {"HOME", Root / "home"},
             {"XDG_CONFIG_HOME", Root / "home/.config"},
             {"QT_QPA_PLATFORM", "offscreen"},
+            {"VAULTMOOR_EGRESS", "loopback"},
             {"VAULTMOOR_TRACE", "1"}};
   }
 
   std::unique_ptr<TChildProcess> Start(const std::vector<std::string> &arguments,
-                                       const std::string &home) {
+                                       const std::string &home,
+                                       const TChildProcess::TEnvironment &more = {}) {
     std::filesystem::create_directories(home);
-    return std::make_unique<TChildProcess>(VAULTMOOR_BINARY, arguments, Environment(home));
+    auto environment = Environment(home);
+    for (const auto &[name, value] : more)
+      environment[name] = value;
+    return std::make_unique<TChildProcess>(VAULTMOOR_BINARY, arguments, environment);
+  }
+
+  // Loads the test driver into the program (see driver/TestDriver.cpp).
+  static TChildProcess::TEnvironment Driving(const std::string &task) {
+    return {{"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},
+            {"QT_QPA_GENERIC_PLUGINS", "vaultmoortestdriver"},
+            {"VAULTMOOR_TEST_DRIVE", task}};
   }
 
   static void StopAndExpectCleanExit(TChildProcess &program) {
@@ -90,6 +103,18 @@ TEST_F(ProgramStart, SimultaneousStartsLeaveExactlyOneRunning) {
   StopAndExpectCleanExit(copy);
 }
 
+TEST_F(ProgramStart, AHiddenStartThatGetsNoAnswerEndsWithoutAMessageBox) {
+  std::string data = Root / "data";
+  std::filesystem::create_directories(data);
+  // A copy that holds the lock and never answers.
+  TSingleInstance silent(data);
+  ASSERT_EQ(silent.Acquire(0ms), TSingleInstance::TStartKind::Primary);
+  auto hidden = Start({"h"}, data);
+  // A box would wait for somebody to press OK.
+  EXPECT_EQ(hidden->WaitExit(StartTime), 0);
+  EXPECT_TRUE(hidden->WaitForLine("running copy did not answer", 1s));
+}
+
 TEST_F(ProgramStart, OnlyTheLastParameterCounts) {
   auto hidden = Start({"x", "h"}, Root / "one");
   EXPECT_TRUE(hidden->WaitForLine("started hidden", StartTime));
@@ -131,16 +156,54 @@ TEST_F(ProgramStart, SigtermWritesTheStoreAndTheIniFileReadableByTheUserOnly) {
   }
 }
 
-TEST_F(ProgramStart, ADamagedStoreIsWarnedAboutAndLeftAsItIs) {
-  std::string data = Root / "data";
+TEST_F(ProgramStart, ADamagedOrForeignStoreIsWarnedAboutAndLeftAsItIs) {
+  const std::string stores[] = {
+      "<vm><mbif>cut off",
+      "<?xml version=\"1.0\"?><settings><mbif/></settings>",
+      "<vm><mbif><dil/></mbif></vm>trailing junk",
+  };
+  for (size_t i = 0; i < std::size(stores); ++i) {
+    std::string data = Root / ("data" + std::to_string(i));
+    std::filesystem::create_directories(data);
+    test::WriteFileText(data + "/MyInfo.dat", stores[i]);
+    auto program = Start({}, data);
+    ASSERT_TRUE(program->WaitForLine("started shown", StartTime)) << stores[i];
+    EXPECT_TRUE(program->WaitForLine("warning shown", StartTime)) << stores[i];
+    StopAndExpectCleanExit(*program);
+    EXPECT_EQ(test::ReadFileText(data + "/MyInfo.dat"), stores[i]);
+  }
+}
+
+TEST_F(ProgramStart, AJobAddedByTheUserSurvivesAKillSecondsLater) {
+  std::string data = Root / "data", destination = Root / "dest", source = Root / "docs";
   std::filesystem::create_directories(data);
-  const std::string damaged = "<vm><mbif>cut off";
-  test::WriteFileText(data + "/MyInfo.dat", damaged);
-  auto program = Start({}, data);
-  ASSERT_TRUE(program->WaitForLine("started shown", StartTime));
-  EXPECT_TRUE(program->WaitForLine("warning shown", StartTime));
-  StopAndExpectCleanExit(*program);
-  EXPECT_EQ(test::ReadFileText(data + "/MyInfo.dat"), damaged);
+  std::filesystem::create_directories(destination);
+  std::filesystem::create_directories(source);
+  test::WriteFileText(source + "/letter.txt", "dear");
+  test::WriteFileText(data + "/MyInfo.dat", "<vm><mbif><dil><lc><did>" + destination +
+                                                "</did><dit>Local</dit></lc></dil></mbif></vm>");
+
+  auto program = Start({}, data, Driving("add:" + source));
+  ASSERT_TRUE(program->WaitForLine("driver: job added", StartTime));
+  // Saved within about two seconds, with nobody closing the program.
+  auto deadline = std::chrono::steady_clock::now() + 3s;
+  bool isSaved = false;
+  while (!isSaved && std::chrono::steady_clock::now() < deadline) {
+    isSaved = test::ReadFileText(data + "/MyInfo.dat").find("<bp>" + source + "</bp>") !=
+              std::string::npos;
+    if (!isSaved)
+      program->WaitExit(50ms);
+  }
+  program->Signal(SIGKILL);
+  program->WaitExit(StartTime);
+  EXPECT_TRUE(isSaved) << test::ReadFileText(data + "/MyInfo.dat");
+
+  auto again = Start({}, data, Driving("list"));
+  ASSERT_TRUE(again->WaitForLine("driver: listed", StartTime));
+  const auto &lines = again->Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "driver row: " + source), lines.end())
+      << "the job is in the backup tree after the restart";
+  StopAndExpectCleanExit(*again);
 }
 
 TEST_F(ProgramStart, SwitchesSuoAndSucWriteAndRemoveTheAutostartEntry) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace vm {
@@ -150,6 +151,58 @@ TEST(DebugThread, ANeverStartedThreadIsFreedAtOnce) {
   TProbeThread thread;
   thread.Stop();
   EXPECT_FALSE(thread.IsStarted());
+}
+
+// Sleeps on the base's signal until stopped; has no wake of its own.
+class TSleeperThread final : public TDebugThread {
+public:
+  TSleeperThread() : TDebugThread("TSleeperThread") {}
+  ~TSleeperThread() override { WaitFor(); }
+  TWakeSignal Sleeping;
+
+protected:
+  void Execute() override {
+    Sleeping.Set();
+    while (!Terminated())
+      WaitWake();
+  }
+};
+
+TEST(DebugThread, StopWakesAThreadSleepingOnTheBaseSignal) {
+  TSleeperThread thread;
+  thread.Start();
+  ASSERT_TRUE(thread.Sleeping.WaitFor(std::chrono::seconds(10)));
+  auto stopped = std::async(std::launch::async, [&] { thread.Stop(); });
+  bool isStopped = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(isStopped) << "Stop must wake the thread";
+  if (!isStopped)
+    thread.Wake();
+}
+
+TEST(DebugThreadDeathTest, FreeingAStartedThreadThatWasNotStoppedEndsTheProcessWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        // It would end on its own soon after a terminate: freeing it must
+        // still not wait for it.
+        class TUnstopped final : public TDebugThread {
+        public:
+          TUnstopped() : TDebugThread("TUnstoppedThread") {}
+          TWakeSignal Sleeping;
+
+        protected:
+          void Execute() override {
+            Sleeping.Set();
+            while (!Terminated())
+              WaitWake(std::chrono::milliseconds(5));
+          }
+        };
+        auto thread = std::make_unique<TUnstopped>();
+        thread->Start();
+        thread->Sleeping.Wait();
+        thread.reset();
+      },
+      "TUnstoppedThread.*freed while it may still run");
 }
 
 } // namespace

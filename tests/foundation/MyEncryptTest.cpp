@@ -139,6 +139,17 @@ TEST_F(KeyTextReset, StartUpReadsTheKeyTextFromTheSettingsFile) {
   EXPECT_EQ(MyEncrypt::EncodeStr("a"), "CDDECF44663AA4CE") << "the environment wins";
 }
 
+TEST_F(KeyTextReset, AHandWrittenKeyTextWithBackslashesIsTakenAsItStands) {
+  test::TTempFolder folder;
+  std::string path = folder / "setting.ini";
+  const std::string keyText = "Jx\\tallow\\pin";
+  const std::string stored = DesEncryptStringHex("my secret", keyText);
+  test::WriteFileText(path, "[Cipher]\nKeyText=" + keyText + "\n");
+  MyEncrypt::LoadKeyText(path);
+  EXPECT_EQ(MyEncrypt::DecodeStr(stored), "my secret");
+  EXPECT_EQ(MyEncrypt::EncodeStr("my secret"), stored);
+}
+
 TEST_F(KeyTextReset, ManyThreadsEncipherAndDecipherAlike) {
   std::vector<std::thread> threads;
   std::vector<int> failures(8, 0);

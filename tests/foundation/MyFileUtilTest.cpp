@@ -244,5 +244,23 @@ TEST_F(FakeDisks, APathOnAnAbsentVolumeMovesToTheBiggestFixedDrive) {
             Root / "data1/NetworkFolder_srv/docs/a");
 }
 
+TEST_F(FakeDisks, APathBelowAMissingMediaVolumeKeepsWhatLiesBelowItsMountPoint) {
+  // Volumes appear as media/<label> or, below the user's own folder, as
+  // media/<user>/<label>.
+  Volumes->SetRemovableRoots({{Root / "media", 2, true}});
+  struct TCase {
+    std::string Path, Available;
+  } cases[] = {
+      {"media/Data/x", "data1/x"},
+      {"media/Data/x/y/", "data1/x/y/"},
+      {"media/ann/Data/x", "data1/x"},
+      {"media/ann/USB/Photos/2020", "data1/Photos/2020"},
+      {"media/bob/x", "data1/x"},
+      {"media/Data", "data1/"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(MyHardDisk::getAvailablePath(Root / c.Path), Root / c.Available) << c.Path;
+}
+
 } // namespace
 } // namespace vm

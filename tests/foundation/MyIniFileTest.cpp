@@ -12,29 +12,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(IniFile, KeysAndValuesOfAnyTextComeBackExactly) {
+TEST(IniFile, ValuesOfAnyOneLineTextComeBackExactlyAndStandInTheFileAsTheyAre) {
   test::TTempFolder folder;
   std::string path = folder / "MyConfig.dat";
   struct TCase {
     const char *Section, *Key, *Value;
   } cases[] = {
       {"frmSetting", "chkIsCloudID", "1"},
-      {"frmSetting", "a=b", "c=d=e"},
-      {"frmSetting", ";not a comment", "; nor this"},
-      {"frmSetting", "#hash", "#"},
-      {"frmSetting", "[bracket]", "[x]"},
-      {"frmSetting", "  spaced key  ", "  spaced value  "},
+      {"frmSetting", "equals", "c=d=e"},
+      {"frmSetting", "semicolon", "; nor this"},
+      {"frmSetting", "hash", "#"},
+      {"frmSetting", "bracket", "[x]"},
       {"frmSetting", "Übersicht", "Grüße 漢字"},
       {"frmSetting", "back\\slash\\", "\\\\srv\\share\\n"},
-      {"frmSetting", "tab\there", "line\r\nbreak\n"},
+      {"frmSetting", "tab\there", "in\tside"},
+      {"frmSetting", "KeyText", "Jx\\tallow"},
       {"frmSetting", "empty", ""},
-      {"frm ] odd [ section", "k", "v"},
-      {" Blank Section ", "ScheduleValue1", "3"},
+      {"frm odd [ section", "k", "v"},
+      {"Blank Section", "ScheduleValue1", "3"},
   };
   {
     TMyIniFile ini(path);
     for (const auto &c : cases)
-      ini.WriteString(c.Section, c.Key, c.Value);
+      EXPECT_TRUE(ini.WriteString(c.Section, c.Key, c.Value)) << c.Key;
     ASSERT_TRUE(ini.UpdateFile());
   }
   TMyIniFile ini(path);
@@ -45,9 +45,73 @@ TEST(IniFile, KeysAndValuesOfAnyTextComeBackExactly) {
   EXPECT_EQ(ini.ReadString("frmSetting", "CHKISCLOUDID", "default"), "default")
       << "keys are exact";
   EXPECT_EQ(ini.ReadSection("frmSetting").size(), 10u);
+  std::string text = test::ReadFileText(path);
+  EXPECT_EQ(text.rfind(std::string(TIniText::VerbatimMark) + "\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\nKeyText=Jx\\tallow\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nback\\slash\\=\\\\srv\\share\\n\n"), std::string::npos) << text;
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(IniFile, WhatALineCannotCarryIsRefusedAndNothingOfItIsWritten) {
+  test::TTempFolder folder;
+  std::string path = folder / "setting.ini";
+  struct TCase {
+    const char *Section, *Key, *Value;
+  } refused[] = {
+      {"f", "k", "line\r\nbreak"}, {"f", "k", "line\nbreak"}, {"f", "k", "cr\r"},
+      {"f", "a=b", "v"},           {"f", ";comment", "v"},     {"f", "#hash", "v"},
+      {"f", "[bracket", "v"},      {"f", " spaced ", "v"},     {"f", "", "v"},
+      {"f", "new\nline", "v"},     {"a]b", "k", "v"},          {" f", "k", "v"},
+      {"line\nbreak", "k", "v"},
+  };
+  TMyIniFile ini(path);
+  for (const auto &c : refused)
+    EXPECT_FALSE(ini.WriteString(c.Section, c.Key, c.Value)) << c.Section << "/" << c.Key;
+  EXPECT_TRUE(ini.WriteString("f", "kept", "  blanks at the edges go  "));
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(test::ReadFileText(path), "[f]\nkept=blanks at the edges go\n");
+  EXPECT_EQ(TMyIniFile(path).ReadString("f", "k", "none"), "none");
+}
+
+TEST(IniFile, AHandWrittenLineIsReadAsItStands) {
+  test::TTempFolder folder;
+  std::string path = folder / "setting.ini";
+  test::WriteFileText(path, "[Cipher]\nKeyText = Jx\\tallow\\npin\\ \n"
+                            "Other=C:\\data\\\\old\n");
+  TMyIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("Cipher", "KeyText", ""), "Jx\\tallow\\npin\\");
+  EXPECT_EQ(ini.ReadString("Cipher", "Other", ""), "C:\\data\\\\old");
+}
+
+TEST(IniFile, AConfigFileOfAnEarlierVersionKeepsItsValuesAndIsWrittenAsTheyAre) {
+  test::TTempFolder folder;
+  std::string path = folder / "MyConfig.dat";
+  // What the earlier writer made of the hint "C:\new <TAB>folder " and
+  // of a plain number.
+  test::WriteFileText(path, "[frmSelectBackupItem]\r\n"
+                            "edtEncPasswordHint=C:\\\\new \\tfolder\\ \r\n"
+                            "seKeepEditionCount=5\r\n");
+  const std::string hint = "C:\\new \tfolder ";
+  EXPECT_EQ(TMyIniFile(path).ReadString("frmSelectBackupItem", "edtEncPasswordHint", ""), hint);
+
+  TMyIniFile ini(path);
+  ini.WriteInteger("frmSelectBackupItem", "seKeepEditionCount", 6);
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(test::ReadFileText(path), std::string(TIniText::VerbatimMark) +
+                                          "\r\n"
+                                          "[frmSelectBackupItem]\r\n"
+                                          "edtEncPasswordHint=C:\\new \tfolder \r\n"
+                                          "seKeepEditionCount=6\r\n");
+  TMyIniFile again(path);
+  EXPECT_EQ(again.ReadString("frmSelectBackupItem", "edtEncPasswordHint", ""),
+            "C:\\new \tfolder")
+      << "read as written now; only the blank at its end is gone";
+
+  // Once marked, a backslash written by hand is a backslash.
+  test::WriteFileText(path, test::ReadFileText(path) + "[frmMainForm]\r\nx=a\\tb\r\n");
+  EXPECT_EQ(TMyIniFile(path).ReadString("frmMainForm", "x", ""), "a\\tb");
 }
 
 TEST(IniFile, ARewriteKeepsEveryOtherLineByteForByte) {
@@ -67,14 +131,15 @@ TEST(IniFile, ARewriteKeepsEveryOtherLineByteForByte) {
   test::WriteFileText(path, before);
   TMyIniFile ini(path);
   EXPECT_EQ(ini.ReadInteger("frmMain", "Height", 0), 600);
-  EXPECT_EQ(ini.ReadString("SomeFutureForm", "x", ""), "C:\\data\\old")
-      << "unknown escapes are plain text";
+  EXPECT_EQ(ini.ReadString("SomeFutureForm", "x", ""), "C:\\data\\old");
   ini.WriteInteger("frmMain", "Width", 1024);
   ini.WriteInteger("frmMain", "Height", 600); // unchanged: its line stays as it was
   ini.WriteBool("frmMain", "IsMax", true);
   ini.WriteBool("frmNew", "chkA", false);
   ASSERT_TRUE(ini.UpdateFile());
-  const std::string after = "; written by hand\r\n"
+  const std::string after = std::string(TIniText::VerbatimMark) +
+                            "\r\n"
+                            "; written by hand\r\n"
                             "[frmMain]\r\n"
                             "Width=1024\r\n"
                             "  Height = 600  \r\n"

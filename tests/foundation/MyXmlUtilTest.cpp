@@ -1,5 +1,6 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/MyXmlUtil.h"
+#include "platform/AtomicFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,132 @@ TEST_F(XmlStore, ADamagedFileIsNeverOverwrittenAndTheUserIsWarnedOnce) {
   store->SetWarner(&warner);
   ASSERT_EQ(warner.Shown.size(), 1u);
   EXPECT_NE(warner.Shown[0].find(Path()), std::string::npos);
+}
+
+TEST_F(XmlStore, AnotherProgramsXmlOrTextAfterTheRootIsDamagedAndLeftAsItIs) {
+  fs::create_directories(Root / "data");
+  const std::string refused[] = {
+      "<html><body>not ours</body></html>",
+      "<VM/>",
+      "<vm><mbif/></vm>junk after the root",
+      "<vm/><vm/>",
+      "<vm></vm><x/>",
+      "<vm/><?pi after?>",
+      "<vm/><![CDATA[x]]>",
+      "<vm/>&amp;",
+      "<!DOCTYPE vm><vm/>",
+  };
+  for (const auto &text : refused) {
+    test::WriteFileText(Path(), text);
+    auto store = LoadStore();
+    EXPECT_FALSE(store->getIsActive()) << text;
+    EXPECT_FALSE(store->getIsNewStore()) << text;
+    TRecordingWarner warner;
+    store->SetWarner(&warner);
+    EXPECT_EQ(warner.Shown.size(), 1u) << text;
+    U::AddChild(store->getRoot(), "mbif");
+    EXPECT_FALSE(store->SaveNow()) << text;
+    EXPECT_EQ(test::ReadFileText(Path()), text);
+  }
+  const std::string accepted = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- kept -->\n<vm><mpi/></vm>"
+                               "\n<!-- a note after it -->\n  \n";
+  test::WriteFileText(Path(), accepted);
+  auto store = LoadStore();
+  EXPECT_TRUE(store->getIsActive());
+  EXPECT_TRUE(store->SaveNow());
+}
+
+TEST_F(XmlStore, ControlCharactersAreWrittenAsXml10AndReadBackUnchanged) {
+  using namespace std::string_literals;
+  const std::string escape = "\xEE\x80\x80"; // U+E000
+  const std::vector<std::string> texts{
+      "bell\x07here", "\x1B[31mred\x1B[0m", "\x0B\x0C", "\x1F", "nul\0inside"s,
+      "\xEF\xBF\xBE", "\xEF\xBF\xBF", escape, escape + "0041", "tab\tlf\ncr\r",
+      "Grüße 漢字", "ordinary",
+  };
+  {
+    auto store = LoadStore();
+    TXmlNode list = U::AddChild(store->getRoot(), "mui");
+    for (const auto &text : texts)
+      U::AddChild(U::AddListChild(list, text), "v", text);
+    ASSERT_TRUE(store->SaveNow());
+  }
+  std::string saved = test::ReadFileText(Path());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(saved[i]);
+    EXPECT_FALSE(c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        << "byte " << int(c) << " at " << i;
+    EXPECT_NE(saved.substr(i, 2), "\xBF\xBE");
+    EXPECT_NE(saved.substr(i, 2), "\xBF\xBF");
+  }
+  EXPECT_NE(saved.find("<v>ordinary</v>"), std::string::npos) << "plain texts stay as they are";
+  EXPECT_NE(saved.find("<v>bell" + escape + "0007here</v>"), std::string::npos);
+
+  auto store = LoadStore();
+  ASSERT_TRUE(store->getIsActive());
+  TXmlNode list = U::AddChild(store->getRoot(), "mui");
+  TXmlNode entry = list.first_child();
+  for (const auto &text : texts) {
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(U::GetChildValue(entry, "v"), text);
+    EXPECT_EQ(U::FindListChild(list, text), entry);
+    EXPECT_EQ(U::AddListChild(list, text), entry);
+    entry = entry.next_sibling();
+  }
+}
+
+TEST_F(XmlStore, ASaveCutOffBeforeItsRenameLeavesTheOldFileByteForByte) {
+  {
+    auto store = LoadStore();
+    U::AddChild(U::AddChild(store->getRoot(), "mpi"), "pid", "OLD00001");
+    ASSERT_TRUE(store->SaveNow());
+  }
+  const std::string before = test::ReadFileText(Path());
+  // The child dies at the last moment before the rename.
+  pid_t child = ::fork();
+  if (child == 0) {
+    TXmlStore store;
+    store.Load();
+    U::AddChild(U::AddChild(store.getRoot(), "mpi"), "pid", "NEW00002");
+    MyAtomicFile::SetBeforeRename([](const std::string &, const std::string &) { ::_exit(7); });
+    store.SaveNow();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 7) << "the save reached the point before its rename";
+  EXPECT_EQ(test::ReadFileText(Path()), before);
+
+  auto store = LoadStore();
+  EXPECT_EQ(U::GetChildValue(U::AddChild(store->getRoot(), "mpi"), "pid"), "OLD00001");
+  for (const auto &entry : fs::directory_iterator(Root / "data"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos)
+        << "the next load removes what the cut-off save left";
+}
+
+TEST_F(XmlStore, AFailedSaveIsLoggedEachTimeShownOnceAndDoneAgainByTheNextSave) {
+  auto store = LoadStore();
+  TRecordingWarner warner;
+  store->SetWarner(&warner);
+  U::AddChild(U::AddChild(store->getRoot(), "mpi"), "pid", "ABCD1234");
+  fs::create_directories(Path()); // in the way of the rename
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    store->RequestSave();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->SaveIfRequested());
+    std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("saving the store to " + Path() + " failed"), std::string::npos)
+        << logged;
+  }
+  ASSERT_EQ(warner.Shown.size(), 1u);
+  EXPECT_NE(warner.Shown[0].find("could not be saved to " + Path()), std::string::npos);
+  EXPECT_FALSE(store->getIsSaveRequested()) << "no save in a loop: the next one retries";
+
+  fs::remove(Path());
+  EXPECT_TRUE(store->SaveNow());
+  EXPECT_NE(test::ReadFileText(Path()).find("ABCD1234"), std::string::npos);
+  EXPECT_EQ(warner.Shown.size(), 1u);
 }
 
 TEST_F(XmlStore, AKilledSaveLeavesAWholeFile) {

@@ -18,6 +18,7 @@ public:
   std::string MountInfo;
   std::string Fstab;
   std::string Home;
+  std::string User = "ann";
   std::set<std::pair<unsigned, unsigned>> Removable;
   // Free bytes by mount point; a point without an entry asks the system.
   std::map<std::string, int64_t> FreeBytes;
@@ -37,6 +38,7 @@ public:
   std::string ReadMountInfo() override { return MountInfo; }
   std::string ReadFstab() override { return Fstab; }
   std::string HomeFolder() override { return Home; }
+  std::string UserName() override { return User; }
   bool IsRemovableDevice(unsigned major, unsigned minor) override {
     return Removable.count({major, minor}) != 0;
   }

@@ -65,7 +65,7 @@ TEST_F(BackupApi, EveryOperationReachesModelThenViewsThenStoreThenAnnouncement) 
   const std::vector<TOrderCase> cases = {
       {"add local destination", [](BackupApi &t) { DesItemUserApi::AddLocalItem(t.Local); },
        {"face TDesItemAddLocalFace", "face TFrmLocalDesAdd", "xml TDesItemAddLocalXml",
-        "event AddDesPath " + Local}},
+        "event AddDesPath " + Local, "save soon"}},
       {"add network destination",
        [](BackupApi &t) { DesItemAppApi::AddNetworkItem(t.Net, 1000); },
        {"face TDesItemAddNetworkFace", "face TFrmBackupPcFilterAdd", "face TFrmNetworkDesAdd",
@@ -76,36 +76,37 @@ TEST_F(BackupApi, EveryOperationReachesModelThenViewsThenStoreThenAnnouncement) 
        },
        {"event HideError", "face TBackupItemAddFace", "xml TBackupItemAddXml",
         "face TBackupItemSetIncludeFilterFace", "xml TBackupItemIncludeFilterClearXml",
-        "xml TBackupItemIncludeFilterAddXml", "face TBackupItemSetExcludeFilterFace",
-        "xml TBackupItemExcludeFilterClearXml"}},
+        "xml TBackupItemIncludeFilterAddXml", "save soon", "face TBackupItemSetExcludeFilterFace",
+        "xml TBackupItemExcludeFilterClearXml", "save soon"}},
       {"set schedule",
        [file](BackupApi &t) { BackupItemUserApi::SetScheduleInfo({t.Local, file, 1, 3, 0}); },
-       {"face TBackupItemSetScheduleFace", "xml TBackupItemSetScheduleXml"}},
+       {"face TBackupItemSetScheduleFace", "xml TBackupItemSetScheduleXml", "save soon"}},
       {"set encryption",
        [file](BackupApi &t) {
          BackupItemUserApi::SetEncryptInfo({t.Local, file, true, "pw", "hint"});
        },
        {"face TBackupItemSetEncryptInfoFace", "face TBackupItemClearPasswordMissingFace",
-        "xml TBackupItemSetEncryptInfoXml"}},
+        "xml TBackupItemSetEncryptInfoXml", "save soon"}},
       {"set kept editions",
        [file](BackupApi &t) { BackupItemUserApi::SetSaveDeletedInfo({t.Local, file, true, 4}); },
-       {"face TBackupItemSetRecycleFace", "xml TBackupItemSetDeletedInfoXml"}},
+       {"face TBackupItemSetRecycleFace", "xml TBackupItemSetDeletedInfoXml", "save soon"}},
       {"set back up now",
        [file](BackupApi &t) { BackupItemUserApi::SetIsBackupNow(t.Local, file, false); },
-       {"xml TBackupItemSetIsBackupNowXml"}},
+       {"xml TBackupItemSetIsBackupNowXml", "save soon"}},
       {"set speed limit", [](BackupApi &) { BackupSpeedApi::SetLimit(true, 1, 3); },
-       {"face TBackupSpeedLimitFace", "face TMainBackupSpeedLimitFace", "xml TBackupSpeedLimitXml"}},
+       {"face TBackupSpeedLimitFace", "face TMainBackupSpeedLimitFace", "xml TBackupSpeedLimitXml",
+        "save soon"}},
       {"remove local item, deleting copies",
        [file](BackupApi &t) { BackupItemUserApi::RemoveLocalItem(t.Local, file, true); },
        {"face TBackupItemRemoveFace", "xml TBackupItemRemoveXml",
-        "event RemoveBackupItem " + Local + " " + file}},
+        "event RemoveBackupItem " + Local + " " + file, "save soon"}},
       {"remove network destination",
        [](BackupApi &t) { DesItemUserApi::RemoveNetworkItem(t.Net); },
        {"face TDesItemRemoveFace", "face TFrmNetworkDesRemove", "face TFrmBackupPcFilterRemove",
-        "xml TDesItemRemoveXml"}},
+        "xml TDesItemRemoveXml", "save soon"}},
       {"remove local destination", [](BackupApi &t) { DesItemUserApi::RemoveLocalItem(t.Local); },
        {"face TDesItemRemoveFace", "face TFrmNetworkDesRemove", "xml TDesItemRemoveXml",
-        "event RemoveDesPath " + Local}},
+        "event RemoveDesPath " + Local, "save soon"}},
   };
   for (const auto &c : cases) {
     World.Journal.clear();
@@ -125,6 +126,25 @@ TEST_F(BackupApi, EveryOperationReachesModelThenViewsThenStoreThenAnnouncement) 
     }
     World.RunAll();
   }
+}
+
+TEST_F(BackupApi, AUserOperationIsSavedOnceTheChangesPostedBeforeItAreIn) {
+  std::string path = Folder / "MyInfo.dat";
+  DesItemUserApi::AddLocalItem(Local);
+  BackupItemUserApi::AddItem(Local, Source, Config());
+  EXPECT_FALSE(World.Store.getIsSaveRequested()) << "not before the store has the changes";
+  World.RunAll();
+  EXPECT_TRUE(World.Store.getIsSaveRequested());
+  ASSERT_TRUE(World.Store.SaveIfRequested());
+  EXPECT_FALSE(World.Store.getIsSaveRequested()) << "the requests since the last save are done";
+  std::string saved = test::ReadFileText(path);
+  EXPECT_NE(saved.find("<did>" + Local + "</did>"), std::string::npos);
+  EXPECT_NE(saved.find("<bp>" + Source + "</bp>"), std::string::npos);
+
+  // Nothing asked for: nothing written.
+  std::filesystem::remove(path);
+  EXPECT_TRUE(World.Store.SaveIfRequested());
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(BackupApi, ADestinationAddedTwiceIsOnceInModelStoreAndViews) {
@@ -255,7 +275,10 @@ TEST_F(BackupApi, TheDialogRemoveChoosesTheOperationByTheRowKind) {
   EXPECT_EQ(std::count(whats.begin(), whats.end(), "event RemoveDesPath " + Net), 0)
       << "a network destination is not announced as a local one";
   DesItemUserApi::RemoveItem(Local, true);
-  EXPECT_EQ(World.Whats().back(), "event RemoveDesPath " + Local);
+  whats = World.Whats();
+  ASSERT_GE(whats.size(), 2u);
+  EXPECT_EQ(TList(whats.end() - 2, whats.end()),
+            (TList{"event RemoveDesPath " + Local, "save soon"}));
   World.RunAll();
   EXPECT_TRUE(StoredDes().empty());
 }

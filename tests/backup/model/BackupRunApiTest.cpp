@@ -190,8 +190,11 @@ TEST_F(BackupRun, CompletionReachesModelViewsStoreLogAndAnnouncement) {
   BackupLogApi::AddIncompleted(Local, item, item);
   BackupItemUserApi::BackupSelectItem(Local, item);
   World.Clock.Advance(std::chrono::hours(1));
+  World.RunAll();
+  ASSERT_TRUE(World.Store.SaveNow());
   RunToCompletion(Local, item);
 
+  EXPECT_TRUE(World.Store.getIsSaveRequested()) << "a finished job is saved soon";
   EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, item));
   EXPECT_FALSE(BackupItemInfoReadUtil::ReadIsBackuping(Local, item));
   const TVstBackupData *row = Row(Local, item);
@@ -207,8 +210,12 @@ TEST_F(BackupRun, CompletionReachesModelViewsStoreLogAndAnnouncement) {
   BackupLogApi::RefreshLogFace(Local, item);
   EXPECT_THAT(Windows.Lines, ElementsAre("clear"));
   TList whats = World.Whats();
-  EXPECT_THAT(whats, ::testing::Contains("event BackupCompleted " + Local + " " + item +
-                                         " file1 count1 size10 enc0 pw"));
+  auto completed = std::find(whats.begin(), whats.end(),
+                             "event BackupCompleted " + Local + " " + item +
+                                 " file1 count1 size10 enc0 pw");
+  ASSERT_NE(completed, whats.end());
+  ASSERT_NE(completed + 1, whats.end());
+  EXPECT_EQ(completed[1], "save soon") << "after everything the completion posted";
   // A file item whose source is gone by the end is announced as no file.
   std::filesystem::remove(item);
   BackupItemUserApi::BackupSelectItem(Local, item);

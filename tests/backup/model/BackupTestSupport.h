@@ -104,6 +104,11 @@ public:
     Record("xml " + ClassName(typeid(*change)));
     Xmls.push_back(std::move(change));
   }
+  // Recorded, and run with the other XML changes as the queue would.
+  void SaveXmlSoon() override {
+    Record("save soon");
+    Xmls.push_back(MyXmlSaveAutoApi::NewSaveSoonChange());
+  }
   void RunFaces() {
     auto faces = std::move(Faces);
     for (auto &face : faces)

@@ -1,0 +1,151 @@
+// A Qt generic plugin that tests load into the real program
+// (QT_QPA_GENERIC_PLUGINS=vaultmoortestdriver) to use its window as a user
+// would, offscreen. It knows the window only by its widgets' object names
+// and reports on standard error with lines starting "driver".
+//
+// VAULTMOOR_TEST_DRIVE says what to do once the backup tree shows a
+// destination:
+//   add:<path>  drop the path on the window and press OK in the dialog
+//               that opens ("driver: job added");
+//   list        one line "driver row: <key>" per row of the backup tree,
+//               then "driver: listed".
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDropEvent>
+#include <QGenericPlugin>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The view models' key role (TViewModelAdapter::KeyRole).
+constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int TickMs = 50;
+constexpr int MaxTicks = 1200;
+
+void Say(const QString &text) {
+  std::fprintf(stderr, "driver%s\n", text.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+class TDriver : public QObject {
+public:
+  TDriver() : Task(QString::fromLocal8Bit(qgetenv("VAULTMOOR_TEST_DRIVE"))) {
+    connect(&Timer, &QTimer::timeout, this, [this] { Tick(); });
+    Timer.start(TickMs);
+  }
+
+private:
+  enum class TStep { WaitForTree, WaitForDialog, WaitForDialogToClose, Done };
+
+  QTreeView *BackupTree() const {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == "Tarnwhisk")
+        return widget->findChild<QTreeView *>("VstBackup");
+    return nullptr;
+  }
+
+  void ListRows(QAbstractItemModel *model, const QModelIndex &parent) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+      QModelIndex index = model->index(row, 0, parent);
+      Say(" row: " + index.data(KeyRole).toString());
+      ListRows(model, index);
+    }
+  }
+
+  void Tick() {
+    if (++Ticks > MaxTicks) {
+      Say(": gave up");
+      Finish();
+      return;
+    }
+    switch (Step) {
+    case TStep::WaitForTree: {
+      QTreeView *tree = BackupTree();
+      if (!tree || !tree->model() || tree->model()->rowCount() == 0)
+        return;
+      if (Task == "list") {
+        ListRows(tree->model(), QModelIndex());
+        Say(": listed");
+        Finish();
+      } else if (Task.startsWith("add:")) {
+        Drop(tree->window(), Task.mid(4));
+        Step = TStep::WaitForDialog;
+      } else {
+        Say(": unknown task " + Task);
+        Finish();
+      }
+      return;
+    }
+    case TStep::WaitForDialog: {
+      QWidget *modal = QApplication::activeModalWidget();
+      if (!modal)
+        return;
+      auto *ok = modal->findChild<QPushButton *>("btnOK");
+      if (modal->objectName() != "frmSelectBackupItem" || !ok) {
+        Say(": unexpected window " + modal->windowTitle());
+        Finish();
+        return;
+      }
+      ok->click();
+      Step = TStep::WaitForDialogToClose;
+      return;
+    }
+    case TStep::WaitForDialogToClose:
+      if (QWidget *modal = QApplication::activeModalWidget()) {
+        Say(": unexpected window " + modal->windowTitle());
+        Finish();
+        return;
+      }
+      Say(": job added");
+      Finish();
+      return;
+    case TStep::Done:
+      return;
+    }
+  }
+
+  void Drop(QWidget *window, const QString &path) {
+    Mime = std::make_unique<QMimeData>();
+    Mime->setUrls({QUrl::fromLocalFile(path)});
+    // A drop reaches only the widget that took the drag when it entered.
+    // Posted: the dialog the drop opens runs its own loop, in which this
+    // timer goes on ticking.
+    QCoreApplication::postEvent(window, new QDragEnterEvent(QPoint(1, 1), Qt::CopyAction,
+                                                            Mime.get(), Qt::LeftButton,
+                                                            Qt::NoModifier));
+    QCoreApplication::postEvent(window, new QDropEvent(QPointF(1, 1), Qt::CopyAction, Mime.get(),
+                                                       Qt::LeftButton, Qt::NoModifier));
+  }
+
+  void Finish() {
+    Step = TStep::Done;
+    Timer.stop();
+  }
+
+  const QString Task;
+  QTimer Timer;
+  TStep Step = TStep::WaitForTree;
+  int Ticks = 0;
+  std::unique_ptr<QMimeData> Mime;
+};
+
+class TTestDriverPlugin : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "TestDriver.json")
+public:
+  QObject *create(const QString &key, const QString &) override {
+    return key.toLower() == "vaultmoortestdriver" ? new TDriver : nullptr;
+  }
+};
+
+} // namespace
+
+#include "TestDriver.moc"
