@@ -80,7 +80,7 @@ void TTimerHandleThread::NowCheck(const std::string &HandleType) {
   }
   // Run it now, not at the next tick (a wake before the thread runs is
   // kept).
-  WakeUp.Set();
+  Wake();
 }
 
 void TTimerHandleThread::SetJob(const std::string &HandleType, std::function<void()> job) {
