@@ -133,7 +133,6 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   EnterMainPage(BackupPage);
   SetBackupPcFilter(0);
   SetRestorePcFilter(0);
-  ApplyBackupSelection({});
   ApplyRestoreShowSelection({});
   ApplyRestoreDownSelection({});
   ApplyMobileSelection(false);
@@ -160,6 +159,8 @@ void TfrmMainForm::CreateMenus() {
   pmHelp->addSeparator();
   miAbout1 = AddItem(pmHelp, "miAbout1", "About");
   Log1 = AddItem(pmHelp, "Log1", "Log");
+  // The backup-log viewer comes later.
+  Log1->setEnabled(false);
   connect(pmHelp, &QMenu::aboutToShow, this, &TfrmMainForm::RefreshWebPages);
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
                                                   {ContactUs1, TWebPage::ContactUs},
@@ -332,8 +333,10 @@ QWidget *TfrmMainForm::CreateBackupPage() {
   DropDown(tbBackup, tbtnBackupNetwork, PmNetwork);
   // The commands of the backup jobs come with their own part.
   for (QAction *button : {tbtnBackupAdd, tbtnBackupAll, tbtnBackupStop, tbtnBackupStart,
-                          tbtnBackupSpeed, ToolButton12})
+                          tbtnBackupSpeed, ToolButton12, tbtnBackupShowLog})
     button->setEnabled(false);
+  // Until the backup views come the bar shows their first state.
+  TBackupToolbarBinder::Apply(TBackupToolbarState(), BackupToolbarActions({}));
 
   VstBackup = NewTree(page, "VstBackup", {});
   pcNetworkWarnning = new QStackedWidget(page);
@@ -365,13 +368,7 @@ void TfrmMainForm::SetBackupTree(QTreeView *Tree) {
   BindTree(VstBackup, tbBackup);
 }
 
-void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommandsConnected) {
-  DetachBackupViews();
-  auto *tree = new TVstBackupView(Views, VstBackup->parentWidget());
-  tree->setObjectName("VstBackup");
-  tree->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
-  tree->setToolTipDuration(HintPause);
-  SetBackupTree(tree);
+TBackupToolbarActions TfrmMainForm::BackupToolbarActions(TBackupCommandsConnected Connected) const {
   TBackupToolbarActions actions;
   actions.tbtnBackupOptions = tbtnBackupOptions;
   actions.tbtnBackupSelected = tbtnBackupSelected;
@@ -384,10 +381,20 @@ void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommand
   actions.tbtnBackupSpeed = tbtnBackupSpeed;
   actions.tbtnBackupCollapse = tbtnBackupCollapse;
   actions.tbtnBackupExpandAll = tbtnBackupExpandAll;
-  actions.tbtnBackupShowLog = tbtnBackupShowLog;
-  // Without the run commands the run buttons stay disabled.
-  actions.IsRunCommandsConnected = IsRunCommandsConnected;
-  BackupToolbarBinder = std::make_unique<TBackupToolbarBinder>(Views, actions);
+  // Without their commands these stay disabled.
+  actions.tbtnBackupShowLog = Connected.IsShowLog ? tbtnBackupShowLog : nullptr;
+  actions.IsRunCommandsConnected = Connected.IsRun;
+  return actions;
+}
+
+void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, TBackupCommandsConnected Connected) {
+  DetachBackupViews();
+  auto *tree = new TVstBackupView(Views, VstBackup->parentWidget());
+  tree->setObjectName("VstBackup");
+  tree->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
+  tree->setToolTipDuration(HintPause);
+  SetBackupTree(tree);
+  BackupToolbarBinder = std::make_unique<TBackupToolbarBinder>(Views, BackupToolbarActions(Connected));
   Views.EnterMainPage = [this](int page) { EnterMainPage(page); };
   BackupViews = &Views;
 }
@@ -399,6 +406,7 @@ void TfrmMainForm::DetachBackupViews() {
   BackupViews->EnterMainPage = nullptr;
   BackupViews = nullptr;
   SetBackupTree(NewTree(VstBackup->parentWidget(), "VstBackup", {}));
+  TBackupToolbarBinder::Apply(TBackupToolbarState(), BackupToolbarActions({}));
 }
 
 QWidget *TfrmMainForm::CreateRestorePage() {
@@ -641,18 +649,6 @@ void TfrmMainForm::ToggleHistoryHeight() {
 }
 
 // ---- button states ----
-
-void TfrmMainForm::ApplyBackupSelection(const TBackupSelection &Selection) {
-  TBackupButtons buttons = MainFormUtil::getBackupButtons(Selection);
-  tbtnBackupRemove->setEnabled(buttons.Remove);
-  tbtnBackupSelected->setEnabled(buttons.RunSelected);
-  tbtnBackupSelected->setVisible(buttons.RunSelected);
-  tbtnBackupOptions->setEnabled(buttons.JobSettings);
-  tbtnBackupOptions->setVisible(buttons.JobSettings);
-  tbtnJobSetSplit->setVisible(buttons.JobSettings);
-  tbtnBackupShowLog->setEnabled(buttons.ShowLog);
-  tbtnBackupExplorer->setEnabled(buttons.Explorer);
-}
 
 void TfrmMainForm::ApplyRestoreShowSelection(const TRestoreShowSelection &Selection) {
   TRestoreShowButtons buttons = MainFormUtil::getRestoreShowButtons(Selection);

@@ -38,6 +38,7 @@ namespace vm {
 
 class TMyBackupFaceInfo;
 class TBackupToolbarBinder;
+struct TBackupToolbarActions;
 
 class TMyIniFile;
 class TViewModelAdapter;
@@ -47,6 +48,12 @@ class TfrmDebug : public QWidget {
   Q_OBJECT
 public:
   explicit TfrmDebug(QWidget *parent = nullptr);
+};
+
+// Which commands of the Backup page's tool bar are connected.
+struct TBackupCommandsConnected {
+  bool IsRun = false;
+  bool IsShowLog = false;
 };
 
 class TfrmMainForm : public QMainWindow, public TXmlStoreWarner {
@@ -102,17 +109,17 @@ public:
   const std::string &getBackupPcFilterText() const { return BackupPcFilter; }
   const std::string &getRestorePcFilterText() const { return RestorePcFilter; }
 
-  // Button states from the selection of a page's tree.
-  void ApplyBackupSelection(const TBackupSelection &Selection);
+  // Button states from the selection of a page's tree. (The Backup page's
+  // buttons follow the backup views.)
   void ApplyRestoreShowSelection(const TRestoreShowSelection &Selection);
   void ApplyRestoreDownSelection(const TRestoreDownSelection &Selection);
   void ApplyMobileSelection(bool IsSelected);
 
   // Shows the backup views on the Backup page (its tree and the tool bar's
-  // states) until detached; detach before the views are freed.
-  // The run buttons follow the views only when their commands are
-  // connected.
-  void AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommandsConnected = false);
+  // states) until detached; detach before the views are freed. The run
+  // buttons and "Show Logs" follow the views only when their commands are
+  // connected; otherwise they stay disabled.
+  void AttachBackupViews(TMyBackupFaceInfo &Views, TBackupCommandsConnected Connected = {});
   bool IsBackupViewsAttached() const { return BackupViews != nullptr; }
   void DetachBackupViews();
 
@@ -252,6 +259,7 @@ private:
   static int getMarkedItem(const QMenu *Menu);
 
   void SetBackupTree(QTreeView *Tree);
+  TBackupToolbarActions BackupToolbarActions(TBackupCommandsConnected Connected) const;
 
   QActionGroup *PageGroup = nullptr;
   TMyBackupFaceInfo *BackupViews = nullptr;

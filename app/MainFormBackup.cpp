@@ -85,7 +85,6 @@ TMainFormBackup::TMainFormBackup(TfrmMainForm &form, TBackupPageCommands command
   connect(Form.tbtnBackupRemove, &QAction::triggered, this, &TMainFormBackup::RemoveSelected);
   connect(Form.tbtnBackupOptions, &QAction::triggered, this, &TMainFormBackup::JobSettings);
   connect(Form.ToolButton12, &QAction::triggered, this, &TMainFormBackup::AddBackupDestination);
-  connect(Form.tbtnBackupShowLog, &QAction::triggered, this, &TMainFormBackup::ShowLog);
   connect(Form.tbtnBackupExplorer, &QAction::triggered, this, &TMainFormBackup::ExploreFocused);
   connect(Form.tbtnBackupSpeed, &QAction::triggered, this, [this] {
     if (Commands.ShowSpeed)
@@ -103,6 +102,11 @@ TMainFormBackup::~TMainFormBackup() = default;
 
 void TMainFormBackup::SetCommands(TBackupPageCommands commands) {
   Commands = std::move(commands);
+  // "Show Logs" has a handler only while its command is there.
+  disconnect(ShowLogLink);
+  if (Commands.ShowLog)
+    ShowLogLink =
+        connect(Form.tbtnBackupShowLog, &QAction::triggered, this, &TMainFormBackup::ShowLog);
   if (Form.IsBackupViewsAttached())
     AttachViews();
   RefreshButtons();
@@ -129,7 +133,8 @@ TBackupPageCommands TMainFormBackup::ProgramCommands(TVaultmoor &vaultmoor) {
 
 void TMainFormBackup::AttachViews() {
   if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
-    Form.AttachBackupViews(*views, static_cast<bool>(Commands.BackupAllItem));
+    Form.AttachBackupViews(*views, {static_cast<bool>(Commands.BackupAllItem),
+                                    static_cast<bool>(Commands.ShowLog)});
   BindTree();
 }
 
@@ -237,6 +242,8 @@ void TMainFormBackup::RefreshButtons() {
   Form.tbtnBackupSpeed->setEnabled(static_cast<bool>(Commands.ShowSpeed));
   if (!Commands.StopBackup)
     Form.tbtnBackupStop->setEnabled(false);
+  if (!Commands.ShowLog)
+    Form.tbtnBackupShowLog->setEnabled(false);
 }
 
 // ---- commands -------------------------------------------------------------------------------

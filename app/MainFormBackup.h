@@ -123,6 +123,7 @@ private:
   TBackupPageCommands Commands;
   QPointer<TfrmSelectBackupItem> SelectForm;
   std::vector<QMetaObject::Connection> TreeLinks;
+  QMetaObject::Connection ShowLogLink;
   QPointer<QTreeView> BoundTree;
 };
 

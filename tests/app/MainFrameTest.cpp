@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormUtil.h"
+#include "backup/model/MyBackupFaceInfo.h"
 
 #include "foundation/MyIniFile.h"
 #include "foundation/ui/FormUtil.h"
@@ -182,31 +183,6 @@ TEST_F(MainFrame, IniValuesOutOfRangeFallBack) {
   }
 }
 
-TEST(MainFormRules, BackupButtonsFollowTheSelection) {
-  struct TCase {
-    TBackupSelection Selection;
-    bool Remove, Run, Settings, Log, Explorer;
-  };
-  const TCase cases[] = {
-      {{false, ""}, false, false, false, false, false},
-      {{false, "Backup"}, false, false, false, false, false},
-      {{true, "Backup", false}, true, true, true, true, true},
-      {{true, "NetworkBackup", true}, true, false, true, true, true},
-      {{true, "LocalDes"}, true, false, false, false, true},
-      {{true, "NetworkDes"}, true, false, false, false, false},
-      {{true, "ErrorItem"}, true, false, false, false, true},
-  };
-  for (const auto &c : cases) {
-    TBackupButtons b = MainFormUtil::getBackupButtons(c.Selection);
-    std::string at = c.Selection.FocusType + (c.Selection.IsSelected ? " selected" : "");
-    EXPECT_EQ(b.Remove, c.Remove) << at;
-    EXPECT_EQ(b.RunSelected, c.Run) << at;
-    EXPECT_EQ(b.JobSettings, c.Settings) << at;
-    EXPECT_EQ(b.ShowLog, c.Log) << at;
-    EXPECT_EQ(b.Explorer, c.Explorer) << at;
-  }
-}
-
 TEST(MainFormRules, RestoreButtonsFollowTheSelection) {
   struct TCase {
     TRestoreShowSelection Selection;
@@ -255,7 +231,15 @@ TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
   EXPECT_FALSE(form.tbtnBackupSelected->isVisible());
   EXPECT_FALSE(form.tbtnJobSetSplit->isVisible());
 
-  form.ApplyBackupSelection({true, "Backup", false});
+  // The backup buttons follow the rules of the backup views.
+  auto views = std::make_unique<TMyBackupFaceInfo>();
+  TMyBackupFaceInfo::Install(views.get());
+  form.AttachBackupViews(*views);
+  TDesItemAddLocalFace("/media/usb").Update();
+  TBackupItemAddFace("/media/usb", "/home/ann/docs").Update();
+  QTreeView *tree = form.VstBackup;
+  QModelIndex des = tree->model()->index(0, 0);
+  tree->setCurrentIndex(tree->model()->index(0, 0, des));
   EXPECT_TRUE(form.tbtnBackupSelected->isVisible());
   EXPECT_TRUE(form.tbtnBackupSelected->isEnabled());
   EXPECT_TRUE(form.tbtnJobSetSplit->isVisible());
@@ -271,11 +255,15 @@ TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
   };
   EXPECT_TRUE(itemShown("Run This Job"));
   EXPECT_TRUE(itemShown("Remove this job"));
-  form.ApplyBackupSelection({true, "NetworkDes"});
+  EXPECT_TRUE(itemShown("Explorer"));
+  EXPECT_FALSE(itemShown("Show logs")) << "the backup-log viewer is not there";
+  tree->setCurrentIndex(des);
   FormUtil::PmPopup(menu);
   EXPECT_FALSE(itemShown("Run This Job"));
-  EXPECT_FALSE(itemShown("Explorer"));
   EXPECT_TRUE(itemShown("Remove this job"));
+  form.DetachBackupViews();
+  TMyBackupFaceInfo::Install(nullptr);
+  EXPECT_FALSE(form.tbtnBackupRemove->isEnabled()) << "no views, nothing selected";
 
   form.ApplyRestoreShowSelection({true, "LocalRestore"});
   EXPECT_EQ(FormUtil::getTag(form.tbtnRestoreSelected), 1);

@@ -244,29 +244,37 @@ TEST_F(BackupFace, RunAllJobsFollowsTheItemsAlsoWhenTheirDestinationGoes) {
   EXPECT_TRUE(Bar().IsBackupAllVisible);
 }
 
-TEST_F(BackupFace, RunThisJobNeedsAFocusedJobThatIsNotRunning) {
+TEST_F(BackupFace, TheSelectionButtonsFollowTheFocusedRow) {
   auto &views = World.Roots.Views;
+  const std::string network = "PC000001:/srv/store";
+  DesItemAppApi::AddNetworkItem(network, 1000);
+  auto error = std::make_unique<TBackupItemErrorAddFace>(Local, Source);
+  error->SetErrorInfo(Source + "/a.txt", "Cannot Read", 4, 0);
+  error->Update();
+  World.RunAll();
   struct TCase {
     std::string Name;
     bool HasSelection;
     TList Focused;
     bool Running;
-    bool Allowed;
+    bool Run, Job, Explorer;
   };
   const std::vector<TCase> cases = {
-      {"job focused", true, {Local, Source}, false, true},
-      {"running job focused", true, {Local, Source}, true, false},
-      {"destination focused", true, {Local}, false, false},
-      {"nothing selected", false, {Local, Source}, false, false},
-      {"focused row gone", true, {Local, "/gone"}, false, false},
+      {"job focused", true, {Local, Source}, false, true, true, true},
+      {"running job focused", true, {Local, Source}, true, false, true, true},
+      {"destination focused", true, {Local}, false, false, false, true},
+      {"network destination focused", true, {network}, false, false, false, false},
+      {"failed file focused", true, {Local, Source, Source + "/a.txt"}, false, false, false, true},
+      {"nothing selected", false, {Local, Source}, false, false, false, false},
+      {"focused row gone", true, {Local, "/gone"}, false, false, false, false},
   };
   for (const auto &c : cases) {
     EditItem().IsBackuping = c.Running;
     views.SetBackupSelection(c.HasSelection, c.Focused);
-    EXPECT_EQ(Bar().IsBackupSelectedEnabled, c.Allowed) << c.Name;
-    EXPECT_EQ(Bar().IsOptionsEnabled, c.HasSelection && c.Focused.size() == 2 &&
-                                          c.Focused[1] == Source)
-        << c.Name;
+    EXPECT_EQ(Bar().IsBackupSelectedEnabled, c.Run) << c.Name;
+    EXPECT_EQ(Bar().IsOptionsEnabled, c.Job) << c.Name;
+    EXPECT_EQ(Bar().IsShowLogEnabled, c.Job) << c.Name;
+    EXPECT_EQ(Bar().IsExplorerEnabled, c.Explorer) << c.Name;
     EXPECT_EQ(Bar().IsRemoveEnabled, c.HasSelection) << c.Name;
   }
   EditItem().IsBackuping = false;
