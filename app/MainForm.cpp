@@ -1,8 +1,10 @@
 #include "app/MainForm.h"
 
 #include "app/AppTrace.h"
+#include "app/FrmAbout.h"
 #include "backup/model/ui/BackupIndicators.h"
 #include "backup/model/ui/VstBackupView.h"
+#include "foundation/MyAppDataUtil.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/MyString.h"
 #include "foundation/ui/FormUtil.h"
@@ -170,9 +172,7 @@ void TfrmMainForm::CreateMenus() {
       if (WebPages)
         MyInternetExplorer::OpenWeb(WebPages(page));
     });
-  connect(miAbout1, &QAction::triggered, this, [this] {
-    QMessageBox::about(this, "About", windowTitle());
-  });
+  connect(miAbout1, &QAction::triggered, this, &TfrmMainForm::ShowAbout);
   RefreshWebPages();
 
   PmNetwork = new QMenu(this);
@@ -335,6 +335,8 @@ QWidget *TfrmMainForm::CreateBackupPage() {
   for (QAction *button : {tbtnBackupAdd, tbtnBackupAll, tbtnBackupStop, tbtnBackupStart,
                           tbtnBackupSpeed, ToolButton12, tbtnBackupShowLog})
     button->setEnabled(false);
+  // Its menu offers nothing yet.
+  tbtnBackupNetwork->setEnabled(false);
   // Until the backup views come the bar shows their first state.
   TBackupToolbarBinder::Apply(TBackupToolbarState(), BackupToolbarActions({}));
 
@@ -773,6 +775,16 @@ void TfrmMainForm::RefreshWebPages() {
                                                   {HomePage1, TWebPage::Home}};
   for (const auto &[item, page] : pages)
     item->setEnabled(WebPages && MyInternetExplorer::IsWebUrl(WebPages(page)));
+}
+
+void TfrmMainForm::ShowAbout() {
+  if (!AboutWindow)
+    AboutWindow = new TfrmAbout(this);
+  AboutWindow->SetAboutInfo(QString::fromStdString(MyEditionUtil::get()),
+                            QString::fromStdString(MyAppDataUtil::getPath()),
+                            WebPages ? WebPages(TWebPage::Home) : QString());
+  AboutWindow->open();
+  MyAppTrace::Line("about shown");
 }
 
 void TfrmMainForm::ShowDebugWindow() {

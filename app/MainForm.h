@@ -8,6 +8,7 @@
 // The page commands are wired by their own parts of the program; a page
 // button whose command is not there yet stays disabled.
 
+#include "app/FrmAbout.h"
 #include "app/MainFormUtil.h"
 
 #include "foundation/XmlStoreWarner.h"
@@ -132,6 +133,8 @@ public:
   void SetWebPages(std::function<QString(TWebPage)> pages);
 
   TfrmDebug *getDebugWindow() const { return DebugWindow; }
+  // Made when first shown.
+  TfrmAbout *getAboutWindow() const { return AboutWindow; }
 
   // Where the last drop fell on the backup tree, in its viewport; null
   // when it fell elsewhere.
@@ -223,6 +226,8 @@ public slots:
   // Exit that nobody is asked about: the session's end, SIGTERM.
   void ExitWithoutAsking();
   void ShowDebugWindow();
+  // "About", window-modal; the call returns at once.
+  void ShowAbout();
   // The History panel of the Restore page shows while "History" is down.
   void SetHistoryVisible(bool Visible);
   // Shrinks the History panel to its title, or gives it its height back.
@@ -266,6 +271,7 @@ private:
   std::unique_ptr<TBackupToolbarBinder> BackupToolbarBinder;
   QTimer *tmrRefreshHint = nullptr;
   QPointer<TfrmDebug> DebugWindow;
+  QPointer<TfrmAbout> AboutWindow;
   std::function<QString(TWebPage)> WebPages;
   std::string BackupPcFilter = "Online";
   std::string RestorePcFilter = "MyPc";

@@ -16,6 +16,7 @@
 #include "backup/model/ui/FrameFilter.h"
 #include "backup/model/ui/FrmSelectBackupItem.h"
 #include "foundation/UiDispatcher.h"
+#include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
 #include "tests/support/QtApplication.h"
@@ -25,12 +26,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +48,68 @@ TBackupRowRef Des(const std::string &id, const std::string &device = "") {
 }
 TBackupRowRef Job(const std::string &des, const std::string &path) {
   return {"Backup", des, path};
+}
+
+// How many handlers a signal of an object has (the object's own count is
+// protected; a pointer to it taken here is not).
+class TSignalProbe final : public QObject {
+public:
+  static int Receivers(const QObject &object, const char *signal) {
+    return (object.*(&TSignalProbe::receivers))(signal);
+  }
+  // Handlers of an action's "triggered" and "toggled".
+  static int ActionReceivers(const QAction &action) {
+    return Receivers(action, SIGNAL(triggered(bool))) + Receivers(action, SIGNAL(toggled(bool)));
+  }
+};
+
+// What menus and tool bars connect to an action of their own once it is
+// added to them, measured on an action with no handler.
+int FrameworkReceivers(const QAction &action) {
+  static const int inMenu = [] {
+    QMenu menu;
+    QAction *probe = menu.addAction("probe");
+    return TSignalProbe::ActionReceivers(*probe);
+  }();
+  static const int inToolBar = [] {
+    QToolBar bar;
+    QAction *probe = bar.addAction("probe");
+    return TSignalProbe::ActionReceivers(*probe);
+  }();
+  int count = 0;
+  for (const QObject *object : action.associatedObjects()) {
+    if (qobject_cast<const QMenu *>(object))
+      count += inMenu;
+    else if (qobject_cast<const QToolBar *>(object))
+      count += inToolBar; // with the tool button it makes
+  }
+  return count;
+}
+
+// The enabled actions of a window that do nothing when pressed: no handler
+// of its own is connected, nor does a menu with something to choose drop
+// down.
+TList EnabledActionsWithoutHandler(const QWidget &window) {
+  TList found;
+  for (const QAction *action : window.findChildren<QAction *>()) {
+    if (action->isSeparator() || !action->isEnabled())
+      continue;
+    const QMenu *menu = action->menu();
+    if (menu && action->parent() == menu)
+      continue; // a menu's own entry, in no menu bar
+    std::string name = action->objectName().toStdString() + " \"" +
+                       action->text().toStdString() + "\"";
+    if (menu) {
+      const QList<QAction *> items = menu->actions();
+      if (std::none_of(items.begin(), items.end(), [](const QAction *item) {
+            return !item->isSeparator() && item->isEnabled();
+          }))
+        found.push_back(name + " drops down nothing to choose");
+    } else if (TSignalProbe::ActionReceivers(*action) <= FrameworkReceivers(*action)) {
+      found.push_back(name);
+    }
+  }
+  return found;
 }
 
 TEST(MainFormBackupUtil, RunningTheSelectionStartsADestinationOnce) {
@@ -510,6 +576,31 @@ TEST_F(BackupPage, CommandsThatAreNotThereLeaveTheirButtonsDisabled) {
   Form.tbtnBackupStop->trigger();
   EXPECT_FALSE(Form.tbtnBackupStop->isEnabled());
   EXPECT_EQ(Ran, (TList{"all", "stop"}));
+}
+
+TEST_F(BackupPage, EveryEnabledActionOfTheMainWindowDoesSomething) {
+  Page->SetCommands(TMainFormBackup::ProgramCommands(Vaultmoor));
+  DesItemUserApi::AddLocalItem(Dest);
+  BackupItemUserApi::AddItem(Dest, Src, {});
+  Dispatcher.RunAll();
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  const std::pair<const char *, std::vector<QModelIndex>> selections[] = {
+      {"nothing selected", {}},
+      {"a destination selected", {RowIndex(Dest)}},
+      {"a job selected", {RowIndex(Dest, Src)}},
+  };
+  for (const auto &[name, rows] : selections) {
+    Select(rows);
+    for (QMenu *menu : Form.findChildren<QMenu *>())
+      FormUtil::PmPopup(menu);
+    EXPECT_EQ(EnabledActionsWithoutHandler(Form), TList{}) << name;
+  }
+  // What is not there yet is disabled, and so looks disabled.
+  for (QAction *action : {Form.tbtnBackupShowLog, Form.Log1, Form.tbtnSettings})
+    EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+  EXPECT_FALSE(Form.tbMainForm->widgetForAction(Form.tbtnSettings)->isEnabled());
+  EXPECT_FALSE(Form.tbBackup->widgetForAction(Form.tbtnBackupShowLog)->isEnabled());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "backup/model/MyBackupFaceInfo.h"
 
 #include "foundation/MyIniFile.h"
+#include "foundation/MyString.h"
 #include "foundation/ui/FormUtil.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
@@ -270,6 +271,25 @@ TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
   EXPECT_TRUE(form.tbtnRestoreRemove->isEnabled());
   form.ApplyMobileSelection(true);
   EXPECT_TRUE(form.tbtnRemoveMobile->isEnabled());
+}
+
+TEST_F(MainFrame, AboutShowsTheProgramItsVersionAndItsDataFolder) {
+  test::TScopedEnvironment home("VAULTMOOR_HOME", Folder / "data");
+  TfrmMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.miAbout1->trigger();
+  TfrmAbout *about = form.getAboutWindow();
+  ASSERT_NE(about, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+  EXPECT_EQ(about->windowTitle(), "About");
+  EXPECT_EQ(about->lbApp->text(), "Vaultmoor");
+  EXPECT_EQ(about->lbEdition->text(), QString::fromStdString("Version " + MyEditionUtil::get()));
+  EXPECT_TRUE(about->lbDataFolder->text().contains(QString::fromStdString(Folder / "data")))
+      << about->lbDataFolder->text().toStdString();
+  EXPECT_FALSE(about->llbApp->isVisible()) << "no home page address, no link";
+  QTest::keyClick(about, Qt::Key_Escape);
+  EXPECT_FALSE(about->isVisible());
 }
 
 TEST_F(MainFrame, CtrlWithTheRightButtonOpensTheDebugWindow) {
