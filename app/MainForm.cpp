@@ -138,6 +138,7 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   ApplyRestoreShowSelection({});
   ApplyRestoreDownSelection({});
   ApplyMobileSelection(false);
+  FormUtil::FitToScreen(this);
 }
 
 TfrmMainForm::~TfrmMainForm() {
@@ -818,6 +819,22 @@ void TfrmMainForm::ShowYourself() {
   MyAppTrace::Line("window shown");
 }
 
+void TfrmMainForm::ShowAtStart() {
+  if (!IsHideForm) {
+    show();
+    MyAppTrace::Line("started shown");
+    return;
+  }
+  MyAppTrace::Line("started hidden");
+  if (tiApp)
+    return;
+  // Nothing would bring a hidden window back without a tray: it starts
+  // minimised instead.
+  IsHideForm = false;
+  showMinimized();
+  MyAppTrace::Line(isVisible() && isMinimized() ? "window minimized" : "window not minimized");
+}
+
 void TfrmMainForm::HideToTray() {
   hide();
   IsHideForm = true;
@@ -875,10 +892,16 @@ void TfrmMainForm::closeEvent(QCloseEvent *event) {
   if (tiApp) {
     HideToTray();
     MyAppTrace::Line("window hidden to tray");
-  } else {
-    showMinimized();
-    MyAppTrace::Line("window minimized");
+    return;
   }
+  // Without a tray a hidden window could not be found again: the user
+  // chooses between ending the program and a minimised window.
+  if (MyMessageBox::ShowConfirm(NoTrayCloseText)) {
+    QMetaObject::invokeMethod(this, &TfrmMainForm::ExitWithoutAsking, Qt::QueuedConnection);
+    return;
+  }
+  showMinimized();
+  MyAppTrace::Line("window minimized");
 }
 
 void TfrmMainForm::dragEnterEvent(QDragEnterEvent *event) {

@@ -2,8 +2,9 @@
 // The program's one main window: the Backup, Restore, Mobile and Storage
 // pages with their tool bars and trees, the main tool bar, the status bar,
 // the tray icon and the menus of the frame. Closing the window hides it to
-// the tray; where the desktop has no tray, it is minimised instead, so the
-// program always stays reachable. Only the exit path ends the program.
+// the tray; where the desktop has no tray, the user is asked whether to
+// exit or to keep a minimised window, so the program always stays
+// reachable. Only the exit path ends the program.
 //
 // The page commands are wired by their own parts of the program; a page
 // button whose command is not there yet stays disabled.
@@ -82,6 +83,15 @@ public:
 
   // The program starts without showing the window.
   void StartHidden() { IsHideForm = true; }
+  // Shows the window when the program starts, unless it starts hidden;
+  // a hidden start where the desktop has no tray shows it minimised, so it
+  // can always be reached. Call after CreateVaultmoor.
+  void ShowAtStart();
+  // Asked when the window is closed where the desktop has no tray: Yes
+  // exits, No minimises.
+  static constexpr const char *NoTrayCloseText =
+      "This desktop has no system tray to keep Vaultmoor in.\n\n"
+      "Exit Vaultmoor? (No keeps it running with its window minimized.)";
   bool getIsHideForm() const { return IsHideForm; }
   // Pop-up hints appear only while the window is out of sight.
   bool getIsShowHint() const;

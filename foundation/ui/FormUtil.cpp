@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -96,6 +97,23 @@ void FormUtil::PmPopup(QMenu *pm) {
       item->setText(CaptionOf(button));
     }
   }
+}
+
+void FormUtil::FitToScreen(QWidget *Form) {
+  QScreen *screen = Form->screen();
+  if (!screen)
+    return;
+  // A usual title bar and border, while the window's own are not known.
+  QMargins frame(8, 40, 8, 8);
+  if (Form->isVisible()) {
+    QRect outer = Form->frameGeometry(), inner = Form->geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  }
+  QSize room = screen->availableGeometry().size().shrunkBy(frame);
+  QSize size = Form->size().boundedTo(room).expandedTo(Form->minimumSize());
+  if (size != Form->size())
+    Form->resize(size);
 }
 
 void FormUtil::BindEseClose(QWidget *frm) {
@@ -370,6 +388,8 @@ void MyFormIni::LoadSize(const TMyIniFile &Ini, const std::string &section, QWid
       height > Largest || width <= 0 || height <= 0)
     return;
   Form->resize(width, height);
+  // Saved on a bigger screen, it still fits on this one.
+  FormUtil::FitToScreen(Form);
 }
 
 } // namespace vm

@@ -61,6 +61,10 @@ public:
   static bool ForceForegroundWindow(QWidget *hwnd);
   // Gives the control the focus when it can take it.
   static void SetFocuse(QWidget *c);
+  // Shrinks a window that would not fit on the available area of its
+  // screen, its frame included (before it is shown, room for a usual
+  // frame is left), never below its minimum size.
+  static void FitToScreen(QWidget *Form);
 };
 
 class MyKeyBorad {

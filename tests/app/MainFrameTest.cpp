@@ -8,15 +8,19 @@
 #include "foundation/MyIniFile.h"
 #include "foundation/MyString.h"
 #include "foundation/ui/FormUtil.h"
+#include "foundation/ui/MyMessageBox.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,10 +31,30 @@
 namespace vm {
 namespace {
 
+// Answers every confirmation with one answer and records the texts.
+class TAnswerer final : public TMessageBoxAnswerer {
+public:
+  TAnswerer(std::vector<QString> &asked, bool answer) : Asked(asked), Answer(answer) {}
+  bool Show(QWidget *, TMessageKind, const QString &, const QString &Text) override {
+    Asked.push_back(Text);
+    return Answer;
+  }
+
+private:
+  std::vector<QString> &Asked;
+  bool Answer;
+};
+
 class MainFrame : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
+  ~MainFrame() override { MyMessageBox::SetAnswerer(nullptr); }
+  // Confirmations are answered so from now on.
+  void AnswerConfirmations(bool answer) {
+    MyMessageBox::SetAnswerer(std::make_unique<TAnswerer>(Asked, answer));
+  }
   test::TTempFolder Folder;
+  std::vector<QString> Asked;
 };
 
 TEST_F(MainFrame, BuildsItsPagesButtonsPanesAndCaption) {
@@ -129,7 +153,7 @@ TEST_F(MainFrame, IniKeysRoundTrip) {
   QList<int> sizes;
   {
     TfrmMainForm form;
-    form.resize(1000, 700);
+    form.resize(700, 500);
     form.EnterMainPage(1);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -144,12 +168,12 @@ TEST_F(MainFrame, IniKeysRoundTrip) {
   }
   std::string text = test::ReadFileText(path);
   for (const char *line : {"[frmMainForm]", "PcMain=1", "pmBackupPcFilter=2",
-                           "pmRestorePcFilter=2", "Width=1000", "Height=700", "splRestoreDown="})
+                           "pmRestorePcFilter=2", "Width=700", "Height=500", "splRestoreDown="})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 
   TfrmMainForm form;
   form.LoadIni(TMyIniFile(path));
-  EXPECT_EQ(form.size(), QSize(1000, 700));
+  EXPECT_EQ(form.size(), QSize(700, 500));
   EXPECT_EQ(form.getPageIndex(), 1);
   EXPECT_EQ(form.getBackupPcFilterText(), "All");
   EXPECT_EQ(form.getRestorePcFilterText(), "AllPc");
@@ -311,6 +335,7 @@ TEST_F(MainFrame, CtrlWithTheRightButtonOpensTheDebugWindow) {
 }
 
 TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
+  AnswerConfirmations(false);
   TfrmMainForm form;
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -323,12 +348,70 @@ TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(form.getIsHideForm());
   EXPECT_FALSE(form.getIsShowHint());
-  form.close(); // no tray here: minimised
+  form.close(); // no tray here, and not exiting: minimised
   EXPECT_TRUE(form.getIsShowHint());
   form.ShowYourself();
   form.HideToTray();
   form.ExitWithoutAsking();
   EXPECT_FALSE(form.getIsShowHint()) << "no hints while exiting";
+}
+
+TEST_F(MainFrame, WithoutATrayClosingAsksWhetherToExitOrToMinimise) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  for (bool exit : {false, true}) {
+    Asked.clear();
+    AnswerConfirmations(exit);
+    TfrmMainForm form;
+    form.CreateVaultmoor();
+    QSignalSpy exits(&form, &TfrmMainForm::ExitRequested);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.close();
+    EXPECT_EQ(Asked, std::vector<QString>{TfrmMainForm::NoTrayCloseText});
+    if (exit) {
+      EXPECT_TRUE(exits.wait(5000)) << "Yes ends the program";
+    } else {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(exits.count(), 0);
+      EXPECT_TRUE(form.isVisible() && form.isMinimized()) << "No keeps a minimised window";
+      form.ShowYourself();
+      EXPECT_TRUE(form.isVisible());
+      EXPECT_FALSE(form.isMinimized());
+    }
+  }
+}
+
+TEST_F(MainFrame, AHiddenStartWithoutATrayHasAMinimisedWindow) {
+  struct TCase {
+    const char *Name;
+    bool Hidden;
+    bool Minimized;
+  };
+  for (const auto &c : {TCase{"hidden start", true, true}, TCase{"normal start", false, false}}) {
+    TfrmMainForm form;
+    if (c.Hidden)
+      form.StartHidden();
+    form.CreateVaultmoor();
+    ASSERT_FALSE(form.HasTray());
+    form.ShowAtStart();
+    EXPECT_TRUE(form.isVisible()) << c.Name;
+    EXPECT_EQ(form.isMinimized(), c.Minimized) << c.Name;
+    EXPECT_FALSE(form.getIsHideForm()) << c.Name;
+  }
+}
+
+TEST_F(MainFrame, TheWindowFitsTheAvailableAreaOfItsScreen) {
+  QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  test::WriteFileText(Folder / "MyConfig.dat", "[frmMainForm]\nWidth=3000\nHeight=2000\n");
+  for (bool stored : {false, true}) {
+    TfrmMainForm form;
+    if (stored)
+      form.LoadIni(TMyIniFile(Folder / "MyConfig.dat"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_LE(form.frameGeometry().width(), area.width()) << "stored " << stored;
+    EXPECT_LE(form.frameGeometry().height(), area.height()) << "stored " << stored;
+  }
 }
 
 TEST_F(MainFrame, TheHistoryPanelFollowsItsButtons) {
