@@ -1,5 +1,7 @@
 #include "app/AppTrace.h"
 
+#include "foundation/DayLog.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +13,12 @@ void MyAppTrace::Line(const std::string &text) {
     return;
   std::fprintf(stderr, "vaultmoor: %s\n", text.c_str());
   std::fflush(stderr);
+}
+
+void MyAppTrace::Report(const std::string &text) {
+  std::fprintf(stderr, "vaultmoor: %s\n", text.c_str());
+  std::fflush(stderr);
+  MyDayLog::WriteDayLog(text);
 }
 
 } // namespace vm

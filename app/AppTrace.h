@@ -10,6 +10,9 @@ namespace vm {
 class MyAppTrace {
 public:
   static void Line(const std::string &text);
+  // A line that must be seen even without tracing: on standard error and
+  // in the day log.
+  static void Report(const std::string &text);
 };
 
 } // namespace vm

@@ -2,6 +2,7 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
@@ -9,11 +10,9 @@
 #include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/ChangeInfo.h"
-#include "foundation/DayLog.h"
 #include "foundation/MyXmlUtil.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -21,13 +20,7 @@ namespace vm {
 
 namespace {
 
-// A line that must be seen even without tracing: on standard error and in
-// the day log.
-void Report(const std::string &text) {
-  std::fprintf(stderr, "vaultmoor: %s\n", text.c_str());
-  std::fflush(stderr);
-  MyDayLog::WriteDayLog(text);
-}
+void Report(const std::string &text) { MyAppTrace::Report(text); }
 
 std::string ErrorText(std::exception_ptr error) {
   try {
@@ -264,7 +257,11 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
-      {"XmlRead", [](TVaultmoorObjects &) { TBackupReadXmlHandle().Update(); }, true},
+      {"XmlRead",
+       [](TVaultmoorObjects &o) {
+         TMyXmlReadHandle(o.Stores.IsNewXml && o.Stores.IsNewXml()).Update();
+       },
+       true},
       // Also after a failed read: unfinished local items start again, and
       // the timer checks the schedules at its next tick.
       {"BackupOnlineStart",

@@ -32,6 +32,9 @@ struct TVaultmoorStores {
   // Loads "MyInfo.dat" when it exists and makes sure the document has its
   // root.
   std::function<void()> LoadXml;
+  // After the load: true when there was no store, so the first-run
+  // defaults apply. Without the hook a store is never new.
+  std::function<bool()> IsNewXml;
   // The periodic save of the timer job "SaveXml".
   std::function<void()> SaveXmlNow;
   // The save at exit; runs once before the back end stops and once more

@@ -221,6 +221,8 @@ public:
 
   BackupPage()
       : Environment("VAULTMOOR_HOME", Home.Path()),
+        // A store that exists: not a first run.
+        IsStoreWritten((test::WriteFileText(Home / "MyInfo.dat", "<vm/>"), true)),
         Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread()) {
     MyMessageBox::SetAnswerer(std::make_unique<TSilentAnswerer>(Warnings));
     Src = Home / "work";
@@ -344,6 +346,7 @@ public:
 
   test::TTempFolder Home;
   test::TScopedEnvironment Environment;
+  bool IsStoreWritten;
   TManualUiDispatcher Dispatcher;
   TManualClock Clock;
   bool IsClockSet = [this] {
