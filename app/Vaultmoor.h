@@ -240,6 +240,8 @@ inline constexpr const char *BackupTimerLink = "BackupTimerLink";
 inline constexpr const char *BackupApiReporter = "BackupApiReporter";
 inline constexpr const char *BackupJobQueueLink = "BackupJobQueueLink";
 inline constexpr const char *MyBackupInfo = "MyBackupInfo";
+inline constexpr const char *MyBackupCopyRemoveHandler = "MyBackupCopyRemoveHandler";
+inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 } // namespace VaultmoorSlot
 
 } // namespace vm

@@ -5,6 +5,7 @@
 #include "app/MainFormBackup.h"
 #include "app/MainFormBackupUtil.h"
 #include "app/Vaultmoor.h"
+#include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/engine/FileCipher.h"
 
@@ -15,6 +16,7 @@
 #include "backup/model/ui/CheckFileTree.h"
 #include "backup/model/ui/FrameFilter.h"
 #include "backup/model/ui/FrmSelectBackupItem.h"
+#include "foundation/MyFilePath.h"
 #include "foundation/UiDispatcher.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
@@ -513,6 +515,63 @@ TEST_F(BackupPage, RunThisJobStartsTheDestinationOnceAndRemoveAsksFirst) {
     return false;
   });
   QTest::keyClick(Form.VstBackup, Qt::Key_Delete);
+}
+
+TEST_F(BackupPage, RemovingWithAlsoDeleteTickedDeletesTheJobsCopiesAndEditionsOnly) {
+  Page->SetCommands(TMainFormBackup::ProgramCommands(Vaultmoor));
+  const std::string other = Home / "other";
+  std::ofstream((std::filesystem::create_directories(other), other + "/c.txt")) << "third";
+  TBackupConfigInfo config;
+  config.SetDeleteInfo(true, 3);
+  DesItemUserApi::AddLocalItem(Dest);
+  for (const std::string &source : {Src, other}) {
+    BackupItemUserApi::AddItem(Dest, source, config);
+    BackupItemUserApi::BackupSelectItem(Dest, source);
+  }
+  Settle();
+  std::ofstream(Src + "/a.txt") << "changed!";
+  BackupItemUserApi::BackupSelectItem(Dest, Src);
+  Settle();
+  const std::string copies = MyFilePath::getLocalBackupPath(Dest, Src);
+  const std::string editions = MyFilePath::getLocalRecyclePath(Dest, Src);
+  ASSERT_EQ(Copies(copies, "", ""), (TList{"changed!", "second"}));
+  ASSERT_EQ(Copies(editions, "", ""), TList{"first"});
+  // A link in the copies to a folder elsewhere.
+  std::filesystem::create_directories(Home / "elsewhere");
+  std::ofstream(Home / "elsewhere/keep.txt") << "keep";
+  std::filesystem::create_directory_symlink(Home / "elsewhere", copies + "/linked");
+  auto *remover =
+      Vaultmoor.Objects().Get<TMyBackupCopyRemoveHandler>("MyBackupCopyRemoveHandler");
+  ASSERT_NE(remover, nullptr);
+
+  struct TCase {
+    std::string Source;
+    bool IsDelete;
+  };
+  for (const auto &c : {TCase{other, false}, TCase{Src, true}}) {
+    Select({RowIndex(Dest, c.Source)});
+    Answer<TfrmBackupDelete>([&c](TfrmBackupDelete &confirm) {
+      confirm.ChkIsDelete->setChecked(c.IsDelete);
+      return true;
+    });
+    ::testing::internal::CaptureStderr();
+    Form.tbtnBackupRemove->trigger();
+    Dispatcher.RunAll();
+    remover->WaitIdle();
+    std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(RowIndex(Dest, c.Source).isValid()) << c.Source;
+    if (c.IsDelete)
+      EXPECT_NE(reported.find("Deleted the backup copies of " + Src + " at " + Dest + "."),
+                std::string::npos)
+          << reported;
+    else
+      EXPECT_EQ(reported.find("backup copies"), std::string::npos) << reported;
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(copies)));
+  EXPECT_FALSE(std::filesystem::exists(editions));
+  EXPECT_EQ(Copies(MyFilePath::getLocalBackupPath(Dest, other), "", ""), TList{"third"})
+      << "unticked, nothing is deleted";
+  EXPECT_EQ(test::ReadFileText(Home / "elsewhere/keep.txt"), "keep") << "no link is followed";
 }
 
 TEST_F(BackupPage, JobSettingsApplyOnlyWhatChanged) {
