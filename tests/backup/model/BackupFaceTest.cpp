@@ -231,6 +231,31 @@ TEST_F(BackupFace, TheHintEscapesEveryValueAndKeepsItsBlocks) {
   EXPECT_EQ(VstBackupUtil::getBackupHintStr(Tree(), Tree().FindChild(Tree().Root(), Local)), "");
 }
 
+TEST_F(BackupFace, ANotExistHintSaysWhatIsMissing) {
+  using H = MyHtmlHintShowStr;
+  const std::string source = H::getHintRowNext("Not Exist", TBackupNodeGetHintStr::MissingSourceText);
+  const std::string des = H::getHintRowNext("Not Exist", TBackupNodeGetHintStr::MissingDesText);
+  struct TCase {
+    const char *Name;
+    bool SourceExists, DesExists;
+    std::string Head;
+  };
+  const TCase cases[] = {
+      {"both there", true, true, ""},
+      {"source missing", false, true, source + "<br />"},
+      {"destination missing", true, false, des + "<br />"},
+      {"both missing", false, false, source + des + "<br />"},
+  };
+  auto &desRow = const_cast<TVstBackupData &>(*Tree().Data(Tree().FindChild(Tree().Root(), Local)));
+  for (const auto &c : cases) {
+    EditItem().IsExist = c.SourceExists;
+    desRow.IsExist = c.DesExists;
+    std::string hint = VstBackupUtil::getBackupHintStr(Tree(), ItemNode(), World.Clock);
+    EXPECT_EQ(hint.substr(0, hint.find(H::getHintRowNext("My Files", Item().MainName))), c.Head)
+        << c.Name;
+  }
+}
+
 TEST_F(BackupFace, RunAllJobsFollowsTheItemsAlsoWhenTheirDestinationGoes) {
   EXPECT_TRUE(Bar().IsBackupAllVisible);
   DesItemUserApi::RemoveLocalItem(Local);
