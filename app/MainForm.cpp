@@ -50,7 +50,8 @@ struct TButton {
 };
 
 QAction *AddButton(QToolBar *tb, const TButton &button) {
-  QAction *action = tb->addAction(tb->style()->standardIcon(button.Image), button.Caption);
+  QAction *action = tb->addAction(
+      FormUtil::getFadedWhenDisabled(tb->style()->standardIcon(button.Image)), button.Caption);
   action->setObjectName(button.Name);
   action->setToolTip(button.Hint[0] ? button.Hint : button.Caption);
   return action;

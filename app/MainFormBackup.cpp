@@ -66,12 +66,15 @@ TfrmBackupDelete::TfrmBackupDelete(QWidget *parent) : QDialog(parent) {
   yes->setFocus();
 }
 
-bool TfrmBackupDelete::getIsRemove() {
-  ChkIsDelete->setChecked(true);
+bool TfrmBackupDelete::getIsRemove(bool IsDeleteOffered) {
+  ChkIsDelete->setEnabled(IsDeleteOffered);
+  ChkIsDelete->setChecked(IsDeleteOffered);
   return MyBackupDialogs::Run(*this);
 }
 
-bool TfrmBackupDelete::getIsDelete() const { return ChkIsDelete->isChecked(); }
+bool TfrmBackupDelete::getIsDelete() const {
+  return ChkIsDelete->isEnabled() && ChkIsDelete->isChecked();
+}
 
 // ---- the page -------------------------------------------------------------------------
 
@@ -308,8 +311,13 @@ void TMainFormBackup::RemoveSelected() {
   std::vector<TBackupRowRef> rows = getSelectedRows();
   if (rows.empty())
     return;
+  // Only the copies of local jobs can be deleted yet: the deletion by a
+  // storage computer comes with the network.
+  bool isDeleteOffered = std::any_of(rows.begin(), rows.end(), [](const TBackupRowRef &row) {
+    return row.NodeType == BackupNodeType::Backup;
+  });
   TfrmBackupDelete confirm(&Form);
-  if (!confirm.getIsRemove())
+  if (!confirm.getIsRemove(isDeleteOffered))
     return;
   bool isDelete = confirm.getIsDelete();
   for (const auto &row : rows) {

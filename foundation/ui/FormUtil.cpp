@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
@@ -114,6 +116,27 @@ void FormUtil::FitToScreen(QWidget *Form) {
   QSize size = Form->size().boundedTo(room).expandedTo(Form->minimumSize());
   if (size != Form->size())
     Form->resize(size);
+}
+
+QIcon FormUtil::getFadedWhenDisabled(const QIcon &Icon) {
+  constexpr qreal Opacity = 0.3;
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  QIcon faded;
+  for (int side : {16, 24, 32, 48}) {
+    QPixmap normal = Icon.pixmap(QSize(side, side), ratio);
+    if (normal.isNull())
+      continue;
+    QPixmap disabled(normal.size());
+    disabled.setDevicePixelRatio(normal.devicePixelRatio());
+    disabled.fill(Qt::transparent);
+    QPainter painter(&disabled);
+    painter.setOpacity(Opacity);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    faded.addPixmap(normal, QIcon::Normal);
+    faded.addPixmap(disabled, QIcon::Disabled);
+  }
+  return faded.isNull() ? Icon : faded;
 }
 
 void FormUtil::BindEseClose(QWidget *frm) {

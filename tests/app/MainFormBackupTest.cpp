@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -509,6 +510,16 @@ TEST_F(BackupPage, RunThisJobStartsTheDestinationOnceAndRemoveAsksFirst) {
   EXPECT_TRUE(DesItemInfoReadUtil::ReadBackupList(Dest).empty());
   EXPECT_FALSE(RowIndex(Dest, Src).isValid());
 
+  // A destination row alone has no copies of its own to delete.
+  Select({RowIndex(Dest)});
+  bool offered = true;
+  Answer<TfrmBackupDelete>([&](TfrmBackupDelete &confirm) {
+    offered = confirm.ChkIsDelete->isEnabled() || confirm.ChkIsDelete->isChecked();
+    return false;
+  });
+  Form.tbtnBackupRemove->trigger();
+  EXPECT_FALSE(offered) << "\"Also delete backuped files\" is not offered for a destination";
+
   Select({});
   MyBackupDialogs::SetRunDialog([](QDialog &) {
     ADD_FAILURE() << "nothing selected: no dialog";
@@ -663,6 +674,19 @@ TEST_F(BackupPage, EveryEnabledActionOfTheMainWindowDoesSomething) {
     EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
   EXPECT_FALSE(Form.tbMainForm->widgetForAction(Form.tbtnSettings)->isEnabled());
   EXPECT_FALSE(Form.tbBackup->widgetForAction(Form.tbtnBackupShowLog)->isEnabled());
+  // Their images are drawn faded, whatever the icon theme does.
+  auto opacity = [](const QIcon &icon, QIcon::Mode mode) {
+    QImage image = icon.pixmap(QSize(32, 32), 1.0, mode).toImage();
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        sum += qAlpha(image.pixel(x, y));
+    return sum;
+  };
+  for (QAction *action : {Form.tbtnBackupShowLog, Form.tbtnSettings}) {
+    EXPECT_LT(opacity(action->icon(), QIcon::Disabled), 0.5 * opacity(action->icon(), QIcon::Normal))
+        << action->objectName().toStdString();
+  }
 }
 
 } // namespace
