@@ -90,8 +90,8 @@ public:
   // Asked when the window is closed where the desktop has no tray: Yes
   // exits, No minimises.
   static constexpr const char *NoTrayCloseText =
-      "This desktop has no system tray to keep Vaultmoor in.\n\n"
-      "Exit Vaultmoor? (No keeps it running with its window minimized.)";
+      "There is no system tray here to keep Vaultmoor in.\n\n"
+      "Exit Vaultmoor? No keeps it running, minimized.";
   bool getIsHideForm() const { return IsHideForm; }
   // Pop-up hints appear only while the window is out of sight.
   bool getIsShowHint() const;
