@@ -1,8 +1,10 @@
 #include "app/MainForm.h"
 
 #include "app/AppTrace.h"
+#include "app/FrmAbout.h"
 #include "backup/model/ui/BackupIndicators.h"
 #include "backup/model/ui/VstBackupView.h"
+#include "foundation/MyAppDataUtil.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/MyString.h"
 #include "foundation/ui/FormUtil.h"
@@ -48,7 +50,8 @@ struct TButton {
 };
 
 QAction *AddButton(QToolBar *tb, const TButton &button) {
-  QAction *action = tb->addAction(tb->style()->standardIcon(button.Image), button.Caption);
+  QAction *action = tb->addAction(
+      FormUtil::getFadedWhenDisabled(tb->style()->standardIcon(button.Image)), button.Caption);
   action->setObjectName(button.Name);
   action->setToolTip(button.Hint[0] ? button.Hint : button.Caption);
   return action;
@@ -133,10 +136,10 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   EnterMainPage(BackupPage);
   SetBackupPcFilter(0);
   SetRestorePcFilter(0);
-  ApplyBackupSelection({});
   ApplyRestoreShowSelection({});
   ApplyRestoreDownSelection({});
   ApplyMobileSelection(false);
+  FormUtil::FitToScreen(this);
 }
 
 TfrmMainForm::~TfrmMainForm() {
@@ -160,6 +163,8 @@ void TfrmMainForm::CreateMenus() {
   pmHelp->addSeparator();
   miAbout1 = AddItem(pmHelp, "miAbout1", "About");
   Log1 = AddItem(pmHelp, "Log1", "Log");
+  // The backup-log viewer comes later.
+  Log1->setEnabled(false);
   connect(pmHelp, &QMenu::aboutToShow, this, &TfrmMainForm::RefreshWebPages);
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
                                                   {ContactUs1, TWebPage::ContactUs},
@@ -169,9 +174,7 @@ void TfrmMainForm::CreateMenus() {
       if (WebPages)
         MyInternetExplorer::OpenWeb(WebPages(page));
     });
-  connect(miAbout1, &QAction::triggered, this, [this] {
-    QMessageBox::about(this, "About", windowTitle());
-  });
+  connect(miAbout1, &QAction::triggered, this, &TfrmMainForm::ShowAbout);
   RefreshWebPages();
 
   PmNetwork = new QMenu(this);
@@ -332,8 +335,12 @@ QWidget *TfrmMainForm::CreateBackupPage() {
   DropDown(tbBackup, tbtnBackupNetwork, PmNetwork);
   // The commands of the backup jobs come with their own part.
   for (QAction *button : {tbtnBackupAdd, tbtnBackupAll, tbtnBackupStop, tbtnBackupStart,
-                          tbtnBackupSpeed, ToolButton12})
+                          tbtnBackupSpeed, ToolButton12, tbtnBackupShowLog})
     button->setEnabled(false);
+  // Its menu offers nothing yet.
+  tbtnBackupNetwork->setEnabled(false);
+  // Until the backup views come the bar shows their first state.
+  TBackupToolbarBinder::Apply(TBackupToolbarState(), BackupToolbarActions({}));
 
   VstBackup = NewTree(page, "VstBackup", {});
   pcNetworkWarnning = new QStackedWidget(page);
@@ -365,13 +372,7 @@ void TfrmMainForm::SetBackupTree(QTreeView *Tree) {
   BindTree(VstBackup, tbBackup);
 }
 
-void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommandsConnected) {
-  DetachBackupViews();
-  auto *tree = new TVstBackupView(Views, VstBackup->parentWidget());
-  tree->setObjectName("VstBackup");
-  tree->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
-  tree->setToolTipDuration(HintPause);
-  SetBackupTree(tree);
+TBackupToolbarActions TfrmMainForm::BackupToolbarActions(TBackupCommandsConnected Connected) const {
   TBackupToolbarActions actions;
   actions.tbtnBackupOptions = tbtnBackupOptions;
   actions.tbtnBackupSelected = tbtnBackupSelected;
@@ -384,10 +385,20 @@ void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommand
   actions.tbtnBackupSpeed = tbtnBackupSpeed;
   actions.tbtnBackupCollapse = tbtnBackupCollapse;
   actions.tbtnBackupExpandAll = tbtnBackupExpandAll;
-  actions.tbtnBackupShowLog = tbtnBackupShowLog;
-  // Without the run commands the run buttons stay disabled.
-  actions.IsRunCommandsConnected = IsRunCommandsConnected;
-  BackupToolbarBinder = std::make_unique<TBackupToolbarBinder>(Views, actions);
+  // Without their commands these stay disabled.
+  actions.tbtnBackupShowLog = Connected.IsShowLog ? tbtnBackupShowLog : nullptr;
+  actions.IsRunCommandsConnected = Connected.IsRun;
+  return actions;
+}
+
+void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, TBackupCommandsConnected Connected) {
+  DetachBackupViews();
+  auto *tree = new TVstBackupView(Views, VstBackup->parentWidget());
+  tree->setObjectName("VstBackup");
+  tree->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
+  tree->setToolTipDuration(HintPause);
+  SetBackupTree(tree);
+  BackupToolbarBinder = std::make_unique<TBackupToolbarBinder>(Views, BackupToolbarActions(Connected));
   Views.EnterMainPage = [this](int page) { EnterMainPage(page); };
   BackupViews = &Views;
 }
@@ -399,6 +410,7 @@ void TfrmMainForm::DetachBackupViews() {
   BackupViews->EnterMainPage = nullptr;
   BackupViews = nullptr;
   SetBackupTree(NewTree(VstBackup->parentWidget(), "VstBackup", {}));
+  TBackupToolbarBinder::Apply(TBackupToolbarState(), BackupToolbarActions({}));
 }
 
 QWidget *TfrmMainForm::CreateRestorePage() {
@@ -642,18 +654,6 @@ void TfrmMainForm::ToggleHistoryHeight() {
 
 // ---- button states ----
 
-void TfrmMainForm::ApplyBackupSelection(const TBackupSelection &Selection) {
-  TBackupButtons buttons = MainFormUtil::getBackupButtons(Selection);
-  tbtnBackupRemove->setEnabled(buttons.Remove);
-  tbtnBackupSelected->setEnabled(buttons.RunSelected);
-  tbtnBackupSelected->setVisible(buttons.RunSelected);
-  tbtnBackupOptions->setEnabled(buttons.JobSettings);
-  tbtnBackupOptions->setVisible(buttons.JobSettings);
-  tbtnJobSetSplit->setVisible(buttons.JobSettings);
-  tbtnBackupShowLog->setEnabled(buttons.ShowLog);
-  tbtnBackupExplorer->setEnabled(buttons.Explorer);
-}
-
 void TfrmMainForm::ApplyRestoreShowSelection(const TRestoreShowSelection &Selection) {
   TRestoreShowButtons buttons = MainFormUtil::getRestoreShowButtons(Selection);
   FormUtil::SetTag(tbtnRestoreSelected, buttons.NewRestoreTag);
@@ -779,6 +779,16 @@ void TfrmMainForm::RefreshWebPages() {
     item->setEnabled(WebPages && MyInternetExplorer::IsWebUrl(WebPages(page)));
 }
 
+void TfrmMainForm::ShowAbout() {
+  if (!AboutWindow)
+    AboutWindow = new TfrmAbout(this);
+  AboutWindow->SetAboutInfo(QString::fromStdString(MyEditionUtil::get()),
+                            QString::fromStdString(MyAppDataUtil::getPath()),
+                            WebPages ? WebPages(TWebPage::Home) : QString());
+  AboutWindow->open();
+  MyAppTrace::Line("about shown");
+}
+
 void TfrmMainForm::ShowDebugWindow() {
   if (!DebugWindow)
     DebugWindow = new TfrmDebug;
@@ -808,6 +818,22 @@ void TfrmMainForm::ShowYourself() {
   activateWindow();
   IsHideForm = false;
   MyAppTrace::Line("window shown");
+}
+
+void TfrmMainForm::ShowAtStart() {
+  if (!IsHideForm) {
+    show();
+    MyAppTrace::Line("started shown");
+    return;
+  }
+  MyAppTrace::Line("started hidden");
+  if (tiApp)
+    return;
+  // Nothing would bring a hidden window back without a tray: it starts
+  // minimised instead.
+  IsHideForm = false;
+  showMinimized();
+  MyAppTrace::Line(isVisible() && isMinimized() ? "window minimized" : "window not minimized");
 }
 
 void TfrmMainForm::HideToTray() {
@@ -867,10 +893,16 @@ void TfrmMainForm::closeEvent(QCloseEvent *event) {
   if (tiApp) {
     HideToTray();
     MyAppTrace::Line("window hidden to tray");
-  } else {
-    showMinimized();
-    MyAppTrace::Line("window minimized");
+    return;
   }
+  // Without a tray a hidden window could not be found again: the user
+  // chooses between ending the program and a minimised window.
+  if (MyMessageBox::ShowConfirm(NoTrayCloseText)) {
+    QMetaObject::invokeMethod(this, &TfrmMainForm::ExitWithoutAsking, Qt::QueuedConnection);
+    return;
+  }
+  showMinimized();
+  MyAppTrace::Line("window minimized");
 }
 
 void TfrmMainForm::dragEnterEvent(QDragEnterEvent *event) {

@@ -2,12 +2,14 @@
 // The program's one main window: the Backup, Restore, Mobile and Storage
 // pages with their tool bars and trees, the main tool bar, the status bar,
 // the tray icon and the menus of the frame. Closing the window hides it to
-// the tray; where the desktop has no tray, it is minimised instead, so the
-// program always stays reachable. Only the exit path ends the program.
+// the tray; where the desktop has no tray, the user is asked whether to
+// exit or to keep a minimised window, so the program always stays
+// reachable. Only the exit path ends the program.
 //
 // The page commands are wired by their own parts of the program; a page
 // button whose command is not there yet stays disabled.
 
+#include "app/FrmAbout.h"
 #include "app/MainFormUtil.h"
 
 #include "foundation/XmlStoreWarner.h"
@@ -38,6 +40,7 @@ namespace vm {
 
 class TMyBackupFaceInfo;
 class TBackupToolbarBinder;
+struct TBackupToolbarActions;
 
 class TMyIniFile;
 class TViewModelAdapter;
@@ -47,6 +50,12 @@ class TfrmDebug : public QWidget {
   Q_OBJECT
 public:
   explicit TfrmDebug(QWidget *parent = nullptr);
+};
+
+// Which commands of the Backup page's tool bar are connected.
+struct TBackupCommandsConnected {
+  bool IsRun = false;
+  bool IsShowLog = false;
 };
 
 class TfrmMainForm : public QMainWindow, public TXmlStoreWarner {
@@ -74,6 +83,15 @@ public:
 
   // The program starts without showing the window.
   void StartHidden() { IsHideForm = true; }
+  // Shows the window when the program starts, unless it starts hidden;
+  // a hidden start where the desktop has no tray shows it minimised, so it
+  // can always be reached. Call after CreateVaultmoor.
+  void ShowAtStart();
+  // Asked when the window is closed where the desktop has no tray: Yes
+  // exits, No minimises.
+  static constexpr const char *NoTrayCloseText =
+      "There is no system tray here to keep Vaultmoor in.\n\n"
+      "Exit Vaultmoor? No keeps it running, minimized.";
   bool getIsHideForm() const { return IsHideForm; }
   // Pop-up hints appear only while the window is out of sight.
   bool getIsShowHint() const;
@@ -102,17 +120,17 @@ public:
   const std::string &getBackupPcFilterText() const { return BackupPcFilter; }
   const std::string &getRestorePcFilterText() const { return RestorePcFilter; }
 
-  // Button states from the selection of a page's tree.
-  void ApplyBackupSelection(const TBackupSelection &Selection);
+  // Button states from the selection of a page's tree. (The Backup page's
+  // buttons follow the backup views.)
   void ApplyRestoreShowSelection(const TRestoreShowSelection &Selection);
   void ApplyRestoreDownSelection(const TRestoreDownSelection &Selection);
   void ApplyMobileSelection(bool IsSelected);
 
   // Shows the backup views on the Backup page (its tree and the tool bar's
-  // states) until detached; detach before the views are freed.
-  // The run buttons follow the views only when their commands are
-  // connected.
-  void AttachBackupViews(TMyBackupFaceInfo &Views, bool IsRunCommandsConnected = false);
+  // states) until detached; detach before the views are freed. The run
+  // buttons and "Show Logs" follow the views only when their commands are
+  // connected; otherwise they stay disabled.
+  void AttachBackupViews(TMyBackupFaceInfo &Views, TBackupCommandsConnected Connected = {});
   bool IsBackupViewsAttached() const { return BackupViews != nullptr; }
   void DetachBackupViews();
 
@@ -125,6 +143,8 @@ public:
   void SetWebPages(std::function<QString(TWebPage)> pages);
 
   TfrmDebug *getDebugWindow() const { return DebugWindow; }
+  // Made when first shown.
+  TfrmAbout *getAboutWindow() const { return AboutWindow; }
 
   // Where the last drop fell on the backup tree, in its viewport; null
   // when it fell elsewhere.
@@ -216,6 +236,8 @@ public slots:
   // Exit that nobody is asked about: the session's end, SIGTERM.
   void ExitWithoutAsking();
   void ShowDebugWindow();
+  // "About", window-modal; the call returns at once.
+  void ShowAbout();
   // The History panel of the Restore page shows while "History" is down.
   void SetHistoryVisible(bool Visible);
   // Shrinks the History panel to its title, or gives it its height back.
@@ -252,12 +274,14 @@ private:
   static int getMarkedItem(const QMenu *Menu);
 
   void SetBackupTree(QTreeView *Tree);
+  TBackupToolbarActions BackupToolbarActions(TBackupCommandsConnected Connected) const;
 
   QActionGroup *PageGroup = nullptr;
   TMyBackupFaceInfo *BackupViews = nullptr;
   std::unique_ptr<TBackupToolbarBinder> BackupToolbarBinder;
   QTimer *tmrRefreshHint = nullptr;
   QPointer<TfrmDebug> DebugWindow;
+  QPointer<TfrmAbout> AboutWindow;
   std::function<QString(TWebPage)> WebPages;
   std::string BackupPcFilter = "Online";
   std::string RestorePcFilter = "MyPc";

@@ -66,12 +66,15 @@ TfrmBackupDelete::TfrmBackupDelete(QWidget *parent) : QDialog(parent) {
   yes->setFocus();
 }
 
-bool TfrmBackupDelete::getIsRemove() {
-  ChkIsDelete->setChecked(true);
+bool TfrmBackupDelete::getIsRemove(bool IsDeleteOffered) {
+  ChkIsDelete->setEnabled(IsDeleteOffered);
+  ChkIsDelete->setChecked(IsDeleteOffered);
   return MyBackupDialogs::Run(*this);
 }
 
-bool TfrmBackupDelete::getIsDelete() const { return ChkIsDelete->isChecked(); }
+bool TfrmBackupDelete::getIsDelete() const {
+  return ChkIsDelete->isEnabled() && ChkIsDelete->isChecked();
+}
 
 // ---- the page -------------------------------------------------------------------------
 
@@ -85,7 +88,6 @@ TMainFormBackup::TMainFormBackup(TfrmMainForm &form, TBackupPageCommands command
   connect(Form.tbtnBackupRemove, &QAction::triggered, this, &TMainFormBackup::RemoveSelected);
   connect(Form.tbtnBackupOptions, &QAction::triggered, this, &TMainFormBackup::JobSettings);
   connect(Form.ToolButton12, &QAction::triggered, this, &TMainFormBackup::AddBackupDestination);
-  connect(Form.tbtnBackupShowLog, &QAction::triggered, this, &TMainFormBackup::ShowLog);
   connect(Form.tbtnBackupExplorer, &QAction::triggered, this, &TMainFormBackup::ExploreFocused);
   connect(Form.tbtnBackupSpeed, &QAction::triggered, this, [this] {
     if (Commands.ShowSpeed)
@@ -103,6 +105,11 @@ TMainFormBackup::~TMainFormBackup() = default;
 
 void TMainFormBackup::SetCommands(TBackupPageCommands commands) {
   Commands = std::move(commands);
+  // "Show Logs" has a handler only while its command is there.
+  disconnect(ShowLogLink);
+  if (Commands.ShowLog)
+    ShowLogLink =
+        connect(Form.tbtnBackupShowLog, &QAction::triggered, this, &TMainFormBackup::ShowLog);
   if (Form.IsBackupViewsAttached())
     AttachViews();
   RefreshButtons();
@@ -129,7 +136,8 @@ TBackupPageCommands TMainFormBackup::ProgramCommands(TVaultmoor &vaultmoor) {
 
 void TMainFormBackup::AttachViews() {
   if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
-    Form.AttachBackupViews(*views, static_cast<bool>(Commands.BackupAllItem));
+    Form.AttachBackupViews(*views, {static_cast<bool>(Commands.BackupAllItem),
+                                    static_cast<bool>(Commands.ShowLog)});
   BindTree();
 }
 
@@ -237,6 +245,8 @@ void TMainFormBackup::RefreshButtons() {
   Form.tbtnBackupSpeed->setEnabled(static_cast<bool>(Commands.ShowSpeed));
   if (!Commands.StopBackup)
     Form.tbtnBackupStop->setEnabled(false);
+  if (!Commands.ShowLog)
+    Form.tbtnBackupShowLog->setEnabled(false);
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -301,8 +311,13 @@ void TMainFormBackup::RemoveSelected() {
   std::vector<TBackupRowRef> rows = getSelectedRows();
   if (rows.empty())
     return;
+  // Only the copies of local jobs can be deleted yet: the deletion by a
+  // storage computer comes with the network.
+  bool isDeleteOffered = std::any_of(rows.begin(), rows.end(), [](const TBackupRowRef &row) {
+    return row.NodeType == BackupNodeType::Backup;
+  });
   TfrmBackupDelete confirm(&Form);
-  if (!confirm.getIsRemove())
+  if (!confirm.getIsRemove(isDeleteOffered))
     return;
   bool isDelete = confirm.getIsDelete();
   for (const auto &row : rows) {

@@ -51,13 +51,14 @@ struct TBackupPageCommands {
 };
 
 // "Confirm": "Are you sure to remove?" with "Also delete backuped files",
-// ticked each time the window is shown.
+// ticked each time the window is shown, unless nothing removed has copies
+// that could be deleted: then it is unticked and disabled.
 class TfrmBackupDelete final : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmBackupDelete(QWidget *parent = nullptr);
   // Shows the window; true on "Yes".
-  bool getIsRemove();
+  bool getIsRemove(bool IsDeleteOffered = true);
   bool getIsDelete() const;
 
   QCheckBox *ChkIsDelete = nullptr;
@@ -123,6 +124,7 @@ private:
   TBackupPageCommands Commands;
   QPointer<TfrmSelectBackupItem> SelectForm;
   std::vector<QMetaObject::Connection> TreeLinks;
+  QMetaObject::Connection ShowLogLink;
   QPointer<QTreeView> BoundTree;
 };
 

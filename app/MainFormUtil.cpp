@@ -2,24 +2,6 @@
 
 namespace vm {
 
-namespace {
-
-bool IsJobRow(const std::string &type) { return type == "Backup" || type == "NetworkBackup"; }
-
-} // namespace
-
-TBackupButtons MainFormUtil::getBackupButtons(const TBackupSelection &Selection) {
-  TBackupButtons buttons;
-  const bool s = Selection.IsSelected;
-  const bool job = !Selection.FocusType.empty() && IsJobRow(Selection.FocusType);
-  buttons.Remove = s;
-  buttons.RunSelected = s && job && !Selection.IsFocusBackuping;
-  buttons.JobSettings = s && job;
-  buttons.ShowLog = s && job;
-  buttons.Explorer = s && !Selection.FocusType.empty() && Selection.FocusType != "NetworkDes";
-  return buttons;
-}
-
 bool MainFormUtil::getIsShowRestoreExplorer(const TRestoreShowSelection &Selection) {
   const std::string &type = Selection.FocusType;
   if (type == "LocalDes")

@@ -1,27 +1,14 @@
 #pragma once
 // Which page buttons can be pressed, from the selection of the page's tree.
 // Kept apart from the widgets: each rule takes what it needs of the
-// selected and focused rows.
+// selected and focused rows. (The Backup page's rules are kept by the
+// backup views, TMyBackupFaceInfo.)
 
 #include <string>
 
 namespace vm {
 
 // S: at least one row selected. F: the focused row (empty type: none).
-struct TBackupSelection {
-  bool IsSelected = false;
-  std::string FocusType; // "LocalDes", "NetworkDes", "Backup", "NetworkBackup", "ErrorItem"
-  bool IsFocusBackuping = false;
-};
-
-struct TBackupButtons {
-  bool Remove = false;
-  bool RunSelected = false; // enabled and visible
-  bool JobSettings = false; // enabled and visible, with its separator
-  bool ShowLog = false;
-  bool Explorer = false;
-};
-
 struct TRestoreShowSelection {
   bool IsSelected = false;
   std::string FocusType; // "LocalDes", "NetworkDes", "LocalRestore", "NetworkRestore"
@@ -56,7 +43,6 @@ class MainFormUtil {
 public:
   static constexpr int PageCount = 4;
 
-  static TBackupButtons getBackupButtons(const TBackupSelection &Selection);
   static bool getIsShowRestoreExplorer(const TRestoreShowSelection &Selection);
   static TRestoreShowButtons getRestoreShowButtons(const TRestoreShowSelection &Selection);
   static TRestoreDownButtons getRestoreDownButtons(const TRestoreDownSelection &Selection);

@@ -2,9 +2,13 @@
 
 #include "app/AppTrace.h"
 #include "app/SettingInfo.h"
+#include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
+#include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
+#include "backup/model/MyBackupDataInfo.h"
+#include "backup/model/MyBackupEventInfo.h"
 #include "backup/model/MyBackupRoots.h"
 #include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
@@ -63,6 +67,31 @@ private:
     Handler.AddBackupJob(std::move(job));
   }
   TMyBackupHandler &Handler;
+};
+
+// What the backup operations announce about local destinations and
+// items. The restore side's list of local copies is not built yet, so
+// destinations, completions and the removal itself are announced to
+// nobody; only the deletion of a removed item's copies, when the user asked
+// for it, is done.
+class TLocalBackupEventLink final : public TLocalBackupEvent {
+public:
+  explicit TLocalBackupEventLink(TMyBackupCopyRemoveHandler &Remover) : Remover(Remover) {
+    TLocalBackupEvent::Install(this);
+  }
+  ~TLocalBackupEventLink() override {
+    if (&TLocalBackupEvent::Current() == this)
+      TLocalBackupEvent::Install(nullptr);
+  }
+  void AddDesPath(const std::string &) override {}
+  void RemoveDesPath(const std::string &) override {}
+  // The item has left the model already: what is listed stays.
+  void RemoveBackupItem(const std::string &DesPath, const std::string &SourcePath) override {
+    Remover.AddRemove({DesPath, SourcePath, DesItemInfoReadUtil::ReadBackupList(DesPath)});
+  }
+
+private:
+  TMyBackupCopyRemoveHandler &Remover;
 };
 
 // How the backup operations reach the timer; looks the timer up at each
@@ -229,6 +258,14 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                                 [](TMyBackupHandler &h) { h.StopScan(); });
          o.Make(BackupJobQueueLink, std::make_unique<TBackupJobQueueLink>(handler));
        }},
+      {MyBackupCopyRemoveHandler,
+       [](TVaultmoorObjects &o) {
+         auto &remover = o.Make(MyBackupCopyRemoveHandler,
+                                std::make_unique<TMyBackupCopyRemoveHandler>(
+                                    [](const std::string &line) { MyDayLog::WriteErrorLine(line); }),
+                                [](TMyBackupCopyRemoveHandler &r) { r.StopRun(); });
+         o.Make(LocalBackupEventLink, std::make_unique<TLocalBackupEventLink>(remover));
+       }},
       Slot("MyBackupLogHandler"),
       Slot("MyBackupFileConnectHandler"),
       // Storage for other computers.
@@ -258,7 +295,11 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
-      {"XmlRead", [](TVaultmoorObjects &) { TBackupReadXmlHandle().Update(); }, true},
+      {"XmlRead",
+       [](TVaultmoorObjects &o) {
+         TMyXmlReadHandle(o.Stores.IsNewXml && o.Stores.IsNewXml()).Update();
+       },
+       true},
       // Also after a failed read: unfinished local items start again, and
       // the timer checks the schedules at its next tick.
       {"BackupOnlineStart",
@@ -322,6 +363,7 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
       VaultmoorSlot::MyTimerHandler,
       "MyBackupFileConnectHandler",
       "MyBackupHandler",
+      VaultmoorSlot::MyBackupCopyRemoveHandler,
       "MyBackupLogHandler",
       "MyCloudFileHandler",
       "MyRestoreDownConnectHandler",
@@ -358,6 +400,8 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyCloudInfo",
       "MyBackupFileConnectHandler",
       "MyBackupLogHandler",
+      VaultmoorSlot::LocalBackupEventLink,
+      VaultmoorSlot::MyBackupCopyRemoveHandler,
       VaultmoorSlot::BackupJobQueueLink,
       "MyBackupHandler",
       VaultmoorSlot::BackupApiReporter,

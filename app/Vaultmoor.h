@@ -31,6 +31,9 @@ struct TVaultmoorStores {
   // Loads "MyInfo.dat" when it exists and makes sure the document has its
   // root.
   std::function<void()> LoadXml;
+  // After the load: true when there was no store, so the first-run
+  // defaults apply. Without the hook a store is never new.
+  std::function<bool()> IsNewXml;
   // The periodic save of the timer job "SaveXml".
   std::function<void()> SaveXmlNow;
   // The timer job "SaveXmlSoon", every second: saves when an operation
@@ -237,6 +240,8 @@ inline constexpr const char *BackupTimerLink = "BackupTimerLink";
 inline constexpr const char *BackupApiReporter = "BackupApiReporter";
 inline constexpr const char *BackupJobQueueLink = "BackupJobQueueLink";
 inline constexpr const char *MyBackupInfo = "MyBackupInfo";
+inline constexpr const char *MyBackupCopyRemoveHandler = "MyBackupCopyRemoveHandler";
+inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 } // namespace VaultmoorSlot
 
 } // namespace vm

@@ -92,9 +92,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // A warning of the store's load waits for the window and shows now.
   if (TXmlStore *store = TXmlStore::Installed())
     store->SetWarner(&form);
-  if (!hidden)
-    form.show();
-  MyAppTrace::Line(hidden ? "started hidden" : "started shown");
+  form.ShowAtStart();
   MyAppTrace::Line(form.HasTray() ? "tray icon shown" : "no system tray");
 
   try {

@@ -19,6 +19,10 @@ TVaultmoorStores TVaultmoorStores::Program() {
     if (TXmlStore *store = TXmlStore::Installed())
       store->Load();
   };
+  stores.IsNewXml = [] {
+    TXmlStore *store = TXmlStore::Installed();
+    return store && store->getIsActive() && store->getIsNewStore();
+  };
   stores.SaveXmlNow = [] { MyXmlSaveAutoApi::SaveNow(); };
   stores.SaveXmlSoon = [] { MyXmlSaveAutoApi::SaveIfRequested(); };
   stores.LastSaveXml = [] { MyXmlUtil::LastSaveXml(); };

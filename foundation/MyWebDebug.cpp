@@ -1,7 +1,8 @@
 #include "foundation/MyWebDebug.h"
 
+#include "foundation/DayLog.h"
+
 #include <atomic>
-#include <cstdio>
 
 namespace vm {
 
@@ -15,8 +16,7 @@ void MyWebDebug::AddItem(const std::string &ErrorType, const std::string &ErrorS
       sender->Send(ErrorType, ErrorStr);
       return;
     }
-    std::fprintf(stderr, "vaultmoor: %s: %s\n", ErrorType.c_str(), ErrorStr.c_str());
-    std::fflush(stderr);
+    MyDayLog::WriteErrorLine(ErrorType + ": " + ErrorStr);
   } catch (...) {
     // A report never ends the worker that made it.
   }

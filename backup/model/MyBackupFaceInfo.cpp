@@ -293,6 +293,13 @@ std::string TBackupNodeGetHintStr::get() const {
   using Hint = MyHtmlHintShowStr;
   const TVstBackupData &d = NodeData;
   std::string hint;
+  // "Not Exist" alone does not say what is missing.
+  if (!d.IsExist)
+    hint += Hint::getHintRowNext("Not Exist", MissingSourceText);
+  if (DesData && !DesData->IsExist)
+    hint += Hint::getHintRowNext("Not Exist", MissingDesText);
+  if (!hint.empty())
+    hint += "<br />";
   hint += Hint::getHintRowNext("My Files", d.MainName);
   hint += Hint::getHintRowNext("Backup To", DesData ? DesData->MainName + DesData->DesName : "");
   if (!d.IsFile)

@@ -240,6 +240,11 @@ public:
 // which are HTML rows of escaped lines already, go in as they are.
 class TBackupNodeGetHintStr {
 public:
+  // What a "Not Exist" row of the hint names: the item's source, or its
+  // destination.
+  static constexpr const char *MissingSourceText = "The source file or folder is missing";
+  static constexpr const char *MissingDesText = "The backup destination is missing";
+
   TBackupNodeGetHintStr(const TVstBackupData &nodeData, const TVstBackupData *desData,
                         const TClock &clock)
       : NodeData(nodeData), DesData(desData), Clock(clock) {}

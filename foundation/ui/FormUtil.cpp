@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -96,6 +99,44 @@ void FormUtil::PmPopup(QMenu *pm) {
       item->setText(CaptionOf(button));
     }
   }
+}
+
+void FormUtil::FitToScreen(QWidget *Form) {
+  QScreen *screen = Form->screen();
+  if (!screen)
+    return;
+  // A usual title bar and border, while the window's own are not known.
+  QMargins frame(8, 40, 8, 8);
+  if (Form->isVisible()) {
+    QRect outer = Form->frameGeometry(), inner = Form->geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  }
+  QSize room = screen->availableGeometry().size().shrunkBy(frame);
+  QSize size = Form->size().boundedTo(room).expandedTo(Form->minimumSize());
+  if (size != Form->size())
+    Form->resize(size);
+}
+
+QIcon FormUtil::getFadedWhenDisabled(const QIcon &Icon) {
+  constexpr qreal Opacity = 0.3;
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  QIcon faded;
+  for (int side : {16, 24, 32, 48}) {
+    QPixmap normal = Icon.pixmap(QSize(side, side), ratio);
+    if (normal.isNull())
+      continue;
+    QPixmap disabled(normal.size());
+    disabled.setDevicePixelRatio(normal.devicePixelRatio());
+    disabled.fill(Qt::transparent);
+    QPainter painter(&disabled);
+    painter.setOpacity(Opacity);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    faded.addPixmap(normal, QIcon::Normal);
+    faded.addPixmap(disabled, QIcon::Disabled);
+  }
+  return faded.isNull() ? Icon : faded;
 }
 
 void FormUtil::BindEseClose(QWidget *frm) {
@@ -370,6 +411,8 @@ void MyFormIni::LoadSize(const TMyIniFile &Ini, const std::string &section, QWid
       height > Largest || width <= 0 || height <= 0)
     return;
   Form->resize(width, height);
+  // Saved on a bigger screen, it still fits on this one.
+  FormUtil::FitToScreen(Form);
 }
 
 } // namespace vm

@@ -9,6 +9,7 @@
 // tool tip, and their "tag" the integer property "tag" (0 when unset).
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -61,6 +62,13 @@ public:
   static bool ForceForegroundWindow(QWidget *hwnd);
   // Gives the control the focus when it can take it.
   static void SetFocuse(QWidget *c);
+  // Shrinks a window that would not fit on the available area of its
+  // screen, its frame included (before it is shown, room for a usual
+  // frame is left), never below its minimum size.
+  static void FitToScreen(QWidget *Form);
+  // The icon with a faded form of its own for the disabled state: the
+  // generated one of some icon themes looks like the normal one.
+  static QIcon getFadedWhenDisabled(const QIcon &Icon);
 };
 
 class MyKeyBorad {

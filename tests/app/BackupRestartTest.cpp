@@ -1,11 +1,13 @@
 // The whole back end in one process: destinations and items made through
 // the backup operations are in the model and the views again after a shut
-// down and a new start on the same program data folder.
+// down and a new start on the same program data folder; a new store gets
+// its first destination.
 
 #include "app/Vaultmoor.h"
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupFaceInfo.h"
 #include "tests/backup/model/BackupTestSupport.h"
+#include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,8 @@ TEST(BackupRestart, DestinationsAndItemsComeBackAfterARestartInOneProcess) {
   const std::string local = home / "dest", source = home / "src", net = "PC000001:/srv/storage";
   std::filesystem::create_directories(local);
   std::filesystem::create_directories(source);
+  // A store that exists: not a first run.
+  test::WriteFileText(home / "MyInfo.dat", "<vm/>");
 
   std::string model;
   TShown shown;
@@ -95,6 +99,41 @@ TEST(BackupRestart, DestinationsAndItemsComeBackAfterARestartInOneProcess) {
   std::get<5>(shown.Rows[2]) = false;
   EXPECT_EQ(after, shown);
   again.Exit();
+}
+
+TEST(BackupRestart, ANewStoreGetsItsLocalDestinationWhichDoesNotComeBackOnceRemoved) {
+  test::TTempFolder root;
+  test::TScopedEnvironment environment("VAULTMOOR_HOME", root / "data");
+  std::filesystem::create_directories(root / "home/ann");
+  test::TScopedHomeVolumes volumes(root / "home/ann");
+  TManualUiDispatcher dispatcher;
+  TManualClock clock;
+  const std::string storage = root / "home/ann/Vaultmoor.Storage";
+  auto start = [&] {
+    auto vaultmoor = std::make_unique<TVaultmoor>(dispatcher, clock, TVaultmoorStores::Program());
+    EXPECT_TRUE(vaultmoor->Create());
+    dispatcher.RunAll();
+    return vaultmoor;
+  };
+
+  auto first = start();
+  EXPECT_EQ(DesItemInfoReadUtil::ReadLocaDesList(), TList{storage});
+  EXPECT_TRUE(std::filesystem::is_directory(storage)) << "the folder is made";
+  TShown shown = Shown();
+  EXPECT_EQ(shown.Tree, TList{storage}) << "in the backup tree";
+  EXPECT_EQ(shown.DialogList, TList{storage}) << "in the dialog's destination list";
+  first->Exit();
+
+  auto second = start();
+  EXPECT_EQ(DesItemInfoReadUtil::ReadLocaDesList(), TList{storage}) << "read from the store";
+  DesItemUserApi::RemoveLocalItem(storage);
+  dispatcher.RunAll();
+  second->Exit();
+
+  auto third = start();
+  EXPECT_TRUE(DesItemInfoReadUtil::ReadLocaDesList().empty()) << "removed by the user: gone";
+  EXPECT_TRUE(Shown().Tree.empty());
+  third->Exit();
 }
 
 } // namespace

@@ -115,6 +115,8 @@ public:
     Source = Home / "src";
     std::filesystem::create_directories(Local);
     std::filesystem::create_directories(Source);
+    // A store that exists: not a first run.
+    test::WriteFileText(Home / "MyInfo.dat", "<vm/>");
   }
 
   std::unique_ptr<TVaultmoor> Start() {

@@ -5,6 +5,7 @@
 #include "app/MainFormBackup.h"
 #include "app/MainFormBackupUtil.h"
 #include "app/Vaultmoor.h"
+#include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/engine/FileCipher.h"
 
@@ -15,7 +16,9 @@
 #include "backup/model/ui/CheckFileTree.h"
 #include "backup/model/ui/FrameFilter.h"
 #include "backup/model/ui/FrmSelectBackupItem.h"
+#include "foundation/MyFilePath.h"
 #include "foundation/UiDispatcher.h"
+#include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
 #include "tests/support/QtApplication.h"
@@ -24,13 +27,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +51,68 @@ TBackupRowRef Des(const std::string &id, const std::string &device = "") {
 }
 TBackupRowRef Job(const std::string &des, const std::string &path) {
   return {"Backup", des, path};
+}
+
+// How many handlers a signal of an object has (the object's own count is
+// protected; a pointer to it taken here is not).
+class TSignalProbe final : public QObject {
+public:
+  static int Receivers(const QObject &object, const char *signal) {
+    return (object.*(&TSignalProbe::receivers))(signal);
+  }
+  // Handlers of an action's "triggered" and "toggled".
+  static int ActionReceivers(const QAction &action) {
+    return Receivers(action, SIGNAL(triggered(bool))) + Receivers(action, SIGNAL(toggled(bool)));
+  }
+};
+
+// What menus and tool bars connect to an action of their own once it is
+// added to them, measured on an action with no handler.
+int FrameworkReceivers(const QAction &action) {
+  static const int inMenu = [] {
+    QMenu menu;
+    QAction *probe = menu.addAction("probe");
+    return TSignalProbe::ActionReceivers(*probe);
+  }();
+  static const int inToolBar = [] {
+    QToolBar bar;
+    QAction *probe = bar.addAction("probe");
+    return TSignalProbe::ActionReceivers(*probe);
+  }();
+  int count = 0;
+  for (const QObject *object : action.associatedObjects()) {
+    if (qobject_cast<const QMenu *>(object))
+      count += inMenu;
+    else if (qobject_cast<const QToolBar *>(object))
+      count += inToolBar; // with the tool button it makes
+  }
+  return count;
+}
+
+// The enabled actions of a window that do nothing when pressed: no handler
+// of its own is connected, nor does a menu with something to choose drop
+// down.
+TList EnabledActionsWithoutHandler(const QWidget &window) {
+  TList found;
+  for (const QAction *action : window.findChildren<QAction *>()) {
+    if (action->isSeparator() || !action->isEnabled())
+      continue;
+    const QMenu *menu = action->menu();
+    if (menu && action->parent() == menu)
+      continue; // a menu's own entry, in no menu bar
+    std::string name = action->objectName().toStdString() + " \"" +
+                       action->text().toStdString() + "\"";
+    if (menu) {
+      const QList<QAction *> items = menu->actions();
+      if (std::none_of(items.begin(), items.end(), [](const QAction *item) {
+            return !item->isSeparator() && item->isEnabled();
+          }))
+        found.push_back(name + " drops down nothing to choose");
+    } else if (TSignalProbe::ActionReceivers(*action) <= FrameworkReceivers(*action)) {
+      found.push_back(name);
+    }
+  }
+  return found;
 }
 
 TEST(MainFormBackupUtil, RunningTheSelectionStartsADestinationOnce) {
@@ -155,6 +224,8 @@ public:
 
   BackupPage()
       : Environment("VAULTMOOR_HOME", Home.Path()),
+        // A store that exists: not a first run.
+        IsStoreWritten((test::WriteFileText(Home / "MyInfo.dat", "<vm/>"), true)),
         Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread()) {
     MyMessageBox::SetAnswerer(std::make_unique<TSilentAnswerer>(Warnings));
     Src = Home / "work";
@@ -278,6 +349,7 @@ public:
 
   test::TTempFolder Home;
   test::TScopedEnvironment Environment;
+  bool IsStoreWritten;
   TManualUiDispatcher Dispatcher;
   TManualClock Clock;
   bool IsClockSet = [this] {
@@ -438,12 +510,79 @@ TEST_F(BackupPage, RunThisJobStartsTheDestinationOnceAndRemoveAsksFirst) {
   EXPECT_TRUE(DesItemInfoReadUtil::ReadBackupList(Dest).empty());
   EXPECT_FALSE(RowIndex(Dest, Src).isValid());
 
+  // A destination row alone has no copies of its own to delete.
+  Select({RowIndex(Dest)});
+  bool offered = true;
+  Answer<TfrmBackupDelete>([&](TfrmBackupDelete &confirm) {
+    offered = confirm.ChkIsDelete->isEnabled() || confirm.ChkIsDelete->isChecked();
+    return false;
+  });
+  Form.tbtnBackupRemove->trigger();
+  EXPECT_FALSE(offered) << "\"Also delete backuped files\" is not offered for a destination";
+
   Select({});
   MyBackupDialogs::SetRunDialog([](QDialog &) {
     ADD_FAILURE() << "nothing selected: no dialog";
     return false;
   });
   QTest::keyClick(Form.VstBackup, Qt::Key_Delete);
+}
+
+TEST_F(BackupPage, RemovingWithAlsoDeleteTickedDeletesTheJobsCopiesAndEditionsOnly) {
+  Page->SetCommands(TMainFormBackup::ProgramCommands(Vaultmoor));
+  const std::string other = Home / "other";
+  std::ofstream((std::filesystem::create_directories(other), other + "/c.txt")) << "third";
+  TBackupConfigInfo config;
+  config.SetDeleteInfo(true, 3);
+  DesItemUserApi::AddLocalItem(Dest);
+  for (const std::string &source : {Src, other}) {
+    BackupItemUserApi::AddItem(Dest, source, config);
+    BackupItemUserApi::BackupSelectItem(Dest, source);
+  }
+  Settle();
+  std::ofstream(Src + "/a.txt") << "changed!";
+  BackupItemUserApi::BackupSelectItem(Dest, Src);
+  Settle();
+  const std::string copies = MyFilePath::getLocalBackupPath(Dest, Src);
+  const std::string editions = MyFilePath::getLocalRecyclePath(Dest, Src);
+  ASSERT_EQ(Copies(copies, "", ""), (TList{"changed!", "second"}));
+  ASSERT_EQ(Copies(editions, "", ""), TList{"first"});
+  // A link in the copies to a folder elsewhere.
+  std::filesystem::create_directories(Home / "elsewhere");
+  std::ofstream(Home / "elsewhere/keep.txt") << "keep";
+  std::filesystem::create_directory_symlink(Home / "elsewhere", copies + "/linked");
+  auto *remover =
+      Vaultmoor.Objects().Get<TMyBackupCopyRemoveHandler>("MyBackupCopyRemoveHandler");
+  ASSERT_NE(remover, nullptr);
+
+  struct TCase {
+    std::string Source;
+    bool IsDelete;
+  };
+  for (const auto &c : {TCase{other, false}, TCase{Src, true}}) {
+    Select({RowIndex(Dest, c.Source)});
+    Answer<TfrmBackupDelete>([&c](TfrmBackupDelete &confirm) {
+      confirm.ChkIsDelete->setChecked(c.IsDelete);
+      return true;
+    });
+    ::testing::internal::CaptureStderr();
+    Form.tbtnBackupRemove->trigger();
+    Dispatcher.RunAll();
+    remover->WaitIdle();
+    std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(RowIndex(Dest, c.Source).isValid()) << c.Source;
+    if (c.IsDelete)
+      EXPECT_NE(reported.find("Deleted the backup copies of " + Src + " at " + Dest + "."),
+                std::string::npos)
+          << reported;
+    else
+      EXPECT_EQ(reported.find("backup copies"), std::string::npos) << reported;
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(copies)));
+  EXPECT_FALSE(std::filesystem::exists(editions));
+  EXPECT_EQ(Copies(MyFilePath::getLocalBackupPath(Dest, other), "", ""), TList{"third"})
+      << "unticked, nothing is deleted";
+  EXPECT_EQ(test::ReadFileText(Home / "elsewhere/keep.txt"), "keep") << "no link is followed";
 }
 
 TEST_F(BackupPage, JobSettingsApplyOnlyWhatChanged) {
@@ -510,6 +649,44 @@ TEST_F(BackupPage, CommandsThatAreNotThereLeaveTheirButtonsDisabled) {
   Form.tbtnBackupStop->trigger();
   EXPECT_FALSE(Form.tbtnBackupStop->isEnabled());
   EXPECT_EQ(Ran, (TList{"all", "stop"}));
+}
+
+TEST_F(BackupPage, EveryEnabledActionOfTheMainWindowDoesSomething) {
+  Page->SetCommands(TMainFormBackup::ProgramCommands(Vaultmoor));
+  DesItemUserApi::AddLocalItem(Dest);
+  BackupItemUserApi::AddItem(Dest, Src, {});
+  Dispatcher.RunAll();
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  const std::pair<const char *, std::vector<QModelIndex>> selections[] = {
+      {"nothing selected", {}},
+      {"a destination selected", {RowIndex(Dest)}},
+      {"a job selected", {RowIndex(Dest, Src)}},
+  };
+  for (const auto &[name, rows] : selections) {
+    Select(rows);
+    for (QMenu *menu : Form.findChildren<QMenu *>())
+      FormUtil::PmPopup(menu);
+    EXPECT_EQ(EnabledActionsWithoutHandler(Form), TList{}) << name;
+  }
+  // What is not there yet is disabled, and so looks disabled.
+  for (QAction *action : {Form.tbtnBackupShowLog, Form.Log1, Form.tbtnSettings})
+    EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+  EXPECT_FALSE(Form.tbMainForm->widgetForAction(Form.tbtnSettings)->isEnabled());
+  EXPECT_FALSE(Form.tbBackup->widgetForAction(Form.tbtnBackupShowLog)->isEnabled());
+  // Their images are drawn faded, whatever the icon theme does.
+  auto opacity = [](const QIcon &icon, QIcon::Mode mode) {
+    QImage image = icon.pixmap(QSize(32, 32), 1.0, mode).toImage();
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        sum += qAlpha(image.pixel(x, y));
+    return sum;
+  };
+  for (QAction *action : {Form.tbtnBackupShowLog, Form.tbtnSettings}) {
+    EXPECT_LT(opacity(action->icon(), QIcon::Disabled), 0.5 * opacity(action->icon(), QIcon::Normal))
+        << action->objectName().toStdString();
+  }
 }
 
 } // namespace

@@ -23,20 +23,6 @@ TEST_F(MainForm, CarriesTheWindowClassName) {
   EXPECT_EQ(form.objectName(), "Tarnwhisk");
 }
 
-TEST_F(MainForm, ClosingWithoutATrayMinimisesInsteadOfHiding) {
-  TfrmMainForm form;
-  form.CreateVaultmoor();
-  ASSERT_FALSE(form.HasTray()) << "the offscreen platform has no tray";
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.close();
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_TRUE(form.isMinimized());
-  form.ShowYourself();
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_FALSE(form.isMinimized());
-}
-
 TEST_F(MainForm, AStoreWarningIsABoxThatDoesNotWait) {
   TfrmMainForm form;
   form.show();

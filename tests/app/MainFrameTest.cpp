@@ -3,18 +3,24 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormUtil.h"
+#include "backup/model/MyBackupFaceInfo.h"
 
 #include "foundation/MyIniFile.h"
+#include "foundation/MyString.h"
 #include "foundation/ui/FormUtil.h"
+#include "foundation/ui/MyMessageBox.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -25,10 +31,30 @@
 namespace vm {
 namespace {
 
+// Answers every confirmation with one answer and records the texts.
+class TAnswerer final : public TMessageBoxAnswerer {
+public:
+  TAnswerer(std::vector<QString> &asked, bool answer) : Asked(asked), Answer(answer) {}
+  bool Show(QWidget *, TMessageKind, const QString &, const QString &Text) override {
+    Asked.push_back(Text);
+    return Answer;
+  }
+
+private:
+  std::vector<QString> &Asked;
+  bool Answer;
+};
+
 class MainFrame : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
+  ~MainFrame() override { MyMessageBox::SetAnswerer(nullptr); }
+  // Confirmations are answered so from now on.
+  void AnswerConfirmations(bool answer) {
+    MyMessageBox::SetAnswerer(std::make_unique<TAnswerer>(Asked, answer));
+  }
   test::TTempFolder Folder;
+  std::vector<QString> Asked;
 };
 
 TEST_F(MainFrame, BuildsItsPagesButtonsPanesAndCaption) {
@@ -127,7 +153,7 @@ TEST_F(MainFrame, IniKeysRoundTrip) {
   QList<int> sizes;
   {
     TfrmMainForm form;
-    form.resize(1000, 700);
+    form.resize(700, 500);
     form.EnterMainPage(1);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -142,12 +168,12 @@ TEST_F(MainFrame, IniKeysRoundTrip) {
   }
   std::string text = test::ReadFileText(path);
   for (const char *line : {"[frmMainForm]", "PcMain=1", "pmBackupPcFilter=2",
-                           "pmRestorePcFilter=2", "Width=1000", "Height=700", "splRestoreDown="})
+                           "pmRestorePcFilter=2", "Width=700", "Height=500", "splRestoreDown="})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 
   TfrmMainForm form;
   form.LoadIni(TMyIniFile(path));
-  EXPECT_EQ(form.size(), QSize(1000, 700));
+  EXPECT_EQ(form.size(), QSize(700, 500));
   EXPECT_EQ(form.getPageIndex(), 1);
   EXPECT_EQ(form.getBackupPcFilterText(), "All");
   EXPECT_EQ(form.getRestorePcFilterText(), "AllPc");
@@ -179,31 +205,6 @@ TEST_F(MainFrame, IniValuesOutOfRangeFallBack) {
     EXPECT_EQ(form.getBackupPcFilterText(), c.Backup) << c.Text;
     EXPECT_EQ(form.getRestorePcFilterText(), c.Restore) << c.Text;
     EXPECT_EQ(form.tbtnStorage->isVisible(), c.IsStorageShown) << c.Text;
-  }
-}
-
-TEST(MainFormRules, BackupButtonsFollowTheSelection) {
-  struct TCase {
-    TBackupSelection Selection;
-    bool Remove, Run, Settings, Log, Explorer;
-  };
-  const TCase cases[] = {
-      {{false, ""}, false, false, false, false, false},
-      {{false, "Backup"}, false, false, false, false, false},
-      {{true, "Backup", false}, true, true, true, true, true},
-      {{true, "NetworkBackup", true}, true, false, true, true, true},
-      {{true, "LocalDes"}, true, false, false, false, true},
-      {{true, "NetworkDes"}, true, false, false, false, false},
-      {{true, "ErrorItem"}, true, false, false, false, true},
-  };
-  for (const auto &c : cases) {
-    TBackupButtons b = MainFormUtil::getBackupButtons(c.Selection);
-    std::string at = c.Selection.FocusType + (c.Selection.IsSelected ? " selected" : "");
-    EXPECT_EQ(b.Remove, c.Remove) << at;
-    EXPECT_EQ(b.RunSelected, c.Run) << at;
-    EXPECT_EQ(b.JobSettings, c.Settings) << at;
-    EXPECT_EQ(b.ShowLog, c.Log) << at;
-    EXPECT_EQ(b.Explorer, c.Explorer) << at;
   }
 }
 
@@ -255,7 +256,15 @@ TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
   EXPECT_FALSE(form.tbtnBackupSelected->isVisible());
   EXPECT_FALSE(form.tbtnJobSetSplit->isVisible());
 
-  form.ApplyBackupSelection({true, "Backup", false});
+  // The backup buttons follow the rules of the backup views.
+  auto views = std::make_unique<TMyBackupFaceInfo>();
+  TMyBackupFaceInfo::Install(views.get());
+  form.AttachBackupViews(*views);
+  TDesItemAddLocalFace("/media/usb").Update();
+  TBackupItemAddFace("/media/usb", "/home/ann/docs").Update();
+  QTreeView *tree = form.VstBackup;
+  QModelIndex des = tree->model()->index(0, 0);
+  tree->setCurrentIndex(tree->model()->index(0, 0, des));
   EXPECT_TRUE(form.tbtnBackupSelected->isVisible());
   EXPECT_TRUE(form.tbtnBackupSelected->isEnabled());
   EXPECT_TRUE(form.tbtnJobSetSplit->isVisible());
@@ -271,17 +280,40 @@ TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
   };
   EXPECT_TRUE(itemShown("Run This Job"));
   EXPECT_TRUE(itemShown("Remove this job"));
-  form.ApplyBackupSelection({true, "NetworkDes"});
+  EXPECT_TRUE(itemShown("Explorer"));
+  EXPECT_FALSE(itemShown("Show logs")) << "the backup-log viewer is not there";
+  tree->setCurrentIndex(des);
   FormUtil::PmPopup(menu);
   EXPECT_FALSE(itemShown("Run This Job"));
-  EXPECT_FALSE(itemShown("Explorer"));
   EXPECT_TRUE(itemShown("Remove this job"));
+  form.DetachBackupViews();
+  TMyBackupFaceInfo::Install(nullptr);
+  EXPECT_FALSE(form.tbtnBackupRemove->isEnabled()) << "no views, nothing selected";
 
   form.ApplyRestoreShowSelection({true, "LocalRestore"});
   EXPECT_EQ(FormUtil::getTag(form.tbtnRestoreSelected), 1);
   EXPECT_TRUE(form.tbtnRestoreRemove->isEnabled());
   form.ApplyMobileSelection(true);
   EXPECT_TRUE(form.tbtnRemoveMobile->isEnabled());
+}
+
+TEST_F(MainFrame, AboutShowsTheProgramItsVersionAndItsDataFolder) {
+  test::TScopedEnvironment home("VAULTMOOR_HOME", Folder / "data");
+  TfrmMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.miAbout1->trigger();
+  TfrmAbout *about = form.getAboutWindow();
+  ASSERT_NE(about, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+  EXPECT_EQ(about->windowTitle(), "About");
+  EXPECT_EQ(about->lbApp->text(), "Vaultmoor");
+  EXPECT_EQ(about->lbEdition->text(), QString::fromStdString("Version " + MyEditionUtil::get()));
+  EXPECT_TRUE(about->lbDataFolder->text().contains(QString::fromStdString(Folder / "data")))
+      << about->lbDataFolder->text().toStdString();
+  EXPECT_FALSE(about->llbApp->isVisible()) << "no home page address, no link";
+  QTest::keyClick(about, Qt::Key_Escape);
+  EXPECT_FALSE(about->isVisible());
 }
 
 TEST_F(MainFrame, CtrlWithTheRightButtonOpensTheDebugWindow) {
@@ -303,6 +335,7 @@ TEST_F(MainFrame, CtrlWithTheRightButtonOpensTheDebugWindow) {
 }
 
 TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
+  AnswerConfirmations(false);
   TfrmMainForm form;
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -315,12 +348,70 @@ TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(form.getIsHideForm());
   EXPECT_FALSE(form.getIsShowHint());
-  form.close(); // no tray here: minimised
+  form.close(); // no tray here, and not exiting: minimised
   EXPECT_TRUE(form.getIsShowHint());
   form.ShowYourself();
   form.HideToTray();
   form.ExitWithoutAsking();
   EXPECT_FALSE(form.getIsShowHint()) << "no hints while exiting";
+}
+
+TEST_F(MainFrame, WithoutATrayClosingAsksWhetherToExitOrToMinimise) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  for (bool exit : {false, true}) {
+    Asked.clear();
+    AnswerConfirmations(exit);
+    TfrmMainForm form;
+    form.CreateVaultmoor();
+    QSignalSpy exits(&form, &TfrmMainForm::ExitRequested);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.close();
+    EXPECT_EQ(Asked, std::vector<QString>{TfrmMainForm::NoTrayCloseText});
+    if (exit) {
+      EXPECT_TRUE(exits.wait(5000)) << "Yes ends the program";
+    } else {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(exits.count(), 0);
+      EXPECT_TRUE(form.isVisible() && form.isMinimized()) << "No keeps a minimised window";
+      form.ShowYourself();
+      EXPECT_TRUE(form.isVisible());
+      EXPECT_FALSE(form.isMinimized());
+    }
+  }
+}
+
+TEST_F(MainFrame, AHiddenStartWithoutATrayHasAMinimisedWindow) {
+  struct TCase {
+    const char *Name;
+    bool Hidden;
+    bool Minimized;
+  };
+  for (const auto &c : {TCase{"hidden start", true, true}, TCase{"normal start", false, false}}) {
+    TfrmMainForm form;
+    if (c.Hidden)
+      form.StartHidden();
+    form.CreateVaultmoor();
+    ASSERT_FALSE(form.HasTray());
+    form.ShowAtStart();
+    EXPECT_TRUE(form.isVisible()) << c.Name;
+    EXPECT_EQ(form.isMinimized(), c.Minimized) << c.Name;
+    EXPECT_FALSE(form.getIsHideForm()) << c.Name;
+  }
+}
+
+TEST_F(MainFrame, TheWindowFitsTheAvailableAreaOfItsScreen) {
+  QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  test::WriteFileText(Folder / "MyConfig.dat", "[frmMainForm]\nWidth=3000\nHeight=2000\n");
+  for (bool stored : {false, true}) {
+    TfrmMainForm form;
+    if (stored)
+      form.LoadIni(TMyIniFile(Folder / "MyConfig.dat"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_LE(form.frameGeometry().width(), area.width()) << "stored " << stored;
+    EXPECT_LE(form.frameGeometry().height(), area.height()) << "stored " << stored;
+  }
 }
 
 TEST_F(MainFrame, TheHistoryPanelFollowsItsButtons) {

@@ -131,6 +131,14 @@ TEST_F(ProgramStart, WithoutATrayClosingTheWindowCannotLoseIt) {
   StopAndExpectCleanExit(*program);
 }
 
+TEST_F(ProgramStart, AHiddenStartWithoutATrayHasAMinimisedWindow) {
+  auto program = Start({"h"}, Root / "data");
+  ASSERT_TRUE(program->WaitForLine("started hidden", StartTime));
+  EXPECT_TRUE(program->WaitForLine("window minimized", StartTime));
+  EXPECT_TRUE(program->WaitForLine("no system tray", StartTime));
+  StopAndExpectCleanExit(*program);
+}
+
 TEST_F(ProgramStart, SigtermRunsTheExitPathThroughTheBackEnd) {
   auto program = Start({"h"}, Root / "data");
   ASSERT_TRUE(program->WaitForLine("back end started", StartTime));

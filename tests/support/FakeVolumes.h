@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -76,5 +77,26 @@ inline std::string MountLine(int id, const std::string &device, const std::strin
   return std::to_string(id) + " 1 " + device + " " + root + " " + point +
          " rw,relatime shared:1 - " + type + " " + source + " rw\n";
 }
+
+// For its life, the process's volume layer has one drive, the system root,
+// holding the home folder the test chose: the root of the biggest fixed
+// drive is then that folder, so what is made there stays in the test's own
+// folders.
+class TScopedHomeVolumes {
+public:
+  explicit TScopedHomeVolumes(const std::string &home)
+      : Source(std::make_shared<TFakeVolumeSource>()) {
+    Source->Home = home;
+    Source->MountInfo = MountLine(1, "254:0", "/", "ext4", "/dev/vda");
+    Volumes = std::make_unique<TVolumes>(Source);
+    TVolumes::Install(Volumes.get());
+  }
+  ~TScopedHomeVolumes() { TVolumes::Install(nullptr); }
+  TScopedHomeVolumes(const TScopedHomeVolumes &) = delete;
+  TScopedHomeVolumes &operator=(const TScopedHomeVolumes &) = delete;
+
+  std::shared_ptr<TFakeVolumeSource> Source;
+  std::unique_ptr<TVolumes> Volumes;
+};
 
 } // namespace vm::test

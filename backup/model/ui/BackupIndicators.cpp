@@ -9,17 +9,6 @@
 
 namespace vm {
 
-namespace {
-
-QAction *AddButton(QToolBar *bar, const char *caption, const char *hint = nullptr) {
-  QAction *action = bar->addAction(QString::fromUtf8(caption));
-  if (hint)
-    action->setToolTip(QString::fromUtf8(hint));
-  return action;
-}
-
-} // namespace
-
 TBackupToolbarBinder::TBackupToolbarBinder(TMyBackupFaceInfo &views,
                                            TBackupToolbarActions actions)
     : Views(views), Actions(actions) {
@@ -29,8 +18,10 @@ TBackupToolbarBinder::TBackupToolbarBinder(TMyBackupFaceInfo &views,
 
 TBackupToolbarBinder::~TBackupToolbarBinder() { Views.RemoveListener(this); }
 
-void TBackupToolbarBinder::ToolbarChanged() {
-  const TBackupToolbarState &bar = Views.Toolbar;
+void TBackupToolbarBinder::ToolbarChanged() { Apply(Views.Toolbar, Actions); }
+
+void TBackupToolbarBinder::Apply(const TBackupToolbarState &bar,
+                                 const TBackupToolbarActions &a) {
   auto set = [](QAction *action, bool visible, bool enabled) {
     if (!action)
       return;
@@ -45,7 +36,6 @@ void TBackupToolbarBinder::ToolbarChanged() {
     if (action)
       action->setEnabled(enabled);
   };
-  const TBackupToolbarActions &a = Actions;
   show(a.tbtnBackupAll, bar.IsBackupAllVisible);
   show(a.tbtnBackupStop, bar.IsBackupStopVisible);
   show(a.tbtnBackupStart, bar.IsBackupStartVisible);
@@ -67,44 +57,6 @@ void TBackupToolbarBinder::ToolbarChanged() {
     a.tbtnBackupSpeed->setToolTip(QString::fromStdString(bar.SpeedHint));
   }
 }
-
-TBackupToolbar::TBackupToolbar(TMyBackupFaceInfo &views, QWidget *parent) : QToolBar(parent) {
-  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tbtnBackupOptions = AddButton(this, "Job Settings");
-  tbtnBackupSelected = AddButton(this, "Run This Job", "Run this job");
-  tbtnJobSetSplit = addSeparator();
-  tbtnBackupAdd = AddButton(this, "New Backup Job");
-  tbtnBackupAll = AddButton(this, "Run All Jobs", "Run All Backup Jobs");
-  tbtnBackupStop = AddButton(this, "Stop");
-  tbtnBackupStart = AddButton(this, "Start");
-  tbtnBackupRemove = AddButton(this, "Remove", "Remove this job");
-  tbtnBackupExplorer = AddButton(this, "Explorer", "Explorer");
-  tbtnBackupSpeed = AddButton(this, "Speed");
-  tbtnBackupCollapse = AddButton(this, "Collapse", "Collapse All");
-  tbtnBackupExpandAll = AddButton(this, "Expand", "Expand All");
-  tbtnBackupShowLog = AddButton(this, "Logs", "Show Logs");
-  // Stopping is asked once; the bar waits for the handler's answer.
-  connect(tbtnBackupStop, &QAction::triggered, this,
-          [this] { tbtnBackupStop->setEnabled(false); });
-  connect(tbtnBackupStart, &QAction::triggered, this,
-          [this] { tbtnBackupStart->setVisible(false); });
-  TBackupToolbarActions actions;
-  actions.tbtnBackupOptions = tbtnBackupOptions;
-  actions.tbtnBackupSelected = tbtnBackupSelected;
-  actions.tbtnJobSetSplit = tbtnJobSetSplit;
-  actions.tbtnBackupAll = tbtnBackupAll;
-  actions.tbtnBackupStop = tbtnBackupStop;
-  actions.tbtnBackupStart = tbtnBackupStart;
-  actions.tbtnBackupRemove = tbtnBackupRemove;
-  actions.tbtnBackupExplorer = tbtnBackupExplorer;
-  actions.tbtnBackupSpeed = tbtnBackupSpeed;
-  actions.tbtnBackupCollapse = tbtnBackupCollapse;
-  actions.tbtnBackupExpandAll = tbtnBackupExpandAll;
-  actions.tbtnBackupShowLog = tbtnBackupShowLog;
-  Binder = std::make_unique<TBackupToolbarBinder>(views, actions);
-}
-
-TBackupToolbar::~TBackupToolbar() = default;
 
 TBackupLogStatus::TBackupLogStatus(TMyBackupFaceInfo &views, QWidget *parent)
     : QWidget(parent), Views(views) {

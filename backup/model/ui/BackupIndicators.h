@@ -1,13 +1,10 @@
 #pragma once
-// The backup tool bar and the backup-log window's status line, following
-// the state that the backup faces keep. The commands leave as signals; the
-// page that owns the bar connects them to the operations.
+// The backup tool bar's buttons and the backup-log window's status line,
+// following the state that the backup faces keep. The page that owns the
+// bar makes its buttons and connects them to the commands.
 
 #include "backup/model/MyBackupFaceInfo.h"
 
-#include <QToolBar>
-
-#include <memory>
 #include <QWidget>
 
 class QAction;
@@ -46,33 +43,13 @@ public:
   TBackupToolbarBinder &operator=(const TBackupToolbarBinder &) = delete;
   void ToolbarChanged() override;
 
+  // Sets the buttons to one state: what the binder does on each change,
+  // and what a bar shows while no views are bound (the default state).
+  static void Apply(const TBackupToolbarState &bar, const TBackupToolbarActions &actions);
+
 private:
   TMyBackupFaceInfo &Views;
   TBackupToolbarActions Actions;
-};
-
-class TBackupToolbar final : public QToolBar {
-  Q_OBJECT
-public:
-  explicit TBackupToolbar(TMyBackupFaceInfo &views, QWidget *parent = nullptr);
-  ~TBackupToolbar() override;
-
-  QAction *tbtnBackupOptions = nullptr;
-  QAction *tbtnBackupSelected = nullptr;
-  QAction *tbtnJobSetSplit = nullptr;
-  QAction *tbtnBackupAdd = nullptr;
-  QAction *tbtnBackupAll = nullptr;
-  QAction *tbtnBackupStop = nullptr;
-  QAction *tbtnBackupStart = nullptr;
-  QAction *tbtnBackupRemove = nullptr;
-  QAction *tbtnBackupExplorer = nullptr;
-  QAction *tbtnBackupSpeed = nullptr;
-  QAction *tbtnBackupCollapse = nullptr;
-  QAction *tbtnBackupExpandAll = nullptr;
-  QAction *tbtnBackupShowLog = nullptr;
-
-private:
-  std::unique_ptr<TBackupToolbarBinder> Binder;
 };
 
 class TBackupLogStatus final : public QWidget, private TBackupStateListener {

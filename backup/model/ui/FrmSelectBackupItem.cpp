@@ -209,6 +209,7 @@ TfrmSelectBackupItem::TfrmSelectBackupItem(QWidget *parent, std::string iniPath)
   setWindowTitle("Add Backup Items");
   setAcceptDrops(true);
   resize(680, 520);
+  FormUtil::FitToScreen(this);
   if (IniPath.empty())
     IniPath = MyIniFile::getIniFilePath();
 

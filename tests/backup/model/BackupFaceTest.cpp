@@ -231,6 +231,31 @@ TEST_F(BackupFace, TheHintEscapesEveryValueAndKeepsItsBlocks) {
   EXPECT_EQ(VstBackupUtil::getBackupHintStr(Tree(), Tree().FindChild(Tree().Root(), Local)), "");
 }
 
+TEST_F(BackupFace, ANotExistHintSaysWhatIsMissing) {
+  using H = MyHtmlHintShowStr;
+  const std::string source = H::getHintRowNext("Not Exist", TBackupNodeGetHintStr::MissingSourceText);
+  const std::string des = H::getHintRowNext("Not Exist", TBackupNodeGetHintStr::MissingDesText);
+  struct TCase {
+    const char *Name;
+    bool SourceExists, DesExists;
+    std::string Head;
+  };
+  const TCase cases[] = {
+      {"both there", true, true, ""},
+      {"source missing", false, true, source + "<br />"},
+      {"destination missing", true, false, des + "<br />"},
+      {"both missing", false, false, source + des + "<br />"},
+  };
+  auto &desRow = const_cast<TVstBackupData &>(*Tree().Data(Tree().FindChild(Tree().Root(), Local)));
+  for (const auto &c : cases) {
+    EditItem().IsExist = c.SourceExists;
+    desRow.IsExist = c.DesExists;
+    std::string hint = VstBackupUtil::getBackupHintStr(Tree(), ItemNode(), World.Clock);
+    EXPECT_EQ(hint.substr(0, hint.find(H::getHintRowNext("My Files", Item().MainName))), c.Head)
+        << c.Name;
+  }
+}
+
 TEST_F(BackupFace, RunAllJobsFollowsTheItemsAlsoWhenTheirDestinationGoes) {
   EXPECT_TRUE(Bar().IsBackupAllVisible);
   DesItemUserApi::RemoveLocalItem(Local);
@@ -244,29 +269,37 @@ TEST_F(BackupFace, RunAllJobsFollowsTheItemsAlsoWhenTheirDestinationGoes) {
   EXPECT_TRUE(Bar().IsBackupAllVisible);
 }
 
-TEST_F(BackupFace, RunThisJobNeedsAFocusedJobThatIsNotRunning) {
+TEST_F(BackupFace, TheSelectionButtonsFollowTheFocusedRow) {
   auto &views = World.Roots.Views;
+  const std::string network = "PC000001:/srv/store";
+  DesItemAppApi::AddNetworkItem(network, 1000);
+  auto error = std::make_unique<TBackupItemErrorAddFace>(Local, Source);
+  error->SetErrorInfo(Source + "/a.txt", "Cannot Read", 4, 0);
+  error->Update();
+  World.RunAll();
   struct TCase {
     std::string Name;
     bool HasSelection;
     TList Focused;
     bool Running;
-    bool Allowed;
+    bool Run, Job, Explorer;
   };
   const std::vector<TCase> cases = {
-      {"job focused", true, {Local, Source}, false, true},
-      {"running job focused", true, {Local, Source}, true, false},
-      {"destination focused", true, {Local}, false, false},
-      {"nothing selected", false, {Local, Source}, false, false},
-      {"focused row gone", true, {Local, "/gone"}, false, false},
+      {"job focused", true, {Local, Source}, false, true, true, true},
+      {"running job focused", true, {Local, Source}, true, false, true, true},
+      {"destination focused", true, {Local}, false, false, false, true},
+      {"network destination focused", true, {network}, false, false, false, false},
+      {"failed file focused", true, {Local, Source, Source + "/a.txt"}, false, false, false, true},
+      {"nothing selected", false, {Local, Source}, false, false, false, false},
+      {"focused row gone", true, {Local, "/gone"}, false, false, false, false},
   };
   for (const auto &c : cases) {
     EditItem().IsBackuping = c.Running;
     views.SetBackupSelection(c.HasSelection, c.Focused);
-    EXPECT_EQ(Bar().IsBackupSelectedEnabled, c.Allowed) << c.Name;
-    EXPECT_EQ(Bar().IsOptionsEnabled, c.HasSelection && c.Focused.size() == 2 &&
-                                          c.Focused[1] == Source)
-        << c.Name;
+    EXPECT_EQ(Bar().IsBackupSelectedEnabled, c.Run) << c.Name;
+    EXPECT_EQ(Bar().IsOptionsEnabled, c.Job) << c.Name;
+    EXPECT_EQ(Bar().IsShowLogEnabled, c.Job) << c.Name;
+    EXPECT_EQ(Bar().IsExplorerEnabled, c.Explorer) << c.Name;
     EXPECT_EQ(Bar().IsRemoveEnabled, c.HasSelection) << c.Name;
   }
   EditItem().IsBackuping = false;

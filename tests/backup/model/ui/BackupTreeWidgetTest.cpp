@@ -1,16 +1,17 @@
-// The backup page's widgets, offscreen, fed only through the UI change
-// queue: a script of real operations (and the run-state faces that the run
-// operations will queue) and what the tree, the lists and the indicators
-// show after each step.
+// The backup widgets, offscreen, fed only through the UI change queue: a
+// script of real operations (and the run-state faces that the run
+// operations will queue) and what the tree, the lists, the tool bar's state
+// and the log status show after each step. (The main window's tool bar
+// follows that state through TBackupToolbarBinder, tested with the window.)
 
 #include "backup/model/ui/BackupListViews.h"
-#include "backup/model/ui/BackupPage.h"
+#include "backup/model/ui/BackupIndicators.h"
+#include "backup/model/ui/VstBackupView.h"
 #include "tests/backup/model/BackupTestSupport.h"
 #include "tests/support/QtApplication.h"
 
 #include "foundation/MySize.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextDocument>
@@ -27,7 +28,7 @@ class BackupTreeWidget : public ::testing::Test {
 public:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
-  BackupTreeWidget() : World(Folder / "MyInfo.dat"), Queue(Dispatcher), Page(World.Roots.Views) {
+  BackupTreeWidget() : World(Folder / "MyInfo.dat"), Queue(Dispatcher), View(World.Roots.Views) {
     // The operations post to the real queue, drained here as the UI thread.
     TBackupChangeSink::Install(nullptr);
     TMyFaceChange::Install(&Queue);
@@ -35,8 +36,8 @@ public:
     Source = Folder / "src";
     std::filesystem::create_directories(Local);
     std::filesystem::create_directories(Source);
-    Page.resize(1000, 400);
-    Page.show();
+    View.resize(1000, 400);
+    View.show();
   }
   ~BackupTreeWidget() override { TMyFaceChange::Install(nullptr); }
 
@@ -45,25 +46,23 @@ public:
   }
   void Drain() { Dispatcher.RunAll(); }
 
-  TVstBackupView &Tree() { return *Page.VstBackup; }
-  TBackupToolbar &Bar() { return *Page.tbBackup; }
+  TVstBackupView &Tree() { return View; }
+  const TBackupToolbarState &Bar() { return World.Roots.Views.Toolbar; }
   QModelIndex DesIndex() { return Tree().model()->index(0, 0); }
   QModelIndex ItemIndex(int column = 0) { return Tree().model()->index(0, column, DesIndex()); }
   QString Text(const QModelIndex &index) { return Tree().DisplayText(index); }
-  // The visible state of a tool bar button.
-  bool Shown(QAction *action) { return action->isVisible(); }
 
   test::TTempFolder Folder;
   test::TBackupWorld World;
   TManualUiDispatcher Dispatcher;
   TMyFaceChange Queue;
-  TBackupPage Page;
+  TVstBackupView View;
   std::string Local, Source;
 };
 
 TEST_F(BackupTreeWidget, AScriptOfOperationsShowsEveryStateOfALocalBackup) {
-  EXPECT_FALSE(Shown(Bar().tbtnBackupAll));
-  EXPECT_FALSE(Bar().tbtnBackupExpandAll->isEnabled());
+  EXPECT_FALSE(Bar().IsBackupAllVisible);
+  EXPECT_FALSE(Bar().IsExpandAllEnabled);
 
   // Add a destination.
   DesItemUserApi::AddLocalItem(Local);
@@ -90,8 +89,8 @@ TEST_F(BackupTreeWidget, AScriptOfOperationsShowsEveryStateOfALocalBackup) {
   Tree().expand(DesIndex());
   EXPECT_EQ(Text(ItemIndex()), QString::fromStdString(folder));
   EXPECT_EQ(Text(ItemIndex(6)), "Incompleted");
-  EXPECT_TRUE(Shown(Bar().tbtnBackupAll));
-  EXPECT_TRUE(Bar().tbtnBackupExpandAll->isEnabled());
+  EXPECT_TRUE(Bar().IsBackupAllVisible);
+  EXPECT_TRUE(Bar().IsExpandAllEnabled);
 
   // The hint of the item shows the file name as text.
   Tree().doItemsLayout();
@@ -107,8 +106,8 @@ TEST_F(BackupTreeWidget, AScriptOfOperationsShowsEveryStateOfALocalBackup) {
 
   // Focus the job: "Run This Job" is offered.
   Tree().setCurrentIndex(ItemIndex());
-  EXPECT_TRUE(Bar().tbtnBackupSelected->isEnabled());
-  EXPECT_TRUE(Shown(Bar().tbtnBackupOptions));
+  EXPECT_TRUE(Bar().IsBackupSelectedEnabled);
+  EXPECT_TRUE(Bar().IsOptionsEnabled);
 
   // Start: waiting, analysing, backing up with progress.
   auto status = [&](const char *text) {
@@ -121,9 +120,9 @@ TEST_F(BackupTreeWidget, AScriptOfOperationsShowsEveryStateOfALocalBackup) {
   status("Waiting");
   Drain();
   EXPECT_EQ(Text(ItemIndex(6)), "Waiting");
-  EXPECT_FALSE(Shown(Bar().tbtnBackupAll));
-  EXPECT_TRUE(Shown(Bar().tbtnBackupStop));
-  EXPECT_FALSE(Bar().tbtnBackupSelected->isEnabled()) << "the focused job runs";
+  EXPECT_FALSE(Bar().IsBackupAllVisible);
+  EXPECT_TRUE(Bar().IsBackupStopVisible);
+  EXPECT_FALSE(Bar().IsBackupSelectedEnabled) << "the focused job runs";
 
   status("Analyzing");
   auto analysed = std::make_unique<TBackupItemSetAnalyizeCountFace>(Local, folder);
@@ -172,16 +171,16 @@ TEST_F(BackupTreeWidget, AScriptOfOperationsShowsEveryStateOfALocalBackup) {
   Drain();
   EXPECT_EQ(Text(ItemIndex(6)), "Backup Completed");
   EXPECT_EQ(Text(ItemIndex(3)), "01-02  03:04");
-  EXPECT_TRUE(Shown(Bar().tbtnBackupAll));
-  EXPECT_FALSE(Shown(Bar().tbtnBackupStop));
-  EXPECT_TRUE(Bar().tbtnBackupSelected->isEnabled());
+  EXPECT_TRUE(Bar().IsBackupAllVisible);
+  EXPECT_FALSE(Bar().IsBackupStopVisible);
+  EXPECT_TRUE(Bar().IsBackupSelectedEnabled);
 
   // Remove the item, then the destination.
   BackupItemUserApi::RemoveLocalItem(Local, folder, false);
   Drain();
   EXPECT_EQ(Tree().model()->rowCount(DesIndex()), 0);
-  EXPECT_FALSE(Shown(Bar().tbtnBackupAll));
-  EXPECT_FALSE(Bar().tbtnBackupSelected->isEnabled()) << "the focused row went";
+  EXPECT_FALSE(Bar().IsBackupAllVisible);
+  EXPECT_FALSE(Bar().IsBackupSelectedEnabled) << "the focused row went";
   DesItemUserApi::RemoveLocalItem(Local);
   Drain();
   EXPECT_EQ(Tree().model()->rowCount(), 0);
@@ -221,12 +220,12 @@ TEST_F(BackupTreeWidget, ListsSpeedButtonAndLogStatusFollowTheirFaces) {
   EXPECT_EQ(list.index(1, 1).data().toString(), "Offline");
 
   // The speed button.
-  EXPECT_EQ(Bar().tbtnBackupSpeed->text(), "Speed");
+  EXPECT_EQ(Bar().SpeedCaption, "Speed");
   BackupSpeedApi::SetLimit(true, 0, 512);
   Drain();
-  EXPECT_EQ(Bar().tbtnBackupSpeed->text(), "Speed ( Limited )");
+  EXPECT_EQ(Bar().SpeedCaption, "Speed ( Limited )");
   QTextDocument speedHint;
-  speedHint.setHtml(Bar().tbtnBackupSpeed->toolTip());
+  speedHint.setHtml(QString::fromStdString(Bar().SpeedHint));
   EXPECT_TRUE(speedHint.toPlainText().contains("Limit to ")) << speedHint.toPlainText().toStdString();
 
   // The log window's status line.
