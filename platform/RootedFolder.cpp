@@ -1,5 +1,7 @@
 #include "platform/RootedFolder.h"
 
+#include "platform/Volumes.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -79,7 +81,7 @@ void TUniqueFd::Reset() {
 
 // ---------------------------------------------------------------------------
 
-std::string MyFileSystemID::OfFd(int Fd) {
+std::string MyFileSystemID::OfFd(int Fd, const std::string &Path) {
   struct statfs fsInfo {};
   if (Fd >= 0 && ::fstatfs(Fd, &fsInfo) == 0) {
     int parts[2];
@@ -92,12 +94,15 @@ std::string MyFileSystemID::OfFd(int Fd) {
   struct stat info {};
   if (Fd < 0 || ::fstat(Fd, &info) != 0)
     return {};
+  const auto mount = TVolumes::Process().getMountOf(Path);
+  if (mount && mount->IsNetwork())
+    return "net:" + mount->FsType + ":" + mount->Source + ":" + mount->Root;
   return "dev:" + std::to_string(static_cast<uint64_t>(info.st_dev));
 }
 
 std::string MyFileSystemID::Of(const std::string &Path) {
   TUniqueFd fd(::open(Path.c_str(), O_PATH | O_CLOEXEC));
-  return fd.IsValid() ? OfFd(fd.Get()) : std::string();
+  return fd.IsValid() ? OfFd(fd.Get(), Path) : std::string();
 }
 
 // ---------------------------------------------------------------------------

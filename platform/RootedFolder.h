@@ -48,12 +48,15 @@ private:
 };
 
 // The identity of the file system that holds a path or an opened file:
-// the file system ID of statfs where it gives one, else the device number.
-// Empty when it cannot be read.
+// the file system ID of statfs where it gives one; else, for a network
+// mount, its type and source (a share keeps them across remounts, while its
+// device number changes); else the device number. Empty when it cannot be
+// read.
 class MyFileSystemID {
 public:
   static std::string Of(const std::string &Path);
-  static std::string OfFd(int Fd);
+  // Path names the opened file, for the mount it lies on.
+  static std::string OfFd(int Fd, const std::string &Path);
 };
 
 class TRootedFolder {
@@ -113,7 +116,7 @@ public:
   // Writes everything of the root's file system to its disk.
   bool Sync() const;
   // The file system identity of the opened root.
-  std::string getFileSystemID() const { return MyFileSystemID::OfFd(RootFd.Get()); }
+  std::string getFileSystemID() const { return MyFileSystemID::OfFd(RootFd.Get(), RootPath); }
 
   // Deeper trees are not removed.
   static constexpr int MaxTreeDepth = 600;

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -147,8 +148,25 @@ private:
   // Skips a hole of a sparse plain copy; the length of data that follows
   // (at most Wanted).
   int64_t NextDataLength(int64_t Wanted);
+  // What direct writes must be aligned to, in memory and in the file.
+  static constexpr size_t DirectAlignment = 4096;
+  // A batch of a ciphered copy written directly: large blocks keep the
+  // disk busy.
+  static constexpr int64_t DirectBatchSize = int64_t(32) << 20;
+
+  // A buffer aligned for writes that bypass the page cache.
+  struct TBuffer {
+    std::unique_ptr<uint8_t, void (*)(void *)> Data{nullptr, std::free};
+    size_t Capacity = 0, Size = 0;
+    bool Resize(size_t Bytes);
+    uint8_t *Bytes() const { return Data.get(); }
+  };
+
   // Reads the next batch (and ciphers it) into Data.
-  bool ReadBatch(std::vector<uint8_t> &Data, int64_t BatchSize);
+  bool ReadBatch(TBuffer &Data, int64_t BatchSize);
+  // Writes that bypass the page cache on or off; off where the file system
+  // refuses them.
+  void SetDirectWrite(bool IsDirect);
   int64_t CopyBatchInKernel(int64_t BatchSize, bool &IsWriteError);
   void StartWriteBack(int64_t Offset, int64_t Length);
   bool FinishDestination();
@@ -176,10 +194,9 @@ private:
   int ReadStream = -1;
   int WriteStream = -1;
   bool IsInKernelCopy = true;
-  // The range whose write-back was started last and is not yet awaited.
-  int64_t WriteBackOffset = 0, WriteBackLength = 0;
   // One batch is ciphered while the other is written.
-  std::vector<uint8_t> Buffers[2];
+  TBuffer Buffers[2];
+  bool IsDirectWrite = false;
 };
 
 class MyFileSyncUtil {

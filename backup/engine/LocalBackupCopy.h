@@ -26,7 +26,7 @@ class TLocalCopyFinisher {
 public:
   // Beyond these, the copies waiting are finished before the next one.
   static constexpr size_t MaxWaitingCopies = 2000;
-  static constexpr int64_t MaxWaitingBytes = int64_t(256) << 20;
+  static constexpr int64_t MaxWaitingBytes = int64_t(1) << 30;
 
   struct TWaitingCopy {
     std::string SourceFilePath;

@@ -191,6 +191,36 @@ TEST(CopyFileHandleTest, AStopLeavesAResumableCopy) {
   EXPECT_EQ(test::ReadFileText(temp / "copy.bin"), Enciphered(text));
 }
 
+// Large ciphered copies are written past the page cache while the next
+// batch is ciphered; the last, unaligned bytes go the usual way.
+TEST(CopyFileHandleTest, ALargeCipheredCopyWrittenDirectlyHasTheExactBytes) {
+  test::TTempFolder temp;
+  const std::string text = RandomText(size_t(2 * 64 * Piece) + 4097, 9);
+  test::WriteFileText(temp / "a.bin", text);
+  TCopyRun enc, dec;
+  RunCopy(enc, temp / "a.bin", temp / "enc/a.bin", 0, true);
+  RunCopy(dec, temp / "enc/a.bin", temp / "dec/a.bin", 0, false, true);
+  for (auto *run : {&enc, &dec}) {
+    EXPECT_TRUE(run->Result);
+    EXPECT_EQ(run->Operator.Errors() + run->Operator.Marks, 0);
+    EXPECT_EQ(run->Operator.Published, static_cast<int64_t>(text.size()));
+  }
+  EXPECT_TRUE(test::ReadFileText(temp / "enc/a.bin") == Enciphered(text));
+  EXPECT_TRUE(test::ReadFileText(temp / "dec/a.bin") == text);
+
+  // Stopped after its first batch and resumed.
+  TCopyRun stopped, resumed;
+  stopped.Operator.Continue = 1;
+  RunCopy(stopped, temp / "a.bin", temp / "again/a.bin", 0, true);
+  EXPECT_FALSE(stopped.Result);
+  const auto partial = test::ReadFileText(temp / "again/a.bin").size();
+  EXPECT_GT(partial, 0u);
+  EXPECT_LT(partial, text.size());
+  RunCopy(resumed, temp / "a.bin", temp / "again/a.bin", int64_t(partial), true);
+  EXPECT_TRUE(resumed.Result);
+  EXPECT_TRUE(test::ReadFileText(temp / "again/a.bin") == Enciphered(text));
+}
+
 TEST(CopyFileHandleTest, MissingAndSpecialSourcesAreReadErrors) {
   test::TTempFolder temp;
   ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
