@@ -1,22 +1,17 @@
 #include "backup/model/MyBackupPlaceUtil.h"
 
 #include "foundation/MyString.h"
+#include "platform/Volumes.h"
 
 #include <filesystem>
 
 namespace vm {
 
 namespace {
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
-  return path;
-}
-
 std::string ResolvedPath(const std::string &path) {
   std::error_code error;
   std::string resolved = std::filesystem::weakly_canonical(path, error).string();
-  return WithoutTrailingSlash(error || resolved.empty() ? path : resolved);
+  return TVolumes::NormalPath(error || resolved.empty() ? path : resolved);
 }
 } // namespace
 
@@ -35,7 +30,8 @@ std::string MyBackupPlaceUtil::getDesBelowSource(const std::string &DesPath,
   if (!MyMatchMask::CheckChild(des, source))
     return {};
   const std::string below = des.substr(source == "/" ? 1 : source.size() + 1);
-  return WithoutTrailingSlash(Source) + "/" + below;
+  const std::string folder = TVolumes::NormalPath(Source);
+  return (folder == "/" ? std::string() : folder) + "/" + below;
 }
 
 } // namespace vm
