@@ -1,7 +1,7 @@
 #include "foundation/MyDatetime.h"
 #include "foundation/MySize.h"
 #include "foundation/ValueText.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -163,26 +163,7 @@ TEST(WireTime, ANonNumberReadsAsFarInTheFuture) {
         << text;
 }
 
-// A locale with "," as decimal separator, built from the system's locale
-// sources into a temporary folder.
-class CommaLocale : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (Folder / "de_DE.UTF-8") + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) is needed";
-    ::setenv("LOCPATH", Folder.Path().c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    std::locale::global(std::locale("de_DE.UTF-8"));
-  }
-  void TearDown() override {
-    std::setlocale(LC_ALL, "C");
-    std::locale::global(std::locale::classic());
-    ::unsetenv("LOCPATH");
-    ::unsetenv("LC_ALL");
-  }
-  test::TTempFolder Folder;
-};
+using test::CommaLocale;
 
 TEST_F(CommaLocale, WireAndStoreTextsStayWithThePoint) {
   char printed[32];
