@@ -1,0 +1,44 @@
+#pragma once
+// A dictionary of owned values under exact, case-sensitive text keys that
+// keeps the order in which its keys were added: walking it is the same on
+// every run, and a value keeps its address for as long as it is held.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vm {
+
+template <class TValue> class TStringDictionary {
+public:
+  // Nothing when the key is absent.
+  TValue *Find(const std::string &Key) const {
+    auto found = Index.find(Key);
+    return found == Index.end() ? nullptr : Values[found->second].get();
+  }
+  // Adds a value under a key that is absent; for a key that is present the
+  // value held stays and is returned.
+  TValue &Add(const std::string &Key, std::unique_ptr<TValue> Value) {
+    if (TValue *held = Find(Key))
+      return *held;
+    Index.emplace(Key, Values.size());
+    Values.push_back(std::move(Value));
+    return *Values.back();
+  }
+  size_t Count() const { return Values.size(); }
+
+  // The values in the order their keys were added.
+  template <class TVisit> void ForEach(TVisit &&Visit) const {
+    for (const auto &value : Values)
+      Visit(*value);
+  }
+
+private:
+  std::vector<std::unique_ptr<TValue>> Values;
+  std::unordered_map<std::string, size_t> Index;
+};
+
+} // namespace vm
