@@ -1,6 +1,7 @@
 #include "app/Vaultmoor.h"
 
 #include "app/AppTrace.h"
+#include "app/NetPcInfoModelReader.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
@@ -15,6 +16,7 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyXmlUtil.h"
+#include "network/NetworkModel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +43,11 @@ void CallStore(const std::function<void()> &hook) {
   if (hook)
     hook();
 }
+
+// Stand-in until this computer's own addresses are known here: every
+// stored address of a computer counts as a LAN address, as an unknown
+// computer's does.
+bool IsLanIpUntilAddressesAreKnown(const std::string &) { return true; }
 
 // How the backup operations reach the backup worker.
 class TBackupJobQueueLink final : public TBackupJobQueue {
@@ -281,11 +288,18 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       Slot("MyMobileBox"),
       // The two roots of the storage page.
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
-      // Network: this computer (with its election tie-breakers) first.
-      Slot("PcInfo"),
-      Slot("MyNetworkConnInfo"),
-      Slot("MasterInfo"),
-      Slot("MyNetPcInfo"),
+      // Network: the computer model, this computer with its election
+      // tie-breakers first, and the backup side's reader over it.
+      {MyNetworkModel,
+       [](TVaultmoorObjects &o) {
+         auto &model = o.Make(MyNetworkModel, std::make_unique<TNetworkModel>());
+         model.SetStartSortInfo(o.Clock);
+         o.Make(NetPcInfoReaderLink,
+                std::make_unique<TNetPcInfoModelReader>(model, IsLanIpUntilAddressesAreKnown));
+       }},
+      // This computer's ID and name (MyComputerID, MyComputerName) into the
+      // model's PcInfo, from the address layer.
+      Slot("MyComputerIdentity"),
       Slot("MyServer"),
       Slot("MyClient"),
       Slot("MyMasterSendHandler"),
@@ -385,10 +399,8 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyMasterSendHandler",
       "MyClient",
       "MyServer",
-      "MyNetPcInfo",
-      "MasterInfo",
-      "MyNetworkConnInfo",
-      "PcInfo",
+      VaultmoorSlot::NetPcInfoReaderLink,
+      VaultmoorSlot::MyNetworkModel,
       "MyMobileBox",
       "MyRestoreDownConnectHandler",
       "MyRestorePreviewHandler",

@@ -4,9 +4,11 @@
 
 #include "app/SettingInfo.h"
 #include "app/Vaultmoor.h"
+#include "backup/model/MyBackupEventInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DebugLock.h"
 #include "foundation/MyXmlUtil.h"
+#include "network/NetworkPcApi.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,10 +80,7 @@ const std::vector<std::string> ObjectSlots = {
     "MyRestorePreviewHandler",
     "MyRestoreDownConnectHandler",
     "MyMobileBox",
-    "PcInfo",
-    "MyNetworkConnInfo",
-    "MasterInfo",
-    "MyNetPcInfo",
+    "MyNetworkModel",
     "MyServer",
     "MyClient",
     "MyMasterSendHandler",
@@ -106,8 +105,7 @@ const std::vector<std::string> ExpectedStops = {
 const std::vector<std::string> ExpectedFrees = {
     "MySearchMasterHandler",  "MyListener",          "MyMasterReceiveHandler",
     "MyMasterSendHandler",    "MyClient",            "MyServer",
-    "MyNetPcInfo",            "MasterInfo",          "MyNetworkConnInfo",
-    "PcInfo",                 "MyMobileBox",         "MyRestoreDownConnectHandler",
+    "MyNetworkModel",         "MyMobileBox",         "MyRestoreDownConnectHandler",
     "MyRestorePreviewHandler", "MyRestoreExplorerHandler", "MyRestoreSearchHandler",
     "MyRestoreDownHandler",   "MyRestoreDownInfo",   "MyCloudFileHandler",
     "MyCloudInfo",            "MyBackupFileConnectHandler", "MyBackupLogHandler",
@@ -205,6 +203,22 @@ TEST_F(Vaultmoor, TheRealBackEndComesUpAndGoesDownRepeatedly) {
     EXPECT_EQ(TXmlStore::Installed(), nullptr);
     EXPECT_EQ(TDebugLock::Global().Count(), threadsBefore) << "every thread has ended";
   }
+}
+
+TEST_F(Vaultmoor, TheBackEndHoldsTheComputerModelThatTheBackupSideReads) {
+  Clock.SetSystemNow(TDateTime::Encode(2024, 3, 4, 5, 6, 7).ToLocalPoint());
+  TVaultmoor vaultmoor(Dispatcher, Clock, RecordingStores(Journal));
+  ASSERT_TRUE(vaultmoor.Create());
+  auto *model = vaultmoor.Objects().Get<TNetworkModel>(VaultmoorSlot::MyNetworkModel);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->PcInfo.getStartTime(), TDateTime::Encode(2024, 3, 4, 5, 6, 7));
+  EXPECT_LE(model->PcInfo.getRanNum(), TPcInfo::MaxRanNum);
+  NetworkPcApi::AddItem(*model, "B2", "Bob");
+  NetworkPcApi::PcOnline(*model, "B2");
+  EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "Bob");
+  EXPECT_TRUE(TNetPcInfoReader::Current().ReadIsOnline("B2"));
+  vaultmoor.Exit();
+  EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "B2") << "the model is gone";
 }
 
 TEST_F(Vaultmoor, TheTimerSavesTheXmlStoreEvery600Seconds) {
