@@ -25,17 +25,29 @@ public:
   TNetworkModeInfo Mode() { return Data.NetworkMode; }
 };
 
+// The first entry that matches, searched from the start; its index is set
+// when one is found.
+template <class TEntry, class TMatch>
+TEntry *FindFirst(std::vector<TEntry> &list, size_t &index, TMatch &&matches) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (matches(list[i])) {
+      index = i;
+      return &list[i];
+    }
+  return nullptr;
+}
+
+template <class TEntry> void EraseAt(std::vector<TEntry> &list, size_t index) {
+  list.erase(std::next(list.begin(), static_cast<ptrdiff_t>(index)));
+}
+
 } // namespace
 
 bool TNetworkGroupAccessInfo::FindGroupInfo() {
-  for (size_t i = 0; i < NetworkGroupList.size(); ++i)
-    if (NetworkGroupList[i].GroupName == GroupName) {
-      NetworkGroupIndex = i;
-      NetworkGroupInfo = &NetworkGroupList[i];
-      return true;
-    }
-  NetworkGroupInfo = nullptr;
-  return false;
+  NetworkGroupInfo = FindFirst(NetworkGroupList, NetworkGroupIndex, [this](const auto &group) {
+    return group.GroupName == GroupName;
+  });
+  return NetworkGroupInfo != nullptr;
 }
 
 void TNetworkGroupAddInfo::Update() {
@@ -50,19 +62,14 @@ void TNetworkGroupSetPasswordInfo::Update() {
 
 void TNetworkGroupRemoveInfo::Update() {
   if (FindGroupInfo())
-    NetworkGroupList.erase(std::next(NetworkGroupList.begin(),
-                                     static_cast<ptrdiff_t>(NetworkGroupIndex)));
+    EraseAt(NetworkGroupList, NetworkGroupIndex);
 }
 
 bool TNetworkPcConnAccessInfo::FindPcConnInfo() {
-  for (size_t i = 0; i < NetworkPcConnList.size(); ++i)
-    if (NetworkPcConnList[i].Domain == Domain && NetworkPcConnList[i].Port == Port) {
-      NetworkPcConnIndex = i;
-      NetworkPcConnInfo = &NetworkPcConnList[i];
-      return true;
-    }
-  NetworkPcConnInfo = nullptr;
-  return false;
+  NetworkPcConnInfo = FindFirst(NetworkPcConnList, NetworkPcConnIndex, [this](const auto &conn) {
+    return conn.Domain == Domain && conn.Port == Port;
+  });
+  return NetworkPcConnInfo != nullptr;
 }
 
 void TNetworkPcConnAddInfo::Update() {
@@ -72,8 +79,7 @@ void TNetworkPcConnAddInfo::Update() {
 
 void TNetworkPcConnRemoveInfo::Update() {
   if (FindPcConnInfo())
-    NetworkPcConnList.erase(std::next(NetworkPcConnList.begin(),
-                                      static_cast<ptrdiff_t>(NetworkPcConnIndex)));
+    EraseAt(NetworkPcConnList, NetworkPcConnIndex);
 }
 
 bool NetworkGroupInfoReadUtil::ReadIsExist(TMyNetworkConnInfo &Data, const std::string &GroupName) {

@@ -159,50 +159,56 @@ TEST_F(KnownComputer, OnlineAndServerMarksAreSetOnlyForAKnownComputer) {
   EXPECT_EQ(MyNetPcInfoReadUtil::ReadPcCount(Data), 1);
 }
 
-TEST_F(KnownComputer, TheReadersAnswerFromTheRecord) {
+TEST_F(KnownComputer, EachReaderAnswersFromTheRecordAndWithItsDefaultForAnUnknownOne) {
+  using TRead = std::function<std::string(TMyNetPcInfo &, const std::string &)>;
+  auto text = [](std::string (*read)(TMyNetPcInfo &, const std::string &)) -> TRead {
+    return [read](TMyNetPcInfo &d, const std::string &id) { return read(d, id); };
+  };
+  auto flag = [](bool (*read)(TMyNetPcInfo &, const std::string &)) -> TRead {
+    return [read](TMyNetPcInfo &d, const std::string &id) { return read(d, id) ? "yes" : "no"; };
+  };
   std::vector<std::string> asked;
-  auto isLanIp = [&asked](const std::string &ip) {
+  TIsLanIp isLanIp = [&asked](const std::string &ip) {
     asked.push_back(ip);
     return false;
   };
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadName(Data, "A"), "Ann");
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadIp(Data, "A"), "10.0.0.5");
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadPort(Data, "A"), "9595");
-  EXPECT_TRUE(MyNetPcInfoReadUtil::ReadIsOnline(Data, "A"));
-  EXPECT_TRUE(MyNetPcInfoReadUtil::ReadIsConnect(Data, "A"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsCanConnectTo(Data, "A"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsCanConnectFrom(Data, "A"));
-  EXPECT_TRUE(MyNetPcInfoReadUtil::ReadIsMac(Data, "A"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsIos(Data, "A"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsLanPc(Data, "A", isLanIp));
-  EXPECT_EQ(asked, std::vector<std::string>{"10.0.0.5"});
-  EXPECT_TRUE(MyNetPcInfoReadUtil::ReadDesIsOnline(Data, "A:/srv/Vaultmoor.Storage"));
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadDesItemShow(Data, "A:/srv/Vaultmoor.Storage"),
-            "Ann ( /srv/Vaultmoor.Storage )");
-}
-
-TEST(UnknownComputer, TheReadersGiveTheirDefaults) {
-  TMyNetPcInfo data;
-  bool asked = false;
-  auto isLanIp = [&asked](const std::string &) {
-    asked = true;
-    return false;
+  struct TCase {
+    std::string Name;
+    TRead Read;
+    std::string Known, Unknown;
   };
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadName(data, "Z"), "Z");
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadIp(data, "Z"), "");
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadPort(data, "Z"), "");
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsOnline(data, "Z"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsConnect(data, "Z"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsCanConnectTo(data, "Z"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsCanConnectFrom(data, "Z"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsIos(data, "Z"));
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadIsMac(data, "Z"));
-  EXPECT_TRUE(MyNetPcInfoReadUtil::ReadIsLanPc(data, "Z", isLanIp));
-  EXPECT_FALSE(asked);
-  EXPECT_FALSE(MyNetPcInfoReadUtil::ReadDesIsOnline(data, "Z:/srv"));
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadDesItemShow(data, "Z:/srv"), "Z ( /srv )");
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadPcNameByIp(data, "10.0.0.5"), "");
-  EXPECT_EQ(MyNetPcInfoReadUtil::ReadPcCount(data), 0);
+  const std::vector<TCase> cases = {
+      {"name", text(MyNetPcInfoReadUtil::ReadName), "Ann", "Z"},
+      {"ip", text(MyNetPcInfoReadUtil::ReadIp), "10.0.0.5", ""},
+      {"port", text(MyNetPcInfoReadUtil::ReadPort), "9595", ""},
+      {"online", flag(MyNetPcInfoReadUtil::ReadIsOnline), "yes", "no"},
+      {"connect", flag(MyNetPcInfoReadUtil::ReadIsConnect), "yes", "no"},
+      {"can connect to", flag(MyNetPcInfoReadUtil::ReadIsCanConnectTo), "no", "no"},
+      {"can connect from", flag(MyNetPcInfoReadUtil::ReadIsCanConnectFrom), "no", "no"},
+      {"mac", flag(MyNetPcInfoReadUtil::ReadIsMac), "yes", "no"},
+      {"ios", flag(MyNetPcInfoReadUtil::ReadIsIos), "no", "no"},
+      {"lan pc",
+       [&](TMyNetPcInfo &d, const std::string &id) {
+         return MyNetPcInfoReadUtil::ReadIsLanPc(d, id, isLanIp) ? "yes" : "no";
+       },
+       "no", "yes"},
+      {"destination online",
+       [](TMyNetPcInfo &d, const std::string &id) {
+         return MyNetPcInfoReadUtil::ReadDesIsOnline(d, id + ":/srv") ? "yes" : "no";
+       },
+       "yes", "no"},
+      {"destination shown",
+       [](TMyNetPcInfo &d, const std::string &id) {
+         return MyNetPcInfoReadUtil::ReadDesItemShow(d, id + ":/srv/Vaultmoor.Storage");
+       },
+       "Ann ( /srv/Vaultmoor.Storage )", "Z ( /srv/Vaultmoor.Storage )"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.Read(Data, "A"), c.Known) << c.Name;
+    EXPECT_EQ(c.Read(Data, "Z"), c.Unknown) << c.Name;
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{"10.0.0.5"}) << "the LAN test is asked for the stored address only";
+  EXPECT_EQ(MyNetPcInfoReadUtil::ReadPcNameByIp(Data, "10.0.0.6"), "");
 }
 
 TEST(UnknownComputer, AnAddMakesItKnownWithTheDefaultsOfANewRecord) {
