@@ -14,7 +14,10 @@
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
+#include "foundation/MyAppDataUtil.h"
 #include "foundation/MyXmlUtil.h"
+#include "foundation/ProgramFiles.h"
+#include "network/NetworkNode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -281,17 +284,15 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       Slot("MyMobileBox"),
       // The two roots of the storage page.
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
-      // Network: this computer (with its election tie-breakers) first.
-      Slot("PcInfo"),
-      Slot("MyNetworkConnInfo"),
-      Slot("MasterInfo"),
-      Slot("MyNetPcInfo"),
-      Slot("MyServer"),
-      Slot("MyClient"),
-      Slot("MyMasterSendHandler"),
-      Slot("MyMasterReceiveHandler"),
-      Slot("MyListener"),
-      Slot("MySearchMasterHandler"),
+      // Network: this computer's node holds every network object, made in
+      // its order (this computer's identity first) and stopped in its own.
+      {NetworkNode,
+       [](TVaultmoorObjects &o) {
+         o.Make(NetworkNode,
+                std::make_unique<TNetworkNode>(TNetworkSettings::Program(
+                    MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile))),
+                [](TNetworkNode &node) { node.StopRun(); });
+       }},
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
@@ -308,7 +309,15 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          BackupItemAppApi::AutoBackupNowCheck();
        }},
       Slot("ShowMobileBoxButton"),
-      Slot("StartNetwork"),
+      // Until the network run loop exists, the node listens on its LAN
+      // port from here on.
+      {"StartNetwork",
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         if (node && node->Listener.StartListenLan(node->Settings.LanPort))
+           MyAppTrace::Line("listening on " + node->Settings.ListenAddress + ":" +
+                            std::to_string(node->Listener.getLanPort()));
+       }},
       {"AddStartTimers",
        [](TVaultmoorObjects &o) {
          if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler)) {
@@ -353,12 +362,7 @@ bool TVaultmoorCreate::Update() {
 
 std::vector<std::string> TVaultmoorDestory::StopSteps() {
   return {
-      "MySearchMasterHandler",
-      "MyListener",
-      "MyMasterSendHandler",
-      "MyMasterReceiveHandler",
-      "MyClient",
-      "MyServer",
+      VaultmoorSlot::NetworkNode,
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyTimerHandler,
       "MyBackupFileConnectHandler",
@@ -379,16 +383,7 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
 
 std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
-      "MySearchMasterHandler",
-      "MyListener",
-      "MyMasterReceiveHandler",
-      "MyMasterSendHandler",
-      "MyClient",
-      "MyServer",
-      "MyNetPcInfo",
-      "MasterInfo",
-      "MyNetworkConnInfo",
-      "PcInfo",
+      VaultmoorSlot::NetworkNode,
       "MyMobileBox",
       "MyRestoreDownConnectHandler",
       "MyRestorePreviewHandler",

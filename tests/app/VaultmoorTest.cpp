@@ -7,6 +7,8 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/DebugLock.h"
 #include "foundation/MyXmlUtil.h"
+#include "network/NetworkNode.h"
+#include "network/TcpConn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,22 +80,11 @@ const std::vector<std::string> ObjectSlots = {
     "MyRestorePreviewHandler",
     "MyRestoreDownConnectHandler",
     "MyMobileBox",
-    "PcInfo",
-    "MyNetworkConnInfo",
-    "MasterInfo",
-    "MyNetPcInfo",
-    "MyServer",
-    "MyClient",
-    "MyMasterSendHandler",
-    "MyMasterReceiveHandler",
-    "MyListener",
-    "MySearchMasterHandler",
+    "NetworkNode",
 };
 
 const std::vector<std::string> ExpectedStops = {
-    "MySearchMasterHandler",    "MyListener",
-    "MyMasterSendHandler",      "MyMasterReceiveHandler",
-    "MyClient",                 "MyServer",
+    "NetworkNode",
     "MyFaceChange",             "MyTimerHandler",
     "MyBackupFileConnectHandler", "MyBackupHandler",
     "MyBackupLogHandler",       "MyCloudFileHandler",
@@ -104,10 +95,7 @@ const std::vector<std::string> ExpectedStops = {
 };
 
 const std::vector<std::string> ExpectedFrees = {
-    "MySearchMasterHandler",  "MyListener",          "MyMasterReceiveHandler",
-    "MyMasterSendHandler",    "MyClient",            "MyServer",
-    "MyNetPcInfo",            "MasterInfo",          "MyNetworkConnInfo",
-    "PcInfo",                 "MyMobileBox",         "MyRestoreDownConnectHandler",
+    "NetworkNode",            "MyMobileBox",         "MyRestoreDownConnectHandler",
     "MyRestorePreviewHandler", "MyRestoreExplorerHandler", "MyRestoreSearchHandler",
     "MyRestoreDownHandler",   "MyRestoreDownInfo",   "MyCloudFileHandler",
     "MyCloudInfo",            "MyBackupFileConnectHandler", "MyBackupLogHandler",
@@ -207,6 +195,21 @@ TEST_F(Vaultmoor, TheRealBackEndComesUpAndGoesDownRepeatedly) {
   }
 }
 
+TEST_F(Vaultmoor, TheNetworkNodeListensOnLoopbackOnAPortOfItsOwn) {
+  TVaultmoor vaultmoor(Dispatcher, Clock, RecordingStores(Journal));
+  ASSERT_TRUE(vaultmoor.Create());
+  auto *node = vaultmoor.Objects().Get<TNetworkNode>("NetworkNode");
+  ASSERT_NE(node, nullptr);
+  // Confined as every test program: loopback only; and the test's port
+  // "0" gives each back end a free port.
+  EXPECT_EQ(node->Settings.ListenAddress, "127.0.0.1");
+  const uint16_t port = node->Listener.getLanPort();
+  ASSERT_NE(port, 0);
+  EXPECT_TRUE(MyTcpUtil::TestConnect(node->SocketSetup, "127.0.0.1", std::to_string(port)));
+  vaultmoor.Exit();
+  EXPECT_TRUE(MyTcpUtil::getPortAvaialble(port)) << "the listener has gone";
+}
+
 TEST_F(Vaultmoor, TheTimerSavesTheXmlStoreEvery600Seconds) {
   std::atomic<int> saves{0};
   TVaultmoorStores stores;
@@ -271,7 +274,7 @@ TEST_F(Vaultmoor, WhatWorkersPostWhileStoppingIsInTheLastSave) {
 }
 
 TEST_F(Vaultmoor, AFailedCreationEndsStartUpAndNothingIsSaved) {
-  auto steps = WithFakes(Journal, {"MyBackupInfo", "MyListener"});
+  auto steps = WithFakes(Journal, {"MyBackupInfo", "NetworkNode"});
   for (auto &step : steps)
     if (step.Name == "MyBackupHandler")
       step.Run = [](TVaultmoorObjects &) { throw std::runtime_error("no memory for jobs"); };
@@ -300,17 +303,18 @@ TEST_F(Vaultmoor, AFailedReadIsReportedAndStartUpGoesOn) {
 }
 
 TEST_F(Vaultmoor, AFailingShutDownStepDoesNotStopTheNext) {
-  auto steps = WithFakes(Journal, {"MyListener", "MyClient"},
-                         {{"MyListener", [] { throw std::runtime_error("stuck socket"); }}});
+  auto steps = WithFakes(Journal, {"NetworkNode", "MyBackupHandler"},
+                         {{"NetworkNode", [] { throw std::runtime_error("stuck socket"); }}});
   TVaultmoor vaultmoor(Dispatcher, Clock, {}, steps);
   ASSERT_TRUE(vaultmoor.Create());
   ::testing::internal::CaptureStderr();
   vaultmoor.Exit();
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              HasSubstr("shut-down step stop MyListener failed: stuck socket"));
+              HasSubstr("shut-down step stop NetworkNode failed: stuck socket"));
   EXPECT_EQ(Journal.Snapshot(),
-            (std::vector<std::string>{"create MyClient", "create MyListener", "stop MyListener",
-                                      "stop MyClient", "free MyListener", "free MyClient"}));
+            (std::vector<std::string>{"create MyBackupHandler", "create NetworkNode",
+                                      "stop NetworkNode", "stop MyBackupHandler",
+                                      "free NetworkNode", "free MyBackupHandler"}));
 }
 
 TEST_F(Vaultmoor, AHangingStopStepEndsTheProcessThroughTheWatchdog) {
@@ -323,12 +327,12 @@ TEST_F(Vaultmoor, AHangingStopStepEndsTheProcessThroughTheWatchdog) {
         // test fails instead of hanging.
         auto hang = [&never] { never.WaitFor(40s); };
         TVaultmoor vaultmoor(Dispatcher, Clock, {},
-                             WithFakes(Journal, {"MyListener"}, {{"MyListener", hang}}));
+                             WithFakes(Journal, {"NetworkNode"}, {{"NetworkNode", hang}}));
         vaultmoor.Create();
         vaultmoor.Exit();
       },
       ::testing::ExitedWithCode(TStopAppThread::WatchdogExitCode),
-      "shut-down did not end within 12 s, stuck at step \"stop MyListener\"");
+      "shut-down did not end within 12 s, stuck at step \"stop NetworkNode\"");
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 11s);
   EXPECT_LE(took, 30s);
