@@ -15,8 +15,11 @@
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
+#include "foundation/MyAppDataUtil.h"
 #include "foundation/MyXmlUtil.h"
-#include "network/NetworkModel.h"
+#include "foundation/ProgramFiles.h"
+#include "network/ComputerID.h"
+#include "network/NetworkNode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,11 +46,6 @@ void CallStore(const std::function<void()> &hook) {
   if (hook)
     hook();
 }
-
-// Stand-in until this computer's own addresses are known here: every
-// stored address of a computer counts as a LAN address, as an unknown
-// computer's does.
-bool IsLanIpUntilAddressesAreKnown(const std::string &) { return true; }
 
 // How the backup operations reach the backup worker.
 class TBackupJobQueueLink final : public TBackupJobQueue {
@@ -288,24 +286,25 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       Slot("MyMobileBox"),
       // The two roots of the storage page.
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
-      // Network: the computer model, this computer with its election
-      // tie-breakers first, and the backup side's reader over it.
-      {MyNetworkModel,
+      // Network: this computer's node holds every network object, made in
+      // its order and stopped in its own; then this computer's identity and
+      // election tie-breakers, and the backup side's reader over its
+      // computer model.
+      {NetworkNode,
        [](TVaultmoorObjects &o) {
-         auto &model = o.Make(MyNetworkModel, std::make_unique<TNetworkModel>());
-         model.SetStartSortInfo(o.Clock);
+         auto &node = o.Make(NetworkNode,
+                             std::make_unique<TNetworkNode>(TNetworkSettings::Program(
+                                 MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile))),
+                             [](TNetworkNode &node) { node.StopRun(); });
+         node.Model.PcInfo.PcID.Set(MyComputerID::get());
+         node.Model.PcInfo.PcName.Set(MyComputerName::get(node.Environment));
+         node.Model.SetStartSortInfo(o.Clock);
          o.Make(NetPcInfoReaderLink,
-                std::make_unique<TNetPcInfoModelReader>(model, IsLanIpUntilAddressesAreKnown));
+                std::make_unique<TNetPcInfoModelReader>(
+                    node.Model, [&node](const std::string &ip) {
+                      return MyNetworkConnUtil::getIsLanIp(node.Environment, ip);
+                    }));
        }},
-      // This computer's ID and name (MyComputerID, MyComputerName) into the
-      // model's PcInfo, from the address layer.
-      Slot("MyComputerIdentity"),
-      Slot("MyServer"),
-      Slot("MyClient"),
-      Slot("MyMasterSendHandler"),
-      Slot("MyMasterReceiveHandler"),
-      Slot("MyListener"),
-      Slot("MySearchMasterHandler"),
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
@@ -322,7 +321,15 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          BackupItemAppApi::AutoBackupNowCheck();
        }},
       Slot("ShowMobileBoxButton"),
-      Slot("StartNetwork"),
+      // Until the network run loop exists, the node listens on its LAN
+      // port from here on.
+      {"StartNetwork",
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         if (node && node->Listener.StartListenLan(node->Settings.LanPort))
+           MyAppTrace::Line("listening on " + node->Settings.ListenAddress + ":" +
+                            std::to_string(node->Listener.getLanPort()));
+       }},
       {"AddStartTimers",
        [](TVaultmoorObjects &o) {
          if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler)) {
@@ -367,12 +374,7 @@ bool TVaultmoorCreate::Update() {
 
 std::vector<std::string> TVaultmoorDestory::StopSteps() {
   return {
-      "MySearchMasterHandler",
-      "MyListener",
-      "MyMasterSendHandler",
-      "MyMasterReceiveHandler",
-      "MyClient",
-      "MyServer",
+      VaultmoorSlot::NetworkNode,
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyTimerHandler,
       "MyBackupFileConnectHandler",
@@ -393,14 +395,8 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
 
 std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
-      "MySearchMasterHandler",
-      "MyListener",
-      "MyMasterReceiveHandler",
-      "MyMasterSendHandler",
-      "MyClient",
-      "MyServer",
       VaultmoorSlot::NetPcInfoReaderLink,
-      VaultmoorSlot::MyNetworkModel,
+      VaultmoorSlot::NetworkNode,
       "MyMobileBox",
       "MyRestoreDownConnectHandler",
       "MyRestorePreviewHandler",

@@ -242,7 +242,7 @@ inline constexpr const char *BackupJobQueueLink = "BackupJobQueueLink";
 inline constexpr const char *MyBackupInfo = "MyBackupInfo";
 inline constexpr const char *MyBackupCopyRemoveHandler = "MyBackupCopyRemoveHandler";
 inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
-inline constexpr const char *MyNetworkModel = "MyNetworkModel";
+inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 } // namespace VaultmoorSlot
 

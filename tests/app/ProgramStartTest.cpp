@@ -1,6 +1,7 @@
 // The real program, started as a user would: one copy per data folder,
 // the show-yourself message, the hidden start and the one-job switches.
 
+#include "network/TcpConn.h"
 #include "platform/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
@@ -30,6 +31,8 @@ protected:
             {"XDG_CONFIG_HOME", Root / "home/.config"},
             {"QT_QPA_PLATFORM", "offscreen"},
             {"VAULTMOOR_EGRESS", "loopback"},
+            // Each copy listens on a free port of its own.
+            {"VAULTMOOR_LAN_PORT", "0"},
             {"VAULTMOOR_TRACE", "1"}};
   }
 
@@ -148,6 +151,23 @@ TEST_F(ProgramStart, SigtermRunsTheExitPathThroughTheBackEnd) {
   EXPECT_TRUE(program->WaitForLine("back end stopped", StartTime));
   EXPECT_TRUE(program->WaitForLine("stopped", StartTime));
   EXPECT_EQ(program->WaitExit(StartTime), 0);
+}
+
+TEST_F(ProgramStart, AConfinedProgramListensOnLoopbackAndAnswersTheHandshake) {
+  auto program = Start({"h"}, Root / "data");
+  constexpr const char *Listening = "vaultmoor: listening on 127.0.0.1:";
+  ASSERT_TRUE(program->WaitForLine(Listening, StartTime));
+  std::string port;
+  for (const auto &line : program->Lines())
+    if (line.rfind(Listening, 0) == 0)
+      port = line.substr(std::string(Listening).size());
+  TNetworkSettings settings;
+  TNetworkTimings timings;
+  TLineLog lineLog;
+  TEditionNoticeList notices;
+  EXPECT_TRUE(MyTcpUtil::TestConnect({settings, timings, lineLog, notices}, "127.0.0.1", port));
+  EXPECT_TRUE(notices.Items().empty());
+  StopAndExpectCleanExit(*program);
 }
 
 TEST_F(ProgramStart, SigtermWritesTheStoreAndTheIniFileReadableByTheUserOnly) {

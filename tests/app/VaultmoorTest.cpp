@@ -8,7 +8,10 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/DebugLock.h"
 #include "foundation/MyXmlUtil.h"
+#include "network/ComputerID.h"
+#include "network/NetworkNode.h"
 #include "network/NetworkPcApi.h"
+#include "network/TcpConn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,19 +83,11 @@ const std::vector<std::string> ObjectSlots = {
     "MyRestorePreviewHandler",
     "MyRestoreDownConnectHandler",
     "MyMobileBox",
-    "MyNetworkModel",
-    "MyServer",
-    "MyClient",
-    "MyMasterSendHandler",
-    "MyMasterReceiveHandler",
-    "MyListener",
-    "MySearchMasterHandler",
+    "NetworkNode",
 };
 
 const std::vector<std::string> ExpectedStops = {
-    "MySearchMasterHandler",    "MyListener",
-    "MyMasterSendHandler",      "MyMasterReceiveHandler",
-    "MyClient",                 "MyServer",
+    "NetworkNode",
     "MyFaceChange",             "MyTimerHandler",
     "MyBackupFileConnectHandler", "MyBackupHandler",
     "MyBackupLogHandler",       "MyCloudFileHandler",
@@ -103,9 +98,7 @@ const std::vector<std::string> ExpectedStops = {
 };
 
 const std::vector<std::string> ExpectedFrees = {
-    "MySearchMasterHandler",  "MyListener",          "MyMasterReceiveHandler",
-    "MyMasterSendHandler",    "MyClient",            "MyServer",
-    "MyNetworkModel",         "MyMobileBox",         "MyRestoreDownConnectHandler",
+    "NetworkNode",            "MyMobileBox",         "MyRestoreDownConnectHandler",
     "MyRestorePreviewHandler", "MyRestoreExplorerHandler", "MyRestoreSearchHandler",
     "MyRestoreDownHandler",   "MyRestoreDownInfo",   "MyCloudFileHandler",
     "MyCloudInfo",            "MyBackupFileConnectHandler", "MyBackupLogHandler",
@@ -209,16 +202,36 @@ TEST_F(Vaultmoor, TheBackEndHoldsTheComputerModelThatTheBackupSideReads) {
   Clock.SetSystemNow(TDateTime::Encode(2024, 3, 4, 5, 6, 7).ToLocalPoint());
   TVaultmoor vaultmoor(Dispatcher, Clock, RecordingStores(Journal));
   ASSERT_TRUE(vaultmoor.Create());
-  auto *model = vaultmoor.Objects().Get<TNetworkModel>(VaultmoorSlot::MyNetworkModel);
-  ASSERT_NE(model, nullptr);
+  auto *node = vaultmoor.Objects().Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
+  ASSERT_NE(node, nullptr);
+  TNetworkModel *model = &node->Model;
   EXPECT_EQ(model->PcInfo.getStartTime(), TDateTime::Encode(2024, 3, 4, 5, 6, 7));
   EXPECT_LE(model->PcInfo.getRanNum(), TPcInfo::MaxRanNum);
+  // This computer's stored ID and host name.
+  EXPECT_EQ(model->PcInfo.PcID.get().size(), TComputerIDSource::Length);
+  EXPECT_EQ(TNetPcInfoReader::Current().ReadMyPcID(), model->PcInfo.PcID.get());
+  EXPECT_EQ(model->PcInfo.PcName.get(), MyComputerName::get(node->Environment));
   NetworkPcApi::AddItem(*model, "B2", "Bob");
   NetworkPcApi::PcOnline(*model, "B2");
   EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "Bob");
   EXPECT_TRUE(TNetPcInfoReader::Current().ReadIsOnline("B2"));
   vaultmoor.Exit();
   EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "B2") << "the model is gone";
+}
+
+TEST_F(Vaultmoor, TheNetworkNodeListensOnLoopbackOnAPortOfItsOwn) {
+  TVaultmoor vaultmoor(Dispatcher, Clock, RecordingStores(Journal));
+  ASSERT_TRUE(vaultmoor.Create());
+  auto *node = vaultmoor.Objects().Get<TNetworkNode>("NetworkNode");
+  ASSERT_NE(node, nullptr);
+  // Confined as every test program: loopback only; and the test's port
+  // "0" gives each back end a free port.
+  EXPECT_EQ(node->Settings.ListenAddress, "127.0.0.1");
+  const uint16_t port = node->Listener.getLanPort();
+  ASSERT_NE(port, 0);
+  EXPECT_TRUE(MyTcpUtil::TestConnect(node->SocketSetup, "127.0.0.1", std::to_string(port)));
+  vaultmoor.Exit();
+  EXPECT_TRUE(MyTcpUtil::getPortAvaialble(port)) << "the listener has gone";
 }
 
 TEST_F(Vaultmoor, TheTimerSavesTheXmlStoreEvery600Seconds) {
@@ -285,7 +298,7 @@ TEST_F(Vaultmoor, WhatWorkersPostWhileStoppingIsInTheLastSave) {
 }
 
 TEST_F(Vaultmoor, AFailedCreationEndsStartUpAndNothingIsSaved) {
-  auto steps = WithFakes(Journal, {"MyBackupInfo", "MyListener"});
+  auto steps = WithFakes(Journal, {"MyBackupInfo", "NetworkNode"});
   for (auto &step : steps)
     if (step.Name == "MyBackupHandler")
       step.Run = [](TVaultmoorObjects &) { throw std::runtime_error("no memory for jobs"); };
@@ -314,17 +327,18 @@ TEST_F(Vaultmoor, AFailedReadIsReportedAndStartUpGoesOn) {
 }
 
 TEST_F(Vaultmoor, AFailingShutDownStepDoesNotStopTheNext) {
-  auto steps = WithFakes(Journal, {"MyListener", "MyClient"},
-                         {{"MyListener", [] { throw std::runtime_error("stuck socket"); }}});
+  auto steps = WithFakes(Journal, {"NetworkNode", "MyBackupHandler"},
+                         {{"NetworkNode", [] { throw std::runtime_error("stuck socket"); }}});
   TVaultmoor vaultmoor(Dispatcher, Clock, {}, steps);
   ASSERT_TRUE(vaultmoor.Create());
   ::testing::internal::CaptureStderr();
   vaultmoor.Exit();
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              HasSubstr("shut-down step stop MyListener failed: stuck socket"));
+              HasSubstr("shut-down step stop NetworkNode failed: stuck socket"));
   EXPECT_EQ(Journal.Snapshot(),
-            (std::vector<std::string>{"create MyClient", "create MyListener", "stop MyListener",
-                                      "stop MyClient", "free MyListener", "free MyClient"}));
+            (std::vector<std::string>{"create MyBackupHandler", "create NetworkNode",
+                                      "stop NetworkNode", "stop MyBackupHandler",
+                                      "free NetworkNode", "free MyBackupHandler"}));
 }
 
 TEST_F(Vaultmoor, AHangingStopStepEndsTheProcessThroughTheWatchdog) {
@@ -337,12 +351,12 @@ TEST_F(Vaultmoor, AHangingStopStepEndsTheProcessThroughTheWatchdog) {
         // test fails instead of hanging.
         auto hang = [&never] { never.WaitFor(40s); };
         TVaultmoor vaultmoor(Dispatcher, Clock, {},
-                             WithFakes(Journal, {"MyListener"}, {{"MyListener", hang}}));
+                             WithFakes(Journal, {"NetworkNode"}, {{"NetworkNode", hang}}));
         vaultmoor.Create();
         vaultmoor.Exit();
       },
       ::testing::ExitedWithCode(TStopAppThread::WatchdogExitCode),
-      "shut-down did not end within 12 s, stuck at step \"stop MyListener\"");
+      "shut-down did not end within 12 s, stuck at step \"stop NetworkNode\"");
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 11s);
   EXPECT_LE(took, 30s);

@@ -4,9 +4,14 @@
 
 namespace {
 
-// Widgets are tested without a display.
-const bool OffscreenSet = [] {
+// Widgets are tested without a display. The network stays on this
+// machine: the egress guard is confined in every test program (and in the
+// programs they start), and a back end made by a test listens on a free
+// port of its own, so tests running side by side never clash.
+const bool EnvironmentSet = [] {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::setenv("VAULTMOOR_EGRESS", "loopback", 1);
+  ::setenv("VAULTMOOR_LAN_PORT", "0", 0);
   return true;
 }();
 

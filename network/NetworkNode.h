@@ -1,0 +1,40 @@
+#pragma once
+// One computer's network: every network object of a computer is a member
+// here, never a process-wide object, so a test runs several computers in
+// one process. Members are made in declaration order and freed in the
+// reverse; StopRun stops their threads, and the node is stopped before it
+// is freed.
+
+#include "network/Addresses.h"
+#include "network/EditionNotices.h"
+#include "network/LineLog.h"
+#include "network/Listener.h"
+#include "network/NetworkModel.h"
+#include "network/NetworkSettings.h"
+#include "network/NetworkTimings.h"
+#include "network/TcpSocket.h"
+
+namespace vm {
+
+class TNetworkNode {
+public:
+  explicit TNetworkNode(TNetworkSettings Settings, TNetworkTimings Timings = {},
+                        const TAddressEnvironment &Environment = TAddressEnvironment::System());
+  TNetworkNode(const TNetworkNode &) = delete;
+  TNetworkNode &operator=(const TNetworkNode &) = delete;
+
+  void StopRun();
+
+  const TNetworkSettings Settings;
+  const TNetworkTimings Timings;
+  const TAddressEnvironment &Environment;
+  // What this computer knows of itself and of the computers it has met.
+  TNetworkModel Model;
+  TLineLog LineLog;
+  TEditionNoticeList EditionNotices;
+  const TSocketSetup SocketSetup;
+  TConnDispatch Dispatch;
+  TMyListener Listener;
+};
+
+} // namespace vm

@@ -1,0 +1,45 @@
+#pragma once
+// The settings one computer's network objects work with.
+//
+// For the program they come from the environment and "setting.ini":
+//   VAULTMOOR_LAN_PORT        the LAN listener's port (default "9595"; "0"
+//                             takes any free port, so instances on one
+//                             machine never clash)
+//   VAULTMOOR_LISTEN_ADDRESS  the listeners' bind address (default
+//                             "0.0.0.0"; "127.0.0.1" while the egress guard
+//                             is confined, so a confined program is not
+//                             reachable from outside either)
+//   [Network] WireCodePage    the code page of lines on the wire for older
+//                             peers (an iconv name such as "CP1252"; empty
+//                             is UTF-8)
+//   [Network] BulkAnswerLimit the bound of a named bulk answer in bytes
+
+#include <cstddef>
+#include <string>
+
+namespace vm {
+
+struct TNetworkSettings {
+  static constexpr const char *DefaultLanPort = "9595";
+  static constexpr const char *AnyAddress = "0.0.0.0";
+  static constexpr const char *LoopbackAddress = "127.0.0.1";
+
+  std::string ListenAddress = AnyAddress;
+  std::string LanPort = DefaultLanPort;
+  std::string WireCodePage;
+
+  // The longest line a reader takes: during the opening handshake, in
+  // every other exchange, and in the answers that carry a whole listing.
+  size_t HandshakeLineLimit = 4 * 1024;
+  size_t ControlLineLimit = 1024 * 1024;
+  size_t BulkAnswerLimit = 256 * 1024 * 1024;
+
+  static constexpr const char *Section = "Network";
+  static constexpr const char *WireCodePageIdent = "WireCodePage";
+  static constexpr const char *BulkAnswerLimitIdent = "BulkAnswerLimit";
+
+  // The program's settings: the environment, then `SettingPath`.
+  static TNetworkSettings Program(const std::string &SettingPath);
+};
+
+} // namespace vm

@@ -1,0 +1,71 @@
+#pragma once
+// Every time-out and pause of the peer network, at the values the program
+// runs with. One record per computer (node): tests hand in a scaled copy
+// instead of waiting for the real times.
+
+#include <chrono>
+
+namespace vm {
+
+struct TNetworkTimings {
+  using TDuration = std::chrono::milliseconds;
+
+  // Lines and raw data: a reader without a limit of its own waits this
+  // long; a send blocked for this long fails.
+  TDuration ReadWait{60000};
+  TDuration WriteWait{60000};
+
+  // Opening a connection: the connect itself, the accepting side's
+  // "ConnResult", the pause before the next attempt; the accepting side's
+  // wait for the first line.
+  TDuration ConnectLimit{12000};
+  TDuration ConnResultWait{10000};
+  TDuration ConnRetryPause{100};
+  TDuration AcceptFirstLineWait{5000};
+
+  // The group link: heartbeat period, and the polls of a server that
+  // waits for its links to end.
+  TDuration HeartBeatInterval{20000};
+  TDuration LinkStopPoll{100};
+
+  // Contacts: a busy contact job is queued again after this; handlers
+  // stopping poll their threads at this step.
+  TDuration ContactBusyRetry{1000};
+  TDuration ContactStopPoll{100};
+
+  // The run loop: the waits before becoming server and before joining,
+  // its sleep step, the LAN search period, the pause before the server
+  // announcement to mobile devices, the timer jobs that map the port again
+  // and restart a lone server.
+  TDuration BeServerWait{5000};
+  TDuration JoinServerWait{20000};
+  TDuration RunLoopStep{100};
+  TDuration LanSearchInterval{20000};
+  TDuration MobileAnnounceDelay{500};
+  TDuration PortMappingInterval{600000};
+  TDuration RestartNetworkInterval{600000};
+
+  // Addresses: the public-address lookup (connect and read each) and the
+  // pause between its tries.
+  TDuration AddressLookupTimeout{5000};
+  TDuration AddressLookupPause{100};
+
+  // Router mapping: the wait for a search answer, the pause between
+  // searches, the time-outs of each control request.
+  TDuration UpnpSearchWait{2000};
+  TDuration UpnpSearchPause{50};
+  TDuration UpnpRequestTimeout{2000};
+
+  // The group directory and sign-up: request time-outs, the directory
+  // heartbeat, the retry of a busy or unlinked direct partner and the
+  // restart after a discovery error of a direct connection.
+  TDuration DirectoryRequestTimeout{30000};
+  TDuration DirectoryHeartBeatInterval{300000};
+  TDuration DirectRetryWait{5000};
+  TDuration DirectErrorRestart{300000};
+
+  // A copy with every time multiplied by `factor` (at least 1 ms each).
+  TNetworkTimings Scaled(double factor) const;
+};
+
+} // namespace vm

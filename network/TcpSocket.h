@@ -1,0 +1,134 @@
+#pragma once
+// One TCP connection between two computers: it owns the socket and the one
+// read buffer that the line reads and the raw reads share, so bytes that
+// follow a line in the same segment stay for the raw read that wants them.
+//
+// Blocking sockets with poll() deadlines. Sends go out at once (TCP_NODELAY,
+// nothing is held back), so nothing waits unsent while this side reads; a
+// send blocked for the write wait fails. A dead connection is seen
+// explicitly: end of stream, a socket error, or a line over its bound (the
+// connection is then shut down, so it is never used again). Disconnect may
+// be called from any thread and wakes a reader blocked in another one.
+//
+// One thread reads and one thread writes at a time; they may be two
+// different threads.
+
+#include "network/EditionNotices.h"
+#include "network/LineLog.h"
+#include "network/NetworkSettings.h"
+#include "network/NetworkTimings.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vm {
+
+// What every connection of one computer works with.
+struct TSocketSetup {
+  const TNetworkSettings &Settings;
+  const TNetworkTimings &Timings;
+  TLineLog &LineLog;
+  TEditionNotices &EditionNotices;
+};
+
+class TTcpSocket {
+public:
+  using TDuration = std::chrono::milliseconds;
+  enum class TRead { Done, TimedOut, Lost };
+
+  // Not connected yet; lines are bounded by the control line bound.
+  explicit TTcpSocket(const TSocketSetup &Setup);
+  // An accepted connection (the socket is owned from now on).
+  TTcpSocket(const TSocketSetup &Setup, int ConnectedFd);
+  ~TTcpSocket();
+  TTcpSocket(const TTcpSocket &) = delete;
+  TTcpSocket &operator=(const TTcpSocket &) = delete;
+
+  const TSocketSetup &Setup() const { return MySetup; }
+
+  // Connects to a numeric IPv4 or IPv6 address within the connect limit,
+  // closing the earlier connection first. False at once when nothing
+  // listens there or the egress guard refuses the address.
+  bool Connect(const std::string &Ip, const std::string &Port);
+  // Shuts the connection down; a read, write or connect in another thread
+  // returns. The socket is closed when the object goes or reconnects.
+  void Disconnect();
+  bool IsConnected() const { return !IsLost.load(); }
+
+  // One line without its CR LF, as bytes.
+  TRead ReadLine(std::string &Line, TDuration Wait);
+  // Up to Size bytes: what is buffered, else what arrives within Wait.
+  // -1 on a time-out or a dead connection.
+  int64_t ReadSome(void *Buffer, size_t Size, TDuration Wait);
+  // All of it, or false (the connection is then lost).
+  bool Send(std::string_view Bytes);
+
+  size_t getLineLimit() const { return LineLimit; }
+  void SetLineLimit(size_t Limit) { LineLimit = Limit; }
+  // The memory the read buffer holds now.
+  size_t getBufferCapacity() const { return Buffer.capacity(); }
+
+  const std::string &getRemoteIp() const { return RemoteIp; }
+  const std::string &getRemotePort() const { return RemotePort; }
+
+private:
+  using TDeadline = std::chrono::steady_clock::time_point;
+
+  void Adopt(int fd);
+  void Close();
+  void Lose();
+  // Waits until the socket is readable; Done, or why not.
+  TRead WaitReadable(TDeadline deadline);
+  // Reads more into the buffer.
+  TRead Fill(TDeadline deadline);
+  void MakeRoom();
+
+  const TSocketSetup &MySetup;
+  std::mutex FdLock;
+  std::atomic<int> Fd{-1};
+  std::atomic<bool> IsLost{true};
+  std::atomic<bool> IsAborted{false};
+  size_t LineLimit;
+
+  std::vector<char> Buffer;
+  size_t Begin = 0;
+  size_t End = 0;
+  // Bytes from Begin already searched for a line end.
+  size_t Searched = 0;
+
+  std::string RemoteIp;
+  std::string RemotePort;
+};
+
+// A listening socket with SO_REUSEADDR, so a port left with connections in
+// TIME_WAIT can be listened on again at once.
+class TListenSocket {
+public:
+  TListenSocket() = default;
+  ~TListenSocket();
+  TListenSocket(const TListenSocket &) = delete;
+  TListenSocket &operator=(const TListenSocket &) = delete;
+
+  // Port "0" takes any free port. False, with the reason in getError.
+  bool Open(const std::string &Address, const std::string &Port);
+  // The port it listens on.
+  uint16_t getPort() const { return Port; }
+  const std::string &getError() const { return Error; }
+  // A connected socket, or -1 once Shutdown was called (or on an error).
+  int Accept();
+  // Ends a blocking Accept in another thread.
+  void Shutdown();
+  void Close();
+
+private:
+  std::atomic<int> Fd{-1};
+  uint16_t Port = 0;
+  std::string Error;
+};
+
+} // namespace vm

@@ -1,0 +1,394 @@
+// Opening connections: the handshake on both sides, the listener's handler
+// pool and queue, and what hostile connectors get.
+
+#include "network/MySocketUtil.h"
+#include "network/NetworkNode.h"
+#include "network/TcpConn.h"
+
+#include "tests/network/NetworkTestSupport.h"
+#include "tests/support/FakePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdint>
+#include <condition_variable>
+#include <future>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vm {
+namespace {
+
+using namespace test;
+
+const std::string ConnResultOK = R"({"MsgType":"ConnResult","MsgStr":"OK"})";
+
+std::string ConnEdition(const std::string &answer) {
+  return R"({"MsgType":"ConnEdition","MsgStr":")" + answer + R"("})";
+}
+
+std::string TcpConnect(const std::string &edition, const std::string &type) {
+  return R"({"MsgType":"TcpConnect","MsgStr":"{\"ConnEdiiton\":\")" + edition +
+         R"(\",\"ConnType\":\")" + type + R"(\"}"})";
+}
+
+// A raw connection to the listener that says nothing.
+class TMuteConnection {
+public:
+  explicit TMuteConnection(uint16_t port) : Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    IsConnected = ::connect(Fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  }
+  ~TMuteConnection() { ::close(Fd); }
+  TMuteConnection(const TMuteConnection &) = delete;
+  TMuteConnection &operator=(const TMuteConnection &) = delete;
+
+  // True when the listener ended the connection within `wait` (what it
+  // sent before is kept in Received).
+  bool IsClosedWithin(std::chrono::milliseconds wait) { return Receive(wait, SIZE_MAX); }
+  // True when at least `count` bytes came within `wait`.
+  bool WaitReceived(size_t count, std::chrono::milliseconds wait) {
+    return !Receive(wait, count) && Received.size() >= count;
+  }
+
+  bool IsConnected = false;
+  std::string Received;
+
+private:
+  // Reads until the stream ends (true), `count` bytes are in or the time
+  // is up (false).
+  bool Receive(std::chrono::milliseconds wait, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (Received.size() < count) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                              std::chrono::steady_clock::now());
+      pollfd waiting{Fd, POLLIN, 0};
+      if (::poll(&waiting, 1, static_cast<int>(std::max<int64_t>(0, left.count()))) <= 0)
+        return false;
+      char buffer[256];
+      ssize_t got = ::recv(Fd, buffer, sizeof buffer, 0);
+      if (got <= 0)
+        return true;
+      Received.append(buffer, static_cast<size_t>(got));
+    }
+    return false;
+  }
+
+  int Fd;
+};
+
+// A connection handler that holds its connections until released.
+class TStallingHandler {
+public:
+  void Handle(std::unique_ptr<TTcpSocket>) {
+    std::unique_lock lock(Lock);
+    ++Entered;
+    Changed.notify_all();
+    Changed.wait(lock, [this] { return Released > 0; });
+    --Released;
+  }
+  bool WaitEntered(int count, std::chrono::milliseconds wait) {
+    std::unique_lock lock(Lock);
+    return Changed.wait_for(lock, wait, [&] { return Entered >= count; });
+  }
+  int getEntered() {
+    std::lock_guard guard(Lock);
+    return Entered;
+  }
+  void Release(int count) {
+    std::lock_guard guard(Lock);
+    Released += count;
+    Changed.notify_all();
+  }
+
+private:
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Entered = 0;
+  int Released = 0;
+};
+
+class Handshake : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Node.Listener.StartListenLan("0")); }
+  void TearDown() override {
+    Stalling.Release(1000);
+    Node.StopRun();
+  }
+
+  std::string Port() { return std::to_string(Node.Listener.getLanPort()); }
+  void RegisterStalling(const std::string &type) {
+    Node.Dispatch.Register(type, [this](std::unique_ptr<TTcpSocket> socket, const std::string &) {
+      Stalling.Handle(std::move(socket));
+    });
+  }
+  bool Connect(TTcpSocket &socket, const std::string &type, const std::string &port) {
+    TMyTcpConn conn(socket);
+    conn.SetConnSocket("127.0.0.1", port);
+    conn.SetConnType(type);
+    return conn.Conn();
+  }
+
+  TNetworkNode Node{LoopbackSettings(), ShortTimings()};
+  TStallingHandler Stalling;
+};
+
+TEST_F(Handshake, TheConnectorsTranscriptIsTheProtocols) {
+  auto acceptor = TFakePeer::Listen(
+      TPeerScript().Send(ConnResultOK).Read().Send(ConnEdition("OK")).Silent());
+  TTcpSocket socket(Node.SocketSetup);
+  EXPECT_TRUE(Connect(socket, ConnType::CloudFileRequest, std::to_string(acceptor->Port())));
+  EXPECT_EQ(acceptor->Transcript(),
+            (std::vector<std::string>{"> " + ConnResultOK,
+                                      "< " + TcpConnect("26", "CloudFileRequest"),
+                                      "> " + ConnEdition("OK")}));
+  // After the handshake the connection takes control lines.
+  EXPECT_EQ(socket.getLineLimit(), Node.Settings.ControlLineLimit);
+}
+
+TEST_F(Handshake, TheAcceptorsTranscriptIsTheProtocolsAndATestConnectionEndsAfterIt) {
+  auto connector = TFakePeer::Connect(
+      "127.0.0.1", Node.Listener.getLanPort(),
+      TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", "TestConn")).Read().Read());
+  ASSERT_TRUE(connector->WaitDone(5s));
+  EXPECT_EQ(connector->Transcript(),
+            (std::vector<std::string>{"< " + ConnResultOK, "> " + TcpConnect("26", "TestConn"),
+                                      "< " + ConnEdition("OK"), "< closed"}));
+}
+
+TEST_F(Handshake, ATypeHandsTheConnectionToItsHandlerWithTheRemoteAddress) {
+  std::promise<std::string> handed;
+  Node.Dispatch.Register("Echo", [&](std::unique_ptr<TTcpSocket> socket, const std::string &ip) {
+    MySocketUtil::SendData(*socket, MySocketUtil::RevData(*socket) + " back");
+    handed.set_value(ip);
+  });
+  TTcpSocket socket(Node.SocketSetup);
+  ASSERT_TRUE(Connect(socket, "Echo", Port()));
+  MySocketUtil::SendData(socket, "hello");
+  EXPECT_EQ(MySocketUtil::RevData(socket), "hello back");
+  EXPECT_EQ(handed.get_future().get(), "127.0.0.1");
+}
+
+TEST_F(Handshake, TheAcceptorAnswersEachEditionAndNotesTheOtherComputer) {
+  struct TCase {
+    std::string Edition;
+    std::string Answer;
+    bool IsNoted;
+    bool IsNewEdition;
+  };
+  const TCase cases[] = {
+      {"25", "NewEditiion", true, false},
+      {"26", "OK", false, false},
+      {"27", "Error", true, true},
+      {"abc", "NewEditiion", true, false},
+  };
+  for (const auto &c : cases) {
+    // A host noted earlier leaves the list after a good handshake.
+    Node.EditionNotices.ShowExistOldEdition("127.0.0.1", true);
+    Node.EditionNotices.RemoveItem("127.0.0.1");
+    if (!c.IsNoted)
+      Node.EditionNotices.ShowExistOldEdition("127.0.0.1", false);
+    auto connector = TFakePeer::Connect(
+        "127.0.0.1", Node.Listener.getLanPort(),
+        TPeerScript().Expect(ConnResultOK).Send(TcpConnect(c.Edition, "TestConn")).Read().Read());
+    ASSERT_TRUE(connector->WaitDone(5s)) << c.Edition;
+    EXPECT_EQ(connector->Transcript().at(2), "< " + ConnEdition(c.Answer)) << c.Edition;
+    EXPECT_EQ(connector->Transcript().at(3), "< closed") << c.Edition;
+    auto items = Node.EditionNotices.Items();
+    if (c.IsNoted) {
+      ASSERT_EQ(items.count("127.0.0.1"), 1u) << c.Edition;
+      EXPECT_EQ(items["127.0.0.1"], c.IsNewEdition) << c.Edition;
+    } else {
+      EXPECT_TRUE(items.empty()) << c.Edition;
+    }
+  }
+}
+
+TEST_F(Handshake, TheConnectorNotesAnAcceptorOfAnotherEdition) {
+  struct TCase {
+    std::string Answer;
+    bool IsConnected;
+    bool IsNewEdition;
+  };
+  const TCase cases[] = {
+      {"OK", true, false},
+      {"NewEditiion", false, true},
+      {"Error", false, false},
+      {"abc", false, false},
+  };
+  for (const auto &c : cases) {
+    Node.EditionNotices.RemoveItem("127.0.0.1");
+    if (c.IsConnected)
+      Node.EditionNotices.ShowExistOldEdition("127.0.0.1", false);
+    auto acceptor = TFakePeer::Listen(
+        TPeerScript().Send(ConnResultOK).Read().Send(ConnEdition(c.Answer)).Silent());
+    TTcpSocket socket(Node.SocketSetup);
+    EXPECT_EQ(Connect(socket, ConnType::TestConn, std::to_string(acceptor->Port())),
+              c.IsConnected)
+        << c.Answer;
+    auto items = Node.EditionNotices.Items();
+    if (c.IsConnected) {
+      EXPECT_TRUE(items.empty()) << c.Answer;
+    } else {
+      ASSERT_EQ(items.count("127.0.0.1"), 1u) << c.Answer;
+      EXPECT_EQ(items["127.0.0.1"], c.IsNewEdition) << c.Answer;
+    }
+  }
+}
+
+TEST_F(Handshake, AnAcceptorThatNeverAnswersTheEditionCountsAsOlder) {
+  auto acceptor = TFakePeer::Listen(TPeerScript().Send(ConnResultOK).Read().Silent());
+  TTcpSocket socket(Node.SocketSetup);
+  EXPECT_FALSE(Connect(socket, ConnType::TestConn, std::to_string(acceptor->Port())));
+  EXPECT_EQ(Node.EditionNotices.Items(), (std::map<std::string, bool>{{"127.0.0.1", false}}));
+}
+
+TEST_F(Handshake, AClosedPortFailsAtOnceWithoutRetries) {
+  TListenSocket probe;
+  ASSERT_TRUE(probe.Open("127.0.0.1", "0"));
+  const std::string closedPort = std::to_string(probe.getPort());
+  probe.Close();
+  TTcpSocket socket(Node.SocketSetup);
+  TMyTcpConn conn(socket);
+  conn.SetConnSocket("127.0.0.1", closedPort);
+  conn.SetConnType(ConnType::TestConn);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(conn.Conn());
+  EXPECT_LT(SecondsSince(start), 0.5);
+  EXPECT_EQ(conn.getConnTime(), 0);
+}
+
+TEST_F(Handshake, AMuteAcceptorGetsTwentyAttempts) {
+  TNetworkTimings timings = ShortTimings();
+  timings.ConnResultWait = 50ms;
+  TNetworkNode node(LoopbackSettings(), timings);
+  auto acceptor = TFakePeer::Listen(TPeerScript().Silent());
+  TTcpSocket socket(node.SocketSetup);
+  TMyTcpConn conn(socket);
+  conn.SetConnSocket("127.0.0.1", std::to_string(acceptor->Port()));
+  conn.SetConnType(ConnType::TestConn);
+  EXPECT_FALSE(conn.Conn());
+  EXPECT_EQ(conn.getConnTime(), 20);
+  ASSERT_TRUE(acceptor->WaitDone(5s, 20));
+  EXPECT_EQ(acceptor->ConnectionCount(), 20);
+}
+
+TEST_F(Handshake, TenHandlersServeAtOnceAndTheEleventhWhenOneIsFree) {
+  RegisterStalling("Stall");
+  std::vector<std::future<bool>> connectors;
+  std::vector<std::unique_ptr<TTcpSocket>> sockets;
+  for (int i = 0; i < 11; ++i)
+    sockets.push_back(std::make_unique<TTcpSocket>(Node.SocketSetup));
+  for (int i = 0; i < 10; ++i)
+    connectors.push_back(std::async(std::launch::async, [&, i] {
+      return Connect(*sockets[i], "Stall", Port());
+    }));
+  ASSERT_TRUE(Stalling.WaitEntered(10, 10s));
+  for (auto &connector : connectors)
+    EXPECT_TRUE(connector.get());
+  EXPECT_EQ(Node.Listener.getHandlerCount(), 10u);
+
+  // The eleventh waits in the queue: no "ConnResult" comes, so it tries
+  // again after each wait, and is served once a handler is free.
+  auto eleventh = std::async(std::launch::async, [&] { return Connect(*sockets[10], "Stall", Port()); });
+  EXPECT_EQ(eleventh.wait_for(3 * ShortTimings().ConnResultWait), std::future_status::timeout);
+  EXPECT_EQ(Stalling.getEntered(), 10);
+  Stalling.Release(1);
+  EXPECT_TRUE(eleventh.get());
+  EXPECT_TRUE(Stalling.WaitEntered(11, 5s));
+}
+
+TEST_F(Handshake, ASilentConnectorIsFreedAfterTheFirstLineWait) {
+  const auto wait = ShortTimings().AcceptFirstLineWait;
+  auto connector = TFakePeer::Connect("127.0.0.1", Node.Listener.getLanPort(),
+                                      TPeerScript().Expect(ConnResultOK).Silent());
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(connector->WaitDone(10s));
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, std::chrono::duration<double>(wait).count() * 0.9);
+  EXPECT_LT(seconds, std::chrono::duration<double>(wait).count() + 1.0);
+  EXPECT_EQ(connector->Transcript(), (std::vector<std::string>{"< " + ConnResultOK, "< closed"}));
+}
+
+TEST_F(Handshake, AFirstLineOverTheHandshakeBoundIsClosedWithoutAnAnswer) {
+  const std::string lines[] = {
+      std::string(5 * 1024, 'x') + "\r\n",
+      std::string(2 << 20, 'y'),
+  };
+  for (const auto &line : lines) {
+    auto connector = TFakePeer::Connect(
+        "127.0.0.1", Node.Listener.getLanPort(),
+        TPeerScript().Expect(ConnResultOK).SendRaw(line).Read());
+    ASSERT_TRUE(connector->WaitDone(5s)) << line.size();
+    // The connection ends while it reads, or while the rest is still sent.
+    auto transcript = connector->Transcript();
+    EXPECT_TRUE(transcript.back() == "< closed" || transcript.back() == "> failed")
+        << transcript.back();
+    for (const auto &step : transcript)
+      EXPECT_EQ(step.find("ConnEdition"), std::string::npos) << step;
+  }
+  EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
+}
+
+TEST_F(Handshake, TheQueueHoldsSixtyFourAndClosesTheRestAtOnce) {
+  RegisterStalling("Stall");
+  std::vector<std::unique_ptr<TTcpSocket>> held;
+  for (int i = 0; i < 10; ++i) {
+    held.push_back(std::make_unique<TTcpSocket>(Node.SocketSetup));
+    ASSERT_TRUE(Connect(*held.back(), "Stall", Port()));
+  }
+  ASSERT_TRUE(Stalling.WaitEntered(10, 5s));
+
+  std::vector<std::unique_ptr<TMuteConnection>> waiting;
+  for (size_t i = 0; i < TMyListener::MaxQueued + 6; ++i) {
+    waiting.push_back(std::make_unique<TMuteConnection>(Node.Listener.getLanPort()));
+    ASSERT_TRUE(waiting.back()->IsConnected);
+  }
+  // The last six find the queue full.
+  for (size_t i = TMyListener::MaxQueued; i < waiting.size(); ++i)
+    EXPECT_TRUE(waiting[i]->IsClosedWithin(5s)) << i;
+  EXPECT_EQ(Node.Listener.getQueuedCount(), TMyListener::MaxQueued);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_FALSE(waiting[i]->IsClosedWithin(0ms)) << i;
+}
+
+TEST_F(Handshake, TwoHundredMuteConnectionsAreClosedAndAProperOneIsStillServed) {
+  std::vector<std::unique_ptr<TMuteConnection>> mute;
+  for (int i = 0; i < 200; ++i) {
+    mute.push_back(std::make_unique<TMuteConnection>(Node.Listener.getLanPort()));
+    ASSERT_TRUE(mute.back()->IsConnected);
+  }
+  size_t mostQueued = 0;
+  for (auto &connection : mute) {
+    mostQueued = std::max(mostQueued, Node.Listener.getQueuedCount());
+    EXPECT_TRUE(connection->IsClosedWithin(30s));
+    EXPECT_LE(connection->Received.size(), ConnResultOK.size() + 2);
+  }
+  EXPECT_LE(mostQueued, TMyListener::MaxQueued);
+  EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
+  EXPECT_LE(Node.Listener.getHandlerCount(), TMyListener::MaxHandlers);
+}
+
+TEST_F(Handshake, StopRunEndsAHandshakeUnderWay) {
+  // Real waits: only the stop may end them.
+  TNetworkNode node(LoopbackSettings(), TNetworkTimings{});
+  ASSERT_TRUE(node.Listener.StartListenLan("0"));
+  TMuteConnection mute(node.Listener.getLanPort());
+  ASSERT_TRUE(mute.IsConnected);
+  // The handler has answered "ConnResult" and waits for the first line.
+  ASSERT_TRUE(mute.WaitReceived(ConnResultOK.size() + 2, 5s));
+  auto start = std::chrono::steady_clock::now();
+  node.StopRun();
+  EXPECT_LT(SecondsSince(start), 2.0);
+  EXPECT_TRUE(mute.IsClosedWithin(1s));
+}
+
+} // namespace
+} // namespace vm
