@@ -16,14 +16,6 @@ int PortOr(const std::string &Text, int Default) {
 
 } // namespace
 
-void TRouterStatusTrace::SetIsExistUpnp(bool IsExist, const std::string &UpnpUrl) {
-  TDebugLock::Global().Debug("Upnp Server", IsExist ? UpnpUrl : std::string("Not Found"));
-}
-
-void TRouterStatusTrace::SetIsPortMapCompleted(bool IsCompleted) {
-  TDebugLock::Global().Debug("Upnp Port Map", IsCompleted ? "Completed" : "Failed");
-}
-
 void TConfirmNetworkInfoHandle::Update() {
   TDebugLock::Global().Debug("Confirm Network");
   ConfirmLanIp();
@@ -35,7 +27,7 @@ void TConfirmNetworkInfoHandle::Update() {
 
 void TConfirmNetworkInfoHandle::ConfirmLanIp() {
   TPcInfo &pc = Parts.Model.PcInfo;
-  const std::vector<std::string> ipList = MyIpList::get(Parts.Environment);
+  const std::vector<std::string> ipList = OwnIpList();
   const std::string chosen = pc.RealLanIp.get();
   if (std::find(ipList.begin(), ipList.end(), chosen) != ipList.end()) {
     if (chosen != pc.LanIp.get())
@@ -43,6 +35,13 @@ void TConfirmNetworkInfoHandle::ConfirmLanIp() {
   } else {
     MyPcInfoApi::SetTempLanIp(Parts.Model, ipList.front());
   }
+}
+
+std::vector<std::string> TConfirmNetworkInfoHandle::OwnIpList() const {
+  const std::string &bound = Parts.BoundAddress;
+  if (MyParseHost::IsIpStr(bound) && bound != "0.0.0.0")
+    return {bound};
+  return MyIpList::get(Parts.Environment);
 }
 
 int TConfirmNetworkInfoHandle::LanPort() const {
@@ -63,6 +62,8 @@ int TConfirmNetworkInfoHandle::FindFreePort(int Start, int Taken) const {
 
 void TConfirmNetworkInfoHandle::ConfirmLanPort() {
   const std::string stored = Parts.Model.PcInfo.LanPort.get();
+  if (stored == AnyPort)
+    return;
   const std::string found = std::to_string(FindFreePort(PortOr(stored, DefaultLanPort), 0));
   if (found != stored)
     MyPcInfoApi::SetLanPort(Parts.Model, found);
@@ -94,6 +95,8 @@ void TConfirmNetworkInfoHandle::ConfirmInternetIp() {
 void TConfirmNetworkInfoHandle::ConfirmInternetPort() {
   // Both listeners must bind, so the Internet port is never the LAN port.
   const std::string stored = Parts.Model.PcInfo.InternetPort.get();
+  if (stored == AnyPort)
+    return;
   const std::string found =
       std::to_string(FindFreePort(PortOr(stored, DefaultInternetPort), LanPort()));
   if (found != stored)

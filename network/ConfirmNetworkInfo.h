@@ -4,7 +4,9 @@
 // that can be bound, the Internet address (from the router, the address
 // lookup of the web service, or the LAN address), an Internet port that
 // can be bound and differs from the LAN port, and the router's port
-// mapping. What it finds is written through MyPcInfoApi.
+// mapping. What it finds is written through MyPcInfoApi. A port "0" stays:
+// the listener then takes any free port and the run loop stores the one
+// it got.
 
 #include "network/Addresses.h"
 #include "network/NetworkModel.h"
@@ -64,13 +66,6 @@ public:
   virtual void SetIsPortMapCompleted(bool IsCompleted) = 0;
 };
 
-// Until the network status views exist the rows go to the debug trace of
-// the calling thread.
-class TRouterStatusTrace final : public TRouterStatusShow {
-public:
-  void SetIsExistUpnp(bool IsExist, const std::string &UpnpUrl) override;
-  void SetIsPortMapCompleted(bool IsCompleted) override;
-};
 
 class TConfirmNetworkInfoHandle {
 public:
@@ -80,6 +75,7 @@ public:
   static constexpr int PortSearchCount = 10001;
   static constexpr int MappingSearchCount = 101;
   static constexpr int LookupTries = 5;
+  static constexpr const char *AnyPort = "0";
 
   struct TParts {
     TNetworkModel &Model;
@@ -91,6 +87,9 @@ public:
     std::function<bool(int Port)> IsPortAvailable;
     // The pause between two tries of an address lookup.
     std::chrono::milliseconds LookupPause{100};
+    // The address the listeners bind; a computer that listens on one
+    // address only is known by that one.
+    std::string BoundAddress = "0.0.0.0";
   };
 
   explicit TConfirmNetworkInfoHandle(TParts Parts) : Parts(std::move(Parts)) {}
@@ -106,6 +105,8 @@ private:
   // From Start upwards, the first port that can be bound and is not
   // Taken; after the whole search the last port tried.
   int FindFreePort(int Start, int Taken) const;
+  // This computer's addresses, or the one it listens on.
+  std::vector<std::string> OwnIpList() const;
   int LanPort() const;
 
   TParts Parts;

@@ -115,6 +115,16 @@ TEST_F(ConfirmNetworkInfo, TheLanAddressInUseIsTheChosenOneWhileThisComputerHasI
   }
 }
 
+TEST_F(ConfirmNetworkInfo, AComputerListeningOnOneAddressIsKnownByIt) {
+  Model.PcInfo.RealLanIp.Set("192.168.1.20");
+  TConfirmNetworkInfoHandle::TParts parts{Model, Environment, Router, Lookup, Status,
+                                         [](int) { return true; }, std::chrono::milliseconds(0)};
+  parts.BoundAddress = "127.0.0.3";
+  TConfirmNetworkInfoHandle(parts).Update();
+  EXPECT_EQ(Model.PcInfo.LanIp.get(), "127.0.0.3");
+  EXPECT_EQ(Model.PcInfo.InternetIp.get(), "127.0.0.3");
+}
+
 TEST_F(ConfirmNetworkInfo, PortsMoveUpToTheFirstThatCanBeBoundAndNeverShareOne) {
   struct TCase {
     std::string LanPort, InternetPort;
@@ -124,10 +134,12 @@ TEST_F(ConfirmNetworkInfo, PortsMoveUpToTheFirstThatCanBeBoundAndNeverShareOne) 
       {"9595", "16954", {}, "9595", "16954"},
       {"9595", "16954", {9595, 9596, 16954}, "9597", "16955"},
       {"x", "", {}, "9595", "16954"},
-      {"70000", "0", {}, "9595", "16954"},
+      {"70000", "65536", {}, "9595", "16954"},
       // The Internet port never takes the LAN port, even when it is free.
       {"9595", "9595", {}, "9595", "9596"},
       {"9595", "9594", {9594}, "9595", "9596"},
+      // Any free port: the listeners choose.
+      {"0", "0", {}, "0", "0"},
   };
   for (const auto &c : cases) {
     Model.PcInfo.LanPort.Set(c.LanPort);
