@@ -20,6 +20,8 @@ public:
 
   // The group link of this computer.
   virtual bool getIsConnServer() = 0;
+  virtual bool getIsBeServer() = 0;
+  virtual int getClientCount() = 0;
   virtual void BeServer() = 0;
   virtual void ClientLostConn() = 0;
   virtual void ServerLostConn() = 0;

@@ -14,6 +14,7 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::HeartBeatInterval,  &T::LinkStopPoll,
       &T::ContactBusyRetry,   &T::ContactStopPoll,
       &T::BeServerWait,       &T::JoinServerWait,
+      &T::RunLoopWaitOverrun,
       &T::RunLoopStep,        &T::LanSearchInterval,
       &T::MobileAnnounceDelay, &T::PortMappingInterval,
       &T::RestartNetworkInterval, &T::AddressLookupTimeout,
