@@ -97,6 +97,18 @@ bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port) {
     std::lock_guard guard(FdLock);
     Fd = fd;
   }
+  // A computer that listens on one address speaks from it too, so the
+  // others see it at the address it is known by.
+  const std::string &own = MySetup.Settings.ListenAddress;
+  sockaddr_storage source{};
+  unsigned sourceLength = 0;
+  if (own != TNetworkSettings::AnyAddress && own != "::" &&
+      MySocketAddress::Parse(own, "0", true, source, sourceLength) &&
+      source.ss_family == address.ss_family &&
+      ::bind(fd, reinterpret_cast<const sockaddr *>(&source), sourceLength) != 0) {
+    Close();
+    return false;
+  }
   const auto *target = reinterpret_cast<const sockaddr *>(&address);
   if (MyEgressGuard::Connect(fd, target, length) != 0) {
     if (errno != EINPROGRESS) {
