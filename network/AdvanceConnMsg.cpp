@@ -2,6 +2,7 @@
 
 #include "foundation/DayLog.h"
 #include "network/Addresses.h"
+#include "network/NetworkModel.h"
 #include "network/NetworkPcApi.h"
 
 namespace vm {

@@ -4,7 +4,6 @@
 // it can be reached; the server records it and pings it.
 
 #include "foundation/MsgInfo.h"
-#include "network/NetworkModel.h"
 #include "network/PcMsgBase.h"
 #include "network/PeerMsgReceivers.h"
 

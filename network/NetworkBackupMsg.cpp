@@ -4,6 +4,7 @@
 #include "backup/model/MyBackupDataInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyFilePath.h"
+#include "network/NetworkModel.h"
 #include "platform/RootedFolder.h"
 
 #include <cctype>
@@ -78,7 +79,7 @@ void TNetworkBackupAddMsg::PublishFields(TPublishedFields &Fields) {
 }
 
 TStoredItemInfo TNetworkBackupAddMsg::getItemInfo() const {
-  return {BackupPath,  IsFile,      FileCount, FileSize,    LastBackupTime,
+  return {BackupPath,    IsFile,      FileCount, FileSize,    LastBackupTime,
           IsSaveDeleted, IsEncrypted, Password,  PasswordHint};
 }
 
@@ -114,9 +115,7 @@ void TCloudBackupRemoveRestoreMsg::Update() {
 
 void TBackupItemBackConnMsg::Update() { getContext().Receivers.Cloud->AddBackConnBackup(PcID); }
 
-void TBackupItemBackConnBusyMsg::Update() {
-  getContext().Receivers.BackupConn->BackConnBusy(PcID);
-}
+void TBackupItemBackConnBusyMsg::Update() { getContext().Receivers.BackupConn->BackConnBusy(PcID); }
 
 void TBackupItemBackConnErrorMsg::Update() {
   getContext().Receivers.BackupConn->BackConnError(PcID);

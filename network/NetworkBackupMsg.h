@@ -6,7 +6,6 @@
 // computer the message arrived at.
 
 #include "foundation/MsgInfo.h"
-#include "network/NetworkModel.h"
 #include "network/PcMsgBase.h"
 #include "network/PeerMsgReceivers.h"
 

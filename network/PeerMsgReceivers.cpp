@@ -70,8 +70,8 @@ void TRestoreListStandIn::RemoveNetworkItem(const std::string &DesItemID,
 }
 
 void TMyMasterSendStandIn::AddInternetPing(const TOutsidePcInfo &Pc) {
-  Drop("ping to " + Pc.PcID + " at " + Pc.LanIp + ":" + Pc.LanPort + " and " + Pc.InternetIp +
-       ":" + Pc.InternetPort);
+  Drop("ping to " + Pc.PcID + " at " + Pc.LanIp + ":" + Pc.LanPort + " and " + Pc.InternetIp + ":" +
+       Pc.InternetPort);
 }
 
 const TPeerMsgContext &TReceivedMsg::getContext() const {

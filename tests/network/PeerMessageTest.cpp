@@ -339,11 +339,11 @@ TEST_F(PeerMessageArrival, EachMessageCallsTheOwnerOfItsData) {
   const std::string des = std::string(Sender) + ":/srv/store";
   const std::vector<TArrivalCase> cases = {
       {"nb_aci", makes["nb_aci"], {"restore des add " + des}},
-      {"nb_aci without a folder",
-       [] { return CloudAdd(Sender, "", 1); }, {}},
+      {"nb_aci without a folder", [] { return CloudAdd(Sender, "", 1); }, {}},
       {"nb_rci", makes["nb_rci"], {"restore des remove " + des}},
       {"nb_abi", makes["nb_abi"], {"cloud add /srv/store " + item(Sender)}},
-      {"nb_ari", makes["nb_ari"],
+      {"nb_ari",
+       makes["nb_ari"],
        {"restore item add " + des + " OWNER001 Ann's PC " + item("").substr(1)}},
       {"nb_rbi", makes["nb_rbi"], {"cloud remove /srv/store AB12CD34 /home/ann/docs"}},
       {"nb_rri", makes["nb_rri"], {"restore item remove " + des + " /home/ann/docs OWNER001"}},
@@ -442,7 +442,8 @@ TEST_F(PeerMessageArrival, ARemovedStorageFolderStaysADestinationOnlyWhileItHold
   EXPECT_EQ(DesItemInfoReadUtil::ReadBackupList("A:/srv/store"), TList{source});
   EXPECT_TRUE(ShownSpace("A:/srv/store").has_value());
   EXPECT_FALSE(ShownSpace("B:/srv/store").has_value());
-  EXPECT_EQ(Fakes.Lines, (TList{"restore des remove A:/srv/store", "restore des remove B:/srv/store"}))
+  EXPECT_EQ(Fakes.Lines,
+            (TList{"restore des remove A:/srv/store", "restore des remove B:/srv/store"}))
       << "the restore side forgets both";
 }
 
@@ -453,7 +454,7 @@ TEST_F(PeerMessageArrival, ARemovedStorageFolderStaysADestinationOnlyWhileItHold
 std::map<std::string, std::string> TreeOf(const std::string &root) {
   std::map<std::string, std::string> tree;
   for (const auto &entry : fs::recursive_directory_iterator(root)) {
-    std::string what = entry.is_symlink()      ? "link " + fs::read_symlink(entry).string()
+    std::string what = entry.is_symlink()        ? "link " + fs::read_symlink(entry).string()
                        : entry.is_regular_file() ? test::ReadFileText(entry.path())
                                                  : "folder";
     tree[fs::relative(entry.path(), root).string()] = what;
@@ -492,18 +493,18 @@ TEST_F(MobileRename, AFileIsRenamedInsideTheDevicesFolder) {
 
 TEST_F(MobileRename, ANameThatLeavesTheDevicesFolderOrAnExistingTargetChangesNothing) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a.txt", "b.txt"},          // would replace a file
-      {"a.txt", "../a.txt"},       // up into the storage folder
+      {"a.txt", "b.txt"},    // would replace a file
+      {"a.txt", "../a.txt"}, // up into the storage folder
       {"a.txt", "..\\a.txt"},
       {"a.txt", "sub/../../a.txt"},
       {"a.txt", "sub\\..\\..\\x.txt"},
-      {"a.txt", "/tmp/a.txt"},     // a root
+      {"a.txt", "/tmp/a.txt"}, // a root
       {"a.txt", "\\a.txt"},
-      {"a.txt", "C:\\a.txt"},      // a drive
+      {"a.txt", "C:\\a.txt"}, // a drive
       {"a.txt", ""},
       {"a.txt", "."},
-      {"a.txt", "link/a.txt"},     // through a link to outside
-      {"a.txt", "elsewhere"},      // a path source that leads outside
+      {"a.txt", "link/a.txt"}, // through a link to outside
+      {"a.txt", "elsewhere"},  // a path source that leads outside
       {"../OTHER001.txt", "mine.txt"},
       {"link/o.txt", "mine.txt"},
       {"elsewhere", "mine.txt"},
@@ -528,11 +529,11 @@ TEST(PeerMessageStandIns, WhatNoOwnerCanTakeYetIsCountedByTheStandInForThatOwner
     const TDroppingStandIn &StandIn;
   };
   const std::vector<TCase> cases = {
-      {"nb_abi", receivers.CloudStandIn},       {"nb_rbi", receivers.CloudStandIn},
-      {"nb_bbc", receivers.CloudStandIn},       {"nb_rbc", receivers.CloudStandIn},
-      {"nb_bbcb", receivers.BackupConnStandIn}, {"nb_bbce", receivers.BackupConnStandIn},
+      {"nb_abi", receivers.CloudStandIn},        {"nb_rbi", receivers.CloudStandIn},
+      {"nb_bbc", receivers.CloudStandIn},        {"nb_rbc", receivers.CloudStandIn},
+      {"nb_bbcb", receivers.BackupConnStandIn},  {"nb_bbce", receivers.BackupConnStandIn},
       {"nb_rbcb", receivers.RestoreConnStandIn}, {"nb_rbce", receivers.RestoreConnStandIn},
-      {"nb_ari", receivers.RestoreListStandIn}, {"nb_rri", receivers.RestoreListStandIn},
+      {"nb_ari", receivers.RestoreListStandIn},  {"nb_rri", receivers.RestoreListStandIn},
       {"ap_", receivers.ContactStandIn},
   };
   std::map<std::string, std::function<std::unique_ptr<TMsgBase>()>> makes;
