@@ -12,6 +12,7 @@
 #include "network/NetworkModel.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
+#include "network/PeerMsgReceivers.h"
 #include "network/TcpSocket.h"
 
 namespace vm {
@@ -30,6 +31,9 @@ public:
   const TAddressEnvironment &Environment;
   // What this computer knows of itself and of the computers it has met.
   TNetworkModel Model;
+  // What received messages act on besides the model; a test or start-up
+  // sets its members before the node runs.
+  TPeerMsgReceivers MsgReceivers;
   TLineLog LineLog;
   TEditionNoticeList EditionNotices;
   const TSocketSetup SocketSetup;
