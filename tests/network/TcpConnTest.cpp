@@ -17,7 +17,9 @@
 #include <future>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vm {
@@ -153,14 +155,69 @@ TEST_F(Handshake, TheConnectorsTranscriptIsTheProtocols) {
   EXPECT_EQ(socket.getLineLimit(), Node.Settings.ControlLineLimit);
 }
 
-TEST_F(Handshake, TheAcceptorsTranscriptIsTheProtocolsAndATestConnectionEndsAfterIt) {
-  auto connector = TFakePeer::Connect(
-      "127.0.0.1", Node.Listener.getLanPort(),
-      TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", "TestConn")).Read().Read());
-  ASSERT_TRUE(connector->WaitDone(5s));
-  EXPECT_EQ(connector->Transcript(),
-            (std::vector<std::string>{"< " + ConnResultOK, "> " + TcpConnect("26", "TestConn"),
-                                      "< " + ConnEdition("OK"), "< closed"}));
+TEST_F(Handshake, TheAcceptorsTranscriptIsTheProtocolsAndATypeWithoutHandlerEndsAfterIt) {
+  RegisterStalling("Stall");
+  for (const std::string type : {"TestConn", "Nonsense", "", "stall"}) {
+    auto connector = TFakePeer::Connect(
+        "127.0.0.1", Node.Listener.getLanPort(),
+        TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", type)).Read().Read());
+    ASSERT_TRUE(connector->WaitDone(5s)) << type;
+    EXPECT_EQ(connector->Transcript(),
+              (std::vector<std::string>{"< " + ConnResultOK, "> " + TcpConnect("26", type),
+                                        "< " + ConnEdition("OK"), "< closed"}))
+        << type;
+  }
+  EXPECT_EQ(Stalling.getEntered(), 0);
+}
+
+TEST_F(Handshake, AHandlerThatFailsEndsOnlyItsOwnConnection) {
+  Node.Dispatch.Register("Fails", [](std::unique_ptr<TTcpSocket>, const std::string &) {
+    throw std::runtime_error("the handler broke down");
+  });
+  // More than there are handler threads: each failure leaves its thread
+  // serving.
+  for (size_t i = 0; i < TMyListener::MaxHandlers + 2; ++i) {
+    TTcpSocket socket(Node.SocketSetup);
+    ASSERT_TRUE(Connect(socket, "Fails", Port())) << i;
+    EXPECT_EQ(MySocketUtil::RevData(socket), "") << i;
+  }
+  EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
+}
+
+TEST(HandshakeFailure, AHandshakeThatFailsEndsItsConnectionAndLeavesTheListenerWhole) {
+  class TFailingNotices final : public TEditionNotices {
+  public:
+    void ShowExistOldEdition(const std::string &, bool) override {}
+    void RemoveItem(const std::string &) override { throw std::runtime_error("the list broke"); }
+  };
+  TNetworkSettings settings = LoopbackSettings();
+  TNetworkTimings timings = ShortTimings();
+  TLineLog lineLog;
+  TFailingNotices notices;
+  TSocketSetup setup{settings, timings, lineLog, notices};
+  TConnDispatch dispatch;
+  TMyListener listener(setup, dispatch);
+  ASSERT_TRUE(listener.StartListenLan("0"));
+  for (size_t i = 0; i < TMyListener::MaxHandlers + 2; ++i) {
+    auto connector = TFakePeer::Connect(
+        "127.0.0.1", listener.getLanPort(),
+        TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", "TestConn")).Read().Read());
+    ASSERT_TRUE(connector->WaitDone(5s)) << i;
+    EXPECT_EQ(connector->Transcript().back(), "< closed") << i;
+  }
+  // Nothing is left that the stop could still reach.
+  listener.StopListen();
+  listener.StopRun();
+}
+
+TEST_F(Handshake, HandlerThreadsEndWhenTheQueueIsEmpty) {
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
+  // Each handler ends right after its last look at the queue.
+  for (int look = 0; look < 500 && Node.Listener.getHandlerCount() > 0; ++look)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(Node.Listener.getHandlerCount(), 0u);
+  EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
 }
 
 TEST_F(Handshake, ATypeHandsTheConnectionToItsHandlerWithTheRemoteAddress) {
