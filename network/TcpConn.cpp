@@ -67,14 +67,16 @@ bool TMyTcpConn::Conn() {
 
 bool TMyTcpConn::ConnTcp() {
   const TNetworkTimings &timings = TcpSocket.Setup().Timings;
+  // A Disconnect from another thread ends every attempt still to come.
+  const uint64_t disconnects = TcpSocket.getDisconnectCount();
   // An accepting side whose handlers are all busy takes the connection
   // without answering; the next attempt may find a free one.
   while (ConnTime < MaxConnTime) {
-    if (!TcpSocket.Connect(Ip, Port))
+    if (!TcpSocket.Connect(Ip, Port, disconnects))
       return false;
     if (MySocketUtil::RevJsonStr(TcpSocket, timings.ConnResultWait) == ConnResultOK)
       return true;
-    TcpSocket.Disconnect();
+    TcpSocket.Close();
     ++ConnTime;
     if (ConnTime < MaxConnTime)
       std::this_thread::sleep_for(timings.ConnRetryPause);

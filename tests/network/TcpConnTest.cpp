@@ -337,6 +337,25 @@ TEST_F(Handshake, AMuteAcceptorGetsTwentyAttempts) {
   EXPECT_EQ(acceptor->ConnectionCount(), 20);
 }
 
+TEST_F(Handshake, ADisconnectFromAnotherThreadEndsTheConnectorsAttempts) {
+  // Twenty attempts at a mute acceptor would take twenty seconds.
+  TNetworkTimings timings = ShortTimings();
+  timings.ConnResultWait = 1s;
+  TNetworkNode node(LoopbackSettings(), timings);
+  auto acceptor = TFakePeer::Listen(TPeerScript().Silent());
+  TTcpSocket socket(node.SocketSetup);
+  TMyTcpConn conn(socket);
+  conn.SetConnSocket("127.0.0.1", std::to_string(acceptor->Port()));
+  conn.SetConnType(ConnType::TestConn);
+  auto start = std::chrono::steady_clock::now();
+  auto connecting = std::async(std::launch::async, [&] { return conn.Conn(); });
+  ASSERT_TRUE(acceptor->WaitConnections(1, 5s));
+  socket.Disconnect();
+  EXPECT_FALSE(connecting.get());
+  EXPECT_LT(SecondsSince(start), 4.0);
+  EXPECT_LE(acceptor->ConnectionCount(), 2);
+}
+
 TEST_F(Handshake, TenHandlersServeAtOnceAndTheEleventhWhenOneIsFree) {
   RegisterStalling("Stall");
   std::vector<std::future<bool>> connectors;
