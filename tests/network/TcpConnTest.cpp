@@ -413,6 +413,36 @@ TEST_F(Handshake, AFirstLineOverTheHandshakeBoundIsClosedWithoutAnAnswer) {
   EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
 }
 
+TEST_F(Handshake, ABigStringDoesNotStretchTheHandshake) {
+  // Its content lines would each have the whole read wait, and together
+  // the bulk bound.
+  auto connector = TFakePeer::Connect("127.0.0.1", Node.Listener.getLanPort(),
+                                      TPeerScript()
+                                          .Expect(ConnResultOK)
+                                          .Send("</Sedgewickmarsh_Big_Mark_RevStr_Start>")
+                                          .Send(TcpConnect("26", "TestConn"))
+                                          .Read()
+                                          .Read());
+  ASSERT_TRUE(connector->WaitDone(5s));
+  auto transcript = connector->Transcript();
+  ASSERT_EQ(transcript.size(), 5u);
+  EXPECT_EQ(transcript[3], "< " + ConnEdition("NewEditiion"));
+  EXPECT_EQ(transcript[4], "< closed");
+
+  auto acceptor = TFakePeer::Listen(TPeerScript()
+                                        .Send("</Sedgewickmarsh_Big_Mark_RevStr_Start>")
+                                        .Send(ConnResultOK)
+                                        .Silent());
+  TTcpSocket socket(Node.SocketSetup);
+  TMyTcpConn conn(socket);
+  conn.SetConnSocket("127.0.0.1", std::to_string(acceptor->Port()));
+  conn.SetConnType(ConnType::TestConn);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(conn.Conn());
+  EXPECT_EQ(conn.getConnTime(), TMyTcpConn::MaxConnTime);
+  EXPECT_LT(SecondsSince(start), 2.0) << "each attempt ends at the line that is no answer";
+}
+
 TEST_F(Handshake, TheQueueHoldsSixtyFourAndClosesTheRestAtOnce) {
   RegisterStalling("Stall");
   std::vector<std::unique_ptr<TTcpSocket>> held;
