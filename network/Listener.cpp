@@ -3,9 +3,19 @@
 #include "foundation/DayLog.h"
 #include "network/TcpConn.h"
 
+#include <exception>
+
 namespace vm {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+void LogFailure(const std::string &what, const char *reason) {
+  MyDayLog::WriteErrorLine("a connection was ended because " + what + " failed: " + reason);
+}
+
+} // namespace
 
 // ---- dispatch ------------------------------------------------------------------
 
@@ -179,14 +189,27 @@ std::unique_ptr<TTcpSocket> TMyListener::getTcpAccept(THandleListenThread &Handl
 }
 
 void TMyListener::HandleAccept(THandleListenThread &Handler, std::unique_ptr<TTcpSocket> Socket) {
+  // A handshake or a handler that fails ends its own connection only: the
+  // thread goes on serving the queue and keeps its place in the count.
   TAcceptSocketHandle handle(*Socket);
-  const bool isSameEdition = handle.Update();
+  bool isSameEdition = false;
+  try {
+    isSameEdition = handle.Update();
+  } catch (const std::exception &error) {
+    LogFailure("the opening handshake", error.what());
+  }
   {
+    // StopRun no longer reaches the socket once it leaves the handshake.
     std::lock_guard guard(DataLock);
     FindEntry(Handler)->Current = nullptr;
   }
-  if (isSameEdition)
+  if (!isSameEdition)
+    return;
+  try {
     Dispatch.DispatchConn(handle.getConnType(), std::move(Socket));
+  } catch (const std::exception &error) {
+    LogFailure("the handler of \"" + handle.getConnType() + "\"", error.what());
+  }
 }
 
 void TMyListener::StopRun() {

@@ -62,6 +62,11 @@ public:
   static std::string RevData(TTcpSocket &Socket, TDuration WaitTime);
   // One line; a big string is read whole.
   static std::string RevString(TTcpSocket &Socket);
+  // One line as it came within WaitTime, not logged: a big string's start
+  // marker is the line itself. The opening handshake reads this way, so
+  // that a connection keeps to the handshake's bound and wait until it is
+  // accepted.
+  static std::string RevLine(TTcpSocket &Socket, TDuration WaitTime);
   static int32_t RevIntData(TTcpSocket &Socket);
   static int64_t RevInt64Data(TTcpSocket &Socket);
   static bool RevBoolData(TTcpSocket &Socket);

@@ -12,7 +12,8 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::ConnectLimit,       &T::ConnResultWait,
       &T::ConnRetryPause,     &T::AcceptFirstLineWait,
       &T::HeartBeatInterval,  &T::LinkStopPoll,
-      &T::ContactBusyRetry,   &T::ContactStopPoll,
+      &T::ContactBusyRetry,   &T::ContactNotDuePause,
+      &T::ContactStopPoll,
       &T::BeServerWait,       &T::JoinServerWait,
       &T::RunLoopWaitOverrun,
       &T::RunLoopStep,        &T::LanSearchInterval,
@@ -22,6 +23,7 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::UpnpSearchPause,    &T::UpnpRequestTimeout,
       &T::DirectoryRequestTimeout, &T::DirectoryHeartBeatInterval,
       &T::DirectRetryWait,    &T::DirectErrorRestart,
+      &T::DirectLinkWait,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),
                 "every time of the record is scaled");

@@ -28,9 +28,11 @@ struct TNetworkTimings {
   TDuration HeartBeatInterval{20000};
   TDuration LinkStopPoll{100};
 
-  // Contacts: a busy contact job is queued again after this; handlers
-  // stopping poll their threads at this step.
+  // Contacts: a busy contact job is queued again after this; a job not yet
+  // due is put back after this pause; handlers stopping poll their threads
+  // at this step.
   TDuration ContactBusyRetry{1000};
+  TDuration ContactNotDuePause{100};
   TDuration ContactStopPoll{100};
 
   // The run loop: the waits before becoming server and before joining,
@@ -60,11 +62,13 @@ struct TNetworkTimings {
 
   // The group directory and sign-up: request time-outs, the directory
   // heartbeat, the retry of a busy or unlinked direct partner and the
-  // restart after a discovery error of a direct connection.
+  // restart after a discovery error of a direct connection, and how long
+  // a direct connection waits for its link to the partner's server.
   TDuration DirectoryRequestTimeout{30000};
   TDuration DirectoryHeartBeatInterval{300000};
   TDuration DirectRetryWait{5000};
   TDuration DirectErrorRestart{300000};
+  TDuration DirectLinkWait{20000};
 
   // A copy with every time multiplied by `factor` (at least 1 ms each).
   TNetworkTimings Scaled(double factor) const;

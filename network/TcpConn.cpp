@@ -18,7 +18,8 @@ constexpr const char *ConnResultOK = "OK";
 constexpr const char *ConnEditionKey = "ConnEdition";
 
 // Handshake lines have their own bound; afterwards the connection takes
-// control lines.
+// control lines. They are read as plain lines (no big strings), so a
+// connector cannot stretch the handshake beyond its bound and its waits.
 class THandshakeBound {
 public:
   explicit THandshakeBound(TTcpSocket &socket) : Socket(socket) {
@@ -67,14 +68,17 @@ bool TMyTcpConn::Conn() {
 
 bool TMyTcpConn::ConnTcp() {
   const TNetworkTimings &timings = TcpSocket.Setup().Timings;
+  // A Disconnect from another thread ends every attempt still to come.
+  const uint64_t disconnects = TcpSocket.getDisconnectCount();
   // An accepting side whose handlers are all busy takes the connection
   // without answering; the next attempt may find a free one.
   while (ConnTime < MaxConnTime) {
-    if (!TcpSocket.Connect(Ip, Port))
+    if (!TcpSocket.Connect(Ip, Port, disconnects))
       return false;
-    if (MySocketUtil::RevJsonStr(TcpSocket, timings.ConnResultWait) == ConnResultOK)
+    if (MySocketUtil::ReadMsgToMsgStr(MySocketUtil::RevLine(TcpSocket, timings.ConnResultWait)) ==
+        ConnResultOK)
       return true;
-    TcpSocket.Disconnect();
+    TcpSocket.Close();
     ++ConnTime;
     if (ConnTime < MaxConnTime)
       std::this_thread::sleep_for(timings.ConnRetryPause);
@@ -87,7 +91,9 @@ bool TMyTcpConn::ConfirmEdition() {
   info.ConnEdiiton = ConnEdiiton;
   info.ConnType = ConnType;
   MySocketUtil::SendData(TcpSocket, info.getMsg());
-  const std::string answer = MySocketUtil::RevJsonStr(TcpSocket);
+  const std::string line = MySocketUtil::RevLine(TcpSocket, TcpSocket.Setup().Timings.ReadWait);
+  TcpSocket.Setup().LineLog.Received(line);
+  const std::string answer = MySocketUtil::ReadMsgToMsgStr(line);
   TEditionNotices &notices = TcpSocket.Setup().EditionNotices;
   if (answer == ConnEditionAnswer::Same) {
     notices.RemoveItem(TcpSocket.getRemoteIp());
@@ -103,7 +109,7 @@ bool TAcceptSocketHandle::Update() {
   THandshakeBound bound(TcpSocket);
   const TSocketSetup &setup = TcpSocket.Setup();
   MySocketUtil::SendJsonStr(TcpSocket, ConnResultKey, ConnResultOK);
-  const std::string first = MySocketUtil::RevData(TcpSocket, setup.Timings.AcceptFirstLineWait);
+  const std::string first = MySocketUtil::RevLine(TcpSocket, setup.Timings.AcceptFirstLineWait);
   if (first.empty())
     return false;
   TTcpConnInfo info = TTcpConnInfo::Read(first);

@@ -77,13 +77,19 @@ void TTcpSocket::Lose() {
 }
 
 void TTcpSocket::Disconnect() {
-  IsAborted = true;
+  ++Disconnects;
   Lose();
 }
 
 bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port) {
+  return Connect(Ip, Port, getDisconnectCount());
+}
+
+bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port, uint64_t DisconnectCount) {
   Close();
-  IsAborted = false;
+  const auto isAborted = [&] { return Disconnects.load() != DisconnectCount; };
+  if (isAborted())
+    return false;
   RemoteIp.clear();
   RemotePort.clear();
   sockaddr_storage address{};
@@ -119,7 +125,7 @@ bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port) {
     // the wait too.
     const auto deadline = TSteady::now() + MySetup.Timings.ConnectLimit;
     while (true) {
-      if (IsAborted || TSteady::now() >= deadline) {
+      if (isAborted() || TSteady::now() >= deadline) {
         Close();
         return false;
       }
@@ -134,7 +140,7 @@ bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port) {
     }
     int error = 0;
     socklen_t size = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0 || IsAborted) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0 || isAborted()) {
       Close();
       return false;
     }

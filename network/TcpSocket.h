@@ -55,9 +55,18 @@ public:
   // closing the earlier connection first. False at once when nothing
   // listens there or the egress guard refuses the address.
   bool Connect(const std::string &Ip, const std::string &Port);
+  // The same, but false at once (or as soon as it happens) once Disconnect
+  // was called after getDisconnectCount gave `DisconnectCount`: a caller
+  // that connects several times in one go sees a Disconnect from another
+  // thread that comes between two of its attempts.
+  bool Connect(const std::string &Ip, const std::string &Port, uint64_t DisconnectCount);
   // Shuts the connection down; a read, write or connect in another thread
   // returns. The socket is closed when the object goes or reconnects.
   void Disconnect();
+  uint64_t getDisconnectCount() const { return Disconnects.load(); }
+  // Closes the connection at once; only the thread that works on the
+  // socket may call it (others call Disconnect).
+  void Close();
   bool IsConnected() const { return !IsLost.load(); }
 
   // One line without its CR LF, as bytes.
@@ -80,7 +89,6 @@ private:
   using TDeadline = std::chrono::steady_clock::time_point;
 
   void Adopt(int fd);
-  void Close();
   void Lose();
   // Waits until the socket is readable; Done, or why not.
   TRead WaitReadable(TDeadline deadline);
@@ -92,7 +100,7 @@ private:
   std::mutex FdLock;
   std::atomic<int> Fd{-1};
   std::atomic<bool> IsLost{true};
-  std::atomic<bool> IsAborted{false};
+  std::atomic<uint64_t> Disconnects{0};
   size_t LineLimit;
 
   std::vector<char> Buffer;

@@ -2,7 +2,7 @@
 // A UDP socket for LAN discovery: bound to an address and port, allowed to
 // send broadcasts, datagrams of at most 64 KiB. Every datagram it sends
 // goes through the egress guard; each one received comes with its
-// sender's address. Close from another thread ends a waiting Receive.
+// sender's address. Shutdown from another thread ends a waiting Receive.
 
 #include <atomic>
 #include <chrono>

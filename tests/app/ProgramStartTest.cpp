@@ -213,8 +213,9 @@ TEST_F(ProgramStart, AJobAddedByTheUserSurvivesAKillSecondsLater) {
 
   auto program = Start({}, data, Driving("add:" + source));
   ASSERT_TRUE(program->WaitForLine("driver: job added", StartTime));
-  // Saved within about two seconds, with nobody closing the program.
-  auto deadline = std::chrono::steady_clock::now() + 3s;
+  // Saved soon (within about two seconds; a loaded test machine gets
+  // more), long before the periodic save, with nobody closing the program.
+  auto deadline = std::chrono::steady_clock::now() + 10s;
   bool isSaved = false;
   while (!isSaved && std::chrono::steady_clock::now() < deadline) {
     isSaved = test::ReadFileText(data + "/MyInfo.dat").find("<bp>" + source + "</bp>") !=

@@ -61,16 +61,23 @@ TEST(EgressGuard, RefusesAConnectionToADocumentationAddressAtOnce) {
   TSocketSetup setup{settings, timings, lineLog, notices};
   TTcpSocket socket(setup);
   auto start = std::chrono::steady_clock::now();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(socket.Connect("192.0.2.1", "9595"));
-  EXPECT_EQ(errno, EACCES);
+  const int error = errno;
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, EACCES);
   EXPECT_LT(SecondsSince(start), 0.5) << "nothing was sent that could wait for an answer";
+  EXPECT_NE(logged.find("egress refused: connect to 192.0.2.1:9595"), std::string::npos) << logged;
 }
 
 TEST(EgressGuard, RefusesADatagramOutsideAndLetsOneThroughOnLoopback) {
   TUdpSocket sender, receiver;
   ASSERT_TRUE(sender.Open("127.0.0.1", "0"));
   ASSERT_TRUE(receiver.Open("127.0.0.1", "0"));
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(sender.SendTo("192.0.2.1", "6542", "x"));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("egress refused: sendto to 192.0.2.1:6542"), std::string::npos) << logged;
   EXPECT_FALSE(sender.SendTo("255.255.255.255", "6542", "x"));
   ASSERT_TRUE(sender.SendTo("127.0.0.1", std::to_string(receiver.getPort()), "hello"));
   std::string datagram, fromIp, fromPort;

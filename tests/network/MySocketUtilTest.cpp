@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vm {
 namespace {
@@ -187,6 +191,63 @@ TEST_F(LineTransport, DisconnectFromAnotherThreadWakesTheReader) {
   closer.join();
 }
 
+TEST_F(LineTransport, AConnectThatHangsEndsAtTheConnectLimit) {
+  // A listener whose accept queue is full drops every further connection
+  // request unanswered, so a connect to it hangs.
+  int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(full, 0), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(full, reinterpret_cast<sockaddr *>(&address), &length);
+  int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+  Timings.ConnectLimit = 500ms;
+  TTcpSocket socket(Setup);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(socket.Connect("127.0.0.1", std::to_string(ntohs(address.sin_port))));
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, 0.45);
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_FALSE(socket.IsConnected());
+  ::close(queued);
+  ::close(full);
+}
+
+TEST_F(LineTransport, SmallLinesAreNotHeldBackWhileTheOtherSideWaits) {
+  // Two lines and an answer, many times over: a sender that held back
+  // its second line until the first was acknowledged would wait for the
+  // other side's delayed acknowledgement (tens of milliseconds) each time.
+  TListenSocket listener;
+  ASSERT_TRUE(listener.Open("127.0.0.1", "0"));
+  TTcpSocket client(Setup);
+  ASSERT_TRUE(client.Connect("127.0.0.1", std::to_string(listener.getPort())));
+  TTcpSocket server(Setup, listener.Accept());
+  constexpr int Rounds = 200;
+  std::thread answering([&] {
+    for (int i = 0; i < Rounds; ++i) {
+      if (MySocketUtil::RevData(server).empty() || MySocketUtil::RevData(server).empty())
+        return;
+      MySocketUtil::SendData(server, "ok");
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  int answered = 0;
+  for (int i = 0; i < Rounds; ++i) {
+    MySocketUtil::SendData(client, "first");
+    MySocketUtil::SendData(client, "second");
+    if (MySocketUtil::RevData(client) != "ok")
+      break;
+    ++answered;
+  }
+  answering.join();
+  EXPECT_EQ(answered, Rounds);
+  EXPECT_LT(SecondsSince(start), 2.0);
+}
+
 TEST_F(LineTransport, ALineOverItsBoundEndsTheConnection) {
   // 2 MiB without a line end, against the 1 MiB bound of control lines.
   auto peer = TFakePeer::Listen(TPeerScript().SendRaw(std::string(2 << 20, 'x')).Silent());
@@ -209,7 +270,9 @@ TEST_F(LineTransport, ALineOfExactlyTheBoundIsRead) {
 }
 
 TEST_F(LineTransport, ABigStringIsItsContentLinesJoined) {
-  const std::string start(MySocketUtil::BigStringStart), stop(MySocketUtil::BigStringStop);
+  // The markers as every peer writes them.
+  const std::string start = "</Sedgewickmarsh_Big_Mark_RevStr_Start>";
+  const std::string stop = "</Sedgewickmarsh_Big_Mark_RevStr_Stop>";
   struct TCase {
     std::vector<std::string> Lines;
     bool IsClosed;
@@ -302,6 +365,7 @@ TEST_F(LineTransport, TheLogsSeeTheirLinesWithSecretsMasked) {
   EXPECT_EQ(MySocketUtil::RevJsonStr(*socket), "ABCDEF");
   EXPECT_EQ(MySocketUtil::RevData(*socket, 1s), "quiet");
   MySocketUtil::SendJsonStr(*socket, "Password", "hunter2");
+  MySocketUtil::SendJsonStr(*socket, "CloudIDNumber", "4711");
   MySocketUtil::SendData(*socket, R"({"MsgType":"pst_x","MsgStr":"{\"PcID\":\"A\",\"CloudIDNumMD5\":\"99\"}"})");
   MySocketUtil::SendString(*socket, "unlogged");
   MySocketUtil::SendData(*socket, "plain");
@@ -309,6 +373,7 @@ TEST_F(LineTransport, TheLogsSeeTheirLinesWithSecretsMasked) {
             (std::vector<std::string>{
                 R"(received {"MsgType":"SecurityID","MsgStr":"***"})",
                 R"(sent {"MsgType":"Password","MsgStr":"***"})",
+                R"(sent {"MsgType":"CloudIDNumber","MsgStr":"***"})",
                 R"(sent {"MsgType":"pst_x","MsgStr":"{\"PcID\":\"A\",\"CloudIDNumMD5\":\"***\"}"})",
                 "sent plain"}));
 }

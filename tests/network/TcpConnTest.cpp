@@ -17,7 +17,9 @@
 #include <future>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vm {
@@ -153,14 +155,69 @@ TEST_F(Handshake, TheConnectorsTranscriptIsTheProtocols) {
   EXPECT_EQ(socket.getLineLimit(), Node.Settings.ControlLineLimit);
 }
 
-TEST_F(Handshake, TheAcceptorsTranscriptIsTheProtocolsAndATestConnectionEndsAfterIt) {
-  auto connector = TFakePeer::Connect(
-      "127.0.0.1", Node.Listener.getLanPort(),
-      TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", "TestConn")).Read().Read());
-  ASSERT_TRUE(connector->WaitDone(5s));
-  EXPECT_EQ(connector->Transcript(),
-            (std::vector<std::string>{"< " + ConnResultOK, "> " + TcpConnect("26", "TestConn"),
-                                      "< " + ConnEdition("OK"), "< closed"}));
+TEST_F(Handshake, TheAcceptorsTranscriptIsTheProtocolsAndATypeWithoutHandlerEndsAfterIt) {
+  RegisterStalling("Stall");
+  for (const std::string type : {"TestConn", "Nonsense", "", "stall"}) {
+    auto connector = TFakePeer::Connect(
+        "127.0.0.1", Node.Listener.getLanPort(),
+        TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", type)).Read().Read());
+    ASSERT_TRUE(connector->WaitDone(5s)) << type;
+    EXPECT_EQ(connector->Transcript(),
+              (std::vector<std::string>{"< " + ConnResultOK, "> " + TcpConnect("26", type),
+                                        "< " + ConnEdition("OK"), "< closed"}))
+        << type;
+  }
+  EXPECT_EQ(Stalling.getEntered(), 0);
+}
+
+TEST_F(Handshake, AHandlerThatFailsEndsOnlyItsOwnConnection) {
+  Node.Dispatch.Register("Fails", [](std::unique_ptr<TTcpSocket>, const std::string &) {
+    throw std::runtime_error("the handler broke down");
+  });
+  // More than there are handler threads: each failure leaves its thread
+  // serving.
+  for (size_t i = 0; i < TMyListener::MaxHandlers + 2; ++i) {
+    TTcpSocket socket(Node.SocketSetup);
+    ASSERT_TRUE(Connect(socket, "Fails", Port())) << i;
+    EXPECT_EQ(MySocketUtil::RevData(socket), "") << i;
+  }
+  EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
+}
+
+TEST(HandshakeFailure, AHandshakeThatFailsEndsItsConnectionAndLeavesTheListenerWhole) {
+  class TFailingNotices final : public TEditionNotices {
+  public:
+    void ShowExistOldEdition(const std::string &, bool) override {}
+    void RemoveItem(const std::string &) override { throw std::runtime_error("the list broke"); }
+  };
+  TNetworkSettings settings = LoopbackSettings();
+  TNetworkTimings timings = ShortTimings();
+  TLineLog lineLog;
+  TFailingNotices notices;
+  TSocketSetup setup{settings, timings, lineLog, notices};
+  TConnDispatch dispatch;
+  TMyListener listener(setup, dispatch);
+  ASSERT_TRUE(listener.StartListenLan("0"));
+  for (size_t i = 0; i < TMyListener::MaxHandlers + 2; ++i) {
+    auto connector = TFakePeer::Connect(
+        "127.0.0.1", listener.getLanPort(),
+        TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", "TestConn")).Read().Read());
+    ASSERT_TRUE(connector->WaitDone(5s)) << i;
+    EXPECT_EQ(connector->Transcript().back(), "< closed") << i;
+  }
+  // Nothing is left that the stop could still reach.
+  listener.StopListen();
+  listener.StopRun();
+}
+
+TEST_F(Handshake, HandlerThreadsEndWhenTheQueueIsEmpty) {
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
+  // Each handler ends right after its last look at the queue.
+  for (int look = 0; look < 500 && Node.Listener.getHandlerCount() > 0; ++look)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(Node.Listener.getHandlerCount(), 0u);
+  EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
 }
 
 TEST_F(Handshake, ATypeHandsTheConnectionToItsHandlerWithTheRemoteAddress) {
@@ -280,6 +337,25 @@ TEST_F(Handshake, AMuteAcceptorGetsTwentyAttempts) {
   EXPECT_EQ(acceptor->ConnectionCount(), 20);
 }
 
+TEST_F(Handshake, ADisconnectFromAnotherThreadEndsTheConnectorsAttempts) {
+  // Twenty attempts at a mute acceptor would take twenty seconds.
+  TNetworkTimings timings = ShortTimings();
+  timings.ConnResultWait = 1s;
+  TNetworkNode node(LoopbackSettings(), timings);
+  auto acceptor = TFakePeer::Listen(TPeerScript().Silent());
+  TTcpSocket socket(node.SocketSetup);
+  TMyTcpConn conn(socket);
+  conn.SetConnSocket("127.0.0.1", std::to_string(acceptor->Port()));
+  conn.SetConnType(ConnType::TestConn);
+  auto start = std::chrono::steady_clock::now();
+  auto connecting = std::async(std::launch::async, [&] { return conn.Conn(); });
+  ASSERT_TRUE(acceptor->WaitConnections(1, 5s));
+  socket.Disconnect();
+  EXPECT_FALSE(connecting.get());
+  EXPECT_LT(SecondsSince(start), 4.0);
+  EXPECT_LE(acceptor->ConnectionCount(), 2);
+}
+
 TEST_F(Handshake, TenHandlersServeAtOnceAndTheEleventhWhenOneIsFree) {
   RegisterStalling("Stall");
   std::vector<std::future<bool>> connectors;
@@ -335,6 +411,36 @@ TEST_F(Handshake, AFirstLineOverTheHandshakeBoundIsClosedWithoutAnAnswer) {
       EXPECT_EQ(step.find("ConnEdition"), std::string::npos) << step;
   }
   EXPECT_TRUE(MyTcpUtil::TestConnect(Node.SocketSetup, "127.0.0.1", Port()));
+}
+
+TEST_F(Handshake, ABigStringDoesNotStretchTheHandshake) {
+  // Its content lines would each have the whole read wait, and together
+  // the bulk bound.
+  auto connector = TFakePeer::Connect("127.0.0.1", Node.Listener.getLanPort(),
+                                      TPeerScript()
+                                          .Expect(ConnResultOK)
+                                          .Send("</Sedgewickmarsh_Big_Mark_RevStr_Start>")
+                                          .Send(TcpConnect("26", "TestConn"))
+                                          .Read()
+                                          .Read());
+  ASSERT_TRUE(connector->WaitDone(5s));
+  auto transcript = connector->Transcript();
+  ASSERT_EQ(transcript.size(), 5u);
+  EXPECT_EQ(transcript[3], "< " + ConnEdition("NewEditiion"));
+  EXPECT_EQ(transcript[4], "< closed");
+
+  auto acceptor = TFakePeer::Listen(TPeerScript()
+                                        .Send("</Sedgewickmarsh_Big_Mark_RevStr_Start>")
+                                        .Send(ConnResultOK)
+                                        .Silent());
+  TTcpSocket socket(Node.SocketSetup);
+  TMyTcpConn conn(socket);
+  conn.SetConnSocket("127.0.0.1", std::to_string(acceptor->Port()));
+  conn.SetConnType(ConnType::TestConn);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(conn.Conn());
+  EXPECT_EQ(conn.getConnTime(), TMyTcpConn::MaxConnTime);
+  EXPECT_LT(SecondsSince(start), 2.0) << "each attempt ends at the line that is no answer";
 }
 
 TEST_F(Handshake, TheQueueHoldsSixtyFourAndClosesTheRestAtOnce) {

@@ -285,6 +285,11 @@ int TFakePeer::DoneCount() {
   return Done;
 }
 
+bool TFakePeer::WaitConnections(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(Lock);
+  return Changed.wait_for(lock, timeout, [&] { return Connections >= count; });
+}
+
 int TFakePeer::ConnectionCount() {
   std::lock_guard guard(Lock);
   return Connections;

@@ -63,6 +63,8 @@ public:
   bool WaitDone(std::chrono::milliseconds timeout, int count = 1);
   int DoneCount();
   int ConnectionCount();
+  // Until `count` connections have begun.
+  bool WaitConnections(int count, std::chrono::milliseconds timeout);
   std::vector<std::string> Transcript();
   // What did not go as scripted; empty when all did.
   std::vector<std::string> Failures();
