@@ -5,9 +5,7 @@
 
 namespace vm {
 
-bool TContactArrivalHandle::IsClaimTrue() const {
-  return !Claim.IsLanConn || Claim.Ip == RemoteIp;
-}
+bool TContactArrivalHandle::IsClaimTrue() const { return !Claim.IsLanConn || Claim.Ip == RemoteIp; }
 
 void TContactArrivalHandle::AddPc() {
   NetworkPcApi::AddItem(Context.Model, Claim.PcID, Claim.PcName);

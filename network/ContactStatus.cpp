@@ -6,8 +6,8 @@ namespace vm {
 
 void TTraceContactStatus::SetConnInfo(const std::string &PcID, const std::string &Ip,
                                       bool IsLanConn, bool IsConnect, const std::string &Port) {
-  TDebugLock::Global().Debug("Conn Status", PcID + (IsLanConn ? " LAN " : " Internet ") + Ip +
-                                                ":" + Port + (IsConnect ? " reached" : " failed"));
+  TDebugLock::Global().Debug("Conn Status", PcID + (IsLanConn ? " LAN " : " Internet ") + Ip + ":" +
+                                                Port + (IsConnect ? " reached" : " failed"));
 }
 
 void TTraceContactStatus::SetLanSocketSuccess() {

@@ -8,15 +8,14 @@
 
 namespace vm {
 
-bool TMasterSendHandle::ConnTo(const std::string &ConnIp, const std::string &ConnPort,
-                               bool IsLan) {
+bool TMasterSendHandle::ConnTo(const std::string &ConnIp, const std::string &ConnPort, bool IsLan) {
   if (Sockets.IsStopped())
     return false;
   IsLanConn = IsLan;
   Ip = ConnIp;
   Port = ConnPort;
-  TcpSocket = std::make_unique<TWatchedSocket>(Sockets,
-                                               std::make_unique<TTcpSocket>(Context.SocketSetup));
+  TcpSocket =
+      std::make_unique<TWatchedSocket>(Sockets, std::make_unique<TTcpSocket>(Context.SocketSetup));
   TTcpSocket &socket = **TcpSocket;
   TMyTcpConn conn(socket);
   conn.SetConnSocket(Ip, Port);

@@ -68,7 +68,8 @@ bool TMyMasterSendHandler::AddMasterSend(std::unique_ptr<TMasterSendInfo> Master
 }
 
 bool TMyMasterSendHandler::AddMasterBusySend(std::unique_ptr<TMasterSendConnInfo> MasterSendInfo) {
-  MasterSendInfo->SetSendTime(std::chrono::steady_clock::now() + Context.SocketSetup.Timings.ContactBusyRetry);
+  MasterSendInfo->SetSendTime(std::chrono::steady_clock::now() +
+                              Context.SocketSetup.Timings.ContactBusyRetry);
   return AddMasterSend(std::move(MasterSendInfo));
 }
 

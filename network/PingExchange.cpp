@@ -52,8 +52,7 @@ bool RunJoinHalf(TGroupLinkHalves &LinkHalves, TJoinHalf Half, TWatchedSocket &S
 // ---- the pinging side -------------------------------------------------------------
 
 TPingSendHandle::TPingSendHandle(const TContactContext &Context, TWatchedSocket &Socket,
-                                 std::string PcID, std::string Ip, std::string Port,
-                                 bool IsLanConn)
+                                 std::string PcID, std::string Ip, std::string Port, bool IsLanConn)
     : Context(Context), Socket(Socket), PcID(std::move(PcID)), Ip(std::move(Ip)),
       Port(std::move(Port)), IsLanConn(IsLanConn) {}
 

@@ -87,7 +87,8 @@ TEST_F(ContactExchange, ThePingingSideRecordsTheAnswerAndJoinsTheServerItPinged)
                                     .Send(JLine("RevPing_IsClient", "-1"))
                                     .Read());
   const std::string peerPort = std::to_string(peer->Port());
-  Self.Sender.AddMasterSend(std::make_unique<TMasterSendLanPingInfo>(PeerID, "127.0.0.1", peerPort));
+  Self.Sender.AddMasterSend(
+      std::make_unique<TMasterSendLanPingInfo>(PeerID, "127.0.0.1", peerPort));
   ExpectAllAsScripted(*peer);
   // Its own LAN address, the election data, and the client half that the
   // fake link does not take: the socket is freed.
@@ -146,7 +147,8 @@ TEST_F(ContactExchange, ThePingedSideRecordsAClaimedLanAddressOnlyWhenItIsTheRem
 
 TEST_F(ContactExchange, ConfirmConnectTellsWhoReachedWhichAddress) {
   NetworkPcApi::AddItem(Self.Node.Model, PeerID, "name-" + PeerID);
-  auto peer = TFakePeer::Listen(ContactAcceptor(PeerID).Read().Read().Read().Read().Read().Read().Read());
+  auto peer =
+      TFakePeer::Listen(ContactAcceptor(PeerID).Read().Read().Read().Read().Read().Read().Read());
   const std::string peerPort = std::to_string(peer->Port());
   Self.Sender.AddMasterSend(
       std::make_unique<TMasterSendConfirmConnectInfo>(PeerID, "127.0.0.1", peerPort, "", ""));
@@ -165,7 +167,8 @@ TEST_F(ContactExchange, ConfirmConnectIsRecordedWithTheSameAddressRule) {
     std::string IsLanConn;
     bool IsRecorded;
   };
-  const TCase cases[] = {{"127.0.0.1", "-1", true}, {"127.0.0.9", "-1", false}, {"203.0.113.5", "0", true}};
+  const TCase cases[] = {
+      {"127.0.0.1", "-1", true}, {"127.0.0.9", "-1", false}, {"203.0.113.5", "0", true}};
   int contact = 0;
   for (const auto &c : cases) {
     const std::string pcID = "PEER000" + std::to_string(++contact);
@@ -184,23 +187,24 @@ TEST_F(ContactExchange, ConfirmConnectIsRecordedWithTheSameAddressRule) {
     EXPECT_EQ(MyNetPcInfoReadUtil::ReadIp(NetPcInfo(), pcID), c.IsRecorded ? c.ClaimedIp : "")
         << c.ClaimedIp;
   }
-  EXPECT_EQ(Self.Status.Rows(), (std::vector<std::string>{"LAN socket reached", "LAN socket reached",
-                                                          "Internet socket reached"}));
+  EXPECT_EQ(Self.Status.Rows(),
+            (std::vector<std::string>{"LAN socket reached", "LAN socket reached",
+                                      "Internet socket reached"}));
 }
 
 TEST_F(ContactExchange, AnotherComputerAtTheLanAddressFailsThereAndTheInternetAddressIsTried) {
   NetworkPcApi::AddItem(Self.Node.Model, PeerID, "name-" + PeerID);
   auto stranger = TFakePeer::Listen(ContactAcceptor("OTHER001", false).Read());
-  auto peer = TFakePeer::Listen(ContactAcceptor(PeerID)
-                                    .Expect(JLine("SearchServerType", "Ping"))
-                                    .Expect(PingBody("SSSS0001", "198.51.100.7", "7582", false, 0,
-                                                     "45382.5", 17))
-                                    .Send(Ping2Body(0, "45382.5", 1))
-                                    .Read()
-                                    .Read()
-                                    .Send(JLine("RevPing_IsServer", "0"))
-                                    .Send(JLine("RevPing_IsClient", "0"))
-                                    .Read());
+  auto peer = TFakePeer::Listen(
+      ContactAcceptor(PeerID)
+          .Expect(JLine("SearchServerType", "Ping"))
+          .Expect(PingBody("SSSS0001", "198.51.100.7", "7582", false, 0, "45382.5", 17))
+          .Send(Ping2Body(0, "45382.5", 1))
+          .Read()
+          .Read()
+          .Send(JLine("RevPing_IsServer", "0"))
+          .Send(JLine("RevPing_IsClient", "0"))
+          .Read());
   const std::string peerPort = std::to_string(peer->Port());
   Self.Sender.AddMasterSend(std::make_unique<TMasterSendInternetPingInfo>(
       PeerID, "127.0.0.1", std::to_string(stranger->Port()), "127.0.0.1", peerPort));
@@ -227,9 +231,9 @@ TEST_F(ContactExchange, AComputerReachedAtNeitherAddressIsRecordedAsFailedAtBoth
       PeerID, "127.0.0.1", std::to_string(lanPort), "127.0.0.1", std::to_string(internetPort)));
   ASSERT_TRUE(Self.Status.WaitRows(2, 10s));
   EXPECT_EQ(Self.Status.Rows(),
-            (std::vector<std::string>{PeerID + " LAN 127.0.0.1:" + std::to_string(lanPort) + " failed",
-                                      PeerID + " Internet 127.0.0.1:" +
-                                          std::to_string(internetPort) + " failed"}));
+            (std::vector<std::string>{
+                PeerID + " LAN 127.0.0.1:" + std::to_string(lanPort) + " failed",
+                PeerID + " Internet 127.0.0.1:" + std::to_string(internetPort) + " failed"}));
 }
 
 // ---- direct connection ----------------------------------------------------------
@@ -282,12 +286,11 @@ TEST_F(ContactExchange, TheSecurityIDsOfBothSidesDecide) {
     const std::vector<std::string> tail(transcript.end() - 3, transcript.end());
     // Not joined to a server: a match ends after saying so.
     const std::vector<std::string> expected =
-        c.Result == "OK" ? std::vector<std::string>{"< " + JLine("SecurityIDResult", "OK"),
-                                                    "< " + JLine("IsConnectToServer_Confirm", "0"),
-                                                    "< closed"}
-                         : std::vector<std::string>{transcript.end()[-3],
-                                                    "< " + JLine("SecurityIDResult", c.Result),
-                                                    "< closed"};
+        c.Result == "OK"
+            ? std::vector<std::string>{"< " + JLine("SecurityIDResult", "OK"),
+                                       "< " + JLine("IsConnectToServer_Confirm", "0"), "< closed"}
+            : std::vector<std::string>{transcript.end()[-3],
+                                       "< " + JLine("SecurityIDResult", c.Result), "< closed"};
     EXPECT_EQ(tail, expected) << c.Name;
   }
 }

@@ -52,9 +52,8 @@ public:
   TServerAddress getServer() override { return Server; }
   void SendAdvancePcConn(const std::string &ServerPcID, const TAdvancePcConnInfo &Info) override {
     std::lock_guard guard(Lock);
-    Advanced.push_back(ServerPcID + " " + Info.ConnPcID + " " + Info.ConnPcName + " " +
-                       Info.LanIp + ":" + Info.LanPort + " " + Info.InternetIp + ":" +
-                       Info.InternetPort);
+    Advanced.push_back(ServerPcID + " " + Info.ConnPcID + " " + Info.ConnPcName + " " + Info.LanIp +
+                       ":" + Info.LanPort + " " + Info.InternetIp + ":" + Info.InternetPort);
   }
 
   // "server taken", "client failed", ...
@@ -193,8 +192,8 @@ public:
   TWaitingLineSink Lines;
   std::string Digest;
   uint32_t Challenge = 123456789;
-  TContactContext Context{Node.Model, Node.SocketSetup, Halves, Status, [this] { return Digest; },
-                          [this] { return Challenge; }};
+  TContactContext Context{Node.Model, Node.SocketSetup,          Halves,
+                          Status,     [this] { return Digest; }, [this] { return Challenge; }};
   TMyMasterSendHandler Sender{Context};
   TMyMasterReceiveHandler Receiver{Context};
 };
