@@ -128,14 +128,17 @@ void TMyMasterSendHandler::ConnectClient(const TMasterConnClientInfo &MasterSend
 
 void TMyMasterSendHandler::SendConn(std::unique_ptr<TMasterSendConnInfo> MasterSendInfo) {
   TDebugLock::Global().Debug("HandleSend: " + MasterSendInfo->getClassName());
-  TMasterSendHandle handle(Context, Sockets, *MasterSendInfo);
-  if (handle.Update() != TMasterSendHandle::TResult::Busy)
-    return;
-  MasterSendInfo->AddBusyCount();
-  if (MasterSendInfo->getBusyCount() > MaxBusyRetries) {
-    handle.SetConnFailed();
-    return;
+  {
+    TMasterSendHandle handle(Context, Sockets, *MasterSendInfo);
+    if (handle.Update() != TMasterSendHandle::TResult::Busy)
+      return;
+    MasterSendInfo->AddBusyCount();
+    if (MasterSendInfo->getBusyCount() > MaxBusyRetries) {
+      handle.SetConnFailed();
+      return;
+    }
   }
+  // Queued again only once the attempt has let go of it.
   AddMasterBusySend(std::move(MasterSendInfo));
 }
 
