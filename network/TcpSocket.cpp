@@ -103,15 +103,7 @@ bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port, uint64_
     std::lock_guard guard(FdLock);
     Fd = fd;
   }
-  // A computer that listens on one address speaks from it too, so the
-  // others see it at the address it is known by.
-  const std::string &own = MySetup.Settings.ListenAddress;
-  sockaddr_storage source{};
-  unsigned sourceLength = 0;
-  if (own != TNetworkSettings::AnyAddress && own != "::" &&
-      MySocketAddress::Parse(own, "0", true, source, sourceLength) &&
-      source.ss_family == address.ss_family &&
-      ::bind(fd, reinterpret_cast<const sockaddr *>(&source), sourceLength) != 0) {
+  if (!BindSource(fd, address.ss_family)) {
     Close();
     return false;
   }
@@ -148,6 +140,21 @@ bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port, uint64_
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Adopt(fd);
   return true;
+}
+
+bool TTcpSocket::BindSource(int fd, int Family) {
+  const std::string &source = MySetup.Settings.ListenAddress;
+  sockaddr_storage address{};
+  unsigned length = 0;
+  if (!MySocketAddress::Parse(source, "0", true, address, length) || address.ss_family != Family)
+    return true;
+  const bool isAny =
+      Family == AF_INET
+          ? reinterpret_cast<const sockaddr_in &>(address).sin_addr.s_addr == htonl(INADDR_ANY)
+          : IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr);
+  if (isAny)
+    return true;
+  return ::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
 }
 
 TTcpSocket::TRead TTcpSocket::WaitReadable(TDeadline deadline) {
