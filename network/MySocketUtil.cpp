@@ -72,6 +72,12 @@ std::string MySocketUtil::RevData(TTcpSocket &Socket, TDuration WaitTime) {
   return ExpandBigString(Socket, std::move(text));
 }
 
+std::string MySocketUtil::RevLine(TTcpSocket &Socket, TDuration WaitTime) {
+  std::string text;
+  ReadLineText(Socket, WaitTime, text);
+  return text;
+}
+
 std::string MySocketUtil::RevString(TTcpSocket &Socket) {
   return RevData(Socket, Socket.Setup().Timings.ReadWait);
 }

@@ -62,6 +62,9 @@ public:
   static std::string RevData(TTcpSocket &Socket, TDuration WaitTime);
   // One line; a big string is read whole.
   static std::string RevString(TTcpSocket &Socket);
+  // One line within WaitTime, not logged, taken as it is: a big-string
+  // marker is a line like any other (links carry control lines only).
+  static std::string RevLine(TTcpSocket &Socket, TDuration WaitTime);
   static int32_t RevIntData(TTcpSocket &Socket);
   static int64_t RevInt64Data(TTcpSocket &Socket);
   static bool RevBoolData(TTcpSocket &Socket);

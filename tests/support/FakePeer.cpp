@@ -280,6 +280,11 @@ bool TFakePeer::WaitDone(std::chrono::milliseconds timeout, int count) {
          Done >= count;
 }
 
+bool TFakePeer::WaitLines(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(Lock);
+  return Changed.wait_for(lock, timeout, [&] { return Lines.size() >= count; });
+}
+
 int TFakePeer::DoneCount() {
   std::lock_guard guard(Lock);
   return Done;

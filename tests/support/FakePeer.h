@@ -61,6 +61,8 @@ public:
   uint16_t Port() const { return ListenPort; }
   // Until the script has run to its end on `count` connections.
   bool WaitDone(std::chrono::milliseconds timeout, int count = 1);
+  // Until the transcript holds `count` lines.
+  bool WaitLines(size_t count, std::chrono::milliseconds timeout);
   int DoneCount();
   int ConnectionCount();
   std::vector<std::string> Transcript();
