@@ -74,6 +74,10 @@ TPeerScript &TPeerScript::Silent() {
   Steps.push_back({TStep::Silent, {}});
   return *this;
 }
+TPeerScript &TPeerScript::Stall() {
+  Steps.push_back({TStep::Stall, {}});
+  return *this;
+}
 TPeerScript &TPeerScript::Within(std::chrono::milliseconds wait) {
   Wait = wait;
   return *this;
@@ -259,6 +263,21 @@ void TFakePeer::RunScript(int fd) {
       while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0 || (n < 0 && errno == EINTR)) {
       }
       Record("< closed");
+      break;
+    }
+    case TPeerScript::TStep::Stall: {
+      Record("< stalled");
+      while (true) {
+        pollfd waiting{fd, POLLRDHUP, 0};
+        int ready = ::poll(&waiting, 1, 100);
+        if (ready < 0 && errno != EINTR)
+          break;
+        if (ready > 0 && (waiting.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+          break;
+        std::lock_guard guard(Lock);
+        if (IsStopping)
+          break;
+      }
       break;
     }
     }
