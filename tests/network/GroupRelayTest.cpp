@@ -497,9 +497,10 @@ TEST(GroupLinks, AClientWhoseSendListOverflowsDropsItsLinkAndTheNetworkRestarts)
   auto socket = std::make_unique<TTcpSocket>(client.Node.SocketSetup);
   ASSERT_TRUE(socket->Connect("127.0.0.2", std::to_string(server->Port())));
   ASSERT_TRUE(client.Node.Client.ConnectServer(socket));
-  const std::string padding(4000, 'p');
+  // Fewer bytes than the writer's byte bound: the line count drops it.
+  const std::string padding(2000, 'p');
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 40000 && client.Links.RestartCount() == 0; ++i)
+  for (int i = 0; i < 20000 && client.Links.RestartCount() == 0; ++i)
     client.Note(padding);
   EXPECT_EQ(client.Links.WaitRestarts(1, 5s).size(), 1u);
   EXPECT_LT(SecondsSince(start), 10.0);
