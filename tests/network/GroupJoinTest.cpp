@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vm {
 namespace {
 
@@ -195,6 +197,25 @@ TEST_F(ServerJoin, AClientSilentAtAnyStepRunsOutTheReadWaitAndMakesNoLink) {
     EXPECT_EQ(AfterFailure(*peer, socket), c.Transcript) << c.Name;
   }
   EXPECT_EQ(Node.Server.getClientCount(), 0);
+}
+
+TEST_F(ServerJoin, APcIDCanJoinAgainOnceItsLinkHasEnded) {
+  auto first = TFakePeer::Listen(ClientUpToCheck("R1")
+                                     .Expect(J("IsExistClient", "0"))
+                                     .Send(J("PcID_Enter", "R1"))
+                                     .Expect(ServerInfoLine)
+                                     .Close());
+  auto socket = ConnectTo(*first);
+  ASSERT_TRUE(Node.Server.ConnectClient(socket));
+  ASSERT_TRUE(first->WaitDone(5s));
+  for (int i = 0; i < 1000 && Node.Server.IsLinked("R1"); ++i)
+    std::this_thread::sleep_for(2ms);
+  EXPECT_FALSE(Node.Server.IsLinked("R1")) << "the ended link is gone";
+  auto again = TFakePeer::Listen(WholeClient("R1"));
+  auto secondSocket = ConnectTo(*again);
+  EXPECT_TRUE(Node.Server.ConnectClient(secondSocket));
+  EXPECT_TRUE(Node.Server.IsLinked("R1"));
+  EXPECT_EQ(Node.Server.getClientCount(), 1);
 }
 
 TEST_F(ServerJoin, AJoinIDMustBeWellFormed) {
