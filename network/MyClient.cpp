@@ -10,16 +10,6 @@
 
 namespace vm {
 
-namespace {
-
-namespace JoinKey {
-constexpr const char *IsConnectToServer = "IsConnectToServer";
-constexpr const char *PcIDCheck = "PcID_Check";
-constexpr const char *PcIDEnter = "PcID_Enter";
-} // namespace JoinKey
-
-} // namespace
-
 // ---- receive thread ---------------------------------------------------------------
 
 TClientRevMsgThread::TClientRevMsgThread(TMyClient &Client, TTcpSocket &Socket,

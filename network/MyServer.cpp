@@ -14,15 +14,6 @@ namespace vm {
 
 namespace {
 
-// The join's key/value lines.
-namespace JoinKey {
-constexpr const char *IsServer = "IsServer";
-constexpr const char *IsConnectToServer = "IsConnectToServer";
-constexpr const char *PcIDCheck = "PcID_Check";
-constexpr const char *IsExistClient = "IsExistClient";
-constexpr const char *PcIDEnter = "PcID_Enter";
-} // namespace JoinKey
-
 TLinkSendThread::TLine SharedLine(std::string Text) {
   return std::make_shared<const std::string>(std::move(Text));
 }

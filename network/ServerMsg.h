@@ -19,6 +19,15 @@ inline constexpr const char *SendAll = "SendClientMsg_SendAll";
 inline constexpr const char *ServerInfo = "ServerInfo";
 } // namespace ServerMsgType
 
+// The key/value lines of the join.
+namespace JoinKey {
+inline constexpr const char *IsServer = "IsServer";
+inline constexpr const char *IsConnectToServer = "IsConnectToServer";
+inline constexpr const char *PcIDCheck = "PcID_Check";
+inline constexpr const char *IsExistClient = "IsExistClient";
+inline constexpr const char *PcIDEnter = "PcID_Enter";
+} // namespace JoinKey
+
 // Bound to the node it is made on and, on the server, to the PC ID of the
 // link it came on.
 class TSendClientMsgBase : public TMsgBase {

@@ -22,6 +22,18 @@ std::string J(const std::string &key, const std::string &value) {
   return MyWireJson::getMsg(key, value);
 }
 
+std::vector<std::string> plus(std::vector<std::string> lines, std::vector<std::string> more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+// One way a join goes: the peer's script and the transcript it leaves.
+struct TJoinCase {
+  std::string Name;
+  TPeerScript Script;
+  std::vector<std::string> Transcript;
+};
+
 TNetworkTimings JoinTimings() {
   TNetworkTimings timings = ShortTimings();
   timings.ReadWait = 500ms;
@@ -132,28 +144,18 @@ TEST_F(ServerJoin, EachFailureLeavesTheConnectionToTheCallerAndMakesNoLink) {
   auto firstSocket = ConnectTo(*first);
   ASSERT_TRUE(Node.Server.ConnectClient(firstSocket));
 
-  const auto upToCheck = [](const std::string &pcID) { return ClientLinesUpToCheck(pcID); };
-  const auto plus = [](std::vector<std::string> lines, std::vector<std::string> more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
-  };
-  struct TCase {
-    std::string Name;
-    TPeerScript Script;
-    std::vector<std::string> Transcript;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<TJoinCase> cases = {
       {"already joined elsewhere",
        TPeerScript().Within(5s).Expect(J("IsServer", "-1")).Send(J("IsConnectToServer", "-1")).Read(),
        {"< " + J("IsServer", "-1"), "> " + J("IsConnectToServer", "-1"), "< closed"}},
       {"a PC ID with a link", ClientUpToCheck("X1").Expect(J("IsExistClient", "-1")).Read(),
-       plus(upToCheck("X1"), {"< " + J("IsExistClient", "-1"), "< closed"})},
+       plus(ClientLinesUpToCheck("X1"), {"< " + J("IsExistClient", "-1"), "< closed"})},
       {"entered with another PC ID",
        ClientUpToCheck("X2").Expect(J("IsExistClient", "0")).Send(J("PcID_Enter", "X3")).Read(),
-       plus(upToCheck("X2"),
+       plus(ClientLinesUpToCheck("X2"),
             {"< " + J("IsExistClient", "0"), "> " + J("PcID_Enter", "X3"), "< closed"})},
   };
-  for (const TCase &c : cases) {
+  for (const TJoinCase &c : cases) {
     auto peer = TFakePeer::Listen(c.Script);
     auto socket = ConnectTo(*peer);
     EXPECT_FALSE(Node.Server.ConnectClient(socket)) << c.Name;
@@ -166,17 +168,7 @@ TEST_F(ServerJoin, EachFailureLeavesTheConnectionToTheCallerAndMakesNoLink) {
 }
 
 TEST_F(ServerJoin, AClientSilentAtAnyStepRunsOutTheReadWaitAndMakesNoLink) {
-  const auto upToCheck = [](const std::string &pcID) { return ClientLinesUpToCheck(pcID); };
-  const auto plus = [](std::vector<std::string> lines, std::vector<std::string> more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
-  };
-  struct TCase {
-    std::string Name;
-    TPeerScript Script;
-    std::vector<std::string> Transcript;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<TJoinCase> cases = {
       {"silent after the server's first line",
        TPeerScript().Within(5s).Expect(J("IsServer", "-1")).Read(),
        {"< " + J("IsServer", "-1"), "< closed"}},
@@ -186,9 +178,9 @@ TEST_F(ServerJoin, AClientSilentAtAnyStepRunsOutTheReadWaitAndMakesNoLink) {
        {"< " + J("IsServer", "-1"), "> " + J("IsConnectToServer", "0"),
         "< " + J("IsExistClient", "-1")}},
       {"silent after IsExistClient", ClientUpToCheck("X4").Expect(J("IsExistClient", "0")).Read(),
-       plus(upToCheck("X4"), {"< " + J("IsExistClient", "0"), "< closed"})},
+       plus(ClientLinesUpToCheck("X4"), {"< " + J("IsExistClient", "0"), "< closed"})},
   };
-  for (const TCase &c : cases) {
+  for (const TJoinCase &c : cases) {
     auto peer = TFakePeer::Listen(c.Script);
     auto socket = ConnectTo(*peer);
     const auto start = std::chrono::steady_clock::now();
@@ -304,16 +296,7 @@ TEST_F(ClientJoin, AJoinThatSucceedsStandsAsTheLinkAndAnnouncesThisComputer) {
 }
 
 TEST_F(ClientJoin, EachFailureLeavesTheConnectionToTheCallerAndJoinsNothing) {
-  const auto plus = [](std::vector<std::string> lines, std::vector<std::string> more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
-  };
-  struct TCase {
-    std::string Name;
-    TPeerScript Script;
-    std::vector<std::string> Transcript;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<TJoinCase> cases = {
       {"the other side is not server",
        TPeerScript().Within(5s).Send(J("IsServer", "0")).Read(),
        {"> " + J("IsServer", "0"), "< closed"}},
@@ -335,7 +318,7 @@ TEST_F(ClientJoin, EachFailureLeavesTheConnectionToTheCallerAndJoinsNothing) {
        plus(ServerLinesUpToCheck(), {"> " + J("IsExistClient", "0"), "< " + J("PcID_Enter", "C1"),
                                      "> " + J("Other", "x"), "< closed"})},
   };
-  for (const TCase &c : cases) {
+  for (const TJoinCase &c : cases) {
     auto peer = TFakePeer::Listen(c.Script);
     auto socket = ConnectTo(*peer);
     EXPECT_FALSE(Node.Client.ConnectServer(socket)) << c.Name;

@@ -525,12 +525,6 @@ TEST(GroupChild, DISABLED_JoinsTheServerNamedByTheEnvironment) {
   node.StopRun();
 }
 
-std::string SelfPath() {
-  char path[4096];
-  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-  return size > 0 ? std::string(path, static_cast<size_t>(size)) : std::string();
-}
-
 TEST(GroupLinks, AStoppedClientProcessIsDroppedAfterTheReadWaitAndTheOthersAreTold) {
   TGroup group;
   TChildProcess child(SelfPath(),

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vm::test {
@@ -208,6 +209,13 @@ private:
   std::vector<std::string> CloudPaths;
   std::vector<std::string> Noted;
 };
+
+// This test program, to run one of its disabled tests in a child.
+inline std::string SelfPath() {
+  char path[4096];
+  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+  return size > 0 ? std::string(path, static_cast<size_t>(size)) : std::string();
+}
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

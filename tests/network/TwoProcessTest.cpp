@@ -94,12 +94,6 @@ TEST(NetworkChild, DISABLED_RunsANodeOn127002) {
   node.StopRun();
 }
 
-std::string SelfPath() {
-  char path[4096];
-  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-  return size > 0 ? std::string(path, static_cast<size_t>(size)) : std::string();
-}
-
 TEST(TwoProcesses, ExchangeLinesAndRawDataAndSeeTheKillAtOnce) {
   TChildProcess child(SelfPath(),
                       {"--gtest_also_run_disabled_tests",
