@@ -2,6 +2,7 @@
 
 #include "app/AppTrace.h"
 #include "app/NetPcInfoModelReader.h"
+#include "app/NetworkTimerLink.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
@@ -20,6 +21,7 @@
 #include "foundation/ProgramFiles.h"
 #include "network/ComputerID.h"
 #include "network/NetworkNode.h"
+#include "network/NetworkStandIns.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -117,6 +119,17 @@ public:
 
 private:
   TVaultmoorObjects &Objects;
+};
+
+// What the network node links to: the program's timer, and stand-ins for
+// the run loop, the storage folders, the mobile box and the contacts until
+// those are built.
+struct TProgramNetworkLinks {
+  explicit TProgramNetworkLinks(TMyTimerHandler &timer) : Timer(timer) {}
+  TNetworkNodeLinks Links() { return StandIns.Links(Timer); }
+
+  TNetworkTimerLink Timer;
+  TNetworkStandIns StandIns;
 };
 
 } // namespace
@@ -292,9 +305,15 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // computer model.
       {NetworkNode,
        [](TVaultmoorObjects &o) {
+         auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
+         if (!timer)
+           throw std::logic_error("the network node needs the timer");
+         auto &links = o.Make(NetworkNodeLinks, std::make_unique<TProgramNetworkLinks>(*timer));
          auto &node = o.Make(NetworkNode,
-                             std::make_unique<TNetworkNode>(TNetworkSettings::Program(
-                                 MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile))),
+                             std::make_unique<TNetworkNode>(
+                                 TNetworkSettings::Program(MyAppDataUtil::getPath() +
+                                                           std::string(ProgramFiles::SettingFile)),
+                                 links.Links()),
                              [](TNetworkNode &node) { node.StopRun(); });
          node.Model.PcInfo.PcID.Set(MyComputerID::get());
          node.Model.PcInfo.PcName.Set(MyComputerName::get(node.Environment));
@@ -397,6 +416,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
       VaultmoorSlot::NetPcInfoReaderLink,
       VaultmoorSlot::NetworkNode,
+      VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",
       "MyRestoreDownConnectHandler",
       "MyRestorePreviewHandler",

@@ -242,6 +242,7 @@ inline constexpr const char *BackupJobQueueLink = "BackupJobQueueLink";
 inline constexpr const char *MyBackupInfo = "MyBackupInfo";
 inline constexpr const char *MyBackupCopyRemoveHandler = "MyBackupCopyRemoveHandler";
 inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
+inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";
 inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 } // namespace VaultmoorSlot

@@ -63,9 +63,9 @@ public:
   // One line; a big string is read whole.
   static std::string RevString(TTcpSocket &Socket);
   // One line as it came within WaitTime, not logged: a big string's start
-  // marker is the line itself. The opening handshake reads this way, so
-  // that a connection keeps to the handshake's bound and wait until it is
-  // accepted.
+  // marker is a line like any other. The opening handshake and the group
+  // links (control lines only) read this way, so a connection keeps to
+  // the bound and the wait of the exchange it is in.
   static std::string RevLine(TTcpSocket &Socket, TDuration WaitTime);
   static int32_t RevIntData(TTcpSocket &Socket);
   static int64_t RevInt64Data(TTcpSocket &Socket);

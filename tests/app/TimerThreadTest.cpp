@@ -1,10 +1,12 @@
 // The timer on a manual clock: each tick is one call of the walk, so
 // nothing here waits for real seconds.
 
+#include "app/NetworkTimerLink.h"
 #include "app/TimerThread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
@@ -278,6 +280,35 @@ TEST(TimerHandler, AJobAskedForNowRunsAtOnceNotAtTheNextTick) {
   EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready)
       << "it waited for the hour-long tick";
   handler.StopRun();
+}
+
+TEST(NetworkTimerLink, TheNodesJobsRunOnTheTimerAtPeriodsRoundedUpToWholeSeconds) {
+  struct TCase {
+    std::chrono::milliseconds Interval;
+    int Seconds;
+  };
+  for (const TCase &c : {TCase{20000ms, 20}, TCase{1500ms, 2}, TCase{1ms, 1}, TCase{0ms, 1}})
+    EXPECT_EQ(TNetworkTimerLink::getSecondInterval(c.Interval), c.Seconds) << c.Interval.count();
+
+  TManualClock clock;
+  TMyTimerHandler timer(clock, std::chrono::hours(1));
+  TNetworkTimerLink link(timer);
+  int beats = 0;
+  link.SetJob("ClientHeartBeat", [&] { ++beats; });
+  link.AddTimer("ClientHeartBeat", 20000ms);
+  auto entries = timer.getTimerData();
+  auto entry = std::find_if(entries.begin(), entries.end(),
+                            [](const auto &e) { return e.HandleType == "ClientHeartBeat"; });
+  ASSERT_NE(entry, entries.end());
+  EXPECT_EQ(entry->SecondInterval, 20);
+  clock.Advance(20s);
+  timer.CheckTimers();
+  EXPECT_EQ(beats, 1);
+  link.RemoveTimer("ClientHeartBeat");
+  clock.Advance(20s);
+  timer.CheckTimers();
+  EXPECT_EQ(beats, 1);
+  timer.StopRun();
 }
 
 } // namespace

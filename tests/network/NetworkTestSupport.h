@@ -1,14 +1,21 @@
 #pragma once
 // What the network tests share: a computer on loopback with short times,
-// and a sink that keeps what the line logs are given.
+// its own timer and links that record what they are asked, and a sink that
+// keeps what the line logs are given.
 
 #include "network/LineLog.h"
+#include "network/NetworkNodeLinks.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vm::test {
@@ -52,6 +59,163 @@ private:
   std::mutex Lock;
   std::vector<std::string> Seen;
 };
+
+// A timer of one node: its own thread runs each entry's job at the
+// entry's period, in milliseconds; RunNow runs a job on the caller's
+// thread.
+class TTestTimer final : public TNetworkTimer {
+public:
+  TTestTimer() : Worker([this] { Run(); }) {}
+  ~TTestTimer() override {
+    {
+      std::lock_guard guard(Lock);
+      IsStopping = true;
+    }
+    Changed.notify_all();
+    Worker.join();
+  }
+
+  void SetJob(const std::string &name, std::function<void()> job) override {
+    std::lock_guard guard(Lock);
+    Jobs[name] = std::move(job);
+  }
+  void AddTimer(const std::string &name, TDuration interval) override {
+    std::lock_guard guard(Lock);
+    Entries[name] = {interval, TSteady::now() + interval};
+    Changed.notify_all();
+  }
+  // Returns once a run of that job has ended.
+  void RemoveTimer(const std::string &name) override {
+    std::unique_lock lock(Lock);
+    Entries.erase(name);
+    Changed.wait(lock, [&] { return Running != name; });
+  }
+  bool HasTimer(const std::string &name) {
+    std::lock_guard guard(Lock);
+    return Entries.count(name) != 0;
+  }
+  // The job of an entry that exists; false when there is none.
+  bool RunNow(const std::string &name) {
+    std::function<void()> job;
+    {
+      std::lock_guard guard(Lock);
+      if (!Entries.count(name) || !Jobs.count(name))
+        return false;
+      job = Jobs[name];
+    }
+    job();
+    return true;
+  }
+
+private:
+  using TSteady = std::chrono::steady_clock;
+  struct TEntry {
+    TDuration Interval;
+    TSteady::time_point Due;
+  };
+
+  void Run() {
+    std::unique_lock lock(Lock);
+    while (!IsStopping) {
+      auto next = TSteady::now() + 1h;
+      std::string due;
+      for (auto &[name, entry] : Entries) {
+        if (entry.Due <= TSteady::now() && due.empty())
+          due = name;
+        next = std::min(next, entry.Due);
+      }
+      if (due.empty()) {
+        Changed.wait_until(lock, next);
+        continue;
+      }
+      Entries[due].Due = TSteady::now() + Entries[due].Interval;
+      auto job = Jobs[due];
+      Running = due;
+      lock.unlock();
+      if (job)
+        job();
+      lock.lock();
+      Running.clear();
+      Changed.notify_all();
+    }
+  }
+
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::map<std::string, std::function<void()>> Jobs;
+  std::map<std::string, TEntry> Entries;
+  std::string Running;
+  bool IsStopping = false;
+  std::thread Worker;
+};
+
+// Everything a node links to, recording what it is asked.
+class TTestLinks final : public TNetworkRestart,
+                         public TCloudPathReader,
+                         public TMobileBoxOnline,
+                         public TConfirmConnectQueue {
+public:
+  using TSteady = std::chrono::steady_clock;
+
+  TNetworkNodeLinks Links() { return {Timer, *this, *this, *this, *this}; }
+
+  void RestartNetwork() override {
+    std::lock_guard guard(Lock);
+    Restarts.push_back(TSteady::now());
+    Changed.notify_all();
+  }
+  std::vector<std::string> ReadCloudPathList() override {
+    std::lock_guard guard(Lock);
+    return CloudPaths;
+  }
+  void MobileDeviceOnline(const std::string &pcID) override { Note("mobile " + pcID); }
+  void AddConfirmConnect(const std::string &pcID, const std::string &lanIp,
+                         const std::string &lanPort, const std::string &internetIp,
+                         const std::string &internetPort) override {
+    Note("confirm " + pcID + " " + lanIp + ":" + lanPort + " " + internetIp + ":" + internetPort);
+  }
+
+  void SetCloudPaths(std::vector<std::string> paths) {
+    std::lock_guard guard(Lock);
+    CloudPaths = std::move(paths);
+  }
+  // The times restarts were asked at, once `count` have been or the wait is
+  // up.
+  std::vector<TSteady::time_point> WaitRestarts(size_t count, std::chrono::milliseconds wait) {
+    std::unique_lock lock(Lock);
+    Changed.wait_for(lock, wait, [&] { return Restarts.size() >= count; });
+    return Restarts;
+  }
+  size_t RestartCount() {
+    std::lock_guard guard(Lock);
+    return Restarts.size();
+  }
+  std::vector<std::string> Notes() {
+    std::lock_guard guard(Lock);
+    return Noted;
+  }
+
+  TTestTimer Timer;
+
+private:
+  void Note(std::string text) {
+    std::lock_guard guard(Lock);
+    Noted.push_back(std::move(text));
+  }
+
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<TSteady::time_point> Restarts;
+  std::vector<std::string> CloudPaths;
+  std::vector<std::string> Noted;
+};
+
+// This test program, to run one of its disabled tests in a child.
+inline std::string SelfPath() {
+  char path[4096];
+  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+  return size > 0 ? std::string(path, static_cast<size_t>(size)) : std::string();
+}
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -74,7 +74,8 @@ TEST(PortProbe, OutOfRangePortsAreUnavailable) {
 }
 
 TEST(PortProbe, AListenerStoppedAndStartedAgainKeepsItsPort) {
-  TNetworkNode node(LoopbackSettings(), ShortTimings());
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), ShortTimings());
   ASSERT_TRUE(node.Listener.StartListenLan("0"));
   const std::string port = std::to_string(node.Listener.getLanPort());
   for (int i = 0; i < 3; ++i)
@@ -89,12 +90,14 @@ TEST(PortProbe, AListenerStoppedAndStartedAgainKeepsItsPort) {
 }
 
 TEST(PortProbe, BothListenersServeAndAPortInUseIsReported) {
-  TNetworkNode node(LoopbackSettings(), ShortTimings());
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), ShortTimings());
   ASSERT_TRUE(node.Listener.StartListenLan("0"));
   ASSERT_TRUE(node.Listener.StartListenInternet("0"));
   for (uint16_t port : {node.Listener.getLanPort(), node.Listener.getInternetPort()})
     EXPECT_TRUE(MyTcpUtil::TestConnect(node.SocketSetup, "127.0.0.1", std::to_string(port)));
-  TNetworkNode other(LoopbackSettings(), ShortTimings());
+  TTestLinks otherLinks;
+  TNetworkNode other(LoopbackSettings(), otherLinks.Links(), ShortTimings());
   EXPECT_FALSE(other.Listener.StartListenLan(std::to_string(node.Listener.getLanPort())));
   EXPECT_EQ(other.Listener.getLanPort(), 0);
   node.StopRun();
@@ -102,8 +105,9 @@ TEST(PortProbe, BothListenersServeAndAPortInUseIsReported) {
 }
 
 TEST(NetworkNode, SeveralComputersInOneProcessReachEachOther) {
-  TNetworkNode first(LoopbackSettings("127.0.0.2"), ShortTimings());
-  TNetworkNode second(LoopbackSettings("127.0.0.3"), ShortTimings());
+  TTestLinks firstLinks, secondLinks;
+  TNetworkNode first(LoopbackSettings("127.0.0.2"), firstLinks.Links(), ShortTimings());
+  TNetworkNode second(LoopbackSettings("127.0.0.3"), secondLinks.Links(), ShortTimings());
   ASSERT_TRUE(first.Listener.StartListenLan("0"));
   ASSERT_TRUE(second.Listener.StartListenLan(std::to_string(first.Listener.getLanPort())))
       << "another address may use the same port";

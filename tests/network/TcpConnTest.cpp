@@ -138,7 +138,8 @@ protected:
     return conn.Conn();
   }
 
-  TNetworkNode Node{LoopbackSettings(), ShortTimings()};
+  TTestLinks Links;
+  TNetworkNode Node{LoopbackSettings(), Links.Links(), ShortTimings()};
   TStallingHandler Stalling;
 };
 
@@ -325,7 +326,8 @@ TEST_F(Handshake, AClosedPortFailsAtOnceWithoutRetries) {
 TEST_F(Handshake, AMuteAcceptorGetsTwentyAttempts) {
   TNetworkTimings timings = ShortTimings();
   timings.ConnResultWait = 50ms;
-  TNetworkNode node(LoopbackSettings(), timings);
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), timings);
   auto acceptor = TFakePeer::Listen(TPeerScript().Silent());
   TTcpSocket socket(node.SocketSetup);
   TMyTcpConn conn(socket);
@@ -341,7 +343,8 @@ TEST_F(Handshake, ADisconnectFromAnotherThreadEndsTheConnectorsAttempts) {
   // Twenty attempts at a mute acceptor would take twenty seconds.
   TNetworkTimings timings = ShortTimings();
   timings.ConnResultWait = 1s;
-  TNetworkNode node(LoopbackSettings(), timings);
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), timings);
   auto acceptor = TFakePeer::Listen(TPeerScript().Silent());
   TTcpSocket socket(node.SocketSetup);
   TMyTcpConn conn(socket);
@@ -484,7 +487,8 @@ TEST_F(Handshake, TwoHundredMuteConnectionsAreClosedAndAProperOneIsStillServed) 
 
 TEST_F(Handshake, StopRunEndsAHandshakeUnderWay) {
   // Real waits: only the stop may end them.
-  TNetworkNode node(LoopbackSettings(), TNetworkTimings{});
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), TNetworkTimings{});
   ASSERT_TRUE(node.Listener.StartListenLan("0"));
   TMuteConnection mute(node.Listener.getLanPort());
   ASSERT_TRUE(mute.IsConnected);

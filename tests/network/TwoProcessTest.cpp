@@ -80,7 +80,8 @@ void ServeExchange(std::unique_ptr<TTcpSocket> socket) {
 }
 
 TEST(NetworkChild, DISABLED_RunsANodeOn127002) {
-  TNetworkNode node(LoopbackSettings("127.0.0.2"), ExchangeTimings());
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings("127.0.0.2"), links.Links(), ExchangeTimings());
   node.Dispatch.Register("Exchange", [](std::unique_ptr<TTcpSocket> socket, const std::string &) {
     ServeExchange(std::move(socket));
   });
@@ -91,12 +92,6 @@ TEST(NetworkChild, DISABLED_RunsANodeOn127002) {
   TWakeSignal never;
   never.WaitFor(120s);
   node.StopRun();
-}
-
-std::string SelfPath() {
-  char path[4096];
-  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-  return size > 0 ? std::string(path, static_cast<size_t>(size)) : std::string();
 }
 
 TEST(TwoProcesses, ExchangeLinesAndRawDataAndSeeTheKillAtOnce) {
@@ -110,7 +105,8 @@ TEST(TwoProcesses, ExchangeLinesAndRawDataAndSeeTheKillAtOnce) {
     if (line.rfind(ListeningLine, 0) == 0)
       port = line.substr(std::string(ListeningLine).size());
 
-  TNetworkNode node(LoopbackSettings(), ExchangeTimings());
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), ExchangeTimings());
   TTcpSocket socket(node.SocketSetup);
   TMyTcpConn conn(socket);
   conn.SetConnSocket("127.0.0.2", port);

@@ -74,6 +74,10 @@ TPeerScript &TPeerScript::Silent() {
   Steps.push_back({TStep::Silent, {}});
   return *this;
 }
+TPeerScript &TPeerScript::Stall() {
+  Steps.push_back({TStep::Stall, {}});
+  return *this;
+}
 TPeerScript &TPeerScript::Within(std::chrono::milliseconds wait) {
   Wait = wait;
   return *this;
@@ -261,6 +265,21 @@ void TFakePeer::RunScript(int fd) {
       Record("< closed");
       break;
     }
+    case TPeerScript::TStep::Stall: {
+      Record("< stalled");
+      while (true) {
+        pollfd waiting{fd, POLLRDHUP, 0};
+        int ready = ::poll(&waiting, 1, 100);
+        if (ready < 0 && errno != EINTR)
+          break;
+        if (ready > 0 && (waiting.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+          break;
+        std::lock_guard guard(Lock);
+        if (IsStopping)
+          break;
+      }
+      break;
+    }
     }
     if (!isOk || !isOpen)
       break;
@@ -278,6 +297,11 @@ bool TFakePeer::WaitDone(std::chrono::milliseconds timeout, int count) {
   std::unique_lock lock(Lock);
   return Changed.wait_for(lock, timeout, [&] { return Done >= count || !Problems.empty(); }) &&
          Done >= count;
+}
+
+bool TFakePeer::WaitLines(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(Lock);
+  return Changed.wait_for(lock, timeout, [&] { return Lines.size() >= count; });
 }
 
 int TFakePeer::DoneCount() {

@@ -9,6 +9,7 @@
 //   "< N bytes"   raw bytes it read
 //   "< closed"    the other side ended the connection
 //   "< nothing"   nothing came within the step's wait
+//   "< stalled"   it stopped reading (until the other side ended)
 
 #include <chrono>
 #include <condition_variable>
@@ -24,7 +25,7 @@ namespace vm::test {
 class TPeerScript {
 public:
   struct TStep {
-    enum TKind { Expect, Read, ReadRaw, Send, SendRaw, Close, Silent } Kind;
+    enum TKind { Expect, Read, ReadRaw, Send, SendRaw, Close, Silent, Stall } Kind;
     std::string Text;
     size_t Count = 0;
   };
@@ -41,6 +42,9 @@ public:
   TPeerScript &Close();
   // Says nothing until the other side ends the connection.
   TPeerScript &Silent();
+  // Neither reads nor says anything until the other side ends the
+  // connection, so what it is sent piles up.
+  TPeerScript &Stall();
   // The wait of every reading step (default 10 s).
   TPeerScript &Within(std::chrono::milliseconds wait);
 
@@ -61,6 +65,8 @@ public:
   uint16_t Port() const { return ListenPort; }
   // Until the script has run to its end on `count` connections.
   bool WaitDone(std::chrono::milliseconds timeout, int count = 1);
+  // Until the transcript holds `count` lines.
+  bool WaitLines(size_t count, std::chrono::milliseconds timeout);
   int DoneCount();
   int ConnectionCount();
   // Until `count` connections have begun.
