@@ -33,7 +33,9 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
   else if (MyEgressGuard::IsConfined())
     settings.ListenAddress = LoopbackAddress;
 
-  if (std::string port = ini.ReadString(Section, DiscoveryPortIdent, ""); MyParseHost::IsPortStr(port))
+  if (std::string port = EnvironmentText("VAULTMOOR_DISCOVERY_PORT"); port == "0" || MyParseHost::IsPortStr(port))
+    settings.DiscoveryPort = port;
+  else if (std::string port = ini.ReadString(Section, DiscoveryPortIdent, ""); MyParseHost::IsPortStr(port))
     settings.DiscoveryPort = port;
   for (const std::string &target :
        MySplitStr::getList(ini.ReadString(Section, BroadcastTargetsIdent, ""), ",")) {
@@ -41,6 +43,9 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
     if (MyParseHost::IsIpStr(trimmed))
       settings.BroadcastTargets.push_back(trimmed);
   }
+  // Confined, datagrams go where the guard lets them.
+  if (settings.BroadcastTargets.empty() && MyEgressGuard::IsConfined())
+    settings.BroadcastTargets.push_back(LoopbackBroadcast);
   // From a thousandth to a thousand times, "." as the decimal point
   // whatever the locale.
   const std::string scaleText = ini.ReadString(Section, TimeScaleIdent, "1");

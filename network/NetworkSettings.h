@@ -15,10 +15,13 @@
 //   [Network] BulkAnswerLimit the bound of a named bulk answer in bytes
 //   [Network] ListenAddress   the listeners' bind address (the environment
 //                             variable above wins)
-//   [Network] DiscoveryPort   the UDP port of LAN discovery (default 6542)
+//   VAULTMOOR_DISCOVERY_PORT  the UDP port of LAN discovery; "0" hears
+//                             nothing and reaches nobody (every test
+//                             program that does not ask for discovery)
+//   [Network] DiscoveryPort   the same (default 6542)
 //   [Network] BroadcastTargets where discovery datagrams go, separated by
 //                             ","; empty is the broadcast address of every
-//                             adapter
+//                             adapter (127.255.255.255 while confined)
 //   [Network] TimeScale       every network time-out multiplied by this
 //                             (default 1; tests run real programs faster)
 
@@ -33,6 +36,7 @@ struct TNetworkSettings {
   static constexpr const char *AnyAddress = "0.0.0.0";
   static constexpr const char *LoopbackAddress = "127.0.0.1";
   static constexpr const char *DefaultDiscoveryPort = "6542";
+  static constexpr const char *LoopbackBroadcast = "127.255.255.255";
 
   std::string ListenAddress = AnyAddress;
   std::string LanPort = DefaultLanPort;

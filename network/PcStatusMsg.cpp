@@ -5,7 +5,6 @@
 
 namespace vm {
 
-void TPcMsgBase::PublishFields(TPublishedFields &Fields) { Fields.Add("PcID", PcID); }
 
 // ---- online ---------------------------------------------------------------------
 
@@ -45,7 +44,7 @@ void TPcOnlineMsgBase::Update() {
   if (DeviceType == NetPcDeviceType::Ios)
     Node.Links.MobileBox.MobileDeviceOnline(PcID);
   if (!MyNetPcInfoReadUtil::ReadIsConnect(model.NetPcInfo, PcID))
-    Node.Links.ConfirmConnect.AddConfirmConnect(PcID, LanIp, LanPort, InternetIp, InternetPort);
+    Node.AddConfirmConnect(PcID, LanIp, LanPort, InternetIp, InternetPort);
   AnswerOnline();
   NetworkPcApi::PcOnline(model, PcID);
 }

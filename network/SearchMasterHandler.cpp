@@ -128,6 +128,9 @@ void TMySearchMasterHandler::RunNetwork() {
   if (pc.InternetPort.get() == TConfirmNetworkInfoHandle::AnyPort &&
       Parts.Listener.getInternetPort())
     MyPcInfoApi::SetInternetPort(Parts.Model, std::to_string(Parts.Listener.getInternetPort()));
+  if (Parts.Trace && Parts.Listener.getLanPort())
+    Parts.Trace("listening on " + Parts.Settings.ListenAddress + ":" +
+                std::to_string(Parts.Listener.getLanPort()));
   Parts.Status.SetLanSocket(pc.LanIp.get(), pc.LanPort.get());
   Parts.Status.SetInternetSocket(pc.InternetIp.get(), pc.InternetPort.get());
 
@@ -235,6 +238,14 @@ void TMySearchMasterHandler::JoinServer() {
 
 void TMySearchMasterHandler::Suspend() {
   SetStage("Settled");
+  if (Parts.Trace) {
+    const std::string serverID = Parts.Model.MasterInfo.getMaxPcID();
+    Parts.Trace("network settled: " +
+                (Parts.Run.getIsBeServer() ? std::string("server")
+                                           : "joined " + serverID) +
+                ", " + std::to_string(MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo).size()) +
+                " computers");
+  }
   std::unique_lock lock(Lock);
   Changed.wait(lock, [this] { return !IsRun || IsRestartRequested; });
 }

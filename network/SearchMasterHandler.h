@@ -54,6 +54,8 @@ public:
     TPublicIpLookup &IpLookup;
     // The router search of one cycle.
     std::function<std::unique_ptr<TRouterPortMapping>()> NewRouter;
+    // Told how each cycle settled.
+    std::function<void(const std::string &Line)> Trace;
   };
 
   explicit TMySearchMasterHandler(TParts Parts);

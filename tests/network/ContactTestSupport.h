@@ -160,7 +160,7 @@ inline std::string JLine(const std::string &key, const std::string &value) {
 class TContactNode {
 public:
   TContactNode(const std::string &address, const std::string &pcID, TNetworkTimings timings)
-      : Node(LoopbackSettings(address), timings) {
+      : Node(LoopbackSettings(address), Links.Links(), timings) {
     Node.LineLog.SetSink(&Lines);
     Node.LineLog.IsMarkSend = true;
     Node.LineLog.IsMarkReceive = true;
@@ -186,6 +186,7 @@ public:
   std::string Ip() { return Node.Settings.ListenAddress; }
   std::string PcID() { return Node.Model.PcInfo.PcID.get(); }
 
+  TTestLinks Links;
   TNetworkNode Node;
   TFakeLinkHalves Halves;
   TRecordingStatus Status;

@@ -148,7 +148,8 @@ protected:
     return true;
   }
 
-  TNetworkNode Node{RunLoopSettings(), RunLoopTimings()};
+  test::TTestLinks Links;
+  TNetworkNode Node{RunLoopSettings(), Links.Links(), RunLoopTimings()};
   TFakeRunParts Run;
   TCountingStatus Status;
   TNoPublicIpLookup Lookup;

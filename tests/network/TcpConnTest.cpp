@@ -507,7 +507,8 @@ TEST(OutgoingConnection, ComesFromTheBindAddressWhenThatIsOneAddress) {
   };
   const TCase cases[] = {{"127.0.0.2", "127.0.0.2"}, {"0.0.0.0", "127.0.0.1"}};
   for (const auto &c : cases) {
-    TNetworkNode node{LoopbackSettings(c.BindAddress), ShortTimings()};
+    TTestLinks links;
+    TNetworkNode node{LoopbackSettings(c.BindAddress), links.Links(), ShortTimings()};
     TListenSocket listening;
     ASSERT_TRUE(listening.Open("127.0.0.3", "0"));
     TTcpSocket outgoing(node.SocketSetup);
