@@ -330,11 +330,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          if (!timer)
            throw std::logic_error("the network node needs the timer");
          auto &links = o.Make(NetworkNodeLinks, std::make_unique<TProgramNetworkLinks>(*timer, o));
+         TNetworkSettings settings = TNetworkSettings::Program(
+             MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile));
+         const TNetworkTimings timings = TNetworkTimings().Scaled(settings.TimeScale);
          auto &node = o.Make(NetworkNode,
-                             std::make_unique<TNetworkNode>(
-                                 TNetworkSettings::Program(MyAppDataUtil::getPath() +
-                                                           std::string(ProgramFiles::SettingFile)),
-                                 links.Links()),
+                             std::make_unique<TNetworkNode>(std::move(settings), links.Links(),
+                                                            timings),
                              [](TNetworkNode &node) { node.StopRun(); });
          node.Model.PcInfo.PcID.Set(MyComputerID::get());
          node.Model.PcInfo.PcName.Set(MyComputerName::get(node.Environment));

@@ -239,12 +239,12 @@ void TMySearchMasterHandler::JoinServer() {
 void TMySearchMasterHandler::Suspend() {
   SetStage("Settled");
   if (Parts.Trace) {
-    const std::string serverID = Parts.Model.MasterInfo.getMaxPcID();
-    Parts.Trace("network settled: " +
-                (Parts.Run.getIsBeServer() ? std::string("server")
-                                           : "joined " + serverID) +
-                ", " + std::to_string(MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo).size()) +
-                " computers");
+    const std::string own = Parts.Model.PcInfo.PcID.get();
+    const size_t count = MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo).size();
+    Parts.Trace("network settled: " + own +
+                (Parts.Run.getIsBeServer() ? " server"
+                                           : " joined " + Parts.Model.MasterInfo.getMaxPcID()) +
+                ", " + std::to_string(count) + " computers");
   }
   std::unique_lock lock(Lock);
   Changed.wait(lock, [this] { return !IsRun || IsRestartRequested; });

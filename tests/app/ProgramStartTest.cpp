@@ -2,6 +2,7 @@
 // the show-yourself message, the hidden start and the one-job switches.
 
 #include "network/TcpConn.h"
+#include "network/UdpSocket.h"
 #include "platform/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace vm {
 namespace {
@@ -263,6 +265,59 @@ TEST_F(ProgramStart, SwitchAdmGivesTheUserWriteAccessToTheDataFiles) {
   auto folderPerms = std::filesystem::status(data + "/Resources").permissions();
   EXPECT_NE(filePerms & perms::owner_write, perms::none);
   EXPECT_NE(folderPerms & perms::owner_write, perms::none);
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// The PC ID in the last "network settled" line of a program.
+std::string SettledPcID(const test::TChildProcess &program) {
+  constexpr const char *Settled = "network settled: ";
+  std::string id;
+  for (const auto &line : program.Lines())
+    if (auto at = line.find(Settled); at != std::string::npos)
+      id = line.substr(at + std::string(Settled).size(), 8);
+  return id;
+}
+
+TEST_F(ProgramStart, ThreeProgramsFormOneGroupAndReFormWhenTheServerIsKilled) {
+  TUdpSocket probe;
+  ASSERT_TRUE(probe.Open("0.0.0.0", "0"));
+  const std::string discoveryPort = std::to_string(probe.getPort());
+  probe.Close();
+  auto start = [&](const std::string &ip) {
+    const std::string home = Root / ("data-" + ip);
+    std::filesystem::create_directories(home);
+    // Times a fifth of the program's, so the test waits seconds, not
+    // minutes.
+    test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n");
+    return Start({"h"}, home,
+                 {{"VAULTMOOR_LISTEN_ADDRESS", ip}, {"VAULTMOOR_DISCOVERY_PORT", discoveryPort}});
+  };
+  constexpr auto Settle = 60s;
+
+  auto a = start("127.0.0.2");
+  ASSERT_TRUE(a->WaitForLine(" server, 1 computers", Settle));
+  const std::string aID = SettledPcID(*a);
+  auto b = start("127.0.0.3");
+  ASSERT_TRUE(b->WaitForLine("joined " + aID, Settle));
+  const std::string bID = SettledPcID(*b);
+  auto c = start("127.0.0.4");
+  ASSERT_TRUE(c->WaitForLine("joined " + aID, Settle));
+  const std::string cID = SettledPcID(*c);
+  EXPECT_EQ(std::set<std::string>({aID, bID, cID}).size(), 3u) << "three computers";
+
+  // The server dies: the two others elect the one started next and form
+  // the group again around it.
+  a->Signal(SIGKILL);
+  a->WaitExit(StartTime);
+  ASSERT_TRUE(b->WaitForLine(bID + " server", Settle));
+  ASSERT_TRUE(c->WaitForLine(cID + " joined " + bID, Settle));
+  StopAndExpectCleanExit(*c);
+  StopAndExpectCleanExit(*b);
 }
 
 } // namespace
