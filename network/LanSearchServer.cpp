@@ -2,17 +2,39 @@
 
 #include "foundation/DebugLock.h"
 #include "foundation/DayLog.h"
+#include "network/EgressGuard.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace vm {
 
+std::vector<std::string> SendBroadcastUtil::getTargets(const TNetworkSettings &Settings,
+                                                     const TAddressEnvironment &Environment) {
+  if (!Settings.BroadcastTargets.empty())
+    return Settings.BroadcastTargets;
+  std::vector<std::string> targets = MyBroadcastIpList::get(Environment);
+  if (MyEgressGuard::IsConfined()) {
+    // Only where the guard lets datagrams go, so a confined program does
+    // not log a refusal every time it broadcasts.
+    std::erase_if(targets, [](const std::string &target) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      return ::inet_pton(AF_INET, target.c_str(), &address.sin_addr) != 1 ||
+             !MyEgressGuard::IsAllowed(reinterpret_cast<const sockaddr *>(&address),
+                                       sizeof address);
+    });
+    targets.push_back(TNetworkSettings::LoopbackBroadcast);
+  }
+  return targets;
+}
+
 void SendBroadcastUtil::SendMsg(const TNetworkSettings &Settings,
                                 const TAddressEnvironment &Environment, const std::string &Text) {
-  const std::vector<std::string> targets = Settings.BroadcastTargets.empty()
-                                               ? MyBroadcastIpList::get(Environment)
-                                               : Settings.BroadcastTargets;
+  const std::vector<std::string> targets = getTargets(Settings, Environment);
   for (const std::string &target : targets) {
     TUdpSocket sender;
     if (sender.Open(Settings.ListenAddress, "0"))

@@ -47,6 +47,8 @@ public:
   // the address the computer listens on; errors are ignored.
   static void SendMsg(const TNetworkSettings &Settings, const TAddressEnvironment &Environment,
                       const std::string &Text);
+  static std::vector<std::string> getTargets(const TNetworkSettings &Settings,
+                                             const TAddressEnvironment &Environment);
 };
 
 class TLanSearchServer;

@@ -43,9 +43,6 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
     if (MyParseHost::IsIpStr(trimmed))
       settings.BroadcastTargets.push_back(trimmed);
   }
-  // Confined, datagrams go where the guard lets them.
-  if (settings.BroadcastTargets.empty() && MyEgressGuard::IsConfined())
-    settings.BroadcastTargets.push_back(LoopbackBroadcast);
   // From a thousandth to a thousand times, "." as the decimal point
   // whatever the locale.
   const std::string scaleText = ini.ReadString(Section, TimeScaleIdent, "1");

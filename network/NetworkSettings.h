@@ -21,7 +21,8 @@
 //   [Network] DiscoveryPort   the same (default 6542)
 //   [Network] BroadcastTargets where discovery datagrams go, separated by
 //                             ","; empty is the broadcast address of every
-//                             adapter (127.255.255.255 while confined)
+//                             adapter (while confined: those the egress
+//                             guard allows, and 127.255.255.255)
 //   [Network] TimeScale       every network time-out multiplied by this
 //                             (default 1; tests run real programs faster)
 

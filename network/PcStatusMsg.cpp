@@ -57,7 +57,11 @@ void TPcOnlineMsg::AnswerOnline() {
 
 // ---- offline ----------------------------------------------------------------------
 
-void TPcOfflineMsg::Update() { NetworkPcApi::PcOffline(Node.Model, PcID); }
+void TPcOfflineMsg::Update() {
+  NetworkPcApi::PcOffline(Node.Model, PcID);
+  if (Node.Links.Trace)
+    Node.Links.Trace("computer " + PcID + " offline");
+}
 
 // ---- factory ----------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // the show-yourself message, the hidden start and the one-job switches.
 
 #include "network/TcpConn.h"
+#include "network/LanBroadcast.h"
 #include "network/UdpSocket.h"
 #include "platform/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -318,6 +321,116 @@ TEST_F(ProgramStart, ThreeProgramsFormOneGroupAndReFormWhenTheServerIsKilled) {
   ASSERT_TRUE(c->WaitForLine(cID + " joined " + bID, Settle));
   StopAndExpectCleanExit(*c);
   StopAndExpectCleanExit(*b);
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// Network namespaces of a test: one holds a bridge, each host namespace a
+// veth on it with an address of 10.77.0.0/24. Made only as root where
+// namespaces can be made; gone with the object.
+class TTestNamespaces {
+public:
+  explicit TTestNamespaces(int hosts) {
+    Prefix = "vmt" + std::to_string(::getpid());
+    if (::geteuid() != 0 || !Run("ip netns add " + Bridge()))
+      return;
+    IsMade = Run("ip -n " + Bridge() + " link add br0 type bridge") &&
+             Run("ip -n " + Bridge() + " link set br0 up");
+    for (int i = 1; IsMade && i <= hosts; ++i) {
+      const std::string host = Host(i), index = std::to_string(i);
+      IsMade = Run("ip netns add " + host) &&
+               Run("ip link add v" + index + "a netns " + host + " type veth peer name v" + index +
+                   "b netns " + Bridge()) &&
+               Run("ip -n " + host + " addr add " + Ip(i) + "/24 brd + dev v" + index + "a") &&
+               Run("ip -n " + host + " link set v" + index + "a up") &&
+               Run("ip -n " + host + " link set lo up") &&
+               Run("ip -n " + Bridge() + " link set v" + index + "b master br0 up");
+      Made.push_back(host);
+    }
+  }
+  ~TTestNamespaces() {
+    for (const auto &host : Made)
+      Run("ip netns del " + host);
+    Run("ip netns del " + Bridge());
+  }
+  bool getIsMade() const { return IsMade; }
+  std::string Host(int i) const { return Prefix + "h" + std::to_string(i); }
+  static std::string Ip(int i) { return "10.77.0." + std::to_string(i + 1); }
+
+private:
+  std::string Bridge() const { return Prefix + "br"; }
+  static bool Run(const std::string &command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  std::string Prefix;
+  bool IsMade = false;
+  std::vector<std::string> Made;
+};
+
+TEST_F(ProgramStart, FourProgramsInNamespacesFormOneGroupByRealBroadcastAndReForm) {
+  TTestNamespaces spaces(4);
+  if (!spaces.getIsMade())
+    GTEST_SKIP() << "network namespaces cannot be made here (root and ip netns are needed)";
+  auto start = [&](int i) {
+    const std::string home = Root / ("ns-" + std::to_string(i));
+    std::filesystem::create_directories(home);
+    test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n");
+    auto environment = Environment(home);
+    // The default ports; datagrams go to the subnet's broadcast address,
+    // which the guard lets through for the test's subnet only.
+    environment["VAULTMOOR_LAN_PORT"] = "9595";
+    environment["VAULTMOOR_DISCOVERY_PORT"] = "6542";
+    environment["VAULTMOOR_LISTEN_ADDRESS"] = TTestNamespaces::Ip(i);
+    environment["VAULTMOOR_EGRESS_SUBNETS"] = "10.77.0.0/24";
+    return std::make_unique<TChildProcess>(
+        "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", spaces.Host(i), VAULTMOOR_BINARY, "h"},
+        environment);
+  };
+  constexpr auto Settle = 60s;
+  std::vector<std::unique_ptr<TChildProcess>> programs;
+  programs.push_back(start(1));
+  ASSERT_TRUE(programs[0]->WaitForLine(" server, 1 computers", Settle));
+  const std::string first = SettledPcID(*programs[0]);
+  for (int i = 2; i <= 4; ++i) {
+    programs.push_back(start(i));
+    ASSERT_TRUE(programs.back()->WaitForLine("joined " + first, Settle)) << "computer " << i;
+  }
+  const std::string second = SettledPcID(*programs[1]);
+  const std::string fourth = SettledPcID(*programs[3]);
+
+  // A datagram from the fourth computer that names the first one's
+  // address makes nobody contact anybody.
+  TLanBroadcastMsg forged;
+  forged.PcID = "FORGED01";
+  forged.LanIp = TTestNamespaces::Ip(1);
+  forged.LanPort = "9595";
+  forged.BroadcastType = BroadcastType::StartLan;
+  test::WriteFileText(Root / "forged", forged.getMsg());
+  const std::string send = "ip netns exec " + spaces.Host(4) + " bash -c 'cat " + (Root / "forged") +
+                           " > /dev/udp/" + TTestNamespaces::Ip(2) + "/6542'";
+  ASSERT_EQ(std::system(send.c_str()), 0);
+  EXPECT_TRUE(programs[1]->WaitForLine("Broadcast refused: StartLan from " +
+                                           TTestNamespaces::Ip(4) + " names " +
+                                           TTestNamespaces::Ip(1),
+                                       Settle));
+
+  // A computer that stops answering is dropped after the read wait, and
+  // the others are told.
+  programs[3]->Signal(SIGSTOP);
+  EXPECT_TRUE(programs[1]->WaitForLine("computer " + fourth + " offline", Settle));
+  programs[3]->Signal(SIGKILL);
+  programs[3]->WaitExit(StartTime);
+
+  programs[0]->Signal(SIGKILL);
+  programs[0]->WaitExit(StartTime);
+  ASSERT_TRUE(programs[1]->WaitForLine(second + " server", Settle));
+  ASSERT_TRUE(programs[2]->WaitForLine("joined " + second, Settle));
+  StopAndExpectCleanExit(*programs[2]);
+  StopAndExpectCleanExit(*programs[1]);
 }
 
 } // namespace

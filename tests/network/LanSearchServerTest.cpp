@@ -3,6 +3,8 @@
 
 #include "network/LanSearchServer.h"
 
+#include "network/EgressGuard.h"
+
 #include "tests/network/FakeAddressEnvironment.h"
 #include "tests/network/NetworkTestSupport.h"
 
@@ -93,6 +95,25 @@ TEST(LanSearchServer, TwoComputersOnOneDiscoveryPortHearEachOthersAnnouncement) 
   EXPECT_TRUE(a.Actions.WaitFor("BBBBBBBB 127.0.0.3:9595"));
   a.Server->Update();
   EXPECT_TRUE(b.Actions.WaitFor("AAAAAAAA 127.0.0.2:9595"));
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+TEST(SendBroadcast, AConfinedProgramBroadcastsOnlyWhereTheGuardLetsIt) {
+  test::TFakeAddressEnvironment environment;
+  environment.Add("eth0", "192.168.1.20");
+  environment.Add("veth0", "10.77.0.2");
+  TNetworkSettings settings;
+  ASSERT_TRUE(MyEgressGuard::AllowSubnet("10.77.0.0/24"));
+  EXPECT_EQ(SendBroadcastUtil::getTargets(settings, environment),
+            (std::vector<std::string>{"10.77.0.255", "127.255.255.255"}));
+  settings.BroadcastTargets = {"127.0.0.9"};
+  EXPECT_EQ(SendBroadcastUtil::getTargets(settings, environment),
+            (std::vector<std::string>{"127.0.0.9"}));
 }
 
 } // namespace

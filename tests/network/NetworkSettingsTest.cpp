@@ -20,7 +20,7 @@ TEST(ProgramNetworkSettings, SettingIniNamesTheBindAddressDiscoveryAndTimeScale)
     double Scale;
   } cases[] = {
       // Confined test programs listen on loopback unless told otherwise.
-      {"nothing set", "", "127.0.0.1", "6542", {"127.255.255.255"}, 1.0},
+      {"nothing set", "", "127.0.0.1", "6542", {}, 1.0},
       {"all set",
        "[Network]\nListenAddress=127.0.0.3\nDiscoveryPort=16542\n"
        "BroadcastTargets=127.255.255.255, 10.77.0.255\nTimeScale=0.05\n",
@@ -28,9 +28,8 @@ TEST(ProgramNetworkSettings, SettingIniNamesTheBindAddressDiscoveryAndTimeScale)
       {"unreadable values are the defaults",
        "[Network]\nListenAddress=my-host\nDiscoveryPort=70000\n"
        "BroadcastTargets=,x,1.2.3\nTimeScale=0,5\n",
-       "127.0.0.1", "6542", {"127.255.255.255"}, 1.0},
-      {"scale out of range", "[Network]\nTimeScale=0\n", "127.0.0.1", "6542", {"127.255.255.255"},
-       1.0},
+       "127.0.0.1", "6542", {}, 1.0},
+      {"scale out of range", "[Network]\nTimeScale=0\n", "127.0.0.1", "6542", {}, 1.0},
   };
   // Every test program hears no discovery unless it asks.
   test::TScopedEnvironment discovery("VAULTMOOR_DISCOVERY_PORT", "");
