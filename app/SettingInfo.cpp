@@ -1,5 +1,7 @@
 #include "app/SettingInfo.h"
 
+#include "foundation/MyEncrypt.h"
+
 namespace vm {
 
 void TCloudSafeSettingInfo::SetCloudSafe(bool isCloudSafe, const std::string &cloudIDNum) {
@@ -11,6 +13,11 @@ void TCloudSafeSettingInfo::SetCloudSafe(bool isCloudSafe, const std::string &cl
 bool TCloudSafeSettingInfo::getIsCloudSafe() {
   std::lock_guard guard(Lock);
   return IsCloudSafe;
+}
+
+std::string TCloudSafeSettingInfo::getCloudIDNumMD5() {
+  std::lock_guard guard(Lock);
+  return IsCloudSafe ? MyEncrypt::EncodeMD5String(CloudIDNum) : std::string();
 }
 
 std::string TCloudSafeSettingInfo::getCloudIDNum() {

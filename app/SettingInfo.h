@@ -16,6 +16,9 @@ public:
   void SetCloudSafe(bool isCloudSafe, const std::string &cloudIDNum);
   bool getIsCloudSafe();
   std::string getCloudIDNum();
+  // What computers compare: the MD5 text of the security ID while one is
+  // in use, else empty.
+  std::string getCloudIDNumMD5();
 
 private:
   std::mutex Lock;

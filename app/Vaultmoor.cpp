@@ -121,15 +121,36 @@ private:
   TVaultmoorObjects &Objects;
 };
 
-// What the network node links to: the program's timer, and stand-ins for
-// the run loop, the storage folders, the mobile box and the contacts until
-// those are built.
+// What the program tells the network of this computer: the security-ID
+// digest of the settings, and whether a local destination holds a backup.
+class TProgramHostInfo final : public TNetworkHostInfo {
+public:
+  explicit TProgramHostInfo(TVaultmoorObjects &objects) : Objects(objects) {}
+  std::string getCloudIDNumMD5() override {
+    auto *safe = Objects.Get<TCloudSafeSettingInfo>(VaultmoorSlot::CloudSafeSettingInfo);
+    return safe ? safe->getCloudIDNumMD5() : std::string();
+  }
+  bool getIsExistLocalBackup() override { return DesItemInfoReadUtil::ReadIsExistLocalBackup(); }
+
+private:
+  TVaultmoorObjects &Objects;
+};
+
+// What the network node links to: the program's timer and settings, and
+// stand-ins for the storage folders and the mobile box until those are
+// built.
 struct TProgramNetworkLinks {
-  explicit TProgramNetworkLinks(TMyTimerHandler &timer) : Timer(timer) {}
-  TNetworkNodeLinks Links() { return StandIns.Links(Timer); }
+  TProgramNetworkLinks(TMyTimerHandler &timer, TVaultmoorObjects &objects)
+      : Timer(timer), Host(objects) {}
+  TNetworkNodeLinks Links() {
+    return {Timer, CloudPaths, MobileBox, Host, nullptr, nullptr,
+            [](const std::string &line) { MyAppTrace::Line(line); }};
+  }
 
   TNetworkTimerLink Timer;
-  TNetworkStandIns StandIns;
+  TProgramHostInfo Host;
+  TNoCloudPaths CloudPaths;
+  TMobileBoxOnlineStandIn MobileBox;
 };
 
 } // namespace
@@ -308,15 +329,21 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
          if (!timer)
            throw std::logic_error("the network node needs the timer");
-         auto &links = o.Make(NetworkNodeLinks, std::make_unique<TProgramNetworkLinks>(*timer));
+         auto &links = o.Make(NetworkNodeLinks, std::make_unique<TProgramNetworkLinks>(*timer, o));
+         TNetworkSettings settings = TNetworkSettings::Program(
+             MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile));
+         const TNetworkTimings timings = TNetworkTimings().Scaled(settings.TimeScale);
          auto &node = o.Make(NetworkNode,
-                             std::make_unique<TNetworkNode>(
-                                 TNetworkSettings::Program(MyAppDataUtil::getPath() +
-                                                           std::string(ProgramFiles::SettingFile)),
-                                 links.Links()),
+                             std::make_unique<TNetworkNode>(std::move(settings), links.Links(),
+                                                            timings),
                              [](TNetworkNode &node) { node.StopRun(); });
          node.Model.PcInfo.PcID.Set(MyComputerID::get());
          node.Model.PcInfo.PcName.Set(MyComputerName::get(node.Environment));
+         // Until this computer's stored ports are read, the listeners take
+         // the port of the settings; "0" is any free port, for both.
+         node.Model.PcInfo.LanPort.Set(node.Settings.LanPort);
+         if (node.Settings.LanPort == TConfirmNetworkInfoHandle::AnyPort)
+           node.Model.PcInfo.InternetPort.Set(TConfirmNetworkInfoHandle::AnyPort);
          node.Model.SetStartSortInfo(o.Clock);
          o.Make(NetPcInfoReaderLink,
                 std::make_unique<TNetPcInfoModelReader>(
@@ -340,14 +367,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          BackupItemAppApi::AutoBackupNowCheck();
        }},
       Slot("ShowMobileBoxButton"),
-      // Until the network run loop exists, the node listens on its LAN
-      // port from here on.
+      // The network cycles begin: addresses, listeners, discovery, the
+      // election and the group link.
       {"StartNetwork",
        [](TVaultmoorObjects &o) {
-         auto *node = o.Get<TNetworkNode>(NetworkNode);
-         if (node && node->Listener.StartListenLan(node->Settings.LanPort))
-           MyAppTrace::Line("listening on " + node->Settings.ListenAddress + ":" +
-                            std::to_string(node->Listener.getLanPort()));
+         if (auto *node = o.Get<TNetworkNode>(NetworkNode))
+           node->StartRun();
        }},
       {"AddStartTimers",
        [](TVaultmoorObjects &o) {

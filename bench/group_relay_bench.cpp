@@ -54,10 +54,10 @@ private:
   long Expected = 0;
 };
 
-class TBenchMsg final : public TPcMsgBase {
+class TBenchMsg final : public TPcNodeMsgBase {
 public:
   TBenchMsg(TNetworkNode &node, TArrivals *arrivals = nullptr)
-      : TPcMsgBase(node), Arrivals(arrivals) {}
+      : TPcNodeMsgBase(node), Arrivals(arrivals) {}
   std::string getMsgType() const override { return "bch_note"; }
   void PublishFields(TPublishedFields &fields) override {
     TPcMsgBase::PublishFields(fields);
@@ -84,6 +84,17 @@ public:
   void RemoveTimer(const std::string &) override {}
 };
 
+// No security ID and no local backups; restarts and confirm-connect
+// contacts are not asked for in a run.
+class TBenchHost final : public TNetworkHostInfo, public TNetworkRestart, public TConfirmConnectQueue {
+public:
+  std::string getCloudIDNumMD5() override { return {}; }
+  bool getIsExistLocalBackup() override { return false; }
+  void RestartNetwork() override {}
+  void AddConfirmConnect(const std::string &, const std::string &, const std::string &,
+                         const std::string &, const std::string &) override {}
+};
+
 TNetworkSettings Loopback() {
   TNetworkSettings settings;
   settings.ListenAddress = "127.0.0.1";
@@ -92,14 +103,16 @@ TNetworkSettings Loopback() {
 
 struct TComputer {
   explicit TComputer(const std::string &pcID)
-      : Node(Loopback(), StandIns.Links(Timer)) {
+      : Node(Loopback(), {Timer, CloudPaths, MobileBox, Host, &Host, &Host, {}}) {
     Node.Model.PcInfo.PcID.Set(pcID);
     Node.Client.AddMsgFactory([this] { return BenchFactory(Node, Arrivals); });
   }
   ~TComputer() { Node.StopRun(); }
 
   TIdleTimer Timer;
-  TNetworkStandIns StandIns;
+  TNoCloudPaths CloudPaths;
+  TMobileBoxOnlineStandIn MobileBox;
+  TBenchHost Host;
   TArrivals Arrivals;
   TNetworkNode Node;
 };

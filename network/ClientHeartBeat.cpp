@@ -1,7 +1,8 @@
 #include "network/ClientHeartBeat.h"
 
 #include "foundation/MyHardDisk.h"
-#include "network/CloudPathMsg.h"
+#include "network/NetworkBackupMsg.h"
+#include "network/PcStatusMsg.h"
 #include "network/NetworkNode.h"
 
 namespace vm {
@@ -13,7 +14,7 @@ void TClientHeartBeatHandle::Update() {
   Node.Client.SendMsgToAll(heartBeat);
 
   for (const std::string &cloudPath : Node.Links.CloudPaths.ReadCloudPathList()) {
-    TCloudPathSetAvailableSpaceMsg space(Node);
+    TCloudPathSetAvailableSpaceMsg space;
     space.SetPcID(pcID);
     space.SetCloudPath(cloudPath);
     space.SetAvailableSpace(MyHardDisk::getHardDiskFreeSize(cloudPath));

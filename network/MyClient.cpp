@@ -160,7 +160,7 @@ void TMyClient::SendMsgToPc(const std::string &PcID, TMsgBase &Msg) {
 
 void TMyClient::ServerLostConn() {
   if (IsConnServer)
-    Node.Links.Restart.RestartNetwork();
+    Node.RestartNetwork();
 }
 
 void TMyClient::ClientLostConn() {

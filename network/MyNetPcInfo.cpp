@@ -119,6 +119,10 @@ std::string MyNetPcInfoReadUtil::ReadName(TMyNetPcInfo &Data, const std::string 
   return TNetPcItemReader(Data, PcID).Read(PcID, [](const TNetPcInfo &pc) { return pc.PcName; });
 }
 
+bool MyNetPcInfoReadUtil::ReadIsExist(TMyNetPcInfo &Data, const std::string &PcID) {
+  return TNetPcItemReader(Data, PcID).Read(false, [](const TNetPcInfo &) { return true; });
+}
+
 std::string MyNetPcInfoReadUtil::ReadIp(TMyNetPcInfo &Data, const std::string &PcID) {
   return TNetPcItemReader(Data, PcID).Read(std::string(), [](const TNetPcInfo &pc) { return pc.Ip; });
 }

@@ -165,6 +165,8 @@ public:
   // The computer's name; the ID itself when the computer is unknown.
   static std::string ReadName(TMyNetPcInfo &Data, const std::string &PcID);
   // Empty when unknown.
+  // Whether the computer is in the table.
+  static bool ReadIsExist(TMyNetPcInfo &Data, const std::string &PcID);
   static std::string ReadIp(TMyNetPcInfo &Data, const std::string &PcID);
   static std::string ReadPort(TMyNetPcInfo &Data, const std::string &PcID);
   // False when unknown.

@@ -9,15 +9,22 @@
 // timer serves one node.
 
 #include "network/Addresses.h"
+#include "network/ContactContext.h"
 #include "network/EditionNotices.h"
+#include "network/LanBroadcast.h"
 #include "network/LineLog.h"
 #include "network/Listener.h"
+#include "network/MasterReceiveHandler.h"
+#include "network/MasterSendHandler.h"
 #include "network/MyClient.h"
 #include "network/MyServer.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkNodeLinks.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
+#include "network/NodeParts.h"
+#include "network/PeerMsgReceivers.h"
+#include "network/SearchMasterHandler.h"
 #include "network/TcpSocket.h"
 
 namespace vm {
@@ -29,7 +36,18 @@ public:
   TNetworkNode(const TNetworkNode &) = delete;
   TNetworkNode &operator=(const TNetworkNode &) = delete;
 
+  // The network cycles begin; at the end of the program's start-up.
+  void StartRun();
+  // Stops every thread of the node, the run loop first; it returns when
+  // they have ended.
   void StopRun();
+
+  // A new network cycle: the node's run loop, or the watcher of the links.
+  void RestartNetwork();
+  // Tells a computer at which address it was reached.
+  void AddConfirmConnect(const std::string &PcID, const std::string &LanIp,
+                         const std::string &LanPort, const std::string &InternetIp,
+                         const std::string &InternetPort);
 
   const TNetworkSettings Settings;
   const TNetworkTimings Timings;
@@ -37,6 +55,9 @@ public:
   const TNetworkNodeLinks Links;
   // What this computer knows of itself and of the computers it has met.
   TNetworkModel Model;
+  // What received messages act on besides the model; a test or start-up
+  // sets its members before the node runs.
+  TPeerMsgReceivers MsgReceivers;
   TLineLog LineLog;
   TEditionNoticeList EditionNotices;
   const TSocketSetup SocketSetup;
@@ -45,7 +66,23 @@ public:
   // computer's own link to the server.
   TMyServer Server;
   TMyClient Client;
+  // The status rows, as trace until the status views exist.
+  TNetworkStatusTrace NetworkStatus;
+  TTraceContactStatus ContactStatus;
+  // Contacts with other computers and the election they feed.
+  TNodeLinkHalves LinkHalves{*this};
+  TContactContext ContactContext;
+  TMyMasterSendHandler MasterSend{ContactContext};
+  TMyMasterReceiveHandler MasterReceive{ContactContext};
+  // LAN discovery datagrams.
+  TNodeDiscoveryActions DiscoveryActions{*this};
+  TRevBroadcastMsgHandler BroadcastHandler{Model, DiscoveryActions};
+  TBroadcastReceiveQueue BroadcastQueue{BroadcastHandler};
   TMyListener Listener;
+  // The run loop.
+  TNodeRunParts RunParts{*this};
+  TNoPublicIpLookup IpLookup;
+  TMySearchMasterHandler SearchMaster;
 };
 
 } // namespace vm

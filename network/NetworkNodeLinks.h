@@ -5,6 +5,7 @@
 
 #include "network/NetworkTimer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,27 @@ public:
                                  const std::string &InternetPort) = 0;
 };
 
+// What the rest of the program knows of this computer: its security-ID
+// digest (empty without a security ID) and whether a local destination
+// holds a backup item.
+class TNetworkHostInfo {
+public:
+  virtual ~TNetworkHostInfo() = default;
+  virtual std::string getCloudIDNumMD5() = 0;
+  virtual bool getIsExistLocalBackup() = 0;
+};
+
 struct TNetworkNodeLinks {
   TNetworkTimer &Timer;
-  TNetworkRestart &Restart;
   TCloudPathReader &CloudPaths;
   TMobileBoxOnline &MobileBox;
-  TConfirmConnectQueue &ConfirmConnect;
+  TNetworkHostInfo &Host;
+  // Restarts and confirm-connect contacts go to the node's own run loop
+  // and contacts; a test that runs neither watches them here instead.
+  TNetworkRestart *Restart = nullptr;
+  TConfirmConnectQueue *ConfirmConnect = nullptr;
+  // Where the run loop says how each cycle settled; nowhere when empty.
+  std::function<void(const std::string &Line)> Trace;
 };
 
 } // namespace vm

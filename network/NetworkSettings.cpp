@@ -1,9 +1,12 @@
 #include "network/NetworkSettings.h"
 
 #include "foundation/MyIniFile.h"
+#include "foundation/MyString.h"
 #include "foundation/ValueText.h"
+#include "network/Addresses.h"
 #include "network/EgressGuard.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace vm {
@@ -21,12 +24,33 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
   TNetworkSettings settings;
   if (std::string port = EnvironmentText("VAULTMOOR_LAN_PORT"); !port.empty())
     settings.LanPort = port;
+  TMyIniFile ini(SettingPath);
+  const std::string iniAddress = ini.ReadString(Section, ListenAddressIdent, "");
   if (std::string address = EnvironmentText("VAULTMOOR_LISTEN_ADDRESS"); !address.empty())
     settings.ListenAddress = address;
+  else if (MyParseHost::IsIpStr(iniAddress))
+    settings.ListenAddress = iniAddress;
   else if (MyEgressGuard::IsConfined())
     settings.ListenAddress = LoopbackAddress;
 
-  TMyIniFile ini(SettingPath);
+  if (std::string port = EnvironmentText("VAULTMOOR_DISCOVERY_PORT"); port == "0" || MyParseHost::IsPortStr(port))
+    settings.DiscoveryPort = port;
+  else if (std::string port = ini.ReadString(Section, DiscoveryPortIdent, ""); MyParseHost::IsPortStr(port))
+    settings.DiscoveryPort = port;
+  for (const std::string &target :
+       MySplitStr::getList(ini.ReadString(Section, BroadcastTargetsIdent, ""), ",")) {
+    const std::string trimmed(MyString::Trim(target));
+    if (MyParseHost::IsIpStr(trimmed))
+      settings.BroadcastTargets.push_back(trimmed);
+  }
+  // From a thousandth to a thousand times, "." as the decimal point
+  // whatever the locale.
+  const std::string scaleText = ini.ReadString(Section, TimeScaleIdent, "1");
+  double scale = 0;
+  const auto [end, error] = std::from_chars(scaleText.data(), scaleText.data() + scaleText.size(), scale);
+  if (error == std::errc() && end == scaleText.data() + scaleText.size() && scale >= 0.001 &&
+      scale <= 1000)
+    settings.TimeScale = scale;
   settings.WireCodePage = ini.ReadString(Section, WireCodePageIdent, "");
   // An unreadable bound, or one below a control line, is the default; the
   // largest is 4 GiB.

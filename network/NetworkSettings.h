@@ -13,9 +13,22 @@
 //                             peers (an iconv name such as "CP1252"; empty
 //                             is UTF-8)
 //   [Network] BulkAnswerLimit the bound of a named bulk answer in bytes
+//   [Network] ListenAddress   the listeners' bind address (the environment
+//                             variable above wins)
+//   VAULTMOOR_DISCOVERY_PORT  the UDP port of LAN discovery; "0" hears
+//                             nothing and reaches nobody (every test
+//                             program that does not ask for discovery)
+//   [Network] DiscoveryPort   the same (default 6542)
+//   [Network] BroadcastTargets where discovery datagrams go, separated by
+//                             ","; empty is the broadcast address of every
+//                             adapter (while confined: those the egress
+//                             guard allows, and 127.255.255.255)
+//   [Network] TimeScale       every network time-out multiplied by this
+//                             (default 1; tests run real programs faster)
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -23,10 +36,15 @@ struct TNetworkSettings {
   static constexpr const char *DefaultLanPort = "9595";
   static constexpr const char *AnyAddress = "0.0.0.0";
   static constexpr const char *LoopbackAddress = "127.0.0.1";
+  static constexpr const char *DefaultDiscoveryPort = "6542";
+  static constexpr const char *LoopbackBroadcast = "127.255.255.255";
 
   std::string ListenAddress = AnyAddress;
   std::string LanPort = DefaultLanPort;
   std::string WireCodePage;
+  std::string DiscoveryPort = DefaultDiscoveryPort;
+  std::vector<std::string> BroadcastTargets;
+  double TimeScale = 1.0;
 
   // The longest line a reader takes: during the opening handshake, in
   // every other exchange, and in the answers that carry a whole listing.
@@ -37,6 +55,10 @@ struct TNetworkSettings {
   static constexpr const char *Section = "Network";
   static constexpr const char *WireCodePageIdent = "WireCodePage";
   static constexpr const char *BulkAnswerLimitIdent = "BulkAnswerLimit";
+  static constexpr const char *ListenAddressIdent = "ListenAddress";
+  static constexpr const char *DiscoveryPortIdent = "DiscoveryPort";
+  static constexpr const char *BroadcastTargetsIdent = "BroadcastTargets";
+  static constexpr const char *TimeScaleIdent = "TimeScale";
 
   // The program's settings: the environment, then `SettingPath`.
   static TNetworkSettings Program(const std::string &SettingPath);

@@ -15,6 +15,7 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::ContactBusyRetry,   &T::ContactNotDuePause,
       &T::ContactStopPoll,
       &T::BeServerWait,       &T::JoinServerWait,
+      &T::RunLoopWaitOverrun,
       &T::RunLoopStep,        &T::LanSearchInterval,
       &T::MobileAnnounceDelay, &T::PortMappingInterval,
       &T::RestartNetworkInterval, &T::AddressLookupTimeout,

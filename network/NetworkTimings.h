@@ -41,6 +41,8 @@ struct TNetworkTimings {
   // and restart a lone server.
   TDuration BeServerWait{5000};
   TDuration JoinServerWait{20000};
+  // How much longer than its time a wait goes on while contacts run.
+  TDuration RunLoopWaitOverrun{120000};
   TDuration RunLoopStep{100};
   TDuration LanSearchInterval{20000};
   TDuration MobileAnnounceDelay{500};

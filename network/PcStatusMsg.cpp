@@ -5,7 +5,6 @@
 
 namespace vm {
 
-void TPcMsgBase::PublishFields(TPublishedFields &Fields) { Fields.Add("PcID", PcID); }
 
 // ---- online ---------------------------------------------------------------------
 
@@ -45,7 +44,7 @@ void TPcOnlineMsgBase::Update() {
   if (DeviceType == NetPcDeviceType::Ios)
     Node.Links.MobileBox.MobileDeviceOnline(PcID);
   if (!MyNetPcInfoReadUtil::ReadIsConnect(model.NetPcInfo, PcID))
-    Node.Links.ConfirmConnect.AddConfirmConnect(PcID, LanIp, LanPort, InternetIp, InternetPort);
+    Node.AddConfirmConnect(PcID, LanIp, LanPort, InternetIp, InternetPort);
   AnswerOnline();
   NetworkPcApi::PcOnline(model, PcID);
 }
@@ -58,7 +57,11 @@ void TPcOnlineMsg::AnswerOnline() {
 
 // ---- offline ----------------------------------------------------------------------
 
-void TPcOfflineMsg::Update() { NetworkPcApi::PcOffline(Node.Model, PcID); }
+void TPcOfflineMsg::Update() {
+  NetworkPcApi::PcOffline(Node.Model, PcID);
+  if (Node.Links.Trace)
+    Node.Links.Trace("computer " + PcID + " offline");
+}
 
 // ---- factory ----------------------------------------------------------------------
 

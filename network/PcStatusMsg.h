@@ -5,6 +5,7 @@
 // family ("pst_") tells the group who is online.
 
 #include "foundation/MsgInfo.h"
+#include "network/PcMsgBase.h"
 
 #include <memory>
 #include <string>
@@ -13,16 +14,13 @@ namespace vm {
 
 class TNetworkNode;
 
-class TPcMsgBase : public TMsgBase {
+// A message that acts on the node it is made on.
+class TPcNodeMsgBase : public TPcMsgBase {
 public:
-  explicit TPcMsgBase(TNetworkNode &Node) : Node(Node) {}
-  void SetPcID(std::string Value) { PcID = std::move(Value); }
-  const std::string &getPcID() const { return PcID; }
-  void PublishFields(TPublishedFields &Fields) override;
+  explicit TPcNodeMsgBase(TNetworkNode &Node) : Node(Node) {}
 
 protected:
   TNetworkNode &Node;
-  std::string PcID;
 };
 
 namespace PcStatusMsgType {
@@ -37,9 +35,9 @@ inline constexpr const char *HeartBeat = "pst_hb";
 // On arrival the sender becomes known with its device type; a mobile
 // device gets the mobile box; a computer not reached yet is told where it
 // can be; then the sender is answered (for "pst_ol") and marked online.
-class TPcOnlineMsgBase : public TPcMsgBase {
+class TPcOnlineMsgBase : public TPcNodeMsgBase {
 public:
-  using TPcMsgBase::TPcMsgBase;
+  using TPcNodeMsgBase::TPcNodeMsgBase;
   void SetPcName(std::string Value) { PcName = std::move(Value); }
   void SetLanSocket(std::string Ip, std::string Port);
   void SetInternetSocket(std::string Ip, std::string Port);
@@ -77,18 +75,18 @@ public:
 
 // Sent by the group server when a computer's link has ended; PcID is the
 // computer that left.
-class TPcOfflineMsg final : public TPcMsgBase {
+class TPcOfflineMsg final : public TPcNodeMsgBase {
 public:
-  using TPcMsgBase::TPcMsgBase;
+  using TPcNodeMsgBase::TPcNodeMsgBase;
   std::string getMsgType() const override { return PcStatusMsgType::Offline; }
   void Update() override;
 };
 
 // The heartbeat: it keeps every link busy; on arrival nothing is to be
 // done.
-class TPcHeartBeatMsg final : public TPcMsgBase {
+class TPcHeartBeatMsg final : public TPcNodeMsgBase {
 public:
-  using TPcMsgBase::TPcMsgBase;
+  using TPcNodeMsgBase::TPcNodeMsgBase;
   std::string getMsgType() const override { return PcStatusMsgType::HeartBeat; }
 };
 

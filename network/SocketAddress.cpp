@@ -49,4 +49,16 @@ void MySocketAddress::getTexts(const sockaddr_storage &address, std::string &ip,
   ip = text;
 }
 
+uint16_t MySocketAddress::getBoundPort(int Fd) {
+  sockaddr_storage bound{};
+  socklen_t boundLength = sizeof bound;
+  if (::getsockname(Fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0)
+    return 0;
+  if (bound.ss_family == AF_INET)
+    return ntohs(reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+  if (bound.ss_family == AF_INET6)
+    return ntohs(reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port);
+  return 0;
+}
+
 } // namespace vm

@@ -2,6 +2,7 @@
 // Socket addresses as the network objects write them: numeric IPv4 or
 // IPv6 text and a decimal port.
 
+#include <cstdint>
 #include <string>
 
 #include <sys/socket.h>
@@ -16,6 +17,8 @@ public:
                     sockaddr_storage &Address, unsigned &Length);
   // An IPv4-mapped IPv6 address gives its IPv4 text.
   static void getTexts(const sockaddr_storage &Address, std::string &Ip, std::string &Port);
+  // The port a bound socket got; 0 when it cannot be read.
+  static uint16_t getBoundPort(int Fd);
 };
 
 } // namespace vm

@@ -103,6 +103,10 @@ bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port, uint64_
     std::lock_guard guard(FdLock);
     Fd = fd;
   }
+  if (!BindSource(fd, address.ss_family)) {
+    Close();
+    return false;
+  }
   const auto *target = reinterpret_cast<const sockaddr *>(&address);
   if (MyEgressGuard::Connect(fd, target, length) != 0) {
     if (errno != EINPROGRESS) {
@@ -136,6 +140,21 @@ bool TTcpSocket::Connect(const std::string &Ip, const std::string &Port, uint64_
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Adopt(fd);
   return true;
+}
+
+bool TTcpSocket::BindSource(int fd, int Family) {
+  const std::string &source = MySetup.Settings.ListenAddress;
+  sockaddr_storage address{};
+  unsigned length = 0;
+  if (!MySocketAddress::Parse(source, "0", true, address, length) || address.ss_family != Family)
+    return true;
+  const bool isAny =
+      Family == AF_INET
+          ? reinterpret_cast<const sockaddr_in &>(address).sin_addr.s_addr == htonl(INADDR_ANY)
+          : IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr);
+  if (isAny)
+    return true;
+  return ::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
 }
 
 TTcpSocket::TRead TTcpSocket::WaitReadable(TDeadline deadline) {
@@ -312,12 +331,7 @@ bool TListenSocket::Open(const std::string &Address, const std::string &PortText
     ::close(fd);
     return false;
   }
-  sockaddr_storage bound{};
-  socklen_t boundLength = sizeof bound;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength);
-  std::string ip, port;
-  MySocketAddress::getTexts(bound, ip, port);
-  Port = static_cast<uint16_t>(MyNumberStr::ReadInt32(port));
+  Port = MySocketAddress::getBoundPort(fd);
   Fd = fd;
   Error.clear();
   return true;

@@ -52,7 +52,8 @@ public:
   const TSocketSetup &Setup() const { return MySetup; }
 
   // Connects to a numeric IPv4 or IPv6 address within the connect limit,
-  // closing the earlier connection first. False at once when nothing
+  // closing the earlier connection first. From the listeners' bind address
+  // when that is one address of the same family. False at once when nothing
   // listens there or the egress guard refuses the address.
   bool Connect(const std::string &Ip, const std::string &Port);
   // The same, but false at once (or as soon as it happens) once Disconnect
@@ -89,6 +90,9 @@ private:
   using TDeadline = std::chrono::steady_clock::time_point;
 
   void Adopt(int fd);
+  // A computer bound to one address talks from it too, so the other side
+  // sees the address it listens on; false when it cannot be bound.
+  bool BindSource(int fd, int Family);
   void Lose();
   // Waits until the socket is readable; Done, or why not.
   TRead WaitReadable(TDeadline deadline);

@@ -33,12 +33,7 @@ bool TUdpSocket::Open(const std::string &Address, const std::string &PortText) {
     ::close(fd);
     return false;
   }
-  sockaddr_storage bound{};
-  socklen_t boundLength = sizeof bound;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength);
-  std::string ip, port;
-  MySocketAddress::getTexts(bound, ip, port);
-  Port = static_cast<uint16_t>(MyNumberStr::ReadInt32(port));
+  Port = MySocketAddress::getBoundPort(fd);
   IsShut = false;
   Fd = fd;
   return true;

@@ -2,6 +2,8 @@
 // the show-yourself message, the hidden start and the one-job switches.
 
 #include "network/TcpConn.h"
+#include "network/LanBroadcast.h"
+#include "network/UdpSocket.h"
 #include "platform/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
@@ -9,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace vm {
 namespace {
@@ -263,6 +268,169 @@ TEST_F(ProgramStart, SwitchAdmGivesTheUserWriteAccessToTheDataFiles) {
   auto folderPerms = std::filesystem::status(data + "/Resources").permissions();
   EXPECT_NE(filePerms & perms::owner_write, perms::none);
   EXPECT_NE(folderPerms & perms::owner_write, perms::none);
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// The PC ID in the last "network settled" line of a program.
+std::string SettledPcID(const test::TChildProcess &program) {
+  constexpr const char *Settled = "network settled: ";
+  std::string id;
+  for (const auto &line : program.Lines())
+    if (auto at = line.find(Settled); at != std::string::npos)
+      id = line.substr(at + std::string(Settled).size(), 8);
+  return id;
+}
+
+TEST_F(ProgramStart, ThreeProgramsFormOneGroupAndReFormWhenTheServerIsKilled) {
+  TUdpSocket probe;
+  ASSERT_TRUE(probe.Open("0.0.0.0", "0"));
+  const std::string discoveryPort = std::to_string(probe.getPort());
+  probe.Close();
+  auto start = [&](const std::string &ip) {
+    const std::string home = Root / ("data-" + ip);
+    std::filesystem::create_directories(home);
+    // Times a fifth of the program's, so the test waits seconds, not
+    // minutes.
+    test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n");
+    return Start({"h"}, home,
+                 {{"VAULTMOOR_LISTEN_ADDRESS", ip}, {"VAULTMOOR_DISCOVERY_PORT", discoveryPort}});
+  };
+  constexpr auto Settle = 60s;
+
+  auto a = start("127.0.0.2");
+  ASSERT_TRUE(a->WaitForLine(" server, 1 computers", Settle));
+  const std::string aID = SettledPcID(*a);
+  auto b = start("127.0.0.3");
+  ASSERT_TRUE(b->WaitForLine("joined " + aID, Settle));
+  const std::string bID = SettledPcID(*b);
+  auto c = start("127.0.0.4");
+  ASSERT_TRUE(c->WaitForLine("joined " + aID, Settle));
+  const std::string cID = SettledPcID(*c);
+  EXPECT_EQ(std::set<std::string>({aID, bID, cID}).size(), 3u) << "three computers";
+
+  // The server dies: the two others elect the one started next and form
+  // the group again around it.
+  a->Signal(SIGKILL);
+  a->WaitExit(StartTime);
+  ASSERT_TRUE(b->WaitForLine(bID + " server", Settle));
+  ASSERT_TRUE(c->WaitForLine(cID + " joined " + bID, Settle));
+  StopAndExpectCleanExit(*c);
+  StopAndExpectCleanExit(*b);
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// Network namespaces of a test: one holds a bridge, each host namespace a
+// veth on it with an address of 10.77.0.0/24. Made only as root where
+// namespaces can be made; gone with the object.
+class TTestNamespaces {
+public:
+  explicit TTestNamespaces(int hosts) {
+    Prefix = "vmt" + std::to_string(::getpid());
+    if (::geteuid() != 0 || !Run("ip netns add " + Bridge()))
+      return;
+    IsMade = Run("ip -n " + Bridge() + " link add br0 type bridge") &&
+             Run("ip -n " + Bridge() + " link set br0 up");
+    for (int i = 1; IsMade && i <= hosts; ++i) {
+      const std::string host = Host(i), index = std::to_string(i);
+      IsMade = Run("ip netns add " + host) &&
+               Run("ip link add v" + index + "a netns " + host + " type veth peer name v" + index +
+                   "b netns " + Bridge()) &&
+               Run("ip -n " + host + " addr add " + Ip(i) + "/24 brd + dev v" + index + "a") &&
+               Run("ip -n " + host + " link set v" + index + "a up") &&
+               Run("ip -n " + host + " link set lo up") &&
+               Run("ip -n " + Bridge() + " link set v" + index + "b master br0 up");
+      Made.push_back(host);
+    }
+  }
+  ~TTestNamespaces() {
+    for (const auto &host : Made)
+      Run("ip netns del " + host);
+    Run("ip netns del " + Bridge());
+  }
+  bool getIsMade() const { return IsMade; }
+  std::string Host(int i) const { return Prefix + "h" + std::to_string(i); }
+  static std::string Ip(int i) { return "10.77.0." + std::to_string(i + 1); }
+
+private:
+  std::string Bridge() const { return Prefix + "br"; }
+  static bool Run(const std::string &command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  std::string Prefix;
+  bool IsMade = false;
+  std::vector<std::string> Made;
+};
+
+TEST_F(ProgramStart, FourProgramsInNamespacesFormOneGroupByRealBroadcastAndReForm) {
+  TTestNamespaces spaces(4);
+  if (!spaces.getIsMade())
+    GTEST_SKIP() << "network namespaces cannot be made here (root and ip netns are needed)";
+  auto start = [&](int i) {
+    const std::string home = Root / ("ns-" + std::to_string(i));
+    std::filesystem::create_directories(home);
+    test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n");
+    auto environment = Environment(home);
+    // The default ports; datagrams go to the subnet's broadcast address,
+    // which the guard lets through for the test's subnet only.
+    environment["VAULTMOOR_LAN_PORT"] = "9595";
+    environment["VAULTMOOR_DISCOVERY_PORT"] = "6542";
+    environment["VAULTMOOR_LISTEN_ADDRESS"] = TTestNamespaces::Ip(i);
+    environment["VAULTMOOR_EGRESS_SUBNETS"] = "10.77.0.0/24";
+    return std::make_unique<TChildProcess>(
+        "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", spaces.Host(i), VAULTMOOR_BINARY, "h"},
+        environment);
+  };
+  constexpr auto Settle = 60s;
+  std::vector<std::unique_ptr<TChildProcess>> programs;
+  programs.push_back(start(1));
+  ASSERT_TRUE(programs[0]->WaitForLine(" server, 1 computers", Settle));
+  const std::string first = SettledPcID(*programs[0]);
+  for (int i = 2; i <= 4; ++i) {
+    programs.push_back(start(i));
+    ASSERT_TRUE(programs.back()->WaitForLine("joined " + first, Settle)) << "computer " << i;
+  }
+  const std::string second = SettledPcID(*programs[1]);
+  const std::string fourth = SettledPcID(*programs[3]);
+
+  // A datagram from the fourth computer that names the first one's
+  // address makes nobody contact anybody.
+  TLanBroadcastMsg forged;
+  forged.PcID = "FORGED01";
+  forged.LanIp = TTestNamespaces::Ip(1);
+  forged.LanPort = "9595";
+  forged.BroadcastType = BroadcastType::StartLan;
+  test::WriteFileText(Root / "forged", forged.getMsg());
+  const std::string send = "ip netns exec " + spaces.Host(4) + " bash -c 'cat " + (Root / "forged") +
+                           " > /dev/udp/" + TTestNamespaces::Ip(2) + "/6542'";
+  ASSERT_EQ(std::system(send.c_str()), 0);
+  EXPECT_TRUE(programs[1]->WaitForLine("Broadcast refused: StartLan from " +
+                                           TTestNamespaces::Ip(4) + " names " +
+                                           TTestNamespaces::Ip(1),
+                                       Settle));
+
+  // A computer that stops answering is dropped after the read wait, and
+  // the others are told.
+  programs[3]->Signal(SIGSTOP);
+  EXPECT_TRUE(programs[1]->WaitForLine("computer " + fourth + " offline", Settle));
+  programs[3]->Signal(SIGKILL);
+  programs[3]->WaitExit(StartTime);
+
+  programs[0]->Signal(SIGKILL);
+  programs[0]->WaitExit(StartTime);
+  ASSERT_TRUE(programs[1]->WaitForLine(second + " server", Settle));
+  ASSERT_TRUE(programs[2]->WaitForLine("joined " + second, Settle));
+  StopAndExpectCleanExit(*programs[2]);
+  StopAndExpectCleanExit(*programs[1]);
 }
 
 } // namespace

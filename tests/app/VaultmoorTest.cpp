@@ -227,7 +227,12 @@ TEST_F(Vaultmoor, TheNetworkNodeListensOnLoopbackOnAPortOfItsOwn) {
   // Confined as every test program: loopback only; and the test's port
   // "0" gives each back end a free port.
   EXPECT_EQ(node->Settings.ListenAddress, "127.0.0.1");
-  const uint16_t port = node->Listener.getLanPort();
+  // The run loop's first cycle listens.
+  uint16_t port = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       port == 0 && std::chrono::steady_clock::now() < deadline;
+       port = node->Listener.getLanPort())
+    std::this_thread::sleep_for(1ms);
   ASSERT_NE(port, 0);
   EXPECT_TRUE(MyTcpUtil::TestConnect(node->SocketSetup, "127.0.0.1", std::to_string(port)));
   vaultmoor.Exit();

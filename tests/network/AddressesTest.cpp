@@ -6,6 +6,7 @@
 
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyIniFile.h"
+#include "tests/network/FakeAddressEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +17,7 @@
 namespace vm {
 namespace {
 
-class TFakeAddressEnvironment final : public TAddressEnvironment {
-public:
-  std::string Host = "ann-desktop";
-  std::vector<TNetworkAdapter> AdapterList;
-  std::string GatewayIp;
-  std::map<std::string, std::vector<std::string>> Names;
-
-  void Add(const std::string &name, const std::string &ip, const std::string &mask = "255.255.255.0",
-           bool isUp = true, bool isLoopback = false) {
-    AdapterList.push_back({name, ip, mask, isUp, isLoopback});
-  }
-
-  std::string HostName() const override { return Host; }
-  std::vector<TNetworkAdapter> Adapters() const override { return AdapterList; }
-  std::string Gateway() const override { return GatewayIp; }
-  std::vector<std::string> Resolve(const std::string &host) const override {
-    auto found = Names.find(host);
-    return found == Names.end() ? std::vector<std::string>{} : found->second;
-  }
-};
+using test::TFakeAddressEnvironment;
 
 using TList = std::vector<std::string>;
 

@@ -67,9 +67,9 @@ private:
 
 // A message family of the tests: a note from one computer, kept by each
 // computer it reaches as "<sender>:<text>".
-class TNoteMsg final : public TPcMsgBase {
+class TNoteMsg final : public TPcNodeMsgBase {
 public:
-  TNoteMsg(TNetworkNode &node, TNoteBook *book = nullptr) : TPcMsgBase(node), Book(book) {}
+  TNoteMsg(TNetworkNode &node, TNoteBook *book = nullptr) : TPcNodeMsgBase(node), Book(book) {}
   void SetText(std::string value) { Text = std::move(value); }
   std::string getMsgType() const override { return "tst_note"; }
   void PublishFields(TPublishedFields &fields) override {

@@ -153,11 +153,18 @@ private:
 class TTestLinks final : public TNetworkRestart,
                          public TCloudPathReader,
                          public TMobileBoxOnline,
-                         public TConfirmConnectQueue {
+                         public TConfirmConnectQueue,
+                         public TNetworkHostInfo {
 public:
   using TSteady = std::chrono::steady_clock;
 
-  TNetworkNodeLinks Links() { return {Timer, *this, *this, *this, *this}; }
+  // Restarts and confirm-connect contacts are watched here.
+  TNetworkNodeLinks Links() { return {Timer, *this, *this, *this, this, this}; }
+  // They go to the node's own run loop and contacts.
+  TNetworkNodeLinks RunLinks() { return {Timer, *this, *this, *this}; }
+
+  std::string getCloudIDNumMD5() override { return {}; }
+  bool getIsExistLocalBackup() override { return false; }
 
   void RestartNetwork() override {
     std::lock_guard guard(Lock);

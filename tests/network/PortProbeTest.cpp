@@ -50,9 +50,18 @@ void LeaveTimeWait(TListenSocket &listener) {
   ::close(client);
 }
 
+// Opens the listener on a free port below the ephemeral range, so no
+// connection of a test running beside this one takes it once it is free.
+bool OpenBelowEphemeralPorts(TListenSocket &listener) {
+  for (int port = 20000 + ::getpid() % 9000, tried = 0; tried < 1000; ++tried, ++port)
+    if (listener.Open("127.0.0.1", std::to_string(port)))
+      return true;
+  return false;
+}
+
 TEST(PortProbe, APortHeldByAListenerIsUnavailableUntilItStops) {
   TListenSocket listener;
-  ASSERT_TRUE(listener.Open("127.0.0.1", "0"));
+  ASSERT_TRUE(OpenBelowEphemeralPorts(listener));
   EXPECT_FALSE(MyTcpUtil::getPortAvaialble(listener.getPort()));
   listener.Close();
   EXPECT_TRUE(MyTcpUtil::getPortAvaialble(listener.getPort()));

@@ -500,5 +500,24 @@ TEST_F(Handshake, StopRunEndsAHandshakeUnderWay) {
   EXPECT_TRUE(mute.IsClosedWithin(1s));
 }
 
+TEST(OutgoingConnection, ComesFromTheBindAddressWhenThatIsOneAddress) {
+  struct TCase {
+    std::string BindAddress;
+    std::string SeenFrom;
+  };
+  const TCase cases[] = {{"127.0.0.2", "127.0.0.2"}, {"0.0.0.0", "127.0.0.1"}};
+  for (const auto &c : cases) {
+    TTestLinks links;
+    TNetworkNode node{LoopbackSettings(c.BindAddress), links.Links(), ShortTimings()};
+    TListenSocket listening;
+    ASSERT_TRUE(listening.Open("127.0.0.3", "0"));
+    TTcpSocket outgoing(node.SocketSetup);
+    ASSERT_TRUE(outgoing.Connect("127.0.0.3", std::to_string(listening.getPort()))) << c.BindAddress;
+    TTcpSocket accepted(node.SocketSetup, listening.Accept());
+    EXPECT_EQ(accepted.getRemoteIp(), c.SeenFrom) << c.BindAddress;
+    node.StopRun();
+  }
+}
+
 } // namespace
 } // namespace vm

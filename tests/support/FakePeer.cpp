@@ -158,6 +158,12 @@ void TFakePeer::Record(const std::string &line) {
   Changed.notify_all();
 }
 
+void TFakePeer::ReplaceLast(const std::string &line) {
+  std::lock_guard guard(Lock);
+  Lines.back() = line;
+  Changed.notify_all();
+}
+
 void TFakePeer::Fail(const std::string &text) {
   std::lock_guard guard(Lock);
   Problems.push_back(text);
@@ -245,13 +251,20 @@ void TFakePeer::RunScript(int fd) {
       isOk = got.size() == step.Count;
       break;
     }
+    // What is sent is in the transcript before the other side can have
+    // it, so a test that reads the transcript once the other side got the
+    // line finds it there.
     case TPeerScript::TStep::Send:
+      Record("> " + step.Text);
       isOk = SendAll(fd, step.Text + "\r\n");
-      Record(isOk ? "> " + step.Text : "> failed");
+      if (!isOk)
+        ReplaceLast("> failed");
       break;
     case TPeerScript::TStep::SendRaw:
+      Record("> " + std::to_string(step.Text.size()) + " bytes");
       isOk = SendAll(fd, step.Text);
-      Record(isOk ? "> " + std::to_string(step.Text.size()) + " bytes" : "> failed");
+      if (!isOk)
+        ReplaceLast("> failed");
       break;
     case TPeerScript::TStep::Close:
       isOpen = false;

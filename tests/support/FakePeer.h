@@ -82,6 +82,7 @@ private:
   void Serve();
   void RunScript(int fd);
   void Record(const std::string &line);
+  void ReplaceLast(const std::string &line);
   void Fail(const std::string &text);
   // One line from fd within the script's wait; false with `ended` set when
   // the stream ended, false alone on a time-out.

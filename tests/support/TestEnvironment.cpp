@@ -12,6 +12,8 @@ const bool EnvironmentSet = [] {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("VAULTMOOR_EGRESS", "loopback", 1);
   ::setenv("VAULTMOOR_LAN_PORT", "0", 0);
+  // Tests side by side must not hear each other's discovery.
+  ::setenv("VAULTMOOR_DISCOVERY_PORT", "0", 0);
   return true;
 }();
 

@@ -1,0 +1,29 @@
+#include "network/ContactArrival.h"
+
+#include "foundation/DayLog.h"
+#include "network/NetworkPcApi.h"
+
+namespace vm {
+
+bool TContactArrivalHandle::IsClaimTrue() const { return !Claim.IsLanConn || Claim.Ip == RemoteIp; }
+
+void TContactArrivalHandle::AddPc() {
+  NetworkPcApi::AddItem(Context.Model, Claim.PcID, Claim.PcName);
+  if (!IsClaimTrue()) {
+    MyDayLog::WriteErrorLine("contact from " + RemoteIp + " claims the LAN address " + Claim.Ip +
+                             " for " + Claim.PcID + "; not recorded");
+    return;
+  }
+  NetworkPcApi::SetSocketInfo(Context.Model, Claim.PcID, Claim.Ip, Claim.IsLanConn, Claim.Port);
+}
+
+void TContactArrivalHandle::NoteReached() {
+  if (Claim.PcID == Context.Model.PcInfo.PcID.get())
+    return;
+  if (Claim.IsLanConn)
+    Context.Status.SetLanSocketSuccess();
+  else
+    Context.Status.SetInternetSocketSuccess();
+}
+
+} // namespace vm

@@ -1,0 +1,76 @@
+#pragma once
+// How the network objects of one node reach each other: the contacts see
+// the group link through TNodeLinkHalves, LAN discovery acts through
+// TNodeDiscoveryActions, and the run loop drives the link, the contacts
+// and the timer through TNodeRunParts. Each only forwards to the node's
+// members.
+
+#include "network/GroupLinkHalves.h"
+#include "network/LanBroadcast.h"
+#include "network/NetworkRunParts.h"
+
+namespace vm {
+
+class TNetworkNode;
+
+class TNodeLinkHalves final : public TGroupLinkHalves {
+public:
+  explicit TNodeLinkHalves(TNetworkNode &Node) : Node(Node) {}
+  bool getIsBeServer() override;
+  int getClientCount() override;
+  bool getIsConnServer() override;
+  bool ConnectClient(std::unique_ptr<TTcpSocket> &Socket) override;
+  bool ConnectServer(std::unique_ptr<TTcpSocket> &Socket) override;
+  TServerAddress getServer() override;
+  void SendAdvancePcConn(const std::string &ServerPcID, const TAdvancePcConnInfo &Info) override;
+
+private:
+  TNetworkNode &Node;
+};
+
+class TNodeDiscoveryActions final : public TLanDiscoveryActions {
+public:
+  explicit TNodeDiscoveryActions(TNetworkNode &Node) : Node(Node) {}
+  bool getIsServer() override;
+  int getClientCount() override;
+  bool getIsLocalMode() override;
+  std::string getCloudIDNumMD5() override;
+  void QueueLanPing(const std::string &PcID, const std::string &Ip,
+                    const std::string &Port) override;
+  bool TestConnect(const std::string &Ip, const std::string &Port) override;
+  void RestartNetwork() override;
+  void ShowExistOldEdition(const std::string &Ip, bool IsNewEdition) override;
+  void ShowConnFailed(const std::string &PcID, const std::string &Ip,
+                      const std::string &Port) override;
+  void Broadcast(const std::string &Datagram) override;
+  void SendTo(const std::string &Ip, const std::string &Port, const std::string &Datagram) override;
+
+private:
+  TNetworkNode &Node;
+};
+
+class TNodeRunParts final : public TNetworkRunParts {
+public:
+  explicit TNodeRunParts(TNetworkNode &Node) : Node(Node) {}
+  bool getIsConnServer() override;
+  bool getIsBeServer() override;
+  int getClientCount() override;
+  void BeServer() override;
+  void ClientLostConn() override;
+  void ServerLostConn() override;
+  bool ConnectServer(std::unique_ptr<TTcpSocket> &Socket) override;
+  void QueueConnectClient(const std::string &PcID) override;
+  void QueueLanPing(const std::string &PcID, const std::string &Ip,
+                    const std::string &Port) override;
+  bool getIsContactRunning() override;
+  void AddTimerJob(const std::string &Name, std::chrono::milliseconds Interval,
+                   std::function<void()> Job) override;
+  void RemoveTimerJob(const std::string &Name) override;
+  std::string getCloudIDNumMD5() override;
+  bool getIsExistLocalBackup() override;
+
+private:
+  TNetworkNode &Node;
+};
+
+} // namespace vm

@@ -1,0 +1,289 @@
+#include "network/SearchMasterHandler.h"
+
+#include "foundation/DebugLock.h"
+#include "network/MyPcInfoApi.h"
+#include "network/NetworkPcApi.h"
+#include "network/TcpConn.h"
+
+namespace vm {
+
+TMasterThread::TMasterThread(TMySearchMasterHandler &Handler)
+    : TDebugThread("Search Master"), Handler(Handler) {}
+
+TMasterThread::~TMasterThread() { Stop(); }
+
+void TMasterThread::Execute() { Handler.Execute(); }
+
+TMySearchMasterHandler::TMySearchMasterHandler(TParts Parts)
+    : Parts(std::move(Parts)), MasterThread(std::make_unique<TMasterThread>(*this)) {}
+
+TMySearchMasterHandler::~TMySearchMasterHandler() { StopRun(); }
+
+void TMySearchMasterHandler::StartRun() { MasterThread->Start(); }
+
+void TMySearchMasterHandler::RestartNetwork() {
+  {
+    std::lock_guard guard(Lock);
+    if (!IsRun)
+      return;
+    IsConnecting = false;
+    IsRestartRequested = true;
+  }
+  Changed.notify_all();
+  Parts.Status.HideError();
+  Parts.Status.SetCanChangeNetwork(false);
+}
+
+void TMySearchMasterHandler::StopRun() {
+  {
+    std::lock_guard guard(Lock);
+    IsRun = false;
+  }
+  Changed.notify_all();
+  if (MasterThread)
+    MasterThread->Stop();
+}
+
+bool TMySearchMasterHandler::getIsRun() {
+  std::lock_guard guard(Lock);
+  return IsRun && IsConnecting;
+}
+
+bool TMySearchMasterHandler::IsStopping() {
+  std::lock_guard guard(Lock);
+  return !IsRun;
+}
+
+int TMySearchMasterHandler::getCycleCount() {
+  std::lock_guard guard(Lock);
+  return CycleCount;
+}
+
+std::string TMySearchMasterHandler::getStage() {
+  std::lock_guard guard(Lock);
+  return Stage;
+}
+
+void TMySearchMasterHandler::SetStage(const char *Value) {
+  std::lock_guard guard(Lock);
+  Stage = Value;
+}
+
+void TMySearchMasterHandler::Execute() {
+  while (!IsStopping()) {
+    ResetNetwork();
+    RunNetwork();
+    WaitNetwork(Parts.Timings.BeServerWait);
+    BeServerHandle();
+    WaitNetwork(Parts.Timings.JoinServerWait);
+    if (ConnServer())
+      Suspend();
+    StopNetwork();
+  }
+  SetStage("Stopped");
+}
+
+void TMySearchMasterHandler::ResetNetwork() {
+  TNetworkPcResetHandle(Parts.Model).Update();
+  Parts.Status.ClearStatusList();
+  Parts.Model.MasterInfo.ResetMasterPc();
+}
+
+void TMySearchMasterHandler::RunNetwork() {
+  TDebugLock::Global().Debug("Run Network");
+  {
+    // A restart asked for before this point is the cycle that starts now.
+    std::lock_guard guard(Lock);
+    IsConnecting = IsRun;
+    IsRestartRequested = false;
+    ++CycleCount;
+    Stage = "Run";
+  }
+  Parts.Status.SetConnecting();
+  Parts.Status.SetCanChangeNetwork(true);
+
+  TPcInfo &pc = Parts.Model.PcInfo;
+  {
+    std::lock_guard guard(RouterLock);
+    Router = Parts.NewRouter ? Parts.NewRouter() : std::make_unique<TRouterNotFound>();
+  }
+  TConfirmNetworkInfoHandle::TParts confirm{Parts.Model,
+                                            Parts.Environment,
+                                            *Router,
+                                            Parts.IpLookup,
+                                            Parts.Status,
+                                            MyTcpUtil::getPortAvaialble,
+                                            Parts.Timings.AddressLookupPause,
+                                            Parts.Settings.ListenAddress};
+  TConfirmNetworkInfoHandle(confirm).Update();
+  MapPortAgain();
+  Parts.Run.AddTimerJob(PortMappingJob, Parts.Timings.PortMappingInterval,
+                        [this] { MapPortAgain(); });
+
+  Parts.Listener.StartListenLan(pc.LanPort.get());
+  Parts.Listener.StartListenInternet(pc.InternetPort.get());
+  // A port of 0 is the one the listener got.
+  if (pc.LanPort.get() == TConfirmNetworkInfoHandle::AnyPort && Parts.Listener.getLanPort())
+    MyPcInfoApi::SetLanPort(Parts.Model, std::to_string(Parts.Listener.getLanPort()));
+  if (pc.InternetPort.get() == TConfirmNetworkInfoHandle::AnyPort &&
+      Parts.Listener.getInternetPort())
+    MyPcInfoApi::SetInternetPort(Parts.Model, std::to_string(Parts.Listener.getInternetPort()));
+  if (Parts.Trace && Parts.Listener.getLanPort())
+    Parts.Trace("listening on " + Parts.Settings.ListenAddress + ":" +
+                std::to_string(Parts.Listener.getLanPort()));
+  Parts.Status.SetLanSocket(pc.LanIp.get(), pc.LanPort.get());
+  Parts.Status.SetInternetSocket(pc.InternetIp.get(), pc.InternetPort.get());
+
+  // This computer is one of the computers of its own group: its own link
+  // joins its own server when it is elected.
+  NetworkPcApi::AddItem(Parts.Model, pc.PcID.get(), pc.PcName.get());
+  NetworkPcApi::SetSocketInfo(Parts.Model, pc.PcID.get(), pc.LanIp.get(), true, pc.LanPort.get());
+
+  SearchServerRun = CreateSearchServer();
+  SearchServerRun->Update();
+  RunNetworkStatus = SearchServerRun->getRunNetworkStatus();
+  Parts.Run.AddTimerJob(RestartNetworkJob, Parts.Timings.RestartNetworkInterval,
+                        [this] { RestartLoneServer(); });
+}
+
+std::unique_ptr<TSearchServerRun> TMySearchMasterHandler::CreateSearchServer() {
+  // The discovery of the LAN mode, in every mode until the group
+  // directory and the direct connection exist.
+  return std::make_unique<TLanSearchServer>(TLanDiscoverySetup{
+      Parts.Model, Parts.Settings, Parts.Timings, Parts.Environment, Parts.BroadcastQueue,
+      Parts.Status, [this] { return Parts.Run.getIsBeServer(); },
+      [this] { return Parts.Run.getCloudIDNumMD5(); }});
+}
+
+void TMySearchMasterHandler::WaitNetwork(std::chrono::milliseconds Wait) {
+  if (!IsStatusOK())
+    return;
+  SetStage("Wait");
+  const auto start = std::chrono::steady_clock::now();
+  const auto due = start + Wait;
+  const auto latest = due + Parts.Timings.RunLoopWaitOverrun;
+  for (int step = 1;; ++step) {
+    if (!getIsRun() || Parts.Run.getIsConnServer())
+      return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool isBusy = Parts.Run.getIsContactRunning() || Parts.BroadcastQueue.getIsBusy();
+    if ((now >= due && !isBusy) || now >= latest)
+      return;
+    {
+      std::unique_lock lock(Lock);
+      Changed.wait_for(lock, Parts.Timings.RunLoopStep, [this] { return !IsRun || !IsConnecting; });
+    }
+    if (step % 10 == 0)
+      Parts.Status.SetConnecting();
+  }
+}
+
+void TMySearchMasterHandler::BeServerHandle() {
+  const std::string ownID = Parts.Model.PcInfo.PcID.get();
+  if (!IsStatusOK() || !getIsRun() || Parts.Run.getIsConnServer() ||
+      Parts.Model.MasterInfo.getMaxPcID() != ownID)
+    return;
+  TDebugLock::Global().Debug("Be Server");
+  Parts.Run.BeServer();
+  const std::vector<std::string> active = MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo);
+  for (const std::string &pcID : active)
+    Parts.Run.QueueConnectClient(pcID);
+  if (active.size() <= 1 && !Parts.Run.getIsExistLocalBackup())
+    Parts.Status.ShowNoPc();
+  if (AnnounceThread.joinable())
+    AnnounceThread.join();
+  AnnounceThread = std::thread([this] { AnnounceToMobiles(); });
+}
+
+void TMySearchMasterHandler::AnnounceToMobiles() {
+  {
+    std::unique_lock lock(Lock);
+    if (Changed.wait_for(lock, Parts.Timings.MobileAnnounceDelay, [this] { return !IsRun; }))
+      return;
+  }
+  SendBroadcastUtil::SendMsg(Parts.Settings, Parts.Environment,
+                             MobileMsgUtil::getMsg(Parts.Model.PcInfo));
+}
+
+bool TMySearchMasterHandler::ConnServer() {
+  TDebugLock::Global().Debug("Conn Server");
+  if (!getIsRun())
+    return false;
+  if (!IsStatusOK()) {
+    Parts.Status.SetNotConnected();
+    return true;
+  }
+  if (!Parts.Run.getIsConnServer())
+    JoinServer();
+  if (!Parts.Run.getIsConnServer())
+    return false;
+  Parts.Status.SetConnected();
+  return getIsRun();
+}
+
+void TMySearchMasterHandler::JoinServer() {
+  // The elected server, at the address the computer model has for it.
+  const std::string serverID = Parts.Model.MasterInfo.getMaxPcID();
+  const std::string ip = MyNetPcInfoReadUtil::ReadIp(Parts.Model.NetPcInfo, serverID);
+  const std::string port = MyNetPcInfoReadUtil::ReadPort(Parts.Model.NetPcInfo, serverID);
+  if (ip.empty() || port.empty())
+    return;
+  auto socket = std::make_unique<TTcpSocket>(Parts.SocketSetup);
+  TMyTcpConn conn(*socket);
+  conn.SetConnSocket(ip, port);
+  conn.SetConnType(ConnType::Server);
+  if (conn.Conn())
+    Parts.Run.ConnectServer(socket);
+}
+
+void TMySearchMasterHandler::Suspend() {
+  SetStage("Settled");
+  if (Parts.Trace) {
+    const std::string own = Parts.Model.PcInfo.PcID.get();
+    const size_t count = MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo).size();
+    Parts.Trace("network settled: " + own +
+                (Parts.Run.getIsBeServer() ? " server"
+                                           : " joined " + Parts.Model.MasterInfo.getMaxPcID()) +
+                ", " + std::to_string(count) + " computers");
+  }
+  std::unique_lock lock(Lock);
+  Changed.wait(lock, [this] { return !IsRun || IsRestartRequested; });
+}
+
+void TMySearchMasterHandler::StopNetwork() {
+  TDebugLock::Global().Debug("Stop Network");
+  Parts.Run.ClientLostConn();
+  Parts.Run.ServerLostConn();
+  Parts.Run.RemoveTimerJob(RestartNetworkJob);
+  SearchServerRun.reset();
+  Parts.Listener.StopListen();
+  Parts.Run.RemoveTimerJob(PortMappingJob);
+  if (AnnounceThread.joinable())
+    AnnounceThread.join();
+  {
+    std::lock_guard guard(RouterLock);
+    if (Router)
+      Router->RemoveMapping(Parts.Model.PcInfo.InternetPort.get());
+    Router.reset();
+  }
+  Parts.Status.SetNotConnected();
+}
+
+void TMySearchMasterHandler::MapPortAgain() {
+  if (IsStopping())
+    return;
+  std::lock_guard guard(RouterLock);
+  if (Router && Router->getIsPortMapable())
+    Router->AddMapping(Parts.Model.PcInfo.LanIp.get(), Parts.Model.PcInfo.InternetPort.get());
+}
+
+void TMySearchMasterHandler::RestartLoneServer() {
+  // A lone server looks again every ten minutes for a group formed
+  // meanwhile.
+  if (IsStopping() || !Parts.Run.getIsBeServer() || Parts.Run.getClientCount() > 1 ||
+      Parts.Run.getIsExistLocalBackup())
+    return;
+  RestartNetwork();
+}
+
+} // namespace vm

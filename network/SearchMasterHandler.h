@@ -1,0 +1,123 @@
+#pragma once
+// The life of this computer's network, run by one thread in cycles: reset
+// the computer model and the election, confirm addresses and ports, map
+// the Internet port, listen, run discovery, wait while contacts run, let
+// the election decide, become server or join the elected one, and then
+// sleep until something asks for a restart, which tears the cycle down
+// and runs it again. A restart request is kept under the loop's lock, so
+// one that comes at any moment is never lost.
+
+#include "foundation/DebugThread.h"
+#include "network/ConfirmNetworkInfo.h"
+#include "network/LanSearchServer.h"
+#include "network/Listener.h"
+#include "network/NetworkRunParts.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vm {
+
+class TMySearchMasterHandler;
+
+class TMasterThread final : public TDebugThread {
+public:
+  explicit TMasterThread(TMySearchMasterHandler &Handler);
+  ~TMasterThread() override;
+
+protected:
+  void Execute() override;
+
+private:
+  TMySearchMasterHandler &Handler;
+};
+
+class TMySearchMasterHandler {
+public:
+  static constexpr const char *PortMappingJob = "PortMapping";
+  static constexpr const char *RestartNetworkJob = "RestartNetwork";
+
+  struct TParts {
+    TNetworkModel &Model;
+    const TNetworkSettings &Settings;
+    const TNetworkTimings &Timings;
+    const TAddressEnvironment &Environment;
+    const TSocketSetup &SocketSetup;
+    TMyListener &Listener;
+    TBroadcastReceiveQueue &BroadcastQueue;
+    TNetworkRunParts &Run;
+    TNetworkStatusShow &Status;
+    TPublicIpLookup &IpLookup;
+    // The router search of one cycle.
+    std::function<std::unique_ptr<TRouterPortMapping>()> NewRouter;
+    // Told how each cycle settled.
+    std::function<void(const std::string &Line)> Trace;
+  };
+
+  explicit TMySearchMasterHandler(TParts Parts);
+  ~TMySearchMasterHandler();
+  TMySearchMasterHandler(const TMySearchMasterHandler &) = delete;
+  TMySearchMasterHandler &operator=(const TMySearchMasterHandler &) = delete;
+
+  // The first start, at the end of the program's start-up.
+  void StartRun();
+  // From any thread: the cycle under way ends at its next look and a new
+  // one starts.
+  void RestartNetwork();
+  // Shut-down: the cycle ends, its network is stopped, and the thread has
+  // ended when this returns.
+  void StopRun();
+
+  // Running, and the cycle under way has not been asked to restart.
+  bool getIsRun();
+  // Cycles begun so far.
+  int getCycleCount();
+  // Where the cycle is, for traces and tests: "Run", "Wait", "Settled",
+  // "Stopped".
+  std::string getStage();
+
+private:
+  friend class TMasterThread;
+
+  void Execute();
+  void ResetNetwork();
+  void RunNetwork();
+  // Waits Wait while contacts run; at most RunLoopWaitOverrun longer.
+  void WaitNetwork(std::chrono::milliseconds Wait);
+  void BeServerHandle();
+  bool ConnServer();
+  void JoinServer();
+  // Sleeps until a restart or the stop.
+  void Suspend();
+  void StopNetwork();
+  bool IsStatusOK() const { return RunNetworkStatus == TSearchServerRun::StatusOK; }
+  std::unique_ptr<TSearchServerRun> CreateSearchServer();
+  void SetStage(const char *Stage);
+  void AnnounceToMobiles();
+  void MapPortAgain();
+  void RestartLoneServer();
+  bool IsStopping();
+
+  TParts Parts;
+
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool IsRun = true;
+  bool IsConnecting = false;
+  bool IsRestartRequested = false;
+  int CycleCount = 0;
+  std::string Stage = "Stopped";
+
+  std::mutex RouterLock;
+  std::unique_ptr<TRouterPortMapping> Router;
+  std::unique_ptr<TSearchServerRun> SearchServerRun;
+  std::string RunNetworkStatus = TSearchServerRun::StatusOK;
+  std::thread AnnounceThread;
+  std::unique_ptr<TMasterThread> MasterThread;
+};
+
+} // namespace vm

@@ -1,0 +1,66 @@
+// The network settings of the program, from the environment and
+// "setting.ini".
+
+#include "network/NetworkSettings.h"
+
+#include "tests/support/CommaLocale.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+TEST(ProgramNetworkSettings, SettingIniNamesTheBindAddressDiscoveryAndTimeScale) {
+  struct TCase {
+    const char *Name;
+    std::string Ini;
+    std::string Address, DiscoveryPort;
+    std::vector<std::string> Targets;
+    double Scale;
+  } cases[] = {
+      // Confined test programs listen on loopback unless told otherwise.
+      {"nothing set", "", "127.0.0.1", "6542", {}, 1.0},
+      {"all set",
+       "[Network]\nListenAddress=127.0.0.3\nDiscoveryPort=16542\n"
+       "BroadcastTargets=127.255.255.255, 10.77.0.255\nTimeScale=0.05\n",
+       "127.0.0.3", "16542", {"127.255.255.255", "10.77.0.255"}, 0.05},
+      {"unreadable values are the defaults",
+       "[Network]\nListenAddress=my-host\nDiscoveryPort=70000\n"
+       "BroadcastTargets=,x,1.2.3\nTimeScale=0,5\n",
+       "127.0.0.1", "6542", {}, 1.0},
+      {"scale out of range", "[Network]\nTimeScale=0\n", "127.0.0.1", "6542", {}, 1.0},
+  };
+  // Every test program hears no discovery unless it asks.
+  test::TScopedEnvironment discovery("VAULTMOOR_DISCOVERY_PORT", "");
+  for (const auto &c : cases) {
+    test::TTempFolder folder;
+    test::WriteFileText(folder.Path() + "/setting.ini", c.Ini);
+    const TNetworkSettings settings = TNetworkSettings::Program(folder.Path() + "/setting.ini");
+    EXPECT_EQ(settings.ListenAddress, c.Address) << c.Name;
+    EXPECT_EQ(settings.DiscoveryPort, c.DiscoveryPort) << c.Name;
+    EXPECT_EQ(settings.BroadcastTargets, c.Targets) << c.Name;
+    EXPECT_DOUBLE_EQ(settings.TimeScale, c.Scale) << c.Name;
+  }
+}
+
+using ProgramNetworkSettingsCommaLocale = test::CommaLocale;
+
+TEST_F(ProgramNetworkSettingsCommaLocale, TheTimeScaleReadsTheSame) {
+  test::TTempFolder folder;
+  test::WriteFileText(folder.Path() + "/setting.ini", "[Network]\nTimeScale=0.25\n");
+  EXPECT_DOUBLE_EQ(TNetworkSettings::Program(folder.Path() + "/setting.ini").TimeScale, 0.25);
+}
+
+TEST(ProgramNetworkSettings, TheEnvironmentWinsOverSettingIni) {
+  test::TTempFolder folder;
+  test::WriteFileText(folder.Path() + "/setting.ini",
+                      "[Network]\nListenAddress=127.0.0.3\nDiscoveryPort=16542\n");
+  test::TScopedEnvironment address("VAULTMOOR_LISTEN_ADDRESS", "127.0.0.4");
+  const TNetworkSettings settings = TNetworkSettings::Program(folder.Path() + "/setting.ini");
+  EXPECT_EQ(settings.ListenAddress, "127.0.0.4");
+  EXPECT_EQ(settings.DiscoveryPort, "0") << "as every test program has it";
+}
+
+} // namespace
+} // namespace vm
