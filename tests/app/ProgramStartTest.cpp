@@ -358,6 +358,11 @@ public:
     Run("ip netns del " + Bridge());
   }
   bool getIsMade() const { return IsMade; }
+  // Plugs the host's cable into the bridge, or pulls it.
+  bool SetHostLink(int i, bool isUp) const {
+    return Run("ip -n " + Bridge() + " link set v" + std::to_string(i) + "b " +
+               (isUp ? "up" : "down"));
+  }
   std::string Host(int i) const { return Prefix + "h" + std::to_string(i); }
   static std::string Ip(int i) { return "10.77.0." + std::to_string(i + 1); }
 
@@ -371,25 +376,33 @@ private:
   std::vector<std::string> Made;
 };
 
+// A program in the i-th host namespace of the test, on the default ports.
+std::unique_ptr<test::TChildProcess> StartInNamespace(const TTestNamespaces &spaces, int i,
+                                                      const std::string &home,
+                                                      test::TChildProcess::TEnvironment environment) {
+  std::filesystem::create_directories(home);
+  test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n");
+  // Datagrams go to the subnet's broadcast address, which the guard lets
+  // through for the test's subnet only.
+  environment["VAULTMOOR_LAN_PORT"] = "9595";
+  environment["VAULTMOOR_DISCOVERY_PORT"] = "6542";
+  environment["VAULTMOOR_LISTEN_ADDRESS"] = TTestNamespaces::Ip(i);
+  environment["VAULTMOOR_EGRESS_SUBNETS"] = "10.77.0.0/24";
+  return std::make_unique<test::TChildProcess>(
+      "/usr/sbin/ip",
+      std::vector<std::string>{"netns", "exec", spaces.Host(i), VAULTMOOR_BINARY, "h"},
+      environment);
+}
+
 TEST_F(ProgramStart, FourProgramsInNamespacesFormOneGroupByRealBroadcastAndReForm) {
   TTestNamespaces spaces(4);
   if (!spaces.getIsMade())
     GTEST_SKIP() << "network namespaces cannot be made here (root and ip netns are needed)";
   auto start = [&](int i) {
     const std::string home = Root / ("ns-" + std::to_string(i));
-    std::filesystem::create_directories(home);
-    test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n");
-    auto environment = Environment(home);
-    // The default ports; datagrams go to the subnet's broadcast address,
-    // which the guard lets through for the test's subnet only.
-    environment["VAULTMOOR_LAN_PORT"] = "9595";
-    environment["VAULTMOOR_DISCOVERY_PORT"] = "6542";
-    environment["VAULTMOOR_LISTEN_ADDRESS"] = TTestNamespaces::Ip(i);
-    environment["VAULTMOOR_EGRESS_SUBNETS"] = "10.77.0.0/24";
-    return std::make_unique<TChildProcess>(
-        "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", spaces.Host(i), VAULTMOOR_BINARY, "h"},
-        environment);
+    return StartInNamespace(spaces, i, home, Environment(home));
   };
+
   constexpr auto Settle = 60s;
   std::vector<std::unique_ptr<TChildProcess>> programs;
   programs.push_back(start(1));
@@ -431,6 +444,40 @@ TEST_F(ProgramStart, FourProgramsInNamespacesFormOneGroupByRealBroadcastAndReFor
   ASSERT_TRUE(programs[2]->WaitForLine("joined " + second, Settle));
   StopAndExpectCleanExit(*programs[2]);
   StopAndExpectCleanExit(*programs[1]);
+}
+
+TEST_F(ProgramStart, TwoLoneServersWhoseBroadcastsCouldNotMeetMergeOnceTheyCan) {
+  TTestNamespaces spaces(2);
+  if (!spaces.getIsMade())
+    GTEST_SKIP() << "network namespaces cannot be made here (root and ip netns are needed)";
+  // The second computer's cable is pulled: each becomes a server alone.
+  ASSERT_TRUE(spaces.SetHostLink(2, false));
+  std::vector<std::unique_ptr<TChildProcess>> programs;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string home = Root / ("ns-" + std::to_string(i));
+    programs.push_back(StartInNamespace(spaces, i, home, Environment(home)));
+  }
+  constexpr auto Settle = 60s;
+  for (auto &program : programs)
+    ASSERT_TRUE(program->WaitForLine(" server, 1 computers", Settle));
+  const std::string first = SettledPcID(*programs[0]), second = SettledPcID(*programs[1]);
+
+  // Plugged in: the search of one server reaches the other, which gives up
+  // its role and joins.
+  ASSERT_TRUE(spaces.SetHostLink(2, true));
+  const auto deadline = std::chrono::steady_clock::now() + Settle;
+  bool isMerged = false;
+  while (!isMerged && std::chrono::steady_clock::now() < deadline) {
+    programs[0]->WaitForLine("network settled", 200ms);
+    programs[1]->WaitForLine("network settled", 200ms);
+    for (const auto &line : programs[0]->Lines())
+      isMerged = isMerged || line.find(first + " joined " + second) != std::string::npos;
+    for (const auto &line : programs[1]->Lines())
+      isMerged = isMerged || line.find(second + " joined " + first) != std::string::npos;
+  }
+  EXPECT_TRUE(isMerged);
+  for (auto &program : programs)
+    StopAndExpectCleanExit(*program);
 }
 
 } // namespace
