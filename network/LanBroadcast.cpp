@@ -71,14 +71,14 @@ bool TDatagramRateLimit::Take() {
   return true;
 }
 
-TRevBroadcastMsgHandler::TRevBroadcastMsgHandler(TNetworkModel &Model,
+TRevBroadcastMsgHandle::TRevBroadcastMsgHandle(TNetworkModel &Model,
                                                  TLanDiscoveryActions &Actions,
                                                  const TClock &Clock)
     : Model(Model), Actions(Actions), NewPcs(Clock, MaxNewPcsPerMinute, std::chrono::minutes(1)),
       MobileBroadcasts(Clock, MaxMobileBroadcastsPerSecond, std::chrono::seconds(1)),
       MobileUnicasts(Clock, MaxMobileUnicastsPerSecond, std::chrono::seconds(1)) {}
 
-void TRevBroadcastMsgHandler::Handle(const TBroadcastInfo &Info) {
+void TRevBroadcastMsgHandle::Handle(const TBroadcastInfo &Info) {
   TMsgInfo envelope;
   envelope.SetMsg(Info.MsgStr);
   int edition = 0;
@@ -103,7 +103,7 @@ void TRevBroadcastMsgHandler::Handle(const TBroadcastInfo &Info) {
   HandleEdition(Info, msg);
 }
 
-void TRevBroadcastMsgHandler::HandleOtherEdition(const TBroadcastInfo &Info, int Edition) {
+void TRevBroadcastMsgHandle::HandleOtherEdition(const TBroadcastInfo &Info, int Edition) {
   TLanBroadcastMsg msg;
   TMsgInfo envelope;
   envelope.SetMsg(Info.MsgStr);
@@ -112,7 +112,7 @@ void TRevBroadcastMsgHandler::HandleOtherEdition(const TBroadcastInfo &Info, int
   SendMobileAnswer(Info);
 }
 
-void TRevBroadcastMsgHandler::HandleEdition(const TBroadcastInfo &Info,
+void TRevBroadcastMsgHandle::HandleEdition(const TBroadcastInfo &Info,
                                             const TLanBroadcastMsg &Msg) {
   const std::string &type = Msg.BroadcastType;
   TDebugLock::Global().Debug(type);
@@ -139,7 +139,7 @@ void TRevBroadcastMsgHandler::HandleEdition(const TBroadcastInfo &Info,
   }
 }
 
-bool TRevBroadcastMsgHandler::AddSender(const TLanBroadcastMsg &Msg) {
+bool TRevBroadcastMsgHandle::AddSender(const TLanBroadcastMsg &Msg) {
   if (!MyNetPcInfoReadUtil::ReadIsExist(Model.NetPcInfo, Msg.PcID) && !NewPcs.Take()) {
     MyDayLog::WriteErrorLine("Broadcast dropped: too many new computers, " + Msg.PcID);
     return false;
@@ -148,7 +148,7 @@ bool TRevBroadcastMsgHandler::AddSender(const TLanBroadcastMsg &Msg) {
   return true;
 }
 
-void TRevBroadcastMsgHandler::HandleSearchPc(const TLanBroadcastMsg &Msg) {
+void TRevBroadcastMsgHandle::HandleSearchPc(const TLanBroadcastMsg &Msg) {
   if (Msg.PcID == Model.PcInfo.PcID.get())
     return;
   if (!Actions.getIsServer() || Actions.getClientCount() > 1 || !Actions.getIsLocalMode())
@@ -163,7 +163,7 @@ void TRevBroadcastMsgHandler::HandleSearchPc(const TLanBroadcastMsg &Msg) {
   }
 }
 
-void TRevBroadcastMsgHandler::SendMobileAnswer(const TBroadcastInfo &Info) {
+void TRevBroadcastMsgHandle::SendMobileAnswer(const TBroadcastInfo &Info) {
   if (!Actions.getIsServer())
     return;
   const std::string answer = MobileMsgUtil::getMsg(Model.PcInfo);
@@ -177,7 +177,7 @@ void TRevBroadcastMsgHandler::SendMobileAnswer(const TBroadcastInfo &Info) {
 
 namespace vm {
 
-TBroadcastReceiveQueue::TBroadcastReceiveQueue(TRevBroadcastMsgHandler &Handler)
+TBroadcastReceiveQueue::TBroadcastReceiveQueue(TRevBroadcastMsgHandle &Handler)
     : Handler(Handler), Thread([this] { Run(); }) {}
 
 TBroadcastReceiveQueue::~TBroadcastReceiveQueue() { StopRun(); }

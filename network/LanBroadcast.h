@@ -112,13 +112,13 @@ struct TBroadcastInfo {
 };
 
 // The handling of received datagrams on one computer.
-class TRevBroadcastMsgHandler {
+class TRevBroadcastMsgHandle {
 public:
   static constexpr size_t MaxNewPcsPerMinute = 32;
   static constexpr size_t MaxMobileBroadcastsPerSecond = 1;
   static constexpr size_t MaxMobileUnicastsPerSecond = 10;
 
-  TRevBroadcastMsgHandler(TNetworkModel &Model, TLanDiscoveryActions &Actions,
+  TRevBroadcastMsgHandle(TNetworkModel &Model, TLanDiscoveryActions &Actions,
                           const TClock &Clock = TClock::System());
 
   void Handle(const TBroadcastInfo &Info);
@@ -149,7 +149,7 @@ class TBroadcastReceiveQueue {
 public:
   static constexpr size_t MaxQueued = 256;
 
-  explicit TBroadcastReceiveQueue(TRevBroadcastMsgHandler &Handler);
+  explicit TBroadcastReceiveQueue(TRevBroadcastMsgHandle &Handler);
   ~TBroadcastReceiveQueue();
   TBroadcastReceiveQueue(const TBroadcastReceiveQueue &) = delete;
   TBroadcastReceiveQueue &operator=(const TBroadcastReceiveQueue &) = delete;
@@ -169,7 +169,7 @@ public:
 private:
   void Run();
 
-  TRevBroadcastMsgHandler &Handler;
+  TRevBroadcastMsgHandle &Handler;
   std::mutex MsgLock;
   std::condition_variable Changed;
   std::deque<TBroadcastInfo> BroadcastList;

@@ -76,7 +76,7 @@ public:
   TMyMasterReceiveHandler MasterReceive{ContactContext};
   // LAN discovery datagrams.
   TNodeDiscoveryActions DiscoveryActions{*this};
-  TRevBroadcastMsgHandler BroadcastHandler{Model, DiscoveryActions};
+  TRevBroadcastMsgHandle BroadcastHandler{Model, DiscoveryActions};
   TBroadcastReceiveQueue BroadcastQueue{BroadcastHandler};
   TMyListener Listener;
   // The run loop.

@@ -226,14 +226,17 @@ void TMySearchMasterHandler::JoinServer() {
   const std::string serverID = Parts.Model.MasterInfo.getMaxPcID();
   const std::string ip = MyNetPcInfoReadUtil::ReadIp(Parts.Model.NetPcInfo, serverID);
   const std::string port = MyNetPcInfoReadUtil::ReadPort(Parts.Model.NetPcInfo, serverID);
-  if (ip.empty() || port.empty())
-    return;
-  auto socket = std::make_unique<TTcpSocket>(Parts.SocketSetup);
+  if (!ip.empty() && !port.empty())
+    TConnServerHandle(Parts.SocketSetup, Parts.Run, ip, port).Update();
+}
+
+bool TConnServerHandle::Update() {
+  auto socket = std::make_unique<TTcpSocket>(Setup);
   TMyTcpConn conn(*socket);
-  conn.SetConnSocket(ip, port);
+  conn.SetConnSocket(ServerIp, ServerPort);
   conn.SetConnType(ConnType::Server);
-  if (conn.Conn())
-    Parts.Run.ConnectServer(socket);
+  // A socket the join did not take is freed here.
+  return conn.Conn() && Run.ConnectServer(socket);
 }
 
 void TMySearchMasterHandler::Suspend() {

@@ -24,6 +24,23 @@ namespace vm {
 
 class TMySearchMasterHandler;
 
+// The direct join of a cycle: a "Server" connection to the elected server
+// and the client half of the join on it.
+class TConnServerHandle {
+public:
+  TConnServerHandle(const TSocketSetup &Setup, TNetworkRunParts &Run, std::string ServerIp,
+                    std::string ServerPort)
+      : Setup(Setup), Run(Run), ServerIp(std::move(ServerIp)), ServerPort(std::move(ServerPort)) {}
+  // True when the link stands.
+  bool Update();
+
+private:
+  const TSocketSetup &Setup;
+  TNetworkRunParts &Run;
+  std::string ServerIp;
+  std::string ServerPort;
+};
+
 class TMasterThread final : public TDebugThread {
 public:
   explicit TMasterThread(TMySearchMasterHandler &Handler);

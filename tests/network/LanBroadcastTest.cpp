@@ -96,7 +96,7 @@ protected:
   TNetworkModel Model;
   TRecordingActions Actions;
   TManualClock Clock;
-  TRevBroadcastMsgHandler Handler{Model, Actions, Clock};
+  TRevBroadcastMsgHandle Handler{Model, Actions, Clock};
 };
 
 TEST_F(LanBroadcast, DatagramsHaveTheirExactBytesInSevenBitText) {
@@ -162,7 +162,7 @@ TEST_F(LanBroadcast, EachDatagramDoesWhatItsTypeAsksAndNothingElse) {
     actions.ClientCount = c.ClientCount;
     actions.IsReachable = c.IsReachable;
     TManualClock clock;
-    TRevBroadcastMsgHandler handler(model, actions, clock);
+    TRevBroadcastMsgHandle handler(model, actions, clock);
     handler.Handle({c.FromIp, "6542", c.Text});
     EXPECT_EQ(actions.Calls(), c.Calls) << c.Name;
     TLanBroadcastMsg sent;
@@ -250,7 +250,7 @@ TEST(BroadcastReceiveQueue, HoldsAtMost256DatagramsAndHandsThemOnInOrder) {
   TNetworkModel model;
   TGatedActions actions;
   TManualClock clock;
-  TRevBroadcastMsgHandler handler(model, actions, clock);
+  TRevBroadcastMsgHandle handler(model, actions, clock);
   TBroadcastReceiveQueue queue(handler);
 
   ASSERT_TRUE(queue.ReceiveBroadcast(Datagram("StartLan", "FIRST", "127.0.0.9", "secret-digest"),

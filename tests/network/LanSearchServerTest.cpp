@@ -80,7 +80,7 @@ struct TLanComputer {
   TNetworkModel Model;
   TPingRecorder Actions;
   TNetworkStatusTrace Status;
-  TRevBroadcastMsgHandler Handler{Model, Actions};
+  TRevBroadcastMsgHandle Handler{Model, Actions};
   TBroadcastReceiveQueue Queue{Handler};
   std::unique_ptr<TLanSearchServer> Server;
 };

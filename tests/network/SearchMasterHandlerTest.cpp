@@ -154,7 +154,7 @@ protected:
   TCountingStatus Status;
   TNoPublicIpLookup Lookup;
   TQuietActions Actions;
-  TRevBroadcastMsgHandler BroadcastHandler{Node.Model, Actions};
+  TRevBroadcastMsgHandle BroadcastHandler{Node.Model, Actions};
   TBroadcastReceiveQueue Queue{BroadcastHandler};
   TMySearchMasterHandler Handler{{Node.Model, Node.Settings, Node.Timings, Node.Environment,
                                   Node.SocketSetup, Node.Listener, Queue, Run, Status, Lookup,
