@@ -28,6 +28,7 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
     Client.AcceptServer(std::move(socket));
   });
   RegisterSearchServerConn(Dispatch, MasterReceive);
+  MsgReceivers.Contact = &ContactJobs;
   // The families the link's receive thread knows, in the order they are
   // tried.
   Client.AddMsgFactory([this] { return std::make_unique<TPcStatusMsgFactory>(*this); });

@@ -74,6 +74,7 @@ public:
   TContactContext ContactContext;
   TMyMasterSendHandler MasterSend{ContactContext};
   TMyMasterReceiveHandler MasterReceive{ContactContext};
+  TNodeContactJobs ContactJobs{*this};
   // LAN discovery datagrams.
   TNodeDiscoveryActions DiscoveryActions{*this};
   TRevBroadcastMsgHandle BroadcastHandler{Model, DiscoveryActions};

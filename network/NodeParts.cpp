@@ -81,6 +81,11 @@ void TNodeDiscoveryActions::SendTo(const std::string &Ip, const std::string &Por
     sender.SendTo(Ip, Port, Datagram);
 }
 
+void TNodeContactJobs::AddInternetPing(const TOutsidePcInfo &Pc) {
+  Node.MasterSend.AddMasterSend(std::make_unique<TMasterSendInternetPingInfo>(
+      Pc.PcID, Pc.LanIp, Pc.LanPort, Pc.InternetIp, Pc.InternetPort));
+}
+
 // ---- what the run loop drives -----------------------------------------------
 
 bool TNodeRunParts::getIsConnServer() { return Node.Client.getIsConnServer(); }

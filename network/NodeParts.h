@@ -8,6 +8,7 @@
 #include "network/GroupLinkHalves.h"
 #include "network/LanBroadcast.h"
 #include "network/NetworkRunParts.h"
+#include "network/PeerMsgReceivers.h"
 
 namespace vm {
 
@@ -44,6 +45,17 @@ public:
                       const std::string &Port) override;
   void Broadcast(const std::string &Datagram) override;
   void SendTo(const std::string &Ip, const std::string &Port, const std::string &Datagram) override;
+
+private:
+  TNetworkNode &Node;
+};
+
+// The Internet ping an "ap_" message asks for, queued on the node's
+// contacts.
+class TNodeContactJobs final : public TContactJobReceiver {
+public:
+  explicit TNodeContactJobs(TNetworkNode &Node) : Node(Node) {}
+  void AddInternetPing(const TOutsidePcInfo &Pc) override;
 
 private:
   TNetworkNode &Node;
