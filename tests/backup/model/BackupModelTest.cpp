@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace vm {
@@ -253,8 +254,16 @@ TEST_F(BackupModel, SpeedLimitIsSixtyFourBit) {
 TEST_F(BackupModel, ReadersAndWritersOnManyThreads) {
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
+  // The writers begin once every reader reads, so they truly overlap.
+  std::atomic<int> readersRunning{0};
+  auto waitForReaders = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (readersRunning.load() < 3 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+  };
   for (int w = 0; w < 3; ++w)
     threads.emplace_back([&, w] {
+      waitForReaders();
       for (int i = 0; i < 300; ++i) {
         std::string path = "/w" + std::to_string(w) + "/" + std::to_string(i % 20);
         Add(i % 2 ? LocalA : NetA, path, {.IsCompleted = i % 3 == 0});
@@ -266,6 +275,7 @@ TEST_F(BackupModel, ReadersAndWritersOnManyThreads) {
   std::atomic<size_t> reads{0};
   for (int r = 0; r < 3; ++r)
     threads.emplace_back([&] {
+      ++readersRunning;
       while (!stop.load()) {
         reads += DesItemInfoReadUtil::ReadIncompletedList(LocalA).size();
         reads += BackupItemInfoReadUtil::ReadNetworkIncompletedList().size();
