@@ -279,6 +279,8 @@ TEST(GroupRelay, AMessageToOneComputerReachesItAloneAndOneToAnUnknownIDNobody) {
   group.A.Note("end");
   for (TGroupNode *node : group.Nodes())
     EXPECT_TRUE(node->Notes.WaitFor("A1:end", 5s));
+  // C's own message comes on its own link, in no order with A's.
+  EXPECT_TRUE(group.C.Notes.WaitFor("C3:for C itself", 5s));
   EXPECT_EQ(group.A.Notes.All(), (std::vector<std::string>{"A1:end"}));
   EXPECT_EQ(group.B.Notes.All(), (std::vector<std::string>{"A1:for B", "A1:end"}));
   auto c = group.C.Notes.All();
