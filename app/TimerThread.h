@@ -12,6 +12,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
+#include "network/NetworkTimer.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -39,9 +40,10 @@ inline constexpr const char *SaveXmlSoon = "SaveXmlSoon";
 inline constexpr const char *MarkAppRunTime = "MarkAppRunTime";
 inline constexpr const char *DownloadRarDll = "DownloadRarDll";
 inline constexpr const char *CheckForUpdate = "CheckForUpdate";
-inline constexpr const char *ClientHeartBeat = "ClientHeartBeat";
-inline constexpr const char *PortMapping = "PortMapping";
-inline constexpr const char *RestartNetwork = "RestartNetwork";
+// The network node's own jobs.
+inline constexpr const char *ClientHeartBeat = NetworkTimerJob::ClientHeartBeat;
+inline constexpr const char *PortMapping = NetworkTimerJob::PortMapping;
+inline constexpr const char *RestartNetwork = NetworkTimerJob::RestartNetwork;
 } // namespace TimerJob
 
 // One entry of the list.

@@ -13,6 +13,8 @@ namespace vm {
 // The names of the node's timer jobs.
 namespace NetworkTimerJob {
 inline constexpr const char *ClientHeartBeat = "ClientHeartBeat";
+inline constexpr const char *PortMapping = "PortMapping";
+inline constexpr const char *RestartNetwork = "RestartNetwork";
 } // namespace NetworkTimerJob
 
 class TNetworkTimer {

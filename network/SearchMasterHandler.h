@@ -12,6 +12,7 @@
 #include "network/LanSearchServer.h"
 #include "network/Listener.h"
 #include "network/NetworkRunParts.h"
+#include "network/NetworkTimer.h"
 
 #include <condition_variable>
 #include <functional>
@@ -55,8 +56,8 @@ private:
 
 class TMySearchMasterHandler {
 public:
-  static constexpr const char *PortMappingJob = "PortMapping";
-  static constexpr const char *RestartNetworkJob = "RestartNetwork";
+  static constexpr const char *PortMappingJob = NetworkTimerJob::PortMapping;
+  static constexpr const char *RestartNetworkJob = NetworkTimerJob::RestartNetwork;
 
   struct TParts {
     TNetworkModel &Model;
