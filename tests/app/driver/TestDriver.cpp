@@ -52,6 +52,13 @@ private:
     return nullptr;
   }
 
+  int CountRows(QAbstractItemModel *model, const QModelIndex &parent) {
+    int count = model->rowCount(parent);
+    for (int row = 0; row < model->rowCount(parent); ++row)
+      count += CountRows(model, model->index(row, 0, parent));
+    return count;
+  }
+
   void ListRows(QAbstractItemModel *model, const QModelIndex &parent) {
     for (int row = 0; row < model->rowCount(parent); ++row) {
       QModelIndex index = model->index(row, 0, parent);
@@ -72,6 +79,13 @@ private:
       if (!tree || !tree->model() || tree->model()->rowCount() == 0)
         return;
       if (Task == "list") {
+        // The tree fills in slices: it is listed once it has stood still
+        // for a few ticks.
+        const int count = CountRows(tree->model(), QModelIndex());
+        StillTicks = count == LastCount ? StillTicks + 1 : 0;
+        LastCount = count;
+        if (StillTicks < 4)
+          return;
         ListRows(tree->model(), QModelIndex());
         Say(": listed");
         Finish();
@@ -134,6 +148,8 @@ private:
   QTimer Timer;
   TStep Step = TStep::WaitForTree;
   int Ticks = 0;
+  int LastCount = -1;
+  int StillTicks = 0;
   std::unique_ptr<QMimeData> Mime;
 };
 
