@@ -38,6 +38,8 @@ void TMySearchMasterHandler::StopRun() {
   {
     std::lock_guard guard(Lock);
     IsRun = false;
+    if (JoiningSocket)
+      JoiningSocket->Disconnect();
   }
   Changed.notify_all();
   if (MasterThread)
@@ -213,8 +215,10 @@ bool TMySearchMasterHandler::ConnServer() {
     Parts.Status.SetNotConnected();
     return true;
   }
-  if (!Parts.Run.getIsConnServer())
+  if (!Parts.Run.getIsConnServer()) {
+    SetStage("Join");
     JoinServer();
+  }
   if (!Parts.Run.getIsConnServer())
     return false;
   Parts.Status.SetConnected();
@@ -226,17 +230,26 @@ void TMySearchMasterHandler::JoinServer() {
   const std::string serverID = Parts.Model.MasterInfo.getMaxPcID();
   const std::string ip = MyNetPcInfoReadUtil::ReadIp(Parts.Model.NetPcInfo, serverID);
   const std::string port = MyNetPcInfoReadUtil::ReadPort(Parts.Model.NetPcInfo, serverID);
-  if (!ip.empty() && !port.empty())
-    TConnServerHandle(Parts.SocketSetup, Parts.Run, ip, port).Update();
+  if (ip.empty() || port.empty())
+    return;
+  auto socket = std::make_unique<TTcpSocket>(Parts.SocketSetup);
+  {
+    // A stop that comes during the join ends its connection at once.
+    std::lock_guard guard(Lock);
+    if (!IsRun)
+      return;
+    JoiningSocket = socket.get();
+  }
+  TConnServerHandle(Parts.Run, ip, port).Update(socket);
+  std::lock_guard guard(Lock);
+  JoiningSocket = nullptr;
 }
 
-bool TConnServerHandle::Update() {
-  auto socket = std::make_unique<TTcpSocket>(Setup);
-  TMyTcpConn conn(*socket);
+bool TConnServerHandle::Update(std::unique_ptr<TTcpSocket> &TcpSocket) {
+  TMyTcpConn conn(*TcpSocket);
   conn.SetConnSocket(ServerIp, ServerPort);
   conn.SetConnType(ConnType::Server);
-  // A socket the join did not take is freed here.
-  return conn.Conn() && Run.ConnectServer(socket);
+  return conn.Conn() && Run.ConnectServer(TcpSocket);
 }
 
 void TMySearchMasterHandler::Suspend() {

@@ -29,14 +29,13 @@ class TMySearchMasterHandler;
 // and the client half of the join on it.
 class TConnServerHandle {
 public:
-  TConnServerHandle(const TSocketSetup &Setup, TNetworkRunParts &Run, std::string ServerIp,
-                    std::string ServerPort)
-      : Setup(Setup), Run(Run), ServerIp(std::move(ServerIp)), ServerPort(std::move(ServerPort)) {}
-  // True when the link stands.
-  bool Update();
+  TConnServerHandle(TNetworkRunParts &Run, std::string ServerIp, std::string ServerPort)
+      : Run(Run), ServerIp(std::move(ServerIp)), ServerPort(std::move(ServerPort)) {}
+  // True when the link stands and has taken the socket; else the socket
+  // stays with the caller.
+  bool Update(std::unique_ptr<TTcpSocket> &TcpSocket);
 
 private:
-  const TSocketSetup &Setup;
   TNetworkRunParts &Run;
   std::string ServerIp;
   std::string ServerPort;
@@ -94,8 +93,8 @@ public:
   bool getIsRun();
   // Cycles begun so far.
   int getCycleCount();
-  // Where the cycle is, for traces and tests: "Run", "Wait", "Settled",
-  // "Stopped".
+  // Where the cycle is, for traces and tests: "Run", "Wait", "Join",
+  // "Settled", "Stopped".
   std::string getStage();
 
 private:
@@ -135,6 +134,8 @@ private:
   std::unique_ptr<TSearchServerRun> SearchServerRun;
   std::string RunNetworkStatus = TSearchServerRun::StatusOK;
   std::thread AnnounceThread;
+  // The connection of a join under way, which the stop ends.
+  TTcpSocket *JoiningSocket = nullptr;
   std::unique_ptr<TMasterThread> MasterThread;
 };
 

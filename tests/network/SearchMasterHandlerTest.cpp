@@ -4,13 +4,20 @@
 #include "network/SearchMasterHandler.h"
 
 #include "network/NetworkNode.h"
+#include "network/NetworkPcApi.h"
 #include "tests/network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vm {
 namespace {
@@ -51,7 +58,13 @@ public:
       IsConnServer = true;
   }
   void QueueLanPing(const std::string &, const std::string &, const std::string &) override {}
-  bool getIsContactRunning() override { return IsContactRunning; }
+  // Contacts run during the waits; a test may act as one.
+  std::function<void()> DuringWait;
+  bool getIsContactRunning() override {
+    if (DuringWait)
+      DuringWait();
+    return IsContactRunning;
+  }
   void AddTimerJob(const std::string &Name, std::chrono::milliseconds,
                    std::function<void()> Job) override {
     std::lock_guard guard(Lock);
@@ -225,6 +238,59 @@ TEST_F(RunLoop, NoRestartIsLostWhenRequestsRaceTheSleep) {
   const int settled = Handler.getCycleCount();
   Handler.RestartNetwork();
   ASSERT_TRUE(WaitUntil([&] { return Handler.getCycleCount() > settled; }));
+}
+
+TEST(RunLoopStop, AStopDuringAJoinToAServerThatNeverAnswersEndsAtOnce) {
+  // A listener whose accept queue is full leaves every further connect
+  // unanswered.
+  int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(full, 0), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(full, reinterpret_cast<sockaddr *>(&address), &length);
+  int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  const std::string hangingPort = std::to_string(ntohs(address.sin_port));
+
+  TNetworkTimings timings = RunLoopTimings();
+  timings.JoinServerWait = 100ms;
+  // Twenty attempts of ten seconds each, unless the stop ends them.
+  timings.ConnectLimit = 10s;
+  test::TTestLinks links;
+  TNetworkNode node(RunLoopSettings(), links.Links(), timings);
+  node.Model.PcInfo.PcID.Set("OWNPC001");
+  node.Model.PcInfo.LanPort.Set("0");
+  node.Model.PcInfo.InternetPort.Set("0");
+  TFakeRunParts run;
+  run.JoinsOwnServer = false;
+  // A contact meets a server with more links, at the hanging address.
+  run.DuringWait = [&] {
+    node.Model.MasterInfo.AddItem({"OTHER001", 5, TDateTime(), 0});
+    NetworkPcApi::AddItem(node.Model, "OTHER001", "other");
+    NetworkPcApi::SetSocketInfo(node.Model, "OTHER001", "127.0.0.1", true, hangingPort);
+  };
+  TCountingStatus status;
+  TNoPublicIpLookup lookup;
+  TQuietActions actions;
+  TRevBroadcastMsgHandle broadcastHandler(node.Model, actions);
+  TBroadcastReceiveQueue queue(broadcastHandler);
+  TMySearchMasterHandler handler({node.Model, node.Settings, node.Timings, node.Environment,
+                                  node.SocketSetup, node.Listener, queue, run, status, lookup,
+                                  nullptr});
+  handler.StartRun();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (handler.getStage() != "Join" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(handler.getStage(), "Join");
+  const auto stop = std::chrono::steady_clock::now();
+  handler.StopRun();
+  EXPECT_LT(test::SecondsSince(stop), 2.0);
+  EXPECT_EQ(run.BeServerCount, 0);
+  ::close(queued);
+  ::close(full);
 }
 
 } // namespace
