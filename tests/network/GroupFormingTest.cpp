@@ -31,12 +31,6 @@ TNetworkTimings FormingTimings() {
   return timings;
 }
 
-std::string FreeUdpPort() {
-  TUdpSocket probe;
-  EXPECT_TRUE(probe.Open("0.0.0.0", "0"));
-  return std::to_string(probe.getPort());
-}
-
 struct TComputer {
   TComputer(const std::string &ip, const std::string &pcID, int startMinute,
             const std::string &discoveryPort)
@@ -72,19 +66,12 @@ struct TComputer {
   TNetworkNode Node;
 };
 
-// Bounded: the condition must hold within 60 s.
 template <class TCondition> bool Eventually(TCondition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return test::Eventually(condition, 60s);
 }
 
 TEST(GroupForming, ALoneComputerBecomesServerAndItsOwnLinkJoins) {
-  TComputer a("127.0.0.2", "AAAAAAAA", 0, FreeUdpPort());
+  TComputer a("127.0.0.2", "AAAAAAAA", 0, test::FreeUdpPort());
   a.Node.StartRun();
   ASSERT_TRUE(Eventually([&] { return a.IsJoinedTo("AAAAAAAA"); }));
   EXPECT_TRUE(a.Node.Server.getIsBeServer());
@@ -92,7 +79,7 @@ TEST(GroupForming, ALoneComputerBecomesServerAndItsOwnLinkJoins) {
 }
 
 TEST(GroupForming, ThreeComputersSettleInOneGroupAroundTheOneStartedFirst) {
-  const std::string port = FreeUdpPort();
+  const std::string port = test::FreeUdpPort();
   auto b = std::make_unique<TComputer>("127.0.0.3", "BBBBBBBB", 1, port);
   auto a = std::make_unique<TComputer>("127.0.0.2", "AAAAAAAA", 0, port);
   auto c = std::make_unique<TComputer>("127.0.0.4", "CCCCCCCC", 2, port);

@@ -163,17 +163,6 @@ bool JoinServer(TGroupNode &joiner, TGroupNode &server) {
   return socket && joiner.Node.Client.ConnectServer(socket);
 }
 
-// Waits for a state no event announces; each look is cheap.
-template <class TTest> bool Eventually(TTest test, std::chrono::milliseconds wait = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!test()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 // A, the server, with B and C, every one joined and seen online by all.
 class TGroup {
 public:

@@ -51,12 +51,6 @@ public:
   std::vector<std::string> Pings;
 };
 
-std::string FreeUdpPort() {
-  TUdpSocket probe;
-  EXPECT_TRUE(probe.Open("0.0.0.0", "0"));
-  return std::to_string(probe.getPort());
-}
-
 struct TLanComputer {
   TLanComputer(const std::string &ip, const std::string &pcID, const std::string &discoveryPort)
   {
@@ -86,7 +80,7 @@ struct TLanComputer {
 };
 
 TEST(LanSearchServer, TwoComputersOnOneDiscoveryPortHearEachOthersAnnouncement) {
-  const std::string port = FreeUdpPort();
+  const std::string port = test::FreeUdpPort();
   TLanComputer a("127.0.0.2", "AAAAAAAA", port);
   TLanComputer b("127.0.0.3", "BBBBBBBB", port);
   a.Start();

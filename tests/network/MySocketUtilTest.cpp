@@ -192,29 +192,16 @@ TEST_F(LineTransport, DisconnectFromAnotherThreadWakesTheReader) {
 }
 
 TEST_F(LineTransport, AConnectThatHangsEndsAtTheConnectLimit) {
-  // A listener whose accept queue is full drops every further connection
-  // request unanswered, so a connect to it hangs.
-  int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(full, 0), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(full, reinterpret_cast<sockaddr *>(&address), &length);
-  int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-
+  THangingListener hanging;
+  ASSERT_TRUE(hanging.IsReady);
   Timings.ConnectLimit = 500ms;
   TTcpSocket socket(Setup);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(socket.Connect("127.0.0.1", std::to_string(ntohs(address.sin_port))));
+  EXPECT_FALSE(socket.Connect("127.0.0.1", hanging.Port));
   const double seconds = SecondsSince(start);
   EXPECT_GE(seconds, 0.45);
   EXPECT_LT(seconds, 2.0);
   EXPECT_FALSE(socket.IsConnected());
-  ::close(queued);
-  ::close(full);
 }
 
 TEST_F(LineTransport, SmallLinesAreNotHeldBackWhileTheOtherSideWaits) {

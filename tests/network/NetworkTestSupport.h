@@ -7,6 +7,7 @@
 #include "network/NetworkNodeLinks.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
+#include "network/UdpSocket.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace vm::test {
@@ -223,6 +227,56 @@ inline std::string SelfPath() {
   const ssize_t size = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
   return size > 0 ? std::string(path, static_cast<size_t>(size)) : std::string();
 }
+
+// Waits for a state no event announces; each look is cheap.
+template <class TTest> bool Eventually(TTest test, std::chrono::milliseconds wait = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!test()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// A UDP port nobody uses now.
+inline std::string FreeUdpPort() {
+  TUdpSocket probe;
+  return probe.Open("0.0.0.0", "0") ? std::to_string(probe.getPort()) : std::string();
+}
+
+// A listener on 127.0.0.1 whose accept queue is full: every further
+// connect to it goes unanswered.
+class THangingListener {
+public:
+  THangingListener() {
+    Full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    IsReady = ::bind(Full, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+              ::listen(Full, 0) == 0;
+    socklen_t length = sizeof address;
+    ::getsockname(Full, reinterpret_cast<sockaddr *>(&address), &length);
+    Port = std::to_string(ntohs(address.sin_port));
+    Queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    IsReady = IsReady &&
+              ::connect(Queued, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  }
+  ~THangingListener() {
+    ::close(Queued);
+    ::close(Full);
+  }
+  THangingListener(const THangingListener &) = delete;
+  THangingListener &operator=(const THangingListener &) = delete;
+
+  bool IsReady = false;
+  std::string Port;
+
+private:
+  int Full = -1;
+  int Queued = -1;
+};
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

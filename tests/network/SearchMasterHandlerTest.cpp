@@ -14,10 +14,6 @@
 #include <map>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vm {
 namespace {
@@ -150,15 +146,8 @@ protected:
   }
   ~RunLoop() override { Handler.StopRun(); }
 
-  // Bounded: the condition must hold within 10 s.
   template <class TCondition> bool WaitUntil(TCondition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return test::Eventually(condition, 10s);
   }
 
   test::TTestLinks Links;
@@ -241,20 +230,8 @@ TEST_F(RunLoop, NoRestartIsLostWhenRequestsRaceTheSleep) {
 }
 
 TEST(RunLoopStop, AStopDuringAJoinToAServerThatNeverAnswersEndsAtOnce) {
-  // A listener whose accept queue is full leaves every further connect
-  // unanswered.
-  int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(full, 0), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(full, reinterpret_cast<sockaddr *>(&address), &length);
-  int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  const std::string hangingPort = std::to_string(ntohs(address.sin_port));
-
+  test::THangingListener hanging;
+  ASSERT_TRUE(hanging.IsReady);
   TNetworkTimings timings = RunLoopTimings();
   timings.JoinServerWait = 100ms;
   // Twenty attempts of ten seconds each, unless the stop ends them.
@@ -270,7 +247,7 @@ TEST(RunLoopStop, AStopDuringAJoinToAServerThatNeverAnswersEndsAtOnce) {
   run.DuringWait = [&] {
     node.Model.MasterInfo.AddItem({"OTHER001", 5, TDateTime(), 0});
     NetworkPcApi::AddItem(node.Model, "OTHER001", "other");
-    NetworkPcApi::SetSocketInfo(node.Model, "OTHER001", "127.0.0.1", true, hangingPort);
+    NetworkPcApi::SetSocketInfo(node.Model, "OTHER001", "127.0.0.1", true, hanging.Port);
   };
   TCountingStatus status;
   TNoPublicIpLookup lookup;
@@ -281,16 +258,11 @@ TEST(RunLoopStop, AStopDuringAJoinToAServerThatNeverAnswersEndsAtOnce) {
                                   node.SocketSetup, node.Listener, queue, run, status, lookup,
                                   nullptr});
   handler.StartRun();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (handler.getStage() != "Join" && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(handler.getStage(), "Join");
+  ASSERT_TRUE(test::Eventually([&] { return handler.getStage() == "Join"; }, 10s));
   const auto stop = std::chrono::steady_clock::now();
   handler.StopRun();
   EXPECT_LT(test::SecondsSince(stop), 2.0);
   EXPECT_EQ(run.BeServerCount, 0);
-  ::close(queued);
-  ::close(full);
 }
 
 } // namespace
