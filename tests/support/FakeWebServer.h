@@ -1,0 +1,95 @@
+#pragma once
+// A web server on loopback for the tests of the program's web requests: it
+// listens on a free port of 127.0.0.1, serves on its own thread from the
+// start, counts what it is asked and stops when it goes out of scope.
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vm::test {
+
+class TFakeWebServer {
+public:
+  struct TSeen {
+    std::string Method;
+    std::string Path;
+    // The query after "?", as sent.
+    std::string Query;
+    std::string Body;
+    httplib::Headers Headers;
+  };
+
+  TFakeWebServer() {
+    // Every request is counted before it is routed, one without a
+    // handler too.
+    Server.set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
+      ++Asked;
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    Port = Server.bind_to_any_port("127.0.0.1");
+  }
+  // Handlers are set before Start; each notes its request before it
+  // answers, so a client that has its answer finds its request here.
+  using THandler = std::function<void(const httplib::Request &, httplib::Response &)>;
+  void Get(const std::string &Path, THandler Handler) {
+    Server.Get(Path, Noting(std::move(Handler)));
+  }
+  void Post(const std::string &Path, THandler Handler) {
+    Server.Post(Path, Noting(std::move(Handler)));
+  }
+
+  void Start() {
+    Worker = std::thread([this] { Server.listen_after_bind(); });
+    // The socket listens already; a stop must not come before the loop
+    // runs, or the loop would not see it.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Server.is_running() && std::chrono::steady_clock::now() < due)
+      std::this_thread::yield();
+  }
+  ~TFakeWebServer() {
+    Server.stop();
+    if (Worker.joinable())
+      Worker.join();
+  }
+
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port) + "/"; }
+  std::vector<TSeen> Requests() {
+    std::lock_guard guard(Lock);
+    return Seen;
+  }
+
+  int AskedCount() const { return Asked; }
+
+  httplib::Server Server;
+  int Port = 0;
+
+private:
+  THandler Noting(THandler Handler) {
+    return [this, Handler = std::move(Handler)](const httplib::Request &request,
+                                                httplib::Response &response) {
+      {
+        std::lock_guard guard(Lock);
+        std::string query;
+        const auto mark = request.target.find('?');
+        if (mark != std::string::npos)
+          query = request.target.substr(mark + 1);
+        Seen.push_back({request.method, request.path, query, request.body, request.headers});
+      }
+      Handler(request, response);
+    };
+  }
+
+  std::atomic<int> Asked{0};
+  std::mutex Lock;
+  std::vector<TSeen> Seen;
+  std::thread Worker;
+};
+
+} // namespace vm::test
