@@ -24,6 +24,8 @@ public:
 
   virtual ~TSearchServerRun() = default;
   virtual void Update() = 0;
+  // This computer became the server of the cycle.
+  virtual void BeServer() {}
   // "OK", or why discovery cannot go on in this cycle.
   virtual std::string getRunNetworkStatus() { return StatusOK; }
 };

@@ -34,6 +34,10 @@ public:
   virtual void QueueConnectClient(const std::string &PcID) = 0;
   virtual void QueueLanPing(const std::string &PcID, const std::string &Ip,
                             const std::string &Port) = 0;
+  // The same at its LAN address, then at its Internet address.
+  virtual void QueueInternetPing(const std::string &PcID, const std::string &LanIp,
+                                 const std::string &LanPort, const std::string &InternetIp,
+                                 const std::string &InternetPort) = 0;
   virtual bool getIsContactRunning() = 0;
 
   // Periodic jobs of the program's timer.

@@ -23,7 +23,8 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::UpnpSearchPause,    &T::UpnpRequestTimeout,
       &T::DirectoryRequestTimeout, &T::DirectoryHeartBeatInterval,
       &T::DirectRetryWait,    &T::DirectErrorRestart,
-      &T::DirectLinkWait,
+      &T::DirectLinkWait,     &T::DirectoryServerNumberInterval,
+      &T::CountdownStep,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),
                 "every time of the record is scaled");

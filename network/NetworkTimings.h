@@ -66,9 +66,13 @@ struct TNetworkTimings {
   // a direct connection waits for its link to the partner's server.
   TDuration DirectoryRequestTimeout{30000};
   TDuration DirectoryHeartBeatInterval{300000};
+  TDuration DirectoryServerNumberInterval{20000};
   TDuration DirectRetryWait{5000};
   TDuration DirectErrorRestart{300000};
   TDuration DirectLinkWait{20000};
+  // One step of the waits that show their progress each second: the
+  // status bar's connecting steps and the restart countdown.
+  TDuration CountdownStep{1000};
 
   // A copy with every time multiplied by `factor` (at least 1 ms each).
   TNetworkTimings Scaled(double factor) const;

@@ -108,6 +108,13 @@ void TNodeRunParts::QueueLanPing(const std::string &PcID, const std::string &Ip,
   Node.MasterSend.AddMasterSend(std::make_unique<TMasterSendLanPingInfo>(PcID, Ip, Port));
 }
 
+void TNodeRunParts::QueueInternetPing(const std::string &PcID, const std::string &LanIp,
+                                      const std::string &LanPort, const std::string &InternetIp,
+                                      const std::string &InternetPort) {
+  Node.MasterSend.AddMasterSend(
+      std::make_unique<TMasterSendInternetPingInfo>(PcID, LanIp, LanPort, InternetIp, InternetPort));
+}
+
 bool TNodeRunParts::getIsContactRunning() {
   return Node.MasterSend.getIsRuning() || Node.MasterReceive.getIsRuning();
 }

@@ -74,6 +74,9 @@ public:
   void QueueConnectClient(const std::string &PcID) override;
   void QueueLanPing(const std::string &PcID, const std::string &Ip,
                     const std::string &Port) override;
+  void QueueInternetPing(const std::string &PcID, const std::string &LanIp,
+                         const std::string &LanPort, const std::string &InternetIp,
+                         const std::string &InternetPort) override;
   bool getIsContactRunning() override;
   void AddTimerJob(const std::string &Name, std::chrono::milliseconds Interval,
                    std::function<void()> Job) override;

@@ -54,6 +54,8 @@ public:
       IsConnServer = true;
   }
   void QueueLanPing(const std::string &, const std::string &, const std::string &) override {}
+  void QueueInternetPing(const std::string &, const std::string &, const std::string &,
+                         const std::string &, const std::string &) override {}
   // Contacts run during the waits; a test may act as one.
   std::function<void()> DuringWait;
   bool getIsContactRunning() override {
