@@ -3,7 +3,10 @@
 // share: a run loop's parts that record the pings asked for, events and a
 // status post that record what they are given, and the setup over them.
 
+#include "network/EditionNotices.h"
+#include "network/LineLog.h"
 #include "network/ModeDiscovery.h"
+#include "network/TcpSocket.h"
 #include "tests/network/NetworkTestSupport.h"
 
 #include <atomic>
@@ -161,6 +164,10 @@ struct TModeDiscoveryBench {
 
   TNetworkModel Model;
   TNetworkTimings Timings;
+  TNetworkSettings Settings = LoopbackSettings();
+  TLineLog LineLog;
+  TEditionNoticeList EditionNotices;
+  TSocketSetup SocketSetup{Settings, Timings, LineLog, EditionNotices};
   TPingRecordingRunParts Run;
   TRecordingFacePost Faces;
   TNetworkStatusApis StatusApis{Faces, Model.NetPcInfo};
