@@ -24,6 +24,14 @@ public:
     }
     return true;
   }
+  void ShowNotWaiting(QWidget *Owner, TMessageKind Kind, const QString &Caption,
+                      const QString &Text) override {
+    const auto icon = Kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning;
+    auto *box = new QMessageBox(icon, Caption, Text, QMessageBox::Ok, Owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  }
 };
 
 QPointer<QWidget> &MainWindow() {
@@ -72,6 +80,14 @@ void MyMessageBox::ShowError(const QString &ShowStr) { ShowError(getMainWindow()
 
 void MyMessageBox::ShowOk(QWidget *Handle, const QString &ShowStr) {
   Show(Handle, TMessageKind::Ok, OkCaption, ShowStr);
+}
+
+void MyMessageBox::ShowErrorNotWaiting(const QString &ShowStr) {
+  Answerer()->ShowNotWaiting(getMainWindow(), TMessageKind::Error, ErrorCaption, ShowStr);
+}
+
+void MyMessageBox::ShowWarnningNotWaiting(const QString &ShowStr) {
+  Answerer()->ShowNotWaiting(getMainWindow(), TMessageKind::Warning, WarningCaption, ShowStr);
 }
 
 void MyMessageBox::ShowWarnning(QWidget *Handle, const QString &ShowStr) {

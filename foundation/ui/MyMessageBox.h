@@ -22,6 +22,12 @@ public:
   // ignored.
   virtual bool Show(QWidget *Owner, TMessageKind Kind, const QString &Caption,
                     const QString &Text) = 0;
+  // Shows one box that tells something and returns at once; the box stays
+  // until the user closes it.
+  virtual void ShowNotWaiting(QWidget *Owner, TMessageKind Kind, const QString &Caption,
+                              const QString &Text) {
+    Show(Owner, Kind, Caption, Text);
+  }
 };
 
 class MyMessageBox {
@@ -40,6 +46,10 @@ public:
   static void ShowOk(QWidget *Handle, const QString &ShowStr);
   static void ShowWarnning(QWidget *Handle, const QString &ShowStr);
   static void ShowWarnning(const QString &ShowStr);
+  // An error or warning box over the main window that nobody waits for:
+  // what a worker thread has asked to be shown.
+  static void ShowErrorNotWaiting(const QString &ShowStr);
+  static void ShowWarnningNotWaiting(const QString &ShowStr);
 
   static void SetMainWindow(QWidget *MainWindow);
   static QWidget *getMainWindow();

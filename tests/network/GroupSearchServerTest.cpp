@@ -5,7 +5,7 @@
 #include "network/GroupSearchServer.h"
 
 #include "tests/network/ModeDiscoveryTestSupport.h"
-#include "tests/support/FakeWebServer.h"
+#include "tests/support/FakeGroupDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,60 +16,12 @@ namespace {
 
 using namespace test;
 
-constexpr const char *DirectoryPath = "/register/company/GetCompanyList.aspx";
-
 std::string PcEntry(const std::vector<std::string> &Fields) {
   std::string entry;
   for (const std::string &field : Fields)
     entry += field + StandardAnswer::PcProSplit;
   return entry + StandardAnswer::PcSplit;
 }
-
-// A directory whose answer to each command the test sets.
-class TFakeDirectory {
-public:
-  TFakeDirectory() {
-    Web.Post(DirectoryPath, [this](const httplib::Request &request, httplib::Response &response) {
-      const std::string cmd = request.get_param_value("cmd");
-      std::lock_guard guard(Lock);
-      auto &answers = Answers[cmd];
-      std::string answer;
-      if (!answers.empty()) {
-        answer = answers.front();
-        if (answers.size() > 1)
-          answers.erase(answers.begin());
-      }
-      if (answer == "HTTP 500") {
-        response.status = 500;
-        return;
-      }
-      response.set_content(answer, "text/plain");
-    });
-    Web.Start();
-  }
-  // Answers in turn; the last one stays.
-  void Answer(const std::string &Cmd, std::vector<std::string> Texts) {
-    std::lock_guard guard(Lock);
-    Answers[Cmd] = std::move(Texts);
-  }
-  std::string Url() const { return Web.BaseUrl() + std::string(DirectoryPath + 1); }
-  std::vector<std::string> Commands() {
-    std::vector<std::string> cmds;
-    for (const auto &seen : Web.Requests())
-      cmds.push_back(seen.Query.substr(seen.Query.find('=') + 1));
-    return cmds;
-  }
-  size_t CountOf(const std::string &Cmd) {
-    const auto cmds = Commands();
-    return static_cast<size_t>(std::count(cmds.begin(), cmds.end(), Cmd));
-  }
-
-  TFakeWebServer Web;
-
-private:
-  std::mutex Lock;
-  std::map<std::string, std::vector<std::string>> Answers;
-};
 
 class GroupSearchServer : public ::testing::Test {
 protected:
@@ -80,7 +32,7 @@ protected:
   }
 
   TModeDiscoveryBench Bench;
-  TFakeDirectory Directory;
+  TFakeGroupDirectory Directory;
 };
 
 TEST_F(GroupSearchServer, ALoginListingComputersPingsTheUsableOnes) {
