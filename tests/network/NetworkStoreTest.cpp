@@ -7,6 +7,7 @@
 #include "foundation/MyEncrypt.h"
 #include "network/ComputerID.h"
 #include "tests/network/FakeAddressEnvironment.h"
+#include "tests/network/RecordingReadTarget.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,59 +25,14 @@
 namespace vm {
 namespace {
 
-using TLines = std::vector<std::string>;
+using test::TLines;
+using test::TRecordingTarget;
 
 std::string Text(TXmlNode node) {
   std::ostringstream out;
   node.print(out, "", pugi::format_raw);
   return out.str();
 }
-
-std::string Bool(bool value) { return value ? "true" : "false"; }
-
-// What the start-up read hands on, one line per call. First values are
-// written back through the store, as the network's own target does.
-class TRecordingTarget final : public TNetworkStoreReadTarget {
-public:
-  explicit TRecordingTarget(TNetworkStore *WriteBack = nullptr) : WriteBack(WriteBack) {}
-
-  void ReadMyPcInfo(const TMyPcInfoSetParams &p) override { Add("pc " + Params(p)); }
-  void FirstSetMyPcInfo(const TMyPcInfoSetParams &p) override {
-    Add("first pc " + Params(p));
-    if (WriteBack)
-      WriteBack->SetMyPcInfo(p);
-  }
-  void ReadIsPortMapOK(bool value) override { Add("port map " + Bool(value)); }
-  void ReadNetPc(const std::string &id, const std::string &name) override {
-    if (FailingPcID == id)
-      throw std::runtime_error("the model refused " + id);
-    Add("net pc " + id + " " + name);
-  }
-  void ReadNetPcSocket(const std::string &id, const std::string &ip, const std::string &port,
-                       bool isLanConn) override {
-    Add("socket " + id + " " + ip + ":" + port + " lan " + Bool(isLanConn));
-  }
-  void ReadGroup(const std::string &name, const std::string &password) override {
-    Add("group " + name + " [" + password + "]");
-  }
-  void ReadPcConn(const std::string &domain, const std::string &port) override {
-    Add("conn " + domain + ":" + port);
-  }
-  void ReadNetworkMode(const std::string &type, const std::string &value1,
-                       const std::string &value2) override {
-    Add("mode " + type + " [" + value1 + "] [" + value2 + "]");
-  }
-
-  TLines Lines;
-  std::string FailingPcID;
-
-private:
-  static std::string Params(const TMyPcInfoSetParams &p) {
-    return p.PcID + " " + p.PcName + " " + p.LanIp + " " + p.LanPort + " " + p.InternetPort;
-  }
-  void Add(std::string line) { Lines.push_back(std::move(line)); }
-  TNetworkStore *WriteBack;
-};
 
 const TMyPcInfoSetParams FirstValues{"NEW00001", "new-host", "192.168.1.9", "9595", "7584"};
 
