@@ -2,6 +2,7 @@
 
 #include "app/AppTrace.h"
 #include "app/NetPcInfoModelReader.h"
+#include "app/NetworkModelReadTarget.h"
 #include "app/NetworkTimerLink.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
@@ -22,9 +23,11 @@
 #include "network/ComputerID.h"
 #include "network/NetworkNode.h"
 #include "network/NetworkStandIns.h"
+#include "network/NetworkXmlInfo.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace vm {
@@ -322,8 +325,9 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
       // Network: this computer's node holds every network object, made in
       // its order and stopped in its own; then this computer's identity and
-      // election tie-breakers, and the backup side's reader over its
-      // computer model.
+      // election tie-breakers, the network's sections of the XML store with
+      // the start-up read's target over the node's model, and the backup
+      // side's reader over its computer model.
       {NetworkNode,
        [](TVaultmoorObjects &o) {
          auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
@@ -337,14 +341,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                              std::make_unique<TNetworkNode>(std::move(settings), links.Links(),
                                                             timings),
                              [](TNetworkNode &node) { node.StopRun(); });
+         // The identity for a store that cannot be read; the start-up read
+         // gives the stored one, or first values with the ports.
          node.Model.PcInfo.PcID.Set(MyComputerID::get());
          node.Model.PcInfo.PcName.Set(MyComputerName::get(node.Environment));
-         // Until this computer's stored ports are read, the listeners take
-         // the port of the settings; "0" is any free port, for both.
-         node.Model.PcInfo.LanPort.Set(node.Settings.LanPort);
-         if (node.Settings.LanPort == TConfirmNetworkInfoHandle::AnyPort)
-           node.Model.PcInfo.InternetPort.Set(TConfirmNetworkInfoHandle::AnyPort);
          node.Model.SetStartSortInfo(o.Clock);
+         auto &store = o.Make(NetworkXmlStore, std::make_unique<TNetworkXmlStore>(node.Model));
+         o.Make(NetworkReadTarget, std::make_unique<TNetworkModelReadTarget>(node.Model, store));
          o.Make(NetPcInfoReaderLink,
                 std::make_unique<TNetPcInfoModelReader>(
                     node.Model, [&node](const std::string &ip) {
@@ -356,7 +359,19 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       Slot("LoadIni", true),
       {"XmlRead",
        [](TVaultmoorObjects &o) {
-         TMyXmlReadHandle(o.Stores.IsNewXml && o.Stores.IsNewXml()).Update();
+         const bool isNewStore = o.Stores.IsNewXml && o.Stores.IsNewXml();
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *store = o.Get<TNetworkXmlStore>(NetworkXmlStore);
+         auto *target = o.Get<TNetworkModelReadTarget>(NetworkReadTarget);
+         std::optional<TNetworkStartRead> network;
+         if (node && store && target)
+           // The settings' LAN port is the first one; "0" (any free
+           // port) in test programs.
+           network.emplace(TNetworkStartRead{*target, *store, [node] {
+                                               return MyPcFirstInfo::get(node->Environment,
+                                                                         node->Settings.LanPort);
+                                             }});
+         TMyXmlReadHandle(isNewStore, std::move(network)).Update();
        },
        true},
       // Also after a failed read: unfinished local items start again, and
@@ -440,6 +455,8 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
 std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
       VaultmoorSlot::NetPcInfoReaderLink,
+      VaultmoorSlot::NetworkReadTarget,
+      VaultmoorSlot::NetworkXmlStore,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",

@@ -245,6 +245,8 @@ inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";
 inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
+inline constexpr const char *NetworkXmlStore = "NetworkXmlStore";
+inline constexpr const char *NetworkReadTarget = "NetworkReadTarget";
 } // namespace VaultmoorSlot
 
 } // namespace vm

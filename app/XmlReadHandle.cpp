@@ -6,8 +6,10 @@
 #include "foundation/DayLog.h"
 #include "foundation/MyHardDisk.h"
 #include "foundation/ProgramFiles.h"
+#include "network/MyNetworkConnInfo.h"
 
 #include <filesystem>
+#include <mutex>
 
 namespace vm {
 
@@ -16,18 +18,51 @@ std::string TMyXmlReadHandle::getFirstDesPath() {
 }
 
 void TMyXmlReadHandle::Update() {
+  std::unique_lock<std::recursive_mutex> guard;
+  if (TXmlStore *store = TXmlStore::Installed())
+    guard = std::unique_lock(store->getXmlLock());
   if (IsNewStore)
     SetFirstRunDefaults();
   else
     ReadXml();
 }
 
-// The sections of the parts that are built.
-void TMyXmlReadHandle::ReadXml() { TBackupReadXmlHandle().Update(); }
+void TMyXmlReadHandle::Guarded(const std::string &Name, const std::function<void()> &Step) {
+  try {
+    Step();
+  } catch (const std::exception &error) {
+    MyDayLog::WriteErrorLine("start-up read of " + Name + " failed, going on: " + error.what());
+  } catch (...) {
+    MyDayLog::WriteErrorLine("start-up read of " + Name + " failed, going on");
+  }
+}
 
-// This computer, the network mode and the storage folder come with their
-// parts of the program.
+// The sections of the parts that are built.
+void TMyXmlReadHandle::ReadXml() {
+  if (Network) {
+    Guarded("this computer", [this] {
+      TMyPcXmlReadHandle(Network->Target, Network->FirstValues).Update();
+    });
+    Guarded("the known computers", [this] { TNetPcXmlRead(Network->Target).Update(); });
+    Guarded("the network mode", [this] { TNetworkModeXmlRead(Network->Target).Update(); });
+  }
+  Guarded("the backup jobs", [] { TBackupReadXmlHandle().Update(); });
+}
+
+// The storage folder comes with its part of the program.
 void TMyXmlReadHandle::SetFirstRunDefaults() {
+  if (Network) {
+    Guarded("this computer's first values",
+            [this] { Network->Target.FirstSetMyPcInfo(Network->FirstValues()); });
+    Guarded("the first network mode", [this] {
+      Network->Target.ReadNetworkMode(NetworkSelectType::Local, "", "");
+      Network->Store.SetNetworkMode(NetworkSelectType::Local, "", "");
+    });
+  }
+  Guarded("the first backup destination", [this] { SetFirstDesItem(); });
+}
+
+void TMyXmlReadHandle::SetFirstDesItem() {
   const std::string folder = getFirstDesPath();
   std::error_code error;
   std::filesystem::create_directories(folder, error);

@@ -1,17 +1,36 @@
 #pragma once
 // The start-up read: the XML store's sections into their models (and so
-// into the views), or, when the store is new, the first-run defaults: a
-// local backup destination "Vaultmoor.Storage" at the root of the biggest
-// fixed drive, made there when missing. A store that the user has saved
-// once is not new, so a default the user removed does not come back.
+// into the views), or, when the store is new, the first-run defaults: this
+// computer's first values, the local network, and a local backup
+// destination "Vaultmoor.Storage" at the root of the biggest fixed drive,
+// made there when missing. A store that the user has saved once is not
+// new, so a default the user removed does not come back.
+//
+// The read holds the XML lock from its first step to its last. Each
+// section is read on its own: one that fails is reported and the next is
+// read all the same.
 
+#include "network/NetworkXmlInfo.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace vm {
 
+// What the start-up read needs of this computer's network: where the
+// stored values go, the store the first-run defaults write to, and this
+// computer's first values.
+struct TNetworkStartRead {
+  TNetworkStoreReadTarget &Target;
+  TNetworkStore &Store;
+  TMyPcXmlReadHandle::TFirstValues FirstValues;
+};
+
 class TMyXmlReadHandle {
 public:
-  explicit TMyXmlReadHandle(bool IsNewStore) : IsNewStore(IsNewStore) {}
+  explicit TMyXmlReadHandle(bool IsNewStore, std::optional<TNetworkStartRead> Network = {})
+      : IsNewStore(IsNewStore), Network(std::move(Network)) {}
   void Update();
 
   // The folder of the first-run destination: getBiggestHardDisk +
@@ -21,8 +40,12 @@ public:
 private:
   void ReadXml();
   void SetFirstRunDefaults();
+  void SetFirstDesItem();
+  // Runs one step; an error is reported and the read goes on.
+  static void Guarded(const std::string &Name, const std::function<void()> &Step);
 
   bool IsNewStore;
+  std::optional<TNetworkStartRead> Network;
 };
 
 } // namespace vm

@@ -10,6 +10,8 @@
 #include "network/MyNetworkConnInfo.h"
 #include "network/MyPcInfo.h"
 
+#include <atomic>
+
 namespace vm {
 
 struct TNetworkModel {
@@ -26,6 +28,7 @@ struct TNetworkModel {
   TMyNetworkConnInfo NetworkConnInfo;
   TMasterInfo MasterInfo{PcInfo};
   TMyNetPcInfo NetPcInfo;
+  std::atomic<bool> IsPortMapOK{true};
 };
 
 } // namespace vm

@@ -323,6 +323,76 @@ TEST_F(ProgramStart, ThreeProgramsFormOneGroupAndReFormWhenTheServerIsKilled) {
   StopAndExpectCleanExit(*b);
 }
 
+// A data folder whose program settles its network in a fifth of the
+// program's times.
+std::string FastNetworkHome(const test::TTempFolder &root) {
+  const std::string data = root / "data";
+  std::filesystem::create_directories(data);
+  test::WriteFileText(data + "/setting.ini", "[Network]\nTimeScale=0.2\n");
+  return data;
+}
+
+TEST_F(ProgramStart, AFirstStartStoresThisComputerAndTheLocalNetworkAndARestartKeepsTheID) {
+  const std::string data = FastNetworkHome(Root);
+  auto first = Start({"h"}, data);
+  ASSERT_TRUE(first->WaitForLine("network settled: ", StartTime));
+  const std::string id = SettledPcID(*first);
+  StopAndExpectCleanExit(*first);
+  const std::string stored = test::ReadFileText(data + "/MyInfo.dat");
+  EXPECT_NE(stored.find("<mpi><pi>" + id + "</pi>"), std::string::npos) << stored;
+  // The test programs' LAN port is any free port, and so the Internet
+  // port too.
+  EXPECT_NE(stored.find("<lp>0</lp><ip>0</ip></mpi>"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<mnci><st>Local</st><sv1/><sv2/>"), std::string::npos) << stored;
+
+  auto again = Start({"h"}, data);
+  ASSERT_TRUE(again->WaitForLine("network settled: ", StartTime));
+  EXPECT_EQ(SettledPcID(*again), id);
+  StopAndExpectCleanExit(*again);
+}
+
+// Ports free now, below the range the system hands out to connections,
+// so no test running beside this one takes them meanwhile.
+std::vector<std::string> FreePortsBelowEphemeral(size_t count) {
+  std::vector<std::string> ports;
+  for (int port = 10000 + ::getpid() % 9000, tried = 0; tried < 1000 && ports.size() < count;
+       ++tried, ++port)
+    if (MyTcpUtil::getPortAvaialble(port))
+      ports.push_back(std::to_string(port));
+  return ports;
+}
+
+TEST_F(ProgramStart, TheStoredComputerPortsKnownComputersAndModeSurviveRestarts) {
+  const std::string data = FastNetworkHome(Root);
+  const auto ports = FreePortsBelowEphemeral(2);
+  ASSERT_EQ(ports.size(), 2u);
+  const std::string computer = "<mpi><pi>STOREPC1</pi><pn>stored-name</pn><li>127.0.0.1</li><lp>" +
+                               ports[0] + "</lp><ip>" + ports[1] + "</ip></mpi>";
+  const std::string known = "<nph><cn k=\"PC000002\"><pi>PC000002</pi><pn>Bob</pn>"
+                            "<ip>127.0.0.9</ip><pt>9</pt><ilc>-1</ilc></cn></nph>";
+  const std::string mode = "<st>Group</st><sv1>Office</sv1><sv2/>";
+  test::WriteFileText(data + "/MyInfo.dat", "<vm>" + computer + "<mnpi>" + known +
+                                                "</mnpi><mnci><ngl><lc><gn>Office</gn></lc>"
+                                                "</ngl>" +
+                                                mode + "</mnci></vm>");
+  constexpr const char *Listening = "vaultmoor: listening on 127.0.0.1:";
+  for (int run = 0; run < 2; ++run) {
+    auto program = Start({"h"}, data);
+    ASSERT_TRUE(program->WaitForLine("network settled: STOREPC1", StartTime))
+        << "the stored ID, not the one of the INI file";
+    const auto &lines = program->Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Listening + ports[0]), lines.end())
+        << "the stored LAN port, not the settings' any port";
+    EXPECT_FALSE(MyTcpUtil::getPortAvaialble(std::stoi(ports[1])))
+        << "the Internet listener holds the stored Internet port";
+    StopAndExpectCleanExit(*program);
+    const std::string stored = test::ReadFileText(data + "/MyInfo.dat");
+    EXPECT_NE(stored.find(computer), std::string::npos) << stored;
+    EXPECT_NE(stored.find(known), std::string::npos) << stored;
+    EXPECT_NE(stored.find(mode), std::string::npos) << stored;
+  }
+}
+
 } // namespace
 } // namespace vm
 
