@@ -245,6 +245,8 @@ inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";
 inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
+// The set of the maker's web pages (MyProductUrl).
+inline constexpr const char *ProductUrl = "MyProductUrl";
 } // namespace VaultmoorSlot
 
 } // namespace vm
