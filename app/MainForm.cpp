@@ -11,6 +11,7 @@
 #include "foundation/ui/MyIcon.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
+#include "network/MyUrl.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -769,6 +770,20 @@ void TfrmMainForm::OpenRefreshHint() { tmrRefreshHint->start(); }
 void TfrmMainForm::SetWebPages(std::function<QString(TWebPage)> pages) {
   WebPages = std::move(pages);
   RefreshWebPages();
+}
+
+QString TfrmMainForm::WebPageOf(const MyProductUrl *Urls, TWebPage Page) {
+  if (!Urls)
+    return {};
+  switch (Page) {
+  case TWebPage::OnlineManual:
+    return QString::fromStdString(Urls->OnlineManual());
+  case TWebPage::ContactUs:
+    return QString::fromStdString(Urls->ContactUs());
+  case TWebPage::Home:
+    return QString::fromStdString(Urls->Home());
+  }
+  return {};
 }
 
 void TfrmMainForm::RefreshWebPages() {

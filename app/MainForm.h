@@ -38,6 +38,8 @@ class QWidget;
 
 namespace vm {
 
+class MyProductUrl;
+
 class TMyBackupFaceInfo;
 class TBackupToolbarBinder;
 struct TBackupToolbarActions;
@@ -141,6 +143,8 @@ public:
   // item disabled.
   enum class TWebPage { OnlineManual, ContactUs, Home };
   void SetWebPages(std::function<QString(TWebPage)> pages);
+  // The page of a set of web addresses; empty without a set.
+  static QString WebPageOf(const MyProductUrl *Urls, TWebPage Page);
 
   TfrmDebug *getDebugWindow() const { return DebugWindow; }
   // Made when first shown.

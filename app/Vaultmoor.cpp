@@ -21,6 +21,7 @@
 #include "foundation/MyXmlUtil.h"
 #include "foundation/ProgramFiles.h"
 #include "network/ComputerID.h"
+#include "network/MyUrl.h"
 #include "network/NetworkNode.h"
 #include "network/NetworkStandIns.h"
 #include "network/NetworkXmlInfo.h"
@@ -238,6 +239,15 @@ std::string TVaultmoorProgress::Current() {
 std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
   using namespace VaultmoorSlot;
   return {
+      // The maker's web pages under the web-service address of the
+      // settings (none while it is empty); made first and freed last, as
+      // the main window uses them.
+      {ProductUrl,
+       [](TVaultmoorObjects &o) {
+         auto &urls = o.Make(ProductUrl, std::make_unique<MyProductUrl>());
+         urls.IniUrl(TNetworkSettings::ProgramWebBaseAddress(
+             MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile)));
+       }},
       // Settings, first made and last freed.
       {CloudSafeSettingInfo,
        [](TVaultmoorObjects &o) {
@@ -490,7 +500,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       // Held by the exit path after the back end: the icon holder and the
       // set of web addresses.
       "MyIcon",
-      "MyProductUrl",
+      VaultmoorSlot::ProductUrl,
   };
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/MyXmlUtil.h"
 #include "foundation/ProgramFiles.h"
 #include "foundation/ui/QtUiDispatcher.h"
+#include "network/MyUrl.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -89,6 +90,11 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   }
   // The backup page shows the backup views and takes its commands.
   backupPage.AttachViews();
+  // The Help pages come from the back end's web addresses while it is up.
+  form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {
+    return TfrmMainForm::WebPageOf(
+        vaultmoor.Objects().Get<MyProductUrl>(VaultmoorSlot::ProductUrl), page);
+  });
   // A warning of the store's load waits for the window and shows now.
   if (TXmlStore *store = TXmlStore::Installed())
     store->SetWarner(&form);

@@ -50,14 +50,6 @@ public:
   virtual std::string RequestIp() = 0;
 };
 
-// Until the web addresses are built the web-service address is empty, so
-// the lookup is never asked.
-class TNoPublicIpLookup final : public TPublicIpLookup {
-public:
-  bool getIsConfigured() const override { return false; }
-  std::string RequestIp() override { return {}; }
-};
-
 // The status rows of the router search and the mapping.
 class TRouterStatusShow {
 public:

@@ -1,5 +1,6 @@
 #include "network/HttpClient.h"
 
+#include "foundation/MyString.h"
 #include "network/EgressGuard.h"
 
 #include <curl/curl.h>
@@ -44,6 +45,12 @@ curl_socket_t OpenGuardedSocket(void *, curlsocktype, curl_sockaddr *Address) {
   return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
 }
 
+// A non-zero answer ends the transfer.
+int AskStopped(void *User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto &isStopped = *static_cast<const std::function<bool()> *>(User);
+  return isStopped() ? 1 : 0;
+}
+
 struct TCurlDeleter {
   void operator()(CURL *Handle) const { curl_easy_cleanup(Handle); }
 };
@@ -80,6 +87,11 @@ THttpResponse THttpClient::Perform(const THttpRequest &Request) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Request.BodyLimit));
+  if (Request.IsStopped) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AskStopped);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &Request.IsStopped);
+  }
 
   std::unique_ptr<curl_slist, TSlistDeleter> headers;
   for (const std::string &line : Request.Headers) {
@@ -109,6 +121,11 @@ THttpResponse THttpClient::Perform(const THttpRequest &Request) {
     response.Error = "the answer is longer than " + std::to_string(Request.BodyLimit) + " bytes";
     return response;
   }
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    response.Body.clear();
+    response.Error = "the request was stopped";
+    return response;
+  }
   if (code != CURLE_OK) {
     response.Body.clear();
     response.Error = errorText[0] ? errorText : curl_easy_strerror(code);
@@ -135,15 +152,20 @@ THttpResponse THttpClient::Get(const std::string &Url, std::chrono::milliseconds
 THttpResponse THttpClient::PostForm(const std::string &Url, const THttpFields &Fields,
                                     std::chrono::milliseconds ConnectTimeout,
                                     std::chrono::milliseconds ReadTimeout, size_t BodyLimit) {
+  THttpRequest request = FormRequest(Url, Fields);
+  request.ConnectTimeout = ConnectTimeout;
+  request.ReadTimeout = ReadTimeout;
+  request.BodyLimit = BodyLimit;
+  return Perform(request);
+}
+
+THttpRequest THttpClient::FormRequest(const std::string &Url, const THttpFields &Fields) {
   THttpRequest request;
   request.Url = Url;
   request.Method = "POST";
   request.Headers = {"Content-Type: application/x-www-form-urlencoded"};
   request.Body = FormEncode(Fields);
-  request.ConnectTimeout = ConnectTimeout;
-  request.ReadTimeout = ReadTimeout;
-  request.BodyLimit = BodyLimit;
-  return Perform(request);
+  return request;
 }
 
 std::string THttpClient::PercentEncode(const std::string &Text) {
@@ -173,6 +195,10 @@ std::string THttpClient::FormEncode(const THttpFields &Fields) {
     out += PercentEncode(name) + '=' + PercentEncode(value);
   }
   return out;
+}
+
+std::string THttpClient::getFirstLine(std::string_view Body) {
+  return std::string(MyString::Trim(Body.substr(0, Body.find_first_of("\r\n"))));
 }
 
 } // namespace vm

@@ -5,11 +5,15 @@
 // answer time-outs, and a limit on the answer body; its sockets are opened
 // through the egress guard; LAN and loopback addresses never go through a
 // proxy; https checks certificates; redirects are not followed. An HTTP
-// error status is a failure. Nothing here throws.
+// error status is a failure. A request may carry a stop test, so that a
+// thread that is told to stop does not wait for the time-outs. Nothing here
+// throws.
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,9 @@ struct THttpRequest {
   // How long the answer may take once connected.
   std::chrono::milliseconds ReadTimeout{5000};
   size_t BodyLimit = 4 * 1024 * 1024;
+  // Asked while the request runs (at least once a second); true ends it as
+  // a failure.
+  std::function<bool()> IsStopped;
 };
 
 struct THttpResponse {
@@ -50,11 +57,15 @@ public:
                                 std::chrono::milliseconds ConnectTimeout,
                                 std::chrono::milliseconds ReadTimeout,
                                 size_t BodyLimit = 4 * 1024 * 1024);
+  // The request of such a post, for a caller that sets more of it.
+  static THttpRequest FormRequest(const std::string &Url, const THttpFields &Fields);
 
   // "a=1&b=x%20y": names and values percent-encoded (RFC 3986 unreserved
   // characters stay).
   static std::string FormEncode(const THttpFields &Fields);
   static std::string PercentEncode(const std::string &Text);
+  // The first line of an answer without the blanks at its ends.
+  static std::string getFirstLine(std::string_view Body);
 };
 
 } // namespace vm

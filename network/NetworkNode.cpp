@@ -43,7 +43,9 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
 void TNetworkNode::StartRun() { SearchMaster.StartRun(); }
 
 void TNetworkNode::StopRun() {
-  // The run loop ends its cycle, which stops the link and the listeners.
+  // The run loop ends its cycle, which stops the link and the listeners;
+  // an address lookup under way does not hold it up.
+  IpLookup.Stop();
   SearchMaster.StopRun();
   Listener.StopListen();
   MasterSend.StopRun();

@@ -26,6 +26,7 @@
 #include "network/PeerMsgReceivers.h"
 #include "network/SearchMasterHandler.h"
 #include "network/TcpSocket.h"
+#include "network/WebPublicIpLookup.h"
 
 namespace vm {
 
@@ -82,7 +83,8 @@ public:
   TMyListener Listener;
   // The run loop.
   TNodeRunParts RunParts{*this};
-  TNoPublicIpLookup IpLookup;
+  // The web service's public-address lookup of the address confirmation.
+  TWebPublicIpLookup IpLookup{MyUrl(Settings.WebBaseAddress), Timings.AddressLookupTimeout};
   TMySearchMasterHandler SearchMaster;
 };
 

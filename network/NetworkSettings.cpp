@@ -58,7 +58,14 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
       ini.ReadString(Section, BulkAnswerLimitIdent, ""),
       static_cast<int64_t>(settings.BulkAnswerLimit), static_cast<int64_t>(settings.ControlLineLimit),
       int64_t{4} * 1024 * 1024 * 1024));
+  settings.WebBaseAddress = ProgramWebBaseAddress(SettingPath);
   return settings;
+}
+
+std::string TNetworkSettings::ProgramWebBaseAddress(const std::string &SettingPath) {
+  if (std::string address = EnvironmentText("VAULTMOOR_WEB_BASE_ADDRESS"); !address.empty())
+    return address;
+  return TMyIniFile(SettingPath).ReadString(WebSection, WebBaseAddressIdent, "");
 }
 
 } // namespace vm

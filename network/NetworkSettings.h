@@ -25,6 +25,12 @@
 //                             guard allows, and 127.255.255.255)
 //   [Network] TimeScale       every network time-out multiplied by this
 //                             (default 1; tests run real programs faster)
+//   [Web] BaseAddress         the base address of the maker's web service
+//                             (address lookup, group directory, sign-up,
+//                             reports, its pages); empty by default, and
+//                             empty means no web request of any kind
+//   VAULTMOOR_WEB_BASE_ADDRESS the same, winning over setting.ini (for
+//                             tests and trials against a local service)
 
 #include <cstddef>
 #include <string>
@@ -45,6 +51,7 @@ struct TNetworkSettings {
   std::string DiscoveryPort = DefaultDiscoveryPort;
   std::vector<std::string> BroadcastTargets;
   double TimeScale = 1.0;
+  std::string WebBaseAddress;
 
   // The longest line a reader takes: during the opening handshake, in
   // every other exchange, and in the answers that carry a whole listing.
@@ -59,9 +66,13 @@ struct TNetworkSettings {
   static constexpr const char *DiscoveryPortIdent = "DiscoveryPort";
   static constexpr const char *BroadcastTargetsIdent = "BroadcastTargets";
   static constexpr const char *TimeScaleIdent = "TimeScale";
+  static constexpr const char *WebSection = "Web";
+  static constexpr const char *WebBaseAddressIdent = "BaseAddress";
 
   // The program's settings: the environment, then `SettingPath`.
   static TNetworkSettings Program(const std::string &SettingPath);
+  // The web service's base address alone, by the same rules.
+  static std::string ProgramWebBaseAddress(const std::string &SettingPath);
 };
 
 } // namespace vm

@@ -9,6 +9,7 @@
 #include "foundation/MyString.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
+#include "network/MyUrl.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
@@ -464,6 +465,35 @@ TEST_F(MainFrame, HelpPagesOpenOnlyWithAWebAddress) {
   MyExplore::SetOpeners({}, {});
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl("https://vaultmoor.test/"));
+}
+
+TEST_F(MainFrame, HelpPagesAreThoseOfTheWebAddressesAndDisabledWithoutABase) {
+  TfrmMainForm form;
+  MyProductUrl urls;
+  form.SetWebPages([&urls](TfrmMainForm::TWebPage page) {
+    return TfrmMainForm::WebPageOf(&urls, page);
+  });
+  QAction *items[] = {form.OnlineManual1, form.ContactUs1, form.HomePage1};
+  for (QAction *item : items)
+    EXPECT_FALSE(item->isEnabled()) << "no set chosen";
+  urls.IniUrl("");
+  emit form.pmHelp->aboutToShow();
+  for (QAction *item : items)
+    EXPECT_FALSE(item->isEnabled()) << "an empty base";
+
+  urls.IniUrl("https://vaultmoor.test");
+  emit form.pmHelp->aboutToShow();
+  std::vector<QUrl> opened;
+  MyExplore::SetOpeners([&](const QUrl &url) { return opened.push_back(url), true; }, {});
+  for (QAction *item : items) {
+    EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    item->trigger();
+  }
+  MyExplore::SetOpeners({}, {});
+  EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://vaultmoor.test/support.asp"),
+                                       QUrl("https://vaultmoor.test/support.asp"),
+                                       QUrl("https://vaultmoor.test/")}));
+  EXPECT_EQ(TfrmMainForm::WebPageOf(nullptr, TfrmMainForm::TWebPage::Home), "");
 }
 
 TEST_F(MainFrame, KeepsAScreenshotOfEachPage) {

@@ -9,9 +9,11 @@
 #include "foundation/DebugLock.h"
 #include "foundation/MyXmlUtil.h"
 #include "network/ComputerID.h"
+#include "network/MyUrl.h"
 #include "network/NetworkNode.h"
 #include "network/NetworkPcApi.h"
 #include "network/TcpConn.h"
+#include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,6 +64,7 @@ private:
 
 // The slots of the process-wide objects, in the order they are made.
 const std::vector<std::string> ObjectSlots = {
+    "MyProductUrl",
     "CloudSafeSettingInfo",
     "ApplicationSettingInfo",
     "HintSettingInfo",
@@ -105,7 +108,7 @@ const std::vector<std::string> ExpectedFrees = {
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",
     "MyXmlStore",             "CloudSafeSettingInfo", "ApplicationSettingInfo",
-    "HintSettingInfo",
+    "HintSettingInfo",        "MyProductUrl",
 };
 
 TVaultmoorStores RecordingStores(TJournal &journal) {
@@ -157,7 +160,7 @@ TEST_F(Vaultmoor, StartsInOrderAndStopsEverythingBeforeFreeingAnything) {
     }
     std::vector<std::string> expected = Prefixed("create ", ObjectSlots);
     // The store is loaded right after it is made, before its queue.
-    expected.insert(expected.begin() + 4, "LoadXml");
+    expected.insert(expected.begin() + 5, "LoadXml");
     for (const char *save : {"LastSaveXml", "SaveIni"})
       expected.push_back(save);
     for (const auto &line : Prefixed("stop ", ExpectedStops))
@@ -237,6 +240,26 @@ TEST_F(Vaultmoor, TheNetworkNodeListensOnLoopbackOnAPortOfItsOwn) {
   EXPECT_TRUE(MyTcpUtil::TestConnect(node->SocketSetup, "127.0.0.1", std::to_string(port)));
   vaultmoor.Exit();
   EXPECT_TRUE(MyTcpUtil::getPortAvaialble(port)) << "the listener has gone";
+}
+
+TEST_F(Vaultmoor, TheWebAddressesComeFromTheSettingsAndAreEmptyWithout) {
+  for (const std::string base : {"http://127.0.0.1:9/", ""}) {
+    test::TTempFolder home;
+    test::TScopedEnvironment environment("VAULTMOOR_HOME", home.Path());
+    if (!base.empty())
+      test::WriteFileText(home / "setting.ini", "[Web]\nBaseAddress=" + base + "\n");
+    TVaultmoor vaultmoor(Dispatcher, Clock, RecordingStores(Journal));
+    ASSERT_TRUE(vaultmoor.Create());
+    auto *urls = vaultmoor.Objects().Get<MyProductUrl>(VaultmoorSlot::ProductUrl);
+    ASSERT_NE(urls, nullptr);
+    EXPECT_EQ(urls->Home(), base);
+    EXPECT_EQ(urls->ContactUs(), base.empty() ? "" : base + "support.asp");
+    auto *node = vaultmoor.Objects().Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->IpLookup.getIsConfigured(), !base.empty());
+    vaultmoor.Exit();
+    EXPECT_EQ(vaultmoor.Objects().Get<MyProductUrl>(VaultmoorSlot::ProductUrl), nullptr);
+  }
 }
 
 TEST_F(Vaultmoor, TheTimerSavesTheXmlStoreEvery600Seconds) {

@@ -62,5 +62,23 @@ TEST(ProgramNetworkSettings, TheEnvironmentWinsOverSettingIni) {
   EXPECT_EQ(settings.DiscoveryPort, "0") << "as every test program has it";
 }
 
+TEST(ProgramNetworkSettings, TheWebServiceAddressIsEmptyUnlessSet) {
+  struct TCase {
+    std::string Ini, Environment, Expected;
+  } cases[] = {
+      {"", "", ""},
+      {"[Web]\nBaseAddress=http://127.0.0.1:8080/\n", "", "http://127.0.0.1:8080/"},
+      {"[Network]\nBaseAddress=http://127.0.0.1:8080/\n", "", ""},
+      {"[Web]\nBaseAddress=http://127.0.0.1:8080/\n", "http://127.0.0.2:9/", "http://127.0.0.2:9/"},
+  };
+  for (const auto &c : cases) {
+    test::TTempFolder folder;
+    test::WriteFileText(folder.Path() + "/setting.ini", c.Ini);
+    test::TScopedEnvironment web("VAULTMOOR_WEB_BASE_ADDRESS", c.Environment);
+    EXPECT_EQ(TNetworkSettings::Program(folder.Path() + "/setting.ini").WebBaseAddress, c.Expected)
+        << c.Ini << " " << c.Environment;
+  }
+}
+
 } // namespace
 } // namespace vm

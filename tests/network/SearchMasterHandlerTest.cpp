@@ -156,7 +156,7 @@ protected:
   TNetworkNode Node{RunLoopSettings(), Links.Links(), RunLoopTimings()};
   TFakeRunParts Run;
   TCountingStatus Status;
-  TNoPublicIpLookup Lookup;
+  TWebPublicIpLookup Lookup{MyUrl(""), std::chrono::seconds(1)};
   TQuietActions Actions;
   TRevBroadcastMsgHandle BroadcastHandler{Node.Model, Actions};
   TBroadcastReceiveQueue Queue{BroadcastHandler};
@@ -252,7 +252,7 @@ TEST(RunLoopStop, AStopDuringAJoinToAServerThatNeverAnswersEndsAtOnce) {
     NetworkPcApi::SetSocketInfo(node.Model, "OTHER001", "127.0.0.1", true, hanging.Port);
   };
   TCountingStatus status;
-  TNoPublicIpLookup lookup;
+  TWebPublicIpLookup lookup{MyUrl(""), std::chrono::seconds(1)};
   TQuietActions actions;
   TRevBroadcastMsgHandle broadcastHandler(node.Model, actions);
   TBroadcastReceiveQueue queue(broadcastHandler);

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -90,6 +92,52 @@ private:
   std::mutex Lock;
   std::vector<TSeen> Seen;
   std::thread Worker;
+};
+
+// An answer held back until the test lets it go, for a request that is
+// under way as long as the test needs. Letting go happens at the latest
+// when the holder goes out of scope (or after 30 s); the handler keeps
+// what it needs, so the holder may go before the server.
+class THeldAnswer {
+public:
+  explicit THeldAnswer(std::string Body) : State(std::make_shared<TState>()) {
+    State->Body = std::move(Body);
+  }
+  ~THeldAnswer() { Release(); }
+  THeldAnswer(const THeldAnswer &) = delete;
+  THeldAnswer &operator=(const THeldAnswer &) = delete;
+
+  TFakeWebServer::THandler Handler() const {
+    return [state = State](const httplib::Request &, httplib::Response &res) {
+      std::unique_lock guard(state->Lock);
+      state->IsArrived = true;
+      state->Changed.notify_all();
+      state->Changed.wait_for(guard, std::chrono::seconds(30), [&] { return state->IsReleased; });
+      res.set_content(state->Body, "text/plain");
+    };
+  }
+  // True once a request waits for the answer.
+  bool WaitArrived(std::chrono::milliseconds Wait = std::chrono::seconds(10)) const {
+    std::unique_lock guard(State->Lock);
+    return State->Changed.wait_for(guard, Wait, [&] { return State->IsArrived; });
+  }
+  void Release() {
+    {
+      std::lock_guard guard(State->Lock);
+      State->IsReleased = true;
+    }
+    State->Changed.notify_all();
+  }
+
+private:
+  struct TState {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool IsArrived = false;
+    bool IsReleased = false;
+    std::string Body;
+  };
+  std::shared_ptr<TState> State;
 };
 
 } // namespace vm::test

@@ -14,6 +14,8 @@ const bool EnvironmentSet = [] {
   ::setenv("VAULTMOOR_LAN_PORT", "0", 0);
   // Tests side by side must not hear each other's discovery.
   ::setenv("VAULTMOOR_DISCOVERY_PORT", "0", 0);
+  // No web service is asked unless a test names one of its own.
+  ::unsetenv("VAULTMOOR_WEB_BASE_ADDRESS");
   return true;
 }();
 
