@@ -156,6 +156,48 @@ std::string_view MyString::Trim(std::string_view Text) {
   return Text;
 }
 
+std::string_view MyString::TrimSpace(std::string_view Text) {
+  auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!Text.empty() && isSpace(Text.front()))
+    Text.remove_prefix(1);
+  while (!Text.empty() && isSpace(Text.back()))
+    Text.remove_suffix(1);
+  return Text;
+}
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+std::string MyString::LowerCase(std::string_view Text) {
+  std::string lower(Text);
+  for (char &c : lower)
+    c = LowerAscii(c);
+  return lower;
+}
+
+bool MyString::SameTextNoCase(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && StartsWithNoCase(A, B);
+}
+
+bool MyString::StartsWithNoCase(std::string_view Text, std::string_view Start) {
+  if (Text.size() < Start.size())
+    return false;
+  for (size_t i = 0; i < Start.size(); ++i)
+    if (LowerAscii(Text[i]) != LowerAscii(Start[i]))
+      return false;
+  return true;
+}
+
+size_t MyString::FindNoCase(std::string_view Text, std::string_view What, size_t From) {
+  for (size_t at = From; at + What.size() <= Text.size(); ++at)
+    if (StartsWithNoCase(Text.substr(at), What))
+      return at;
+  return std::string_view::npos;
+}
+
 std::string MyString::CutStartStr(std::string_view CutStr, std::string_view SourceStr) {
   if (SourceStr.substr(0, CutStr.size()) == CutStr)
     return std::string(SourceStr.substr(CutStr.size()));

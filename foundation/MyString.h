@@ -35,6 +35,16 @@ public:
   static std::string GetBeforeStr(std::string_view SplitStr, std::string_view SourceStr);
   // Text without the blanks and tabs at either end.
   static std::string_view Trim(std::string_view Text);
+  // Text without blanks and control characters (line ends too) at either
+  // end.
+  static std::string_view TrimSpace(std::string_view Text);
+  // ASCII letters only; other bytes stay as they are.
+  static std::string LowerCase(std::string_view Text);
+  static bool SameTextNoCase(std::string_view A, std::string_view B);
+  static bool StartsWithNoCase(std::string_view Text, std::string_view Start);
+  // Where What occurs in Text at or after From, ASCII letters matched in
+  // either case; npos when it does not.
+  static size_t FindNoCase(std::string_view Text, std::string_view What, size_t From = 0);
 };
 
 class MySplitStr {

@@ -190,17 +190,22 @@ std::string MyBroadcastIpList::getBroadcastIp(const std::string &Ip, const std::
   return text;
 }
 
+std::vector<TNetworkAdapter> FirstAdapterAddresses(const TAddressEnvironment &Environment) {
+  std::vector<TNetworkAdapter> firsts;
+  for (const auto &adapter : Environment.Adapters()) {
+    if (!adapter.IsUp || adapter.IsLoopback)
+      continue;
+    if (std::none_of(firsts.begin(), firsts.end(),
+                     [&](const TNetworkAdapter &first) { return first.Name == adapter.Name; }))
+      firsts.push_back(adapter);
+  }
+  return firsts;
+}
+
 std::vector<std::string> MyBroadcastIpList::get(const TAddressEnvironment &Environment) {
   std::vector<std::string> list;
   try {
-    std::vector<std::string> seenAdapters;
-    for (const auto &adapter : Environment.Adapters()) {
-      if (!adapter.IsUp || adapter.IsLoopback)
-        continue;
-      // The first address of each adapter.
-      if (std::find(seenAdapters.begin(), seenAdapters.end(), adapter.Name) != seenAdapters.end())
-        continue;
-      seenAdapters.push_back(adapter.Name);
+    for (const auto &adapter : FirstAdapterAddresses(Environment)) {
       std::string broadcast = getBroadcastIp(adapter.Ip, adapter.Mask);
       if (!broadcast.empty() && std::find(list.begin(), list.end(), broadcast) == list.end())
         list.push_back(broadcast);

@@ -39,6 +39,10 @@ public:
 // The gateway of the default route in the text of /proc/net/route.
 std::string ReadDefaultGateway(const std::string &RouteText);
 
+// The first IPv4 address of every adapter that is up and not the
+// loopback, in the system's order.
+std::vector<TNetworkAdapter> FirstAdapterAddresses(const TAddressEnvironment &Environment);
+
 class MyComputerName {
 public:
   static constexpr size_t MaxLength = 255;

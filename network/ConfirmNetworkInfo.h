@@ -30,7 +30,7 @@ public:
   virtual void RemoveMapping(const std::string &InternetPort) = 0;
 };
 
-// Until the router search is built, no router is ever found.
+// No router: the cycles of a run loop that is given no router search.
 class TRouterNotFound final : public TRouterPortMapping {
 public:
   bool getIsPortMapable() const override { return false; }

@@ -127,6 +127,13 @@ bool MyEgressGuard::IsAllowed(const sockaddr *Address, socklen_t Length) {
   return Address->sa_family == AF_UNIX;
 }
 
+bool MyEgressGuard::IsAllowedIp(const std::string &Ip) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  return ::inet_pton(AF_INET, Ip.c_str(), &address.sin_addr) == 1 &&
+         IsAllowed(reinterpret_cast<const sockaddr *>(&address), sizeof address);
+}
+
 int MyEgressGuard::Connect(int Fd, const sockaddr *Address, socklen_t Length) {
   if (!IsAllowed(Address, Length)) {
     LogRefusal("connect", Address, Length);

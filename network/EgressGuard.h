@@ -29,6 +29,8 @@ public:
   static bool AllowSubnet(const std::string &Subnet);
 
   static bool IsAllowed(const sockaddr *Address, socklen_t Length);
+  // The same for an IPv4 address text; false for a text that is none.
+  static bool IsAllowedIp(const std::string &Ip);
   // connect(2) and sendto(2) behind the guard.
   static int Connect(int Fd, const sockaddr *Address, socklen_t Length);
   static ssize_t SendTo(int Fd, const void *Data, size_t Size, int Flags,

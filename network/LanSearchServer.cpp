@@ -4,9 +4,6 @@
 #include "foundation/DayLog.h"
 #include "network/EgressGuard.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -20,13 +17,8 @@ std::vector<std::string> SendBroadcastUtil::getTargets(const TNetworkSettings &S
   if (MyEgressGuard::IsConfined()) {
     // Only where the guard lets datagrams go, so a confined program does
     // not log a refusal every time it broadcasts.
-    std::erase_if(targets, [](const std::string &target) {
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      return ::inet_pton(AF_INET, target.c_str(), &address.sin_addr) != 1 ||
-             !MyEgressGuard::IsAllowed(reinterpret_cast<const sockaddr *>(&address),
-                                       sizeof address);
-    });
+    std::erase_if(targets,
+                  [](const std::string &target) { return !MyEgressGuard::IsAllowedIp(target); });
     targets.push_back(TNetworkSettings::LoopbackBroadcast);
   }
   return targets;

@@ -6,6 +6,7 @@
 #include "network/MasterSendInfo.h"
 #include "network/NetworkBackupMsg.h"
 #include "network/PcStatusMsg.h"
+#include "network/PortMapping.h"
 
 namespace vm {
 
@@ -18,7 +19,12 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
                      [this] { return this->Links.Host.getCloudIDNumMD5(); }},
       Listener(SocketSetup, Dispatch),
       SearchMaster({Model, this->Settings, this->Timings, this->Environment, SocketSetup, Listener,
-                    BroadcastQueue, RunParts, NetworkStatus, IpLookup, nullptr, this->Links.Trace}) {
+                    BroadcastQueue, RunParts, NetworkStatus, IpLookup,
+                    [this] {
+                      return std::make_unique<TPortMapping>(this->Settings, this->Timings,
+                                                            this->Environment);
+                    },
+                    this->Links.Trace}) {
   Dispatch.Register(ConnType::Server, [this](std::unique_ptr<TTcpSocket> socket,
                                              const std::string &) {
     Server.AcceptClient(std::move(socket));

@@ -18,6 +18,18 @@ std::string EnvironmentText(const char *name) {
   return text ? text : "";
 }
 
+// The addresses of a list separated by ","; what is no address is left out.
+std::vector<std::string> ReadAddressList(const TMyIniFile &Ini, const char *Ident) {
+  std::vector<std::string> addresses;
+  for (const std::string &item :
+       MySplitStr::getList(Ini.ReadString(TNetworkSettings::Section, Ident, ""), ",")) {
+    const std::string trimmed(MyString::Trim(item));
+    if (MyParseHost::IsIpStr(trimmed))
+      addresses.push_back(trimmed);
+  }
+  return addresses;
+}
+
 } // namespace
 
 TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
@@ -37,12 +49,10 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
     settings.DiscoveryPort = port;
   else if (std::string port = ini.ReadString(Section, DiscoveryPortIdent, ""); MyParseHost::IsPortStr(port))
     settings.DiscoveryPort = port;
-  for (const std::string &target :
-       MySplitStr::getList(ini.ReadString(Section, BroadcastTargetsIdent, ""), ",")) {
-    const std::string trimmed(MyString::Trim(target));
-    if (MyParseHost::IsIpStr(trimmed))
-      settings.BroadcastTargets.push_back(trimmed);
-  }
+  settings.BroadcastTargets = ReadAddressList(ini, BroadcastTargetsIdent);
+  settings.SsdpTargets = ReadAddressList(ini, SsdpTargetsIdent);
+  if (std::string port = ini.ReadString(Section, SsdpPortIdent, ""); MyParseHost::IsPortStr(port))
+    settings.SsdpPort = port;
   // From a thousandth to a thousand times, "." as the decimal point
   // whatever the locale.
   const std::string scaleText = ini.ReadString(Section, TimeScaleIdent, "1");

@@ -23,6 +23,13 @@
 //                             ","; empty is the broadcast address of every
 //                             adapter (while confined: those the egress
 //                             guard allows, and 127.255.255.255)
+//   [Network] SsdpTargets     where the router search goes, separated by
+//                             ","; empty is the multicast address, then the
+//                             default route's gateway, then the gateways
+//                             guessed from the adapters (while confined:
+//                             those the egress guard allows)
+//   [Network] SsdpPort        the UDP port of the router search (default
+//                             1900)
 //   [Network] TimeScale       every network time-out multiplied by this
 //                             (default 1; tests run real programs faster)
 //   [Web] BaseAddress         the base address of the maker's web service
@@ -44,12 +51,15 @@ struct TNetworkSettings {
   static constexpr const char *LoopbackAddress = "127.0.0.1";
   static constexpr const char *DefaultDiscoveryPort = "6542";
   static constexpr const char *LoopbackBroadcast = "127.255.255.255";
+  static constexpr const char *DefaultSsdpPort = "1900";
 
   std::string ListenAddress = AnyAddress;
   std::string LanPort = DefaultLanPort;
   std::string WireCodePage;
   std::string DiscoveryPort = DefaultDiscoveryPort;
   std::vector<std::string> BroadcastTargets;
+  std::vector<std::string> SsdpTargets;
+  std::string SsdpPort = DefaultSsdpPort;
   double TimeScale = 1.0;
   std::string WebBaseAddress;
 
@@ -65,6 +75,8 @@ struct TNetworkSettings {
   static constexpr const char *ListenAddressIdent = "ListenAddress";
   static constexpr const char *DiscoveryPortIdent = "DiscoveryPort";
   static constexpr const char *BroadcastTargetsIdent = "BroadcastTargets";
+  static constexpr const char *SsdpTargetsIdent = "SsdpTargets";
+  static constexpr const char *SsdpPortIdent = "SsdpPort";
   static constexpr const char *TimeScaleIdent = "TimeScale";
   static constexpr const char *WebSection = "Web";
   static constexpr const char *WebBaseAddressIdent = "BaseAddress";

@@ -220,6 +220,20 @@ TEST(Texts, CutSplitAndFind) {
   EXPECT_TRUE(MySplitStr::getList("<f><f>", "<f>").empty());
 }
 
+TEST(Texts, TrimAndCompareAsciiLettersInEitherCase) {
+  EXPECT_EQ(MyString::TrimSpace(" \t\r\n a b \r\n"), "a b");
+  EXPECT_EQ(MyString::TrimSpace("\r\n"), "");
+  EXPECT_EQ(MyString::LowerCase("UPnP:RootDevice \xC3\x89"), "upnp:rootdevice \xC3\x89");
+  EXPECT_TRUE(MyString::SameTextNoCase("Location", "LOCATION"));
+  EXPECT_FALSE(MyString::SameTextNoCase("LOCATIONS", "LOCATION"));
+  EXPECT_TRUE(MyString::StartsWithNoCase("http/1.1 200", "HTTP/"));
+  EXPECT_FALSE(MyString::StartsWithNoCase("HTTP", "HTTP/"));
+  EXPECT_EQ(MyString::FindNoCase("a<DeviceType>b<devicetype>", "<deviceType>"), 1u);
+  EXPECT_EQ(MyString::FindNoCase("a<DeviceType>b<devicetype>", "<deviceType>", 2), 14u);
+  EXPECT_EQ(MyString::FindNoCase("abc", "abcd"), std::string::npos);
+  EXPECT_EQ(MyString::FindNoCase("abc", "c", 9), std::string::npos);
+}
+
 TEST(HintRows, EscapeTheirTexts) {
   EXPECT_EQ(MyHtmlHintShowStr::getHintRow("Storage", "D:\\Box"),
             "<font color=\"#3568BB\"><b> Storage </b></font>: D:\\Box");

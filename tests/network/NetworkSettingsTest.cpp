@@ -11,6 +11,13 @@
 namespace vm {
 namespace {
 
+// The program's settings with this "setting.ini".
+TNetworkSettings ProgramSettings(const std::string &Ini) {
+  test::TTempFolder folder;
+  test::WriteFileText(folder.Path() + "/setting.ini", Ini);
+  return TNetworkSettings::Program(folder.Path() + "/setting.ini");
+}
+
 TEST(ProgramNetworkSettings, SettingIniNamesTheBindAddressDiscoveryAndTimeScale) {
   struct TCase {
     const char *Name;
@@ -34,13 +41,30 @@ TEST(ProgramNetworkSettings, SettingIniNamesTheBindAddressDiscoveryAndTimeScale)
   // Every test program hears no discovery unless it asks.
   test::TScopedEnvironment discovery("VAULTMOOR_DISCOVERY_PORT", "");
   for (const auto &c : cases) {
-    test::TTempFolder folder;
-    test::WriteFileText(folder.Path() + "/setting.ini", c.Ini);
-    const TNetworkSettings settings = TNetworkSettings::Program(folder.Path() + "/setting.ini");
+    const TNetworkSettings settings = ProgramSettings(c.Ini);
     EXPECT_EQ(settings.ListenAddress, c.Address) << c.Name;
     EXPECT_EQ(settings.DiscoveryPort, c.DiscoveryPort) << c.Name;
     EXPECT_EQ(settings.BroadcastTargets, c.Targets) << c.Name;
     EXPECT_DOUBLE_EQ(settings.TimeScale, c.Scale) << c.Name;
+  }
+}
+
+TEST(ProgramNetworkSettings, SettingIniNamesWhereTheRouterSearchGoes) {
+  struct TCase {
+    const char *Name;
+    std::string Ini;
+    std::vector<std::string> Targets;
+    std::string Port;
+  } cases[] = {
+      {"nothing set: the default targets at 1900", "", {}, "1900"},
+      {"both set", "[Network]\nSsdpTargets=127.0.0.5, x,10.0.0.1\nSsdpPort=11900\n",
+       {"127.0.0.5", "10.0.0.1"}, "11900"},
+      {"an unreadable port", "[Network]\nSsdpPort=70000\n", {}, "1900"},
+  };
+  for (const auto &c : cases) {
+    const TNetworkSettings settings = ProgramSettings(c.Ini);
+    EXPECT_EQ(settings.SsdpTargets, c.Targets) << c.Name;
+    EXPECT_EQ(settings.SsdpPort, c.Port) << c.Name;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A web server on loopback for the tests of the program's web requests: it
-// listens on a free port of 127.0.0.1, serves on its own thread from the
-// start, counts what it is asked and stops when it goes out of scope.
+// listens on a free port of 127.0.0.1 (or another loopback address), serves
+// on its own thread from the start, counts what it is asked and stops when
+// it goes out of scope.
 
 #include <httplib.h>
 
@@ -28,14 +29,14 @@ public:
     httplib::Headers Headers;
   };
 
-  TFakeWebServer() {
+  explicit TFakeWebServer(std::string Address = "127.0.0.1") : Address(std::move(Address)) {
     // Every request is counted before it is routed, one without a
     // handler too.
     Server.set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
       ++Asked;
       return httplib::Server::HandlerResponse::Unhandled;
     });
-    Port = Server.bind_to_any_port("127.0.0.1");
+    Port = Server.bind_to_any_port(this->Address);
   }
   // Handlers are set before Start; each notes its request before it
   // answers, so a client that has its answer finds its request here.
@@ -61,7 +62,7 @@ public:
       Worker.join();
   }
 
-  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port) + "/"; }
+  std::string BaseUrl() const { return "http://" + Address + ":" + std::to_string(Port) + "/"; }
   std::vector<TSeen> Requests() {
     std::lock_guard guard(Lock);
     return Seen;
@@ -69,6 +70,7 @@ public:
 
   int AskedCount() const { return Asked; }
 
+  const std::string Address;
   httplib::Server Server;
   int Port = 0;
 
