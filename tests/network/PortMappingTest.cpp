@@ -3,6 +3,7 @@
 // what makes a router unusable, and the mapping as the address
 // confirmation and the run loop use it.
 
+#include "network/WebPublicIpLookup.h"
 #include "network/PortMapping.h"
 
 #include "network/ConfirmNetworkInfo.h"
@@ -395,7 +396,7 @@ TEST(PortMapping, ARouterRefusingTwoPortsGivesTheThird) {
   model.PcInfo.LanIp.Set("127.0.0.1");
   model.PcInfo.LanPort.Set("9595");
   model.PcInfo.InternetPort.Set("16954");
-  TNoPublicIpLookup lookup;
+  TWebPublicIpLookup lookup{MyUrl(""), std::chrono::seconds(1)};
   struct TStatus final : TRouterStatusShow {
     std::vector<std::string> Rows;
     void SetIsExistUpnp(bool IsExist, const std::string &Url) override {
