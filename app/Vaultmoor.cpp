@@ -2,6 +2,7 @@
 
 #include "app/AppTrace.h"
 #include "app/NetPcInfoModelReader.h"
+#include "app/NetworkProgramLinks.h"
 #include "app/NetworkTimerLink.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
@@ -121,11 +122,16 @@ private:
   TVaultmoorObjects &Objects;
 };
 
-// What the program tells the network of this computer: the security-ID
-// digest of the settings, and whether a local destination holds a backup.
+// What the program tells the network of this computer: whether the
+// settings set a security ID and its digest, and whether a local
+// destination holds a backup.
 class TProgramHostInfo final : public TNetworkHostInfo {
 public:
   explicit TProgramHostInfo(TVaultmoorObjects &objects) : Objects(objects) {}
+  bool getIsCloudSafe() override {
+    auto *safe = Objects.Get<TCloudSafeSettingInfo>(VaultmoorSlot::CloudSafeSettingInfo);
+    return safe && safe->getIsCloudSafe();
+  }
   std::string getCloudIDNumMD5() override {
     auto *safe = Objects.Get<TCloudSafeSettingInfo>(VaultmoorSlot::CloudSafeSettingInfo);
     return safe ? safe->getCloudIDNumMD5() : std::string();
@@ -136,21 +142,37 @@ private:
   TVaultmoorObjects &Objects;
 };
 
-// What the network node links to: the program's timer and settings, and
-// stand-ins for the storage folders and the mobile box until those are
-// built.
+// What the network node links to: the program's timer, settings, backup
+// operations and message boxes, and stand-ins for the storage folders,
+// the mobile box, the network's part of the store, the network views and
+// the restore and storage reactions until those are built.
 struct TProgramNetworkLinks {
   TProgramNetworkLinks(TMyTimerHandler &timer, TVaultmoorObjects &objects)
       : Timer(timer), Host(objects) {}
   TNetworkNodeLinks Links() {
-    return {Timer, CloudPaths, MobileBox, Host, nullptr, nullptr,
+    return {Timer,
+            CloudPaths,
+            MobileBox,
+            Host,
+            Store,
+            Faces,
+            {BackupEvents, RestoreEvents, CloudEvents},
+            Ask,
+            nullptr,
+            nullptr,
             [](const std::string &line) { MyAppTrace::Line(line); }};
   }
 
   TNetworkTimerLink Timer;
   TProgramHostInfo Host;
+  TBackupPcEventLink BackupEvents;
+  TMessageBoxAskUser Ask;
   TNoCloudPaths CloudPaths;
   TMobileBoxOnlineStandIn MobileBox;
+  TNetworkStoreNotYet Store;
+  TNetworkFaceTrace Faces;
+  TRestoreEventsNotYet RestoreEvents;
+  TCloudEventsNotYet CloudEvents;
 };
 
 } // namespace
@@ -322,8 +344,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
       // Network: this computer's node holds every network object, made in
       // its order and stopped in its own; then this computer's identity and
-      // election tie-breakers, and the backup side's reader over its
-      // computer model.
+      // election tie-breakers, the backup side's reader over its computer
+      // model and its way to the node's network error panel.
       {NetworkNode,
        [](TVaultmoorObjects &o) {
          auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
@@ -345,6 +367,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          if (node.Settings.LanPort == TConfirmNetworkInfoHandle::AnyPort)
            node.Model.PcInfo.InternetPort.Set(TConfirmNetworkInfoHandle::AnyPort);
          node.Model.SetStartSortInfo(o.Clock);
+         o.Make(NetworkErrorStatusLink,
+                std::make_unique<TNetworkErrorStatusLink>(node.StatusApis.ErrorStatus));
          o.Make(NetPcInfoReaderLink,
                 std::make_unique<TNetPcInfoModelReader>(
                     node.Model, [&node](const std::string &ip) {
@@ -440,6 +464,7 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
 std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
       VaultmoorSlot::NetPcInfoReaderLink,
+      VaultmoorSlot::NetworkErrorStatusLink,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",

@@ -244,6 +244,7 @@ inline constexpr const char *MyBackupCopyRemoveHandler = "MyBackupCopyRemoveHand
 inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";
 inline constexpr const char *NetworkNode = "NetworkNode";
+inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 } // namespace VaultmoorSlot
 

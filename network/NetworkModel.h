@@ -10,6 +10,8 @@
 #include "network/MyNetworkConnInfo.h"
 #include "network/MyPcInfo.h"
 
+#include <atomic>
+
 namespace vm {
 
 struct TNetworkModel {
@@ -26,6 +28,9 @@ struct TNetworkModel {
   TMyNetworkConnInfo NetworkConnInfo;
   TMasterInfo MasterInfo{PcInfo};
   TMyNetPcInfo NetPcInfo;
+  // The last port mapping on the router succeeded (as stored, until this
+  // run maps); the usage report reads it.
+  std::atomic<bool> IsPortMapOK{true};
 };
 
 } // namespace vm

@@ -14,11 +14,11 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
     : Settings(std::move(Settings)), Timings(Timings), Environment(Environment), Links(Links),
       SocketSetup{this->Settings, this->Timings, LineLog, EditionNotices}, Server(*this),
       Client(*this),
-      ContactContext{Model, SocketSetup, LinkHalves, ContactStatus,
+      ContactContext{Ops, SocketSetup, LinkHalves,
                      [this] { return this->Links.Host.getCloudIDNumMD5(); }},
       Listener(SocketSetup, Dispatch),
-      SearchMaster({Model, this->Settings, this->Timings, this->Environment, SocketSetup, Listener,
-                    BroadcastQueue, RunParts, NetworkStatus, IpLookup, nullptr, this->Links.Trace}) {
+      SearchMaster({Model, Ops, this->Settings, this->Timings, this->Environment, SocketSetup, Listener,
+                    BroadcastQueue, RunParts, StatusApis, IpLookup, nullptr, this->Links.Trace}) {
   Dispatch.Register(ConnType::Server, [this](std::unique_ptr<TTcpSocket> socket,
                                              const std::string &) {
     Server.AcceptClient(std::move(socket));
@@ -33,9 +33,9 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
   // tried.
   Client.AddMsgFactory([this] { return std::make_unique<TPcStatusMsgFactory>(*this); });
   Client.AddMsgFactory(
-      [this] { return std::make_unique<TAdvanceConnMsgFactory>(Model, MsgReceivers); });
+      [this] { return std::make_unique<TAdvanceConnMsgFactory>(Ops, MsgReceivers); });
   Client.AddMsgFactory(
-      [this] { return std::make_unique<TNetworkBackupMsgFactory>(Model, MsgReceivers); });
+      [this] { return std::make_unique<TNetworkBackupMsgFactory>(Ops, MsgReceivers); });
   this->Links.Timer.SetJob(NetworkTimerJob::ClientHeartBeat,
                            [this] { MyClientOnTimerApi::SendHeartBeat(*this); });
 }

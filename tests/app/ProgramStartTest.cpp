@@ -5,6 +5,7 @@
 #include "network/LanBroadcast.h"
 #include "network/UdpSocket.h"
 #include "platform/SingleInstance.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -169,9 +170,11 @@ TEST_F(ProgramStart, AConfinedProgramListensOnLoopbackAndAnswersTheHandshake) {
   TNetworkSettings settings;
   TNetworkTimings timings;
   TLineLog lineLog;
-  TEditionNoticeList notices;
-  EXPECT_TRUE(MyTcpUtil::TestConnect({settings, timings, lineLog, notices}, "127.0.0.1", port));
-  EXPECT_TRUE(notices.Items().empty());
+  test::TTestEditionNotices notices;
+  EXPECT_TRUE(
+      MyTcpUtil::TestConnect({settings, timings, lineLog, notices.Notices}, "127.0.0.1", port));
+  // The same edition: the host leaves the list of hosts of another one.
+  EXPECT_EQ(notices.Outlets.Lines(), std::vector<std::string>{"face TConnEditionRemoveFace 127.0.0.1"});
   StopAndExpectCleanExit(*program);
 }
 

@@ -211,8 +211,8 @@ TEST_F(Vaultmoor, TheBackEndHoldsTheComputerModelThatTheBackupSideReads) {
   EXPECT_EQ(model->PcInfo.PcID.get().size(), TComputerIDSource::Length);
   EXPECT_EQ(TNetPcInfoReader::Current().ReadMyPcID(), model->PcInfo.PcID.get());
   EXPECT_EQ(model->PcInfo.PcName.get(), MyComputerName::get(node->Environment));
-  NetworkPcApi::AddItem(*model, "B2", "Bob");
-  NetworkPcApi::PcOnline(*model, "B2");
+  NetworkPcApi::AddItem(node->Ops, "B2", "Bob");
+  NetworkPcApi::PcOnline(node->Ops, "B2");
   EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "Bob");
   EXPECT_TRUE(TNetPcInfoReader::Current().ReadIsOnline("B2"));
   vaultmoor.Exit();
