@@ -2,7 +2,7 @@
 
 #include "app/AppTrace.h"
 #include "app/NetPcInfoModelReader.h"
-#include "app/NetworkModelReadTarget.h"
+#include "app/NetworkProgramLinks.h"
 #include "app/NetworkTimerLink.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
@@ -22,6 +22,7 @@
 #include "foundation/ProgramFiles.h"
 #include "network/ComputerID.h"
 #include "network/MyUrl.h"
+#include "network/NetworkModeApi.h"
 #include "network/NetworkNode.h"
 #include "network/NetworkStandIns.h"
 #include "network/NetworkXmlInfo.h"
@@ -125,11 +126,16 @@ private:
   TVaultmoorObjects &Objects;
 };
 
-// What the program tells the network of this computer: the security-ID
-// digest of the settings, and whether a local destination holds a backup.
+// What the program tells the network of this computer: whether the
+// settings set a security ID and its digest, and whether a local
+// destination holds a backup.
 class TProgramHostInfo final : public TNetworkHostInfo {
 public:
   explicit TProgramHostInfo(TVaultmoorObjects &objects) : Objects(objects) {}
+  bool getIsCloudSafe() override {
+    auto *safe = Objects.Get<TCloudSafeSettingInfo>(VaultmoorSlot::CloudSafeSettingInfo);
+    return safe && safe->getIsCloudSafe();
+  }
   std::string getCloudIDNumMD5() override {
     auto *safe = Objects.Get<TCloudSafeSettingInfo>(VaultmoorSlot::CloudSafeSettingInfo);
     return safe ? safe->getCloudIDNumMD5() : std::string();
@@ -140,21 +146,37 @@ private:
   TVaultmoorObjects &Objects;
 };
 
-// What the network node links to: the program's timer and settings, and
-// stand-ins for the storage folders and the mobile box until those are
-// built.
+// What the network node links to: the program's timer, settings, backup
+// operations and message boxes, and stand-ins for the storage folders,
+// the mobile box, the network's part of the store, the network views and
+// the restore and storage reactions until those are built.
 struct TProgramNetworkLinks {
   TProgramNetworkLinks(TMyTimerHandler &timer, TVaultmoorObjects &objects)
       : Timer(timer), Host(objects) {}
   TNetworkNodeLinks Links() {
-    return {Timer, CloudPaths, MobileBox, Host, nullptr, nullptr,
+    return {Timer,
+            CloudPaths,
+            MobileBox,
+            Host,
+            Store,
+            Faces,
+            {BackupEvents, RestoreEvents, CloudEvents},
+            Ask,
+            nullptr,
+            nullptr,
             [](const std::string &line) { MyAppTrace::Line(line); }};
   }
 
   TNetworkTimerLink Timer;
   TProgramHostInfo Host;
+  TBackupPcEventLink BackupEvents;
+  TMessageBoxAskUser Ask;
   TNoCloudPaths CloudPaths;
   TMobileBoxOnlineStandIn MobileBox;
+  TNetworkXmlStore Store;
+  TNetworkFaceTrace Faces;
+  TRestoreEventsNotYet RestoreEvents;
+  TCloudEventsNotYet CloudEvents;
 };
 
 } // namespace
@@ -335,9 +357,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
       // Network: this computer's node holds every network object, made in
       // its order and stopped in its own; then this computer's identity and
-      // election tie-breakers, the network's sections of the XML store with
-      // the start-up read's target over the node's model, and the backup
-      // side's reader over its computer model.
+      // election tie-breakers, the backup side's reader over its computer
+      // model and its way to the node's network error panel.
       {NetworkNode,
        [](TVaultmoorObjects &o) {
          auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
@@ -356,8 +377,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          node.Model.PcInfo.PcID.Set(MyComputerID::get());
          node.Model.PcInfo.PcName.Set(MyComputerName::get(node.Environment));
          node.Model.SetStartSortInfo(o.Clock);
-         auto &store = o.Make(NetworkXmlStore, std::make_unique<TNetworkXmlStore>(node.Model));
-         o.Make(NetworkReadTarget, std::make_unique<TNetworkModelReadTarget>(node.Model, store));
+         o.Make(NetworkErrorStatusLink,
+                std::make_unique<TNetworkErrorStatusLink>(node.StatusApis.ErrorStatus));
          o.Make(NetPcInfoReaderLink,
                 std::make_unique<TNetPcInfoModelReader>(
                     node.Model, [&node](const std::string &ip) {
@@ -371,16 +392,16 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        [](TVaultmoorObjects &o) {
          const bool isNewStore = o.Stores.IsNewXml && o.Stores.IsNewXml();
          auto *node = o.Get<TNetworkNode>(NetworkNode);
-         auto *store = o.Get<TNetworkXmlStore>(NetworkXmlStore);
-         auto *target = o.Get<TNetworkModelReadTarget>(NetworkReadTarget);
          std::optional<TNetworkStartRead> network;
-         if (node && store && target)
+         if (node)
            // The settings' LAN port is the first one; "0" (any free
            // port) in test programs.
-           network.emplace(TNetworkStartRead{*target, *store, [node] {
-                                               return MyPcFirstInfo::get(node->Environment,
-                                                                         node->Settings.LanPort);
-                                             }});
+           network.emplace(TNetworkStartRead{
+               node->ReadTarget,
+               [node] { NetworkModeApi::SelectLocalNetwork(node->Ops); },
+               [node] {
+                 return MyPcFirstInfo::get(node->Environment, node->Settings.LanPort);
+               }});
          TMyXmlReadHandle(isNewStore, std::move(network)).Update();
        },
        true},
@@ -465,8 +486,7 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
 std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
       VaultmoorSlot::NetPcInfoReaderLink,
-      VaultmoorSlot::NetworkReadTarget,
-      VaultmoorSlot::NetworkXmlStore,
+      VaultmoorSlot::NetworkErrorStatusLink,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",

@@ -244,9 +244,8 @@ inline constexpr const char *MyBackupCopyRemoveHandler = "MyBackupCopyRemoveHand
 inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";
 inline constexpr const char *NetworkNode = "NetworkNode";
+inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
-inline constexpr const char *NetworkXmlStore = "NetworkXmlStore";
-inline constexpr const char *NetworkReadTarget = "NetworkReadTarget";
 // The set of the maker's web pages (MyProductUrl).
 inline constexpr const char *ProductUrl = "MyProductUrl";
 } // namespace VaultmoorSlot

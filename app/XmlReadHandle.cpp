@@ -54,10 +54,7 @@ void TMyXmlReadHandle::SetFirstRunDefaults() {
   if (Network) {
     Guarded("this computer's first values",
             [this] { Network->Target.FirstSetMyPcInfo(Network->FirstValues()); });
-    Guarded("the first network mode", [this] {
-      Network->Target.ReadNetworkMode(NetworkSelectType::Local, "", "");
-      Network->Store.SetNetworkMode(NetworkSelectType::Local, "", "");
-    });
+    Guarded("the first network mode", [this] { Network->SelectLocalNetwork(); });
   }
   Guarded("the first backup destination", [this] { SetFirstDesItem(); });
 }

@@ -19,11 +19,11 @@
 namespace vm {
 
 // What the start-up read needs of this computer's network: where the
-// stored values go, the store the first-run defaults write to, and this
+// stored values go, the first-run choice of the local network, and this
 // computer's first values.
 struct TNetworkStartRead {
   TNetworkStoreReadTarget &Target;
-  TNetworkStore &Store;
+  std::function<void()> SelectLocalNetwork;
   TMyPcXmlReadHandle::TFirstValues FirstValues;
 };
 

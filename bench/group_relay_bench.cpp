@@ -10,6 +10,7 @@
 
 #include "network/MySocketUtil.h"
 #include "network/NetworkNode.h"
+#include "network/NetworkXmlInfo.h"
 #include "network/NetworkStandIns.h"
 #include "network/PcStatusMsg.h"
 #include "network/TcpConn.h"
@@ -84,11 +85,20 @@ public:
   void RemoveTimer(const std::string &) override {}
 };
 
-// No security ID and no local backups; restarts and confirm-connect
-// contacts are not asked for in a run.
-class TBenchHost final : public TNetworkHostInfo, public TNetworkRestart, public TConfirmConnectQueue {
+// No security ID and no local backups; restarts, confirm-connect
+// contacts, backup reactions and questions are not asked for in a run.
+class TBenchHost final : public TNetworkHostInfo,
+                         public TNetworkRestart,
+                         public TConfirmConnectQueue,
+                         public TNetworkPcBackupEvents,
+                         public TNetworkAskUser {
 public:
+  bool getIsCloudSafe() override { return false; }
   std::string getCloudIDNumMD5() override { return {}; }
+  void SetNetworkPcIsOnline(const std::string &, bool) override {}
+  void PcOnlineBackup(const std::string &) override {}
+  void LocalOnlineBackup() override {}
+  bool AskYesNo(const std::string &) override { return false; }
   bool getIsExistLocalBackup() override { return false; }
   void RestartNetwork() override {}
   void AddConfirmConnect(const std::string &, const std::string &, const std::string &,
@@ -103,7 +113,8 @@ TNetworkSettings Loopback() {
 
 struct TComputer {
   explicit TComputer(const std::string &pcID)
-      : Node(Loopback(), {Timer, CloudPaths, MobileBox, Host, &Host, &Host, {}}) {
+      : Node(Loopback(), {Timer, CloudPaths, MobileBox, Host, Store, Faces,
+                          {Host, RestoreEvents, CloudEvents}, Host, &Host, &Host, {}}) {
     Node.Model.PcInfo.PcID.Set(pcID);
     Node.Client.AddMsgFactory([this] { return BenchFactory(Node, Arrivals); });
   }
@@ -113,6 +124,11 @@ struct TComputer {
   TNoCloudPaths CloudPaths;
   TMobileBoxOnlineStandIn MobileBox;
   TBenchHost Host;
+  // No XML queue runs here: what the operations store goes nowhere.
+  TNetworkXmlStore Store;
+  TNetworkFaceTrace Faces;
+  TRestoreEventsNotYet RestoreEvents;
+  TCloudEventsNotYet CloudEvents;
   TArrivals Arrivals;
   TNetworkNode Node;
 };

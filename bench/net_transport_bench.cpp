@@ -27,11 +27,18 @@ const long NetLines = EnvNumber("VAULTMOOR_BENCH_NET_LINES", 100000);
 const long Iterations = EnvNumber("VAULTMOOR_BENCH_ITERATIONS", 3);
 constexpr size_t BlockSize = 1 << 20;
 
+// The bench talks to its own edition only: no notice is ever given.
+class TNoEditionNotices final : public TEditionNotices {
+public:
+  void ShowExistOldEdition(const std::string &, bool) override {}
+  void RemoveItem(const std::string &) override {}
+};
+
 struct TSetup {
   TNetworkSettings Settings;
   TNetworkTimings Timings;
   TLineLog LineLog;
-  TEditionNoticeList Notices;
+  TNoEditionNotices Notices;
   TSocketSetup Sockets{Settings, Timings, LineLog, Notices};
 };
 

@@ -2,7 +2,7 @@
 
 #include "foundation/DayLog.h"
 #include "network/Addresses.h"
-#include "network/NetworkModel.h"
+#include "network/NetworkOps.h"
 #include "network/NetworkPcApi.h"
 
 namespace vm {
@@ -24,12 +24,12 @@ void TAdvancePcConnMsg::Update() {
     return;
   }
   const TPeerMsgContext &context = getContext();
-  NetworkPcApi::AddItem(context.Model, ConnPcID, ConnPcName);
+  NetworkPcApi::AddItem(context.Ops, ConnPcID, ConnPcName);
   context.Receivers.Contact->AddInternetPing({ConnPcID, LanIp, LanPort, InternetIp, InternetPort});
 }
 
-TAdvanceConnMsgFactory::TAdvanceConnMsgFactory(TNetworkModel &Model, TPeerMsgReceivers &Receivers)
-    : TMsgTableFactory(FactoryName), Context{Model, Receivers} {
+TAdvanceConnMsgFactory::TAdvanceConnMsgFactory(TNetworkOps &Ops, TPeerMsgReceivers &Receivers)
+    : TMsgTableFactory(FactoryName), Context{Ops, Receivers} {
   AddReceivedType<TAdvancePcConnMsg>(*this, Context);
 }
 

@@ -44,7 +44,7 @@ private:
 class TAdvanceConnMsgFactory final : public TMsgTableFactory {
 public:
   static constexpr const char *FactoryName = "ap_";
-  TAdvanceConnMsgFactory(TNetworkModel &Model, TPeerMsgReceivers &Receivers);
+  TAdvanceConnMsgFactory(TNetworkOps &Ops, TPeerMsgReceivers &Receivers);
 
 private:
   const TPeerMsgContext Context;

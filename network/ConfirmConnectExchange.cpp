@@ -15,9 +15,9 @@ TConfirmConnectSendHandle::TConfirmConnectSendHandle(const TContactContext &Cont
       Port(std::move(Port)), IsLanConn(IsLanConn) {}
 
 void TConfirmConnectSendHandle::Update() {
-  NetworkPcApi::SetSocketInfo(Context.Model, PcID, Ip, IsLanConn, Port);
+  NetworkPcApi::SetSocketInfo(Context.Ops, PcID, Ip, IsLanConn, Port);
   MySocketUtil::SendJsonStr(*Socket, "SearchServerType", "ConfirmConnect");
-  const TPcInfo &self = Context.Model.PcInfo;
+  const TPcInfo &self = Context.Ops.Model.PcInfo;
   MySocketUtil::SendData(*Socket, self.PcID.get());
   MySocketUtil::SendData(*Socket, self.PcName.get());
   MySocketUtil::SendData(*Socket, IsLanConn ? self.LanIp.get() : self.InternetIp.get());

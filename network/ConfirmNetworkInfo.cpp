@@ -26,14 +26,14 @@ void TConfirmNetworkInfoHandle::Update() {
 }
 
 void TConfirmNetworkInfoHandle::ConfirmLanIp() {
-  TPcInfo &pc = Parts.Model.PcInfo;
+  TPcInfo &pc = Parts.Ops.Model.PcInfo;
   const std::vector<std::string> ipList = OwnIpList();
   const std::string chosen = pc.RealLanIp.get();
   if (std::find(ipList.begin(), ipList.end(), chosen) != ipList.end()) {
     if (chosen != pc.LanIp.get())
-      MyPcInfoApi::SetTempLanIp(Parts.Model, chosen);
+      MyPcInfoApi::SetTempLanIp(Parts.Ops, chosen);
   } else {
-    MyPcInfoApi::SetTempLanIp(Parts.Model, ipList.front());
+    MyPcInfoApi::SetTempLanIp(Parts.Ops, ipList.front());
   }
 }
 
@@ -45,7 +45,7 @@ std::vector<std::string> TConfirmNetworkInfoHandle::OwnIpList() const {
 }
 
 int TConfirmNetworkInfoHandle::LanPort() const {
-  return PortOr(Parts.Model.PcInfo.LanPort.get(), DefaultLanPort);
+  return PortOr(Parts.Ops.Model.PcInfo.LanPort.get(), DefaultLanPort);
 }
 
 int TConfirmNetworkInfoHandle::FindFreePort(int Start, int Taken) const {
@@ -61,12 +61,12 @@ int TConfirmNetworkInfoHandle::FindFreePort(int Start, int Taken) const {
 }
 
 void TConfirmNetworkInfoHandle::ConfirmLanPort() {
-  const std::string stored = Parts.Model.PcInfo.LanPort.get();
+  const std::string stored = Parts.Ops.Model.PcInfo.LanPort.get();
   if (stored == AnyPort)
     return;
   const std::string found = std::to_string(FindFreePort(PortOr(stored, DefaultLanPort), 0));
   if (found != stored)
-    MyPcInfoApi::SetLanPort(Parts.Model, found);
+    MyPcInfoApi::SetLanPort(Parts.Ops, found);
 }
 
 void TConfirmNetworkInfoHandle::ConfirmInternetIp() {
@@ -88,28 +88,28 @@ void TConfirmNetworkInfoHandle::ConfirmInternetIp() {
   if (ip.empty() && Parts.IpLookup.getIsConfigured())
     ip = ask([this] { return Parts.IpLookup.RequestIp(); });
   if (ip.empty())
-    ip = Parts.Model.PcInfo.LanIp.get();
-  MyPcInfoApi::SetInternetIp(Parts.Model, ip);
+    ip = Parts.Ops.Model.PcInfo.LanIp.get();
+  MyPcInfoApi::SetInternetIp(Parts.Ops, ip);
 }
 
 void TConfirmNetworkInfoHandle::ConfirmInternetPort() {
   // Both listeners must bind, so the Internet port is never the LAN port.
-  const std::string stored = Parts.Model.PcInfo.InternetPort.get();
+  const std::string stored = Parts.Ops.Model.PcInfo.InternetPort.get();
   if (stored == AnyPort)
     return;
   const std::string found =
       std::to_string(FindFreePort(PortOr(stored, DefaultInternetPort), LanPort()));
   if (found != stored)
-    MyPcInfoApi::SetInternetPort(Parts.Model, found);
+    MyPcInfoApi::SetInternetPort(Parts.Ops, found);
 }
 
 void TConfirmNetworkInfoHandle::MapRouterPort() {
   const bool isFound = Parts.Router.getIsPortMapable();
-  Parts.Status.SetIsExistUpnp(isFound, Parts.Router.getControlUrl());
+  Parts.Ops.Status.MyStatus.SetIsExistUpnp(isFound, Parts.Router.getControlUrl());
   if (!isFound)
     return;
-  const std::string stored = Parts.Model.PcInfo.InternetPort.get();
-  const std::string lanIp = Parts.Model.PcInfo.LanIp.get();
+  const std::string stored = Parts.Ops.Model.PcInfo.InternetPort.get();
+  const std::string lanIp = Parts.Ops.Model.PcInfo.LanIp.get();
   const int lanPort = LanPort();
   int port = PortOr(stored, DefaultMappingPort);
   bool isMapped = false;
@@ -119,11 +119,11 @@ void TConfirmNetworkInfoHandle::MapRouterPort() {
       break;
     }
   }
-  Parts.Status.SetIsPortMapCompleted(isMapped);
+  MyPcInfoApi::SetIsPortMapOK(Parts.Ops, isMapped);
   // A port no router accepted is not stored: the Internet listener keeps
   // the one it can bind.
   if (isMapped && std::to_string(port) != stored)
-    MyPcInfoApi::SetInternetPort(Parts.Model, std::to_string(port));
+    MyPcInfoApi::SetInternetPort(Parts.Ops, std::to_string(port));
 }
 
 } // namespace vm

@@ -9,7 +9,7 @@
 // it got.
 
 #include "network/Addresses.h"
-#include "network/NetworkModel.h"
+#include "network/NetworkOps.h"
 
 #include <chrono>
 #include <functional>
@@ -50,15 +50,6 @@ public:
   virtual std::string RequestIp() = 0;
 };
 
-// The status rows of the router search and the mapping.
-class TRouterStatusShow {
-public:
-  virtual ~TRouterStatusShow() = default;
-  virtual void SetIsExistUpnp(bool IsExist, const std::string &UpnpUrl) = 0;
-  virtual void SetIsPortMapCompleted(bool IsCompleted) = 0;
-};
-
-
 class TConfirmNetworkInfoHandle {
 public:
   static constexpr int DefaultLanPort = 9595;
@@ -70,11 +61,12 @@ public:
   static constexpr const char *AnyPort = "0";
 
   struct TParts {
-    TNetworkModel &Model;
+    // What is found goes through the operations on this computer; the
+    // router search and the mapping are shown in the status rows.
+    TNetworkOps &Ops;
     const TAddressEnvironment &Environment;
     TRouterPortMapping &Router;
     TPublicIpLookup &IpLookup;
-    TRouterStatusShow &Status;
     // Whether a port can be bound now.
     std::function<bool(int Port)> IsPortAvailable;
     // The pause between two tries of an address lookup.

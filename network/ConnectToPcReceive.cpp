@@ -52,7 +52,7 @@ void TConnectToPcReceiveHandle::Update() {
 void TConnectToPcReceiveHandle::SendServerInfo(const TServerAddress &Server) {
   TContactServerInfoMsg msg;
   msg.ServerPcID = Server.PcID;
-  msg.ServerPcName = MyNetPcInfoReadUtil::ReadName(Context.Model.NetPcInfo, Server.PcID);
+  msg.ServerPcName = MyNetPcInfoReadUtil::ReadName(Context.Ops.Model.NetPcInfo, Server.PcID);
   msg.ServerLanIp = Server.LanIp;
   msg.ServerLanPort = Server.LanPort;
   msg.ServerInternetIp = Server.InternetIp;

@@ -8,22 +8,22 @@ namespace vm {
 bool TContactArrivalHandle::IsClaimTrue() const { return !Claim.IsLanConn || Claim.Ip == RemoteIp; }
 
 void TContactArrivalHandle::AddPc() {
-  NetworkPcApi::AddItem(Context.Model, Claim.PcID, Claim.PcName);
+  NetworkPcApi::AddItem(Context.Ops, Claim.PcID, Claim.PcName);
   if (!IsClaimTrue()) {
     MyDayLog::WriteErrorLine("contact from " + RemoteIp + " claims the LAN address " + Claim.Ip +
                              " for " + Claim.PcID + "; not recorded");
     return;
   }
-  NetworkPcApi::SetSocketInfo(Context.Model, Claim.PcID, Claim.Ip, Claim.IsLanConn, Claim.Port);
+  NetworkPcApi::SetSocketInfo(Context.Ops, Claim.PcID, Claim.Ip, Claim.IsLanConn, Claim.Port);
 }
 
 void TContactArrivalHandle::NoteReached() {
-  if (Claim.PcID == Context.Model.PcInfo.PcID.get())
+  if (Claim.PcID == Context.Ops.Model.PcInfo.PcID.get())
     return;
   if (Claim.IsLanConn)
-    Context.Status.SetLanSocketSuccess();
+    Context.Ops.Status.MyStatus.SetLanSocketSuccess();
   else
-    Context.Status.SetInternetSocketSuccess();
+    Context.Ops.Status.MyStatus.SetInternetSocketSuccess();
 }
 
 } // namespace vm

@@ -1,13 +1,12 @@
 #pragma once
-// What the contact handlers and their exchanges work with: the computer
-// model, the setup of this computer's connections, its group link, the
-// status rows, its security-ID digest and the source of direct-connection
-// challenges. The objects belong to the node; the context only refers to
+// What the contact handlers and their exchanges work with: the operations
+// on the computer model and the status rows, the setup of this computer's
+// connections, its group link, its security-ID digest and the source of
+// direct-connection challenges. The objects belong to the node; the context only refers to
 // them.
 
-#include "network/ContactStatus.h"
 #include "network/GroupLinkHalves.h"
-#include "network/NetworkModel.h"
+#include "network/NetworkOps.h"
 #include "network/TcpSocket.h"
 
 #include <cstdint>
@@ -22,10 +21,9 @@ struct TContactContext {
   // A challenge from the system's random source.
   static uint32_t DrawChallenge();
 
-  TNetworkModel &Model;
+  TNetworkOps &Ops;
   const TSocketSetup &SocketSetup;
   TGroupLinkHalves &LinkHalves;
-  TContactStatus &Status;
   // The MD5 text of this computer's security ID; empty without one.
   std::function<std::string()> getCloudIDNumMD5;
   std::function<uint32_t()> NewChallenge = DrawChallenge;

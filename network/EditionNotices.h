@@ -1,14 +1,11 @@
 #pragma once
 // What the opening handshake tells about computers that run another
 // protocol edition: a host is shown as running an older or a newer
-// edition, and taken off that list after a handshake with it succeeds.
-//
-// TEditionNoticeList stands in until the network status panel exists: it
-// keeps the list (at most MaxHosts hosts) and writes a line when a host
-// joins it.
+// edition, and taken off the list of such hosts after a handshake with it
+// succeeds. A node's notices go to its error panel and that list.
 
-#include <map>
-#include <mutex>
+#include "network/NetworkStatusApi.h"
+
 #include <string>
 
 namespace vm {
@@ -20,18 +17,18 @@ public:
   virtual void RemoveItem(const std::string &Ip) = 0;
 };
 
-class TEditionNoticeList final : public TEditionNotices {
+class TEditionStatusNotices final : public TEditionNotices {
 public:
-  static constexpr size_t MaxHosts = 256;
-
-  void ShowExistOldEdition(const std::string &Ip, bool IsNewEdition) override;
-  void RemoveItem(const std::string &Ip) override;
-  // Host → whether it runs a newer edition.
-  std::map<std::string, bool> Items();
+  TEditionStatusNotices(NetworkErrorStatusApi &ErrorStatus, NetworkConnEditionErrorApi &EditionError)
+      : ErrorStatus(ErrorStatus), EditionError(EditionError) {}
+  void ShowExistOldEdition(const std::string &Ip, bool IsNewEdition) override {
+    ErrorStatus.ShowExistOldEdition(Ip, IsNewEdition);
+  }
+  void RemoveItem(const std::string &Ip) override { EditionError.RemoveItem(Ip); }
 
 private:
-  std::mutex Lock;
-  std::map<std::string, bool> Hosts;
+  NetworkErrorStatusApi &ErrorStatus;
+  NetworkConnEditionErrorApi &EditionError;
 };
 
 } // namespace vm

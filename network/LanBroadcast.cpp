@@ -71,10 +71,10 @@ bool TDatagramRateLimit::Take() {
   return true;
 }
 
-TRevBroadcastMsgHandle::TRevBroadcastMsgHandle(TNetworkModel &Model,
+TRevBroadcastMsgHandle::TRevBroadcastMsgHandle(TNetworkOps &Ops,
                                                  TLanDiscoveryActions &Actions,
                                                  const TClock &Clock)
-    : Model(Model), Actions(Actions), NewPcs(Clock, MaxNewPcsPerMinute, std::chrono::minutes(1)),
+    : Ops(Ops), Actions(Actions), NewPcs(Clock, MaxNewPcsPerMinute, std::chrono::minutes(1)),
       MobileBroadcasts(Clock, MaxMobileBroadcastsPerSecond, std::chrono::seconds(1)),
       MobileUnicasts(Clock, MaxMobileUnicastsPerSecond, std::chrono::seconds(1)) {}
 
@@ -134,29 +134,29 @@ void TRevBroadcastMsgHandle::HandleEdition(const TBroadcastInfo &Info,
   } else if (type == BroadcastType::MobileSearch) {
     SendMobileAnswer(Info);
   } else if (type == BroadcastType::MacSearch) {
-    NetworkPcApi::SetSocketInfo(Model, Msg.PcID, Msg.LanIp, true, Msg.LanPort);
+    NetworkPcApi::SetSocketInfo(Ops, Msg.PcID, Msg.LanIp, true, Msg.LanPort);
     SendMobileAnswer(Info);
   }
 }
 
 bool TRevBroadcastMsgHandle::AddSender(const TLanBroadcastMsg &Msg) {
-  if (!MyNetPcInfoReadUtil::ReadIsExist(Model.NetPcInfo, Msg.PcID) && !NewPcs.Take()) {
+  if (!MyNetPcInfoReadUtil::ReadIsExist(Ops.Model.NetPcInfo, Msg.PcID) && !NewPcs.Take()) {
     MyDayLog::WriteErrorLine("Broadcast dropped: too many new computers, " + Msg.PcID);
     return false;
   }
-  NetworkPcApi::AddItem(Model, Msg.PcID, Msg.PcName);
+  NetworkPcApi::AddItem(Ops, Msg.PcID, Msg.PcName);
   return true;
 }
 
 void TRevBroadcastMsgHandle::HandleSearchPc(const TLanBroadcastMsg &Msg) {
-  if (Msg.PcID == Model.PcInfo.PcID.get())
+  if (Msg.PcID == Ops.Model.PcInfo.PcID.get())
     return;
   if (!Actions.getIsServer() || Actions.getClientCount() > 1 || !Actions.getIsLocalMode())
     return;
   // A lone server that hears another one gives up its role and meets it
   // in the next cycle.
   if (Actions.TestConnect(Msg.LanIp, Msg.LanPort)) {
-    NetworkPcApi::SetSocketInfo(Model, Msg.PcID, Msg.LanIp, true, Msg.LanPort);
+    NetworkPcApi::SetSocketInfo(Ops, Msg.PcID, Msg.LanIp, true, Msg.LanPort);
     Actions.RestartNetwork();
   } else {
     Actions.ShowConnFailed(Msg.PcID, Msg.LanIp, Msg.LanPort);
@@ -166,7 +166,7 @@ void TRevBroadcastMsgHandle::HandleSearchPc(const TLanBroadcastMsg &Msg) {
 void TRevBroadcastMsgHandle::SendMobileAnswer(const TBroadcastInfo &Info) {
   if (!Actions.getIsServer())
     return;
-  const std::string answer = MobileMsgUtil::getMsg(Model.PcInfo);
+  const std::string answer = MobileMsgUtil::getMsg(Ops.Model.PcInfo);
   if (MobileBroadcasts.Take())
     Actions.Broadcast(answer);
   if (MyParseHost::IsIpStr(Info.Ip) && MobileUnicasts.Take())

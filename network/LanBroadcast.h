@@ -14,7 +14,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/MsgInfo.h"
-#include "network/NetworkModel.h"
+#include "network/NetworkOps.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -118,7 +118,7 @@ public:
   static constexpr size_t MaxMobileBroadcastsPerSecond = 1;
   static constexpr size_t MaxMobileUnicastsPerSecond = 10;
 
-  TRevBroadcastMsgHandle(TNetworkModel &Model, TLanDiscoveryActions &Actions,
+  TRevBroadcastMsgHandle(TNetworkOps &Ops, TLanDiscoveryActions &Actions,
                           const TClock &Clock = TClock::System());
 
   void Handle(const TBroadcastInfo &Info);
@@ -132,7 +132,7 @@ private:
   // the datagram is dropped for it.
   bool AddSender(const TLanBroadcastMsg &Msg);
 
-  TNetworkModel &Model;
+  TNetworkOps &Ops;
   TLanDiscoveryActions &Actions;
   TDatagramRateLimit NewPcs;
   TDatagramRateLimit MobileBroadcasts;

@@ -85,8 +85,8 @@ TLanSearchServer::~TLanSearchServer() {
 
 void TLanSearchServer::Update() {
   TDebugLock::Global().Debug("Lan Search Server");
-  Setup.Status.LanConnections();
-  Setup.Status.SetBroadcastPort(Setup.Settings.DiscoveryPort, ListenError);
+  Setup.Status.MyStatus.LanConnections();
+  Setup.Status.MyStatus.SetBroadcastPort(Setup.Settings.DiscoveryPort, ListenError);
   Broadcast(BroadcastType::StartLan);
 }
 

@@ -8,6 +8,7 @@
 #include "network/Addresses.h"
 #include "network/LanBroadcast.h"
 #include "network/NetworkRunParts.h"
+#include "network/NetworkStatusApi.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
 #include "network/UdpSocket.h"
@@ -37,7 +38,7 @@ struct TLanDiscoverySetup {
   const TNetworkTimings &Timings;
   const TAddressEnvironment &Environment;
   TBroadcastReceiveQueue &Queue;
-  TNetworkStatusShow &Status;
+  TNetworkStatusApis &Status;
   std::function<bool()> IsServer;
   std::function<std::string()> CloudIDNumMD5;
 };

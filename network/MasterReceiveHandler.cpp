@@ -51,7 +51,7 @@ void TMyMasterReceiveHandler::ReceiveConn(std::unique_ptr<TTcpSocket> Socket) {
     if (!IsRun)
       return;
   }
-  MySocketUtil::SendJsonStr(**socket, "PcID_Connect", Context.Model.PcInfo.PcID.get());
+  MySocketUtil::SendJsonStr(**socket, "PcID_Connect", Context.Ops.Model.PcInfo.PcID.get());
   if (!MySocketUtil::RevJsonBool(**socket))
     return;
   {

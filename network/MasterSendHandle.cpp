@@ -59,9 +59,9 @@ void TMasterSendHandle::RunExchange() {
 }
 
 void TMasterSendHandle::SetConnFailed() {
-  Context.Status.SetConnInfo(PcID, MasterSendInfo.Ip, true, false, MasterSendInfo.Port);
+  Context.Ops.Status.Status.SetConnInfo(PcID, MasterSendInfo.Ip, true, false, MasterSendInfo.Port);
   if (auto *internet = dynamic_cast<TMasterSendInternerInfo *>(&MasterSendInfo))
-    Context.Status.SetConnInfo(PcID, internet->InternetIp, false, false, internet->InternetPort);
+    Context.Ops.Status.Status.SetConnInfo(PcID, internet->InternetIp, false, false, internet->InternetPort);
 }
 
 } // namespace vm

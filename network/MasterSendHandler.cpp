@@ -116,7 +116,7 @@ void TMyMasterSendHandler::ConnectClient(const TMasterConnClientInfo &MasterSend
   TDebugLock::Global().Debug("ConnectClientHandle: " + pcID);
   if (Sockets.IsStopped())
     return;
-  TMyNetPcInfo &netPcInfo = Context.Model.NetPcInfo;
+  TMyNetPcInfo &netPcInfo = Context.Ops.Model.NetPcInfo;
   TWatchedSocket socket(Sockets, std::make_unique<TTcpSocket>(Context.SocketSetup));
   TMyTcpConn conn(*socket);
   conn.SetConnSocket(MyNetPcInfoReadUtil::ReadIp(netPcInfo, pcID),

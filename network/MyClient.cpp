@@ -112,7 +112,7 @@ bool TMyClient::EnterServer(std::unique_ptr<TTcpSocket> &Socket) {
   ClientRevMsgThread =
       std::make_unique<TClientRevMsgThread>(*this, *ClientSocket, MakeFactories());
   Node.Links.Timer.AddTimer(NetworkTimerJob::ClientHeartBeat, Node.Timings.HeartBeatInterval);
-  NetworkPcApi::BeServer(Node.Model, info.ServerPcID);
+  NetworkPcApi::BeServer(Node.Ops, info.ServerPcID);
   // Joined before the receive thread runs, so a server lost at once is a
   // lost link too.
   IsConnServer = true;

@@ -4,7 +4,7 @@
 #include "backup/model/MyBackupDataInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyFilePath.h"
-#include "network/NetworkModel.h"
+#include "network/NetworkOps.h"
 #include "platform/RootedFolder.h"
 
 #include <cctype>
@@ -45,7 +45,7 @@ void TCloudPathSetAvailableSpaceMsg::PublishFields(TPublishedFields &Fields) {
 void TCloudPathSetAvailableSpaceMsg::Update() {
   // Every computer hears its own heartbeat too; its own storage folders are
   // no destination of its own.
-  if (PcID == getContext().Model.PcInfo.PcID.get())
+  if (PcID == getContext().Ops.Model.PcInfo.PcID.get())
     return;
   DesItemAppApi::SetNetworkAvaialbleSpace(getDesItemID(), AvailableSpace);
 }
@@ -178,9 +178,9 @@ void TFileChangeRenameMsg::Update() {
 
 // ---- the factory ----------------------------------------------------------------
 
-TNetworkBackupMsgFactory::TNetworkBackupMsgFactory(TNetworkModel &Model,
+TNetworkBackupMsgFactory::TNetworkBackupMsgFactory(TNetworkOps &Ops,
                                                    TPeerMsgReceivers &Receivers)
-    : TMsgTableFactory(FactoryName), Context{Model, Receivers} {
+    : TMsgTableFactory(FactoryName), Context{Ops, Receivers} {
   AddReceivedType<TCloudPathAddMsg>(*this, Context);
   AddReceivedType<TCloudPathRemoveMsg>(*this, Context);
   AddReceivedType<TNetworkBackupAddCloudMsg>(*this, Context);

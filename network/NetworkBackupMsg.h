@@ -238,7 +238,7 @@ private:
 class TNetworkBackupMsgFactory final : public TMsgTableFactory {
 public:
   static constexpr const char *FactoryName = "nb_";
-  TNetworkBackupMsgFactory(TNetworkModel &Model, TPeerMsgReceivers &Receivers);
+  TNetworkBackupMsgFactory(TNetworkOps &Ops, TPeerMsgReceivers &Receivers);
 
 private:
   const TPeerMsgContext Context;

@@ -28,6 +28,8 @@ struct TNetworkModel {
   TMyNetworkConnInfo NetworkConnInfo;
   TMasterInfo MasterInfo{PcInfo};
   TMyNetPcInfo NetPcInfo;
+  // The last port mapping on the router succeeded (as stored, until this
+  // run maps); the usage report reads it.
   std::atomic<bool> IsPortMapOK{true};
 };
 

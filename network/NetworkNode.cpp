@@ -15,11 +15,11 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
     : Settings(std::move(Settings)), Timings(Timings), Environment(Environment), Links(Links),
       SocketSetup{this->Settings, this->Timings, LineLog, EditionNotices}, Server(*this),
       Client(*this),
-      ContactContext{Model, SocketSetup, LinkHalves, ContactStatus,
+      ContactContext{Ops, SocketSetup, LinkHalves,
                      [this] { return this->Links.Host.getCloudIDNumMD5(); }},
       Listener(SocketSetup, Dispatch),
-      SearchMaster({Model, this->Settings, this->Timings, this->Environment, SocketSetup, Listener,
-                    BroadcastQueue, RunParts, NetworkStatus, IpLookup,
+      SearchMaster({Model, Ops, this->Settings, this->Timings, this->Environment, SocketSetup,
+                    Listener, BroadcastQueue, RunParts, StatusApis, IpLookup,
                     [this] {
                       return std::make_unique<TPortMapping>(this->Settings, this->Timings,
                                                             this->Environment);
@@ -39,9 +39,9 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
   // tried.
   Client.AddMsgFactory([this] { return std::make_unique<TPcStatusMsgFactory>(*this); });
   Client.AddMsgFactory(
-      [this] { return std::make_unique<TAdvanceConnMsgFactory>(Model, MsgReceivers); });
+      [this] { return std::make_unique<TAdvanceConnMsgFactory>(Ops, MsgReceivers); });
   Client.AddMsgFactory(
-      [this] { return std::make_unique<TNetworkBackupMsgFactory>(Model, MsgReceivers); });
+      [this] { return std::make_unique<TNetworkBackupMsgFactory>(Ops, MsgReceivers); });
   this->Links.Timer.SetJob(NetworkTimerJob::ClientHeartBeat,
                            [this] { MyClientOnTimerApi::SendHeartBeat(*this); });
 }

@@ -20,6 +20,8 @@
 #include "network/MyServer.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkNodeLinks.h"
+#include "network/NetworkOps.h"
+#include "network/NetworkReadTarget.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
 #include "network/NodeParts.h"
@@ -54,22 +56,26 @@ public:
   const TNetworkTimings Timings;
   const TAddressEnvironment &Environment;
   const TNetworkNodeLinks Links;
-  // What this computer knows of itself and of the computers it has met.
+  // What this computer knows of itself and of the computers it has met,
+  // and the operations that write it, with the status displays they
+  // drive; the start-up read hands the stored values to ReadTarget.
   TNetworkModel Model;
+  TNetworkStatusApis StatusApis{Links.Faces, Model.NetPcInfo};
+  TNodeRestart OpsRestart{*this};
+  TNetworkOps Ops{Model,      StatusApis, Links.Store, Links.Faces, Links.Events,
+                  OpsRestart, Links.Ask,  Links.Host};
+  TNetworkReadTarget ReadTarget{Ops};
   // What received messages act on besides the model; a test or start-up
   // sets its members before the node runs.
   TPeerMsgReceivers MsgReceivers;
   TLineLog LineLog;
-  TEditionNoticeList EditionNotices;
+  TEditionStatusNotices EditionNotices{StatusApis.ErrorStatus, StatusApis.EditionError};
   const TSocketSetup SocketSetup;
   TConnDispatch Dispatch;
   // The group link: the relay while this computer is the server, and this
   // computer's own link to the server.
   TMyServer Server;
   TMyClient Client;
-  // The status rows, as trace until the status views exist.
-  TNetworkStatusTrace NetworkStatus;
-  TTraceContactStatus ContactStatus;
   // Contacts with other computers and the election they feed.
   TNodeLinkHalves LinkHalves{*this};
   TContactContext ContactContext;
@@ -78,7 +84,7 @@ public:
   TNodeContactJobs ContactJobs{*this};
   // LAN discovery datagrams.
   TNodeDiscoveryActions DiscoveryActions{*this};
-  TRevBroadcastMsgHandle BroadcastHandler{Model, DiscoveryActions};
+  TRevBroadcastMsgHandle BroadcastHandler{Ops, DiscoveryActions};
   TBroadcastReceiveQueue BroadcastQueue{BroadcastHandler};
   TMyListener Listener;
   // The run loop.

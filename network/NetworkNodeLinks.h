@@ -1,8 +1,12 @@
 #pragma once
 // What a node reaches outside its own network objects: the timer it is
-// given, and the parts of the program that answer what the group link
-// learns. Each is a narrow interface, so a test gives a node its own.
+// given, the parts of the program that answer what the group link
+// learns, the store and the views the network operations write, and the
+// parts of the program that react when a computer goes online or offline.
+// Each is a narrow interface, so a test gives a node its own.
 
+#include "network/NetworkStatusApi.h"
+#include "network/NetworkStore.h"
 #include "network/NetworkTimer.h"
 
 #include <functional>
@@ -46,14 +50,59 @@ public:
                                  const std::string &InternetPort) = 0;
 };
 
-// What the rest of the program knows of this computer: its security-ID
-// digest (empty without a security ID) and whether a local destination
-// holds a backup item.
+// What the rest of the program knows of this computer: whether a
+// security ID is set, its digest (empty without a security ID) and whether
+// a local destination holds a backup item.
 class TNetworkHostInfo {
 public:
   virtual ~TNetworkHostInfo() = default;
+  virtual bool getIsCloudSafe() = 0;
   virtual std::string getCloudIDNumMD5() = 0;
   virtual bool getIsExistLocalBackup() = 0;
+};
+
+// The backup side when a computer goes online or offline: its network
+// destinations follow it, and once it is online the items due there start
+// (for this computer itself, every unfinished local item too).
+class TNetworkPcBackupEvents {
+public:
+  virtual ~TNetworkPcBackupEvents() = default;
+  virtual void SetNetworkPcIsOnline(const std::string &PcID, bool IsOnline) = 0;
+  virtual void PcOnlineBackup(const std::string &PcID) = 0;
+  virtual void LocalOnlineBackup() = 0;
+};
+
+// The restore side: restore jobs from that computer follow it, unfinished
+// ones start again once it is online, and its copies leave the restore
+// tree once it is offline.
+class TNetworkPcRestoreEvents {
+public:
+  virtual ~TNetworkPcRestoreEvents() = default;
+  virtual void SetPcOnline(const std::string &PcID, bool IsOnline) = 0;
+  virtual void CheckPcOnlineRestore(const std::string &PcID) = 0;
+  virtual void SetPcOffline(const std::string &PcID) = 0;
+};
+
+// The storage side: a computer that came online is told about this
+// computer's storage folders and what they keep for it.
+class TNetworkPcCloudEvents {
+public:
+  virtual ~TNetworkPcCloudEvents() = default;
+  virtual void PcOnline(const std::string &PcID) = 0;
+};
+
+struct TNetworkPcEventTargets {
+  TNetworkPcBackupEvents &Backup;
+  TNetworkPcRestoreEvents &Restore;
+  TNetworkPcCloudEvents &Cloud;
+};
+
+// A question to the user with the answers Yes and No; asked only on the
+// UI thread (the network menu's clicks), which it may hold until answered.
+class TNetworkAskUser {
+public:
+  virtual ~TNetworkAskUser() = default;
+  virtual bool AskYesNo(const std::string &Question) = 0;
 };
 
 struct TNetworkNodeLinks {
@@ -61,6 +110,13 @@ struct TNetworkNodeLinks {
   TCloudPathReader &CloudPaths;
   TMobileBoxOnline &MobileBox;
   TNetworkHostInfo &Host;
+  // What the network operations write besides the computer model: the
+  // store, the views (the status views and the network mode's menu,
+  // combos and settings fields), and the reactions of the other parts.
+  TNetworkStore &Store;
+  TNetworkFacePost &Faces;
+  TNetworkPcEventTargets Events;
+  TNetworkAskUser &Ask;
   // Restarts and confirm-connect contacts go to the node's own run loop
   // and contacts; a test that runs neither watches them here instead.
   TNetworkRestart *Restart = nullptr;

@@ -51,49 +51,4 @@ public:
   virtual bool getIsExistLocalBackup() = 0;
 };
 
-// The status bar, the network status rows and the error panel as the run
-// loop changes them.
-class TNetworkStatusShow : public TRouterStatusShow {
-public:
-  // The status bar: connecting (one more step each second), connected,
-  // not connected; whether the network mode may be changed now.
-  virtual void SetConnecting() = 0;
-  virtual void SetConnected() = 0;
-  virtual void SetNotConnected() = 0;
-  virtual void SetCanChangeNetwork(bool CanChange) = 0;
-  // The error panel: hidden; the tips for a computer without partners.
-  virtual void HideError() = 0;
-  virtual void ShowNoPc() = 0;
-  // The rows of this computer's sockets and of discovery.
-  virtual void ClearStatusList() = 0;
-  virtual void SetLanSocket(const std::string &Ip, const std::string &Port) = 0;
-  virtual void SetInternetSocket(const std::string &Ip, const std::string &Port) = 0;
-  virtual void LanConnections() = 0;
-  virtual void SetBroadcastPort(const std::string &Port, const std::string &ErrorStr) = 0;
-  // A contact with a computer failed at an address.
-  virtual void SetConnFailed(const std::string &PcID, const std::string &Ip,
-                             const std::string &Port, bool IsLanConn) = 0;
-};
-
-// Until the network status views exist, every change goes to the debug
-// trace of the calling thread.
-class TNetworkStatusTrace final : public TNetworkStatusShow {
-public:
-  void SetIsExistUpnp(bool IsExist, const std::string &UpnpUrl) override;
-  void SetIsPortMapCompleted(bool IsCompleted) override;
-  void SetConnecting() override;
-  void SetConnected() override;
-  void SetNotConnected() override;
-  void SetCanChangeNetwork(bool CanChange) override;
-  void HideError() override;
-  void ShowNoPc() override;
-  void ClearStatusList() override;
-  void SetLanSocket(const std::string &Ip, const std::string &Port) override;
-  void SetInternetSocket(const std::string &Ip, const std::string &Port) override;
-  void LanConnections() override;
-  void SetBroadcastPort(const std::string &Port, const std::string &ErrorStr) override;
-  void SetConnFailed(const std::string &PcID, const std::string &Ip, const std::string &Port,
-                     bool IsLanConn) override;
-};
-
 } // namespace vm

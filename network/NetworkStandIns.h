@@ -1,8 +1,10 @@
 #pragma once
 // Stand-ins for the parts a node links to that are not built yet: the
-// storage folders and the mobile box. Each notes what it is asked, so
-// nothing asked of it is lost without a trace; the program installs them
-// until those parts exist.
+// storage folders, the mobile box, the network's part of the XML store,
+// the network views, and the restore and storage reactions to computers
+// going online or offline. Each notes what it is asked, so nothing asked
+// of it is lost without a trace; the program installs them until those
+// parts exist. Passwords never reach a note.
 
 #include "network/NetworkNodeLinks.h"
 
@@ -18,6 +20,28 @@ public:
 class TMobileBoxOnlineStandIn final : public TMobileBoxOnline {
 public:
   void MobileDeviceOnline(const std::string &PcID) override;
+};
+
+// Each view change in the activity trace of the posting thread.
+class TNetworkFaceTrace final : public TNetworkFacePost {
+public:
+  void Post(TNetworkFace Face) override;
+  // The change as the trace shows it: its name and values, a password
+  // as "***".
+  static std::string getTraceText(const TNetworkFace &Face);
+};
+
+// One day-log line per reaction.
+class TRestoreEventsNotYet final : public TNetworkPcRestoreEvents {
+public:
+  void SetPcOnline(const std::string &PcID, bool IsOnline) override;
+  void CheckPcOnlineRestore(const std::string &PcID) override;
+  void SetPcOffline(const std::string &PcID) override;
+};
+
+class TCloudEventsNotYet final : public TNetworkPcCloudEvents {
+public:
+  void PcOnline(const std::string &PcID) override;
 };
 
 } // namespace vm

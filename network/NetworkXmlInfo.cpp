@@ -153,7 +153,6 @@ void TNetPcSocketXml::Update() {
 }
 
 void TNetPortMapWriteXml::Update() {
-  IsPortMapOK.store(IsPortMap);
   if (TXmlNode root = StoreRoot())
     MyXmlUtil::AddChild(MyXmlUtil::AddChild(root, X::NetPcSection), X::IsPortMap, IsPortMap);
 }
@@ -276,7 +275,7 @@ void TNetworkXmlStore::SetNetPcSocket(const std::string &PcID, const std::string
 }
 
 void TNetworkXmlStore::SetPortMap(bool IsPortMap) {
-  TXmlChangeInfo::AddChange(std::make_unique<TNetPortMapWriteXml>(IsPortMapOK, IsPortMap));
+  TXmlChangeInfo::AddChange(std::make_unique<TNetPortMapWriteXml>(IsPortMap));
 }
 
 void TNetworkXmlStore::AddGroup(const std::string &GroupName, const std::string &Password) {

@@ -145,15 +145,14 @@ private:
   bool IsLanConn = false;
 };
 
-// Sets the model's flag, then stores it.
+// Stores the result of the last port mapping; the operation that queues
+// it has set the model's flag already.
 class TNetPortMapWriteXml final : public TXmlChangeInfo {
 public:
-  TNetPortMapWriteXml(std::atomic<bool> &IsPortMapOK, bool IsPortMap)
-      : IsPortMapOK(IsPortMapOK), IsPortMap(IsPortMap) {}
+  explicit TNetPortMapWriteXml(bool IsPortMap) : IsPortMap(IsPortMap) {}
   void Update() override;
 
 private:
-  std::atomic<bool> &IsPortMapOK;
   bool IsPortMap;
 };
 
@@ -256,12 +255,9 @@ private:
 
 // ---- the store ---------------------------------------------------------------
 
-// Queues each change on the program's XML queue. Built with the node's
-// model, whose port-mapping flag the port-mapping change sets when it
-// runs; the model must outlive the queue's last run.
+// Queues each change on the program's XML queue.
 class TNetworkXmlStore final : public TNetworkStore {
 public:
-  explicit TNetworkXmlStore(TNetworkModel &Model) : IsPortMapOK(Model.IsPortMapOK) {}
 
   void SetMyPcInfo(const TMyPcInfoSetParams &Params) override;
   void SetLanPort(const std::string &LanPort) override;
@@ -277,9 +273,6 @@ public:
   void RemovePcConn(const std::string &Domain, const std::string &Port) override;
   void SetNetworkMode(const std::string &SelectType, const std::string &SelectValue1,
                       const std::string &SelectValue2) override;
-
-private:
-  std::atomic<bool> &IsPortMapOK;
 };
 
 // ---- start-up readers ----------------------------------------------------------

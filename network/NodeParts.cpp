@@ -62,12 +62,12 @@ bool TNodeDiscoveryActions::TestConnect(const std::string &Ip, const std::string
 void TNodeDiscoveryActions::RestartNetwork() { Node.RestartNetwork(); }
 
 void TNodeDiscoveryActions::ShowExistOldEdition(const std::string &Ip, bool IsNewEdition) {
-  Node.EditionNotices.ShowExistOldEdition(Ip, IsNewEdition);
+  Node.StatusApis.ErrorStatus.ShowExistOldEdition(Ip, IsNewEdition);
 }
 
 void TNodeDiscoveryActions::ShowConnFailed(const std::string &PcID, const std::string &Ip,
                                            const std::string &Port) {
-  Node.NetworkStatus.SetConnFailed(PcID, Ip, Port, true);
+  Node.StatusApis.Status.SetConnInfo(PcID, Ip, true, false, Port);
 }
 
 void TNodeDiscoveryActions::Broadcast(const std::string &Datagram) {
@@ -85,6 +85,10 @@ void TNodeContactJobs::AddInternetPing(const TOutsidePcInfo &Pc) {
   Node.MasterSend.AddMasterSend(std::make_unique<TMasterSendInternetPingInfo>(
       Pc.PcID, Pc.LanIp, Pc.LanPort, Pc.InternetIp, Pc.InternetPort));
 }
+
+// ---- the operations' restart ------------------------------------------------
+
+void TNodeRestart::RestartNetwork() { Node.RestartNetwork(); }
 
 // ---- what the run loop drives -----------------------------------------------
 

@@ -1,8 +1,9 @@
 #pragma once
 // How the network objects of one node reach each other: the contacts see
 // the group link through TNodeLinkHalves, LAN discovery acts through
-// TNodeDiscoveryActions, and the run loop drives the link, the contacts
-// and the timer through TNodeRunParts. Each only forwards to the node's
+// TNodeDiscoveryActions, the operations restart through TNodeRestart, and
+// the run loop drives the link, the contacts and the timer through
+// TNodeRunParts. Each only forwards to the node's
 // members.
 
 #include "network/GroupLinkHalves.h"
@@ -56,6 +57,17 @@ class TNodeContactJobs final : public TContactJobReceiver {
 public:
   explicit TNodeContactJobs(TNetworkNode &Node) : Node(Node) {}
   void AddInternetPing(const TOutsidePcInfo &Pc) override;
+
+private:
+  TNetworkNode &Node;
+};
+
+// The operations' restart: the node's run loop, or the watcher of the
+// links.
+class TNodeRestart final : public TNetworkRestart {
+public:
+  explicit TNodeRestart(TNetworkNode &Node) : Node(Node) {}
+  void RestartNetwork() override;
 
 private:
   TNetworkNode &Node;

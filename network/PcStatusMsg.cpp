@@ -38,15 +38,15 @@ void TPcOnlineMsgBase::PublishFields(TPublishedFields &Fields) {
 }
 
 void TPcOnlineMsgBase::Update() {
-  TNetworkModel &model = Node.Model;
-  NetworkPcApi::AddItem(model, PcID, PcName);
-  NetworkPcApi::SetDeviceType(model, PcID, DeviceType);
+  TNetworkOps &ops = Node.Ops;
+  NetworkPcApi::AddItem(ops, PcID, PcName);
+  NetworkPcApi::SetDeviceType(ops, PcID, DeviceType);
   if (DeviceType == NetPcDeviceType::Ios)
     Node.Links.MobileBox.MobileDeviceOnline(PcID);
-  if (!MyNetPcInfoReadUtil::ReadIsConnect(model.NetPcInfo, PcID))
+  if (!MyNetPcInfoReadUtil::ReadIsConnect(ops.Model.NetPcInfo, PcID))
     Node.AddConfirmConnect(PcID, LanIp, LanPort, InternetIp, InternetPort);
   AnswerOnline();
-  NetworkPcApi::PcOnline(model, PcID);
+  NetworkPcApi::PcOnline(ops, PcID);
 }
 
 void TPcOnlineMsg::AnswerOnline() {
@@ -58,7 +58,7 @@ void TPcOnlineMsg::AnswerOnline() {
 // ---- offline ----------------------------------------------------------------------
 
 void TPcOfflineMsg::Update() {
-  NetworkPcApi::PcOffline(Node.Model, PcID);
+  NetworkPcApi::PcOffline(Node.Ops, PcID);
   if (Node.Links.Trace)
     Node.Links.Trace("computer " + PcID + " offline");
 }

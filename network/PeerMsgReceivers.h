@@ -19,7 +19,7 @@
 
 namespace vm {
 
-struct TNetworkModel;
+struct TNetworkOps;
 
 // The fields of a backup item as its owner announces it to the computer
 // that stores it, and as that computer lists it for restore.
@@ -178,7 +178,7 @@ public:
 
 // The computer a message arrived at: what its Update acts on.
 struct TPeerMsgContext {
-  TNetworkModel &Model;
+  TNetworkOps &Ops;
   TPeerMsgReceivers &Receivers;
 };
 

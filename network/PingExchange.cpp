@@ -57,10 +57,10 @@ TPingSendHandle::TPingSendHandle(const TContactContext &Context, TWatchedSocket 
       Port(std::move(Port)), IsLanConn(IsLanConn) {}
 
 void TPingSendHandle::Update() {
-  NetworkPcApi::SetSocketInfo(Context.Model, PcID, Ip, IsLanConn, Port);
+  NetworkPcApi::SetSocketInfo(Context.Ops, PcID, Ip, IsLanConn, Port);
   MySocketUtil::SendJsonStr(*Socket, SearchServerTypeKey, PingType);
 
-  const TPcInfo &self = Context.Model.PcInfo;
+  const TPcInfo &self = Context.Ops.Model.PcInfo;
   TPingMsg ping;
   ping.PcID = self.PcID.get();
   ping.PcName = self.PcName.get();
@@ -75,7 +75,7 @@ void TPingSendHandle::Update() {
   TPingMsg2 answer;
   if (!ReadBody(*Socket, answer))
     return;
-  Context.Model.MasterInfo.AddItem({PcID, answer.ClientCount, answer.StartTime, answer.RanNum});
+  Context.Ops.Model.MasterInfo.AddItem({PcID, answer.ClientCount, answer.StartTime, answer.RanNum});
 
   const bool isServer = Context.LinkHalves.getIsBeServer();
   const bool isClient = Context.LinkHalves.getIsConnServer();
@@ -96,10 +96,10 @@ void TPingReceiveHandle::Update() {
   TContactArrivalHandle arrival(Context, Socket->getRemoteIp(),
                                 {ping.PcID, ping.PcName, ping.Ip, ping.Port, ping.IsLanConn});
   arrival.AddPc();
-  Context.Model.MasterInfo.AddItem({ping.PcID, ping.ClientCount, ping.StartTime, ping.RanNum});
+  Context.Ops.Model.MasterInfo.AddItem({ping.PcID, ping.ClientCount, ping.StartTime, ping.RanNum});
   arrival.NoteReached();
 
-  const TPcInfo &self = Context.Model.PcInfo;
+  const TPcInfo &self = Context.Ops.Model.PcInfo;
   TPingMsg2 answer;
   answer.ClientCount = OwnClientCount(Context.LinkHalves);
   answer.StartTime = self.getStartTime();

@@ -30,8 +30,8 @@ void TMySearchMasterHandler::RestartNetwork() {
     IsRestartRequested = true;
   }
   Changed.notify_all();
-  Parts.Status.HideError();
-  Parts.Status.SetCanChangeNetwork(false);
+  Parts.Status.ErrorStatus.HideError();
+  Parts.Status.ConnStatusShow.SetNotChangeNetwork();
 }
 
 void TMySearchMasterHandler::StopRun() {
@@ -86,8 +86,7 @@ void TMySearchMasterHandler::Execute() {
 }
 
 void TMySearchMasterHandler::ResetNetwork() {
-  TNetworkPcResetHandle(Parts.Model).Update();
-  Parts.Status.ClearStatusList();
+  TNetworkPcResetHandle(Parts.Ops).Update();
   Parts.Model.MasterInfo.ResetMasterPc();
 }
 
@@ -101,19 +100,18 @@ void TMySearchMasterHandler::RunNetwork() {
     ++CycleCount;
     Stage = "Run";
   }
-  Parts.Status.SetConnecting();
-  Parts.Status.SetCanChangeNetwork(true);
+  Parts.Status.ConnStatusShow.SetConnecting();
+  Parts.Status.ConnStatusShow.SetCanChangeNetwork();
 
   TPcInfo &pc = Parts.Model.PcInfo;
   {
     std::lock_guard guard(RouterLock);
     Router = Parts.NewRouter ? Parts.NewRouter() : std::make_unique<TRouterNotFound>();
   }
-  TConfirmNetworkInfoHandle::TParts confirm{Parts.Model,
+  TConfirmNetworkInfoHandle::TParts confirm{Parts.Ops,
                                             Parts.Environment,
                                             *Router,
                                             Parts.IpLookup,
-                                            Parts.Status,
                                             MyTcpUtil::getPortAvaialble,
                                             Parts.Timings.AddressLookupPause,
                                             Parts.Settings.ListenAddress};
@@ -126,20 +124,20 @@ void TMySearchMasterHandler::RunNetwork() {
   Parts.Listener.StartListenInternet(pc.InternetPort.get());
   // A port of 0 is the one the listener got.
   if (pc.LanPort.get() == TConfirmNetworkInfoHandle::AnyPort && Parts.Listener.getLanPort())
-    MyPcInfoApi::SetLanPort(Parts.Model, std::to_string(Parts.Listener.getLanPort()));
+    MyPcInfoApi::SetLanPort(Parts.Ops, std::to_string(Parts.Listener.getLanPort()));
   if (pc.InternetPort.get() == TConfirmNetworkInfoHandle::AnyPort &&
       Parts.Listener.getInternetPort())
-    MyPcInfoApi::SetInternetPort(Parts.Model, std::to_string(Parts.Listener.getInternetPort()));
+    MyPcInfoApi::SetInternetPort(Parts.Ops, std::to_string(Parts.Listener.getInternetPort()));
   if (Parts.Trace && Parts.Listener.getLanPort())
     Parts.Trace("listening on " + Parts.Settings.ListenAddress + ":" +
                 std::to_string(Parts.Listener.getLanPort()));
-  Parts.Status.SetLanSocket(pc.LanIp.get(), pc.LanPort.get());
-  Parts.Status.SetInternetSocket(pc.InternetIp.get(), pc.InternetPort.get());
+  Parts.Status.MyStatus.SetLanSocket(pc.LanIp.get(), pc.LanPort.get());
+  Parts.Status.MyStatus.SetInternetSocket(pc.InternetIp.get(), pc.InternetPort.get());
 
   // This computer is one of the computers of its own group: its own link
   // joins its own server when it is elected.
-  NetworkPcApi::AddItem(Parts.Model, pc.PcID.get(), pc.PcName.get());
-  NetworkPcApi::SetSocketInfo(Parts.Model, pc.PcID.get(), pc.LanIp.get(), true, pc.LanPort.get());
+  NetworkPcApi::AddItem(Parts.Ops, pc.PcID.get(), pc.PcName.get());
+  NetworkPcApi::SetSocketInfo(Parts.Ops, pc.PcID.get(), pc.LanIp.get(), true, pc.LanPort.get());
 
   SearchServerRun = CreateSearchServer();
   SearchServerRun->Update();
@@ -176,7 +174,7 @@ void TMySearchMasterHandler::WaitNetwork(std::chrono::milliseconds Wait) {
       Changed.wait_for(lock, Parts.Timings.RunLoopStep, [this] { return !IsRun || !IsConnecting; });
     }
     if (step % 10 == 0)
-      Parts.Status.SetConnecting();
+      Parts.Status.ConnStatusShow.SetConnecting();
   }
 }
 
@@ -191,7 +189,7 @@ void TMySearchMasterHandler::BeServerHandle() {
   for (const std::string &pcID : active)
     Parts.Run.QueueConnectClient(pcID);
   if (active.size() <= 1 && !Parts.Run.getIsExistLocalBackup())
-    Parts.Status.ShowNoPc();
+    Parts.Status.ErrorStatus.ShowNoPc();
   if (AnnounceThread.joinable())
     AnnounceThread.join();
   AnnounceThread = std::thread([this] { AnnounceToMobiles(); });
@@ -212,7 +210,7 @@ bool TMySearchMasterHandler::ConnServer() {
   if (!getIsRun())
     return false;
   if (!IsStatusOK()) {
-    Parts.Status.SetNotConnected();
+    Parts.Status.ConnStatusShow.SetNotConnected();
     return true;
   }
   if (!Parts.Run.getIsConnServer()) {
@@ -221,7 +219,7 @@ bool TMySearchMasterHandler::ConnServer() {
   }
   if (!Parts.Run.getIsConnServer())
     return false;
-  Parts.Status.SetConnected();
+  Parts.Status.ConnStatusShow.SetConnected();
   return getIsRun();
 }
 
@@ -282,7 +280,7 @@ void TMySearchMasterHandler::StopNetwork() {
       Router->RemoveMapping(Parts.Model.PcInfo.InternetPort.get());
     Router.reset();
   }
-  Parts.Status.SetNotConnected();
+  Parts.Status.ConnStatusShow.SetNotConnected();
 }
 
 void TMySearchMasterHandler::MapPortAgain() {

@@ -60,6 +60,8 @@ public:
 
   struct TParts {
     TNetworkModel &Model;
+    // The operations of this computer, over the same model and status.
+    TNetworkOps &Ops;
     const TNetworkSettings &Settings;
     const TNetworkTimings &Timings;
     const TAddressEnvironment &Environment;
@@ -67,7 +69,7 @@ public:
     TMyListener &Listener;
     TBroadcastReceiveQueue &BroadcastQueue;
     TNetworkRunParts &Run;
-    TNetworkStatusShow &Status;
+    TNetworkStatusApis &Status;
     TPublicIpLookup &IpLookup;
     // The router search of one cycle.
     std::function<std::unique_ptr<TRouterPortMapping>()> NewRouter;

@@ -3,6 +3,7 @@
 
 #include "app/NetPcInfoModelReader.h"
 #include "network/NetworkPcApi.h"
+#include "tests/network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,13 @@ namespace vm {
 namespace {
 
 TEST(NetPcInfoModelReader, AnswersFromTheModelWhileItLivesAndTheStandInAfterwards) {
-  TNetworkModel model;
+  test::TTestOps ops;
+  TNetworkModel &model = ops.Model;
   model.PcInfo.PcID.Set("ME000001");
-  NetworkPcApi::AddItem(model, "B2", "Bob");
-  NetworkPcApi::SetSocketInfo(model, "B2", "84.1.2.3", false, "7600");
-  NetworkPcApi::SetDeviceType(model, "B2", "mac");
-  NetworkPcApi::PcOnline(model, "B2");
+  NetworkPcApi::AddItem(ops.Ops, "B2", "Bob");
+  NetworkPcApi::SetSocketInfo(ops.Ops, "B2", "84.1.2.3", false, "7600");
+  NetworkPcApi::SetDeviceType(ops.Ops, "B2", "mac");
+  NetworkPcApi::PcOnline(ops.Ops, "B2");
   std::vector<std::string> asked;
   {
     TNetPcInfoModelReader reader(model, [&asked](const std::string &ip) {

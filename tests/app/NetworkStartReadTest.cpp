@@ -4,13 +4,14 @@
 // gets first values and the local network, and a restarted back end finds
 // all of it again.
 
-#include "app/NetworkModelReadTarget.h"
 #include "app/Vaultmoor.h"
 #include "app/XmlReadHandle.h"
 #include "backup/model/MyBackupApiInfo.h"
 #include "foundation/MyEncrypt.h"
 #include "network/ComputerID.h"
+#include "network/NetworkModeApi.h"
 #include "network/NetworkNode.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/backup/model/BackupTestSupport.h"
 #include "tests/network/RecordingReadTarget.h"
 #include "tests/support/FakeVolumes.h"
@@ -59,9 +60,16 @@ protected:
   }
 
   void Read(TNetworkStoreReadTarget &target) {
-    TMyXmlReadHandle(false, TNetworkStartRead{target, XmlStore, [] { return FirstValues; }})
+    TMyXmlReadHandle(false, TNetworkStartRead{target,
+                                              [this] { NetworkModeApi::SelectLocalNetwork(Node.Ops); },
+                                              [] { return FirstValues; }})
         .Update();
     World->RunAll();
+  }
+  // The test links with the program's store.
+  static TNetworkNodeLinks WithStore(TNetworkNodeLinks Links, TNetworkStore &Store) {
+    return {Links.Timer, Links.CloudPaths, Links.MobileBox, Links.Host, Store,
+            Links.Faces, Links.Events,     Links.Ask,       Links.Restart, Links.ConfirmConnect};
   }
 
   // What the queue has written by now.
@@ -73,8 +81,10 @@ protected:
   test::TTempFolder Folder;
   TMyXmlChange Queue;
   std::optional<test::TBackupWorld> World;
-  TNetworkModel Model;
-  TNetworkXmlStore XmlStore{Model};
+  TNetworkXmlStore XmlStore;
+  test::TTestLinks Links;
+  TNetworkNode Node{test::LoopbackSettings(), WithStore(Links.Links(), XmlStore)};
+  TNetworkModel &Model = Node.Model;
 };
 
 TEST_F(NetworkStartRead, ASectionThatFailsDoesNotStopTheNextNorTheBackupJobs) {
@@ -102,8 +112,7 @@ TEST_F(NetworkStartRead, StoredValuesGoIntoTheModel) {
   auto networkSections = [](const std::string &document) {
     return SectionOf(document, "mpi") + SectionOf(document, "mnpi") + SectionOf(document, "mnci");
   };
-  TNetworkModelReadTarget target(Model, XmlStore);
-  Read(target);
+  Read(Node.ReadTarget);
 
   const TPcInfo &pc = Model.PcInfo;
   EXPECT_EQ((TMyPcInfoSetParams{pc.PcID.get(), pc.PcName.get(), pc.RealLanIp.get(),
@@ -123,8 +132,7 @@ TEST_F(NetworkStartRead, StoredValuesGoIntoTheModel) {
 
 TEST_F(NetworkStartRead, AStoreWithoutThisComputersIDGetsFirstValuesWrittenBack) {
   Open("<vm><mpi><pn>old</pn><lp>9700</lp></mpi></vm>");
-  TNetworkModelReadTarget target(Model, XmlStore);
-  Read(target);
+  Read(Node.ReadTarget);
   EXPECT_EQ(Model.PcInfo.PcID.get(), "NEW00001");
   EXPECT_EQ(Model.PcInfo.LanPort.get(), "9595");
   const std::string document = Document();
@@ -167,10 +175,11 @@ TEST_F(NetworkRestart, ANewStoreGivesThisComputerFirstValuesAndTheLocalNetworkFo
             "Local");
   first->Exit();
   const std::string stored = Stored();
-  // The test programs' LAN port is any free port, and so the Internet
-  // port too.
   EXPECT_NE(stored.find("<mpi><pi>" + id + "</pi>"), std::string::npos) << stored;
-  EXPECT_NE(stored.find("<lp>0</lp><ip>0</ip></mpi>"), std::string::npos) << stored;
+  // The test programs' first LAN port is any free port, and so the
+  // Internet port too: the ports the listeners took are stored.
+  EXPECT_EQ(stored.find("<lp>0</lp>"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("<ip>0</ip>"), std::string::npos) << stored;
   EXPECT_NE(stored.find("<mnci><st>Local</st><sv1/><sv2/></mnci>"), std::string::npos) << stored;
 
   auto again = Start();

@@ -5,6 +5,7 @@
 #include "network/LanBroadcast.h"
 #include "network/UdpSocket.h"
 #include "platform/SingleInstance.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -169,9 +170,11 @@ TEST_F(ProgramStart, AConfinedProgramListensOnLoopbackAndAnswersTheHandshake) {
   TNetworkSettings settings;
   TNetworkTimings timings;
   TLineLog lineLog;
-  TEditionNoticeList notices;
-  EXPECT_TRUE(MyTcpUtil::TestConnect({settings, timings, lineLog, notices}, "127.0.0.1", port));
-  EXPECT_TRUE(notices.Items().empty());
+  test::TTestEditionNotices notices;
+  EXPECT_TRUE(
+      MyTcpUtil::TestConnect({settings, timings, lineLog, notices.Notices}, "127.0.0.1", port));
+  // The same edition: the host leaves the list of hosts of another one.
+  EXPECT_EQ(notices.Outlets.Lines(), std::vector<std::string>{"face TConnEditionRemoveFace 127.0.0.1"});
   StopAndExpectCleanExit(*program);
 }
 
@@ -340,9 +343,10 @@ TEST_F(ProgramStart, AFirstStartStoresThisComputerAndTheLocalNetworkAndARestartK
   StopAndExpectCleanExit(*first);
   const std::string stored = test::ReadFileText(data + "/MyInfo.dat");
   EXPECT_NE(stored.find("<mpi><pi>" + id + "</pi>"), std::string::npos) << stored;
-  // The test programs' LAN port is any free port, and so the Internet
-  // port too.
-  EXPECT_NE(stored.find("<lp>0</lp><ip>0</ip></mpi>"), std::string::npos) << stored;
+  // The test programs' first LAN port is any free port, and so the
+  // Internet port too: the ports the listeners took are stored.
+  EXPECT_EQ(stored.find("<lp>0</lp>"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("<ip>0</ip>"), std::string::npos) << stored;
   EXPECT_NE(stored.find("<mnci><st>Local</st><sv1/><sv2/>"), std::string::npos) << stored;
 
   auto again = Start({"h"}, data);
@@ -368,11 +372,11 @@ TEST_F(ProgramStart, TheStoredComputerPortsKnownComputersAndModeSurviveRestarts)
   ASSERT_EQ(ports.size(), 2u);
   const std::string computer = "<mpi><pi>STOREPC1</pi><pn>stored-name</pn><li>127.0.0.1</li><lp>" +
                                ports[0] + "</lp><ip>" + ports[1] + "</ip></mpi>";
-  const std::string known = "<nph><cn k=\"PC000002\"><pi>PC000002</pi><pn>Bob</pn>"
-                            "<ip>127.0.0.9</ip><pt>9</pt><ilc>-1</ilc></cn></nph>";
+  const std::string known = "<cn k=\"PC000002\"><pi>PC000002</pi><pn>Bob</pn>"
+                            "<ip>127.0.0.9</ip><pt>9</pt><ilc>-1</ilc></cn>";
   const std::string mode = "<st>Group</st><sv1>Office</sv1><sv2/>";
-  test::WriteFileText(data + "/MyInfo.dat", "<vm>" + computer + "<mnpi>" + known +
-                                                "</mnpi><mnci><ngl><lc><gn>Office</gn></lc>"
+  test::WriteFileText(data + "/MyInfo.dat", "<vm>" + computer + "<mnpi><nph>" + known +
+                                                "</nph></mnpi><mnci><ngl><lc><gn>Office</gn></lc>"
                                                 "</ngl>" +
                                                 mode + "</mnci></vm>");
   constexpr const char *Listening = "vaultmoor: listening on 127.0.0.1:";

@@ -214,10 +214,12 @@ TEST_F(Vaultmoor, TheBackEndHoldsTheComputerModelThatTheBackupSideReads) {
   EXPECT_EQ(model->PcInfo.PcID.get().size(), TComputerIDSource::Length);
   EXPECT_EQ(TNetPcInfoReader::Current().ReadMyPcID(), model->PcInfo.PcID.get());
   EXPECT_EQ(model->PcInfo.PcName.get(), MyComputerName::get(node->Environment));
-  NetworkPcApi::AddItem(*model, "B2", "Bob");
-  NetworkPcApi::PcOnline(*model, "B2");
+  // What the running network's resets keep: the name and the device type
+  // (one may take the computer offline at any moment).
+  NetworkPcApi::AddItem(node->Ops, "B2", "Bob");
+  NetworkPcApi::SetDeviceType(node->Ops, "B2", "mac");
   EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "Bob");
-  EXPECT_TRUE(TNetPcInfoReader::Current().ReadIsOnline("B2"));
+  EXPECT_TRUE(TNetPcInfoReader::Current().ReadIsMac("B2"));
   vaultmoor.Exit();
   EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "B2") << "the model is gone";
 }

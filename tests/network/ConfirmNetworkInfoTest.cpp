@@ -6,6 +6,7 @@
 #include "network/TcpConn.h"
 #include "network/TcpSocket.h"
 #include "tests/network/FakeAddressEnvironment.h"
+#include "tests/network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace vm {
 namespace {
 
 using test::TFakeAddressEnvironment;
+using test::TTestOps;
 
 class TFakeRouter final : public TRouterPortMapping {
 public:
@@ -54,17 +56,6 @@ public:
   }
 };
 
-class TRecordingStatus final : public TRouterStatusShow {
-public:
-  std::vector<std::string> Rows;
-  void SetIsExistUpnp(bool IsExist, const std::string &Url) override {
-    Rows.push_back(std::string("upnp ") + (IsExist ? Url : "none"));
-  }
-  void SetIsPortMapCompleted(bool IsCompleted) override {
-    Rows.push_back(IsCompleted ? "mapped" : "not mapped");
-  }
-};
-
 class ConfirmNetworkInfo : public ::testing::Test {
 protected:
   ConfirmNetworkInfo() {
@@ -77,17 +68,26 @@ protected:
   }
 
   void Confirm() {
-    TConfirmNetworkInfoHandle handle({Model, Environment, Router, Lookup, Status,
+    TConfirmNetworkInfoHandle handle({Ops.Ops, Environment, Router, Lookup,
                                       [this](int port) { return Busy.count(port) == 0; },
                                       std::chrono::milliseconds(0)});
     handle.Update();
   }
 
-  TNetworkModel Model;
+  // The router's status rows and the stored mapping flag.
+  std::vector<std::string> RouterRows() {
+    std::vector<std::string> rows;
+    for (const auto &line : Ops.Outlets.Lines())
+      if (line.rfind("face TMyPcStatusUpnp", 0) == 0 || line.rfind("store SetPortMap", 0) == 0)
+        rows.push_back(line);
+    return rows;
+  }
+
+  TTestOps Ops;
+  TNetworkModel &Model = Ops.Model;
   TFakeAddressEnvironment Environment;
   TFakeRouter Router;
   TFakeLookup Lookup;
-  TRecordingStatus Status;
   std::set<int> Busy;
 };
 
@@ -117,7 +117,7 @@ TEST_F(ConfirmNetworkInfo, TheLanAddressInUseIsTheChosenOneWhileThisComputerHasI
 
 TEST_F(ConfirmNetworkInfo, AComputerListeningOnOneAddressIsKnownByIt) {
   Model.PcInfo.RealLanIp.Set("192.168.1.20");
-  TConfirmNetworkInfoHandle::TParts parts{Model, Environment, Router, Lookup, Status,
+  TConfirmNetworkInfoHandle::TParts parts{Ops.Ops, Environment, Router, Lookup,
                                          [](int) { return true; }, std::chrono::milliseconds(0)};
   parts.BoundAddress = "127.0.0.3";
   TConfirmNetworkInfoHandle(parts).Update();
@@ -187,24 +187,28 @@ TEST_F(ConfirmNetworkInfo, TheInternetAddressComesFromTheRouterThenTheWebService
 
 TEST_F(ConfirmNetworkInfo, TheRouterMapsTheFirstPortItAcceptsAndAFailedMappingKeepsThePort) {
   Confirm();
-  EXPECT_EQ(Status.Rows, (std::vector<std::string>{"upnp none"}));
+  EXPECT_EQ(RouterRows(), (std::vector<std::string>{"face TMyPcStatusUpnpServerFace false,"}));
   EXPECT_TRUE(Router.Mapped.empty());
 
   Router.IsFound = true;
   Router.AcceptedPorts = {16956};
-  Status.Rows.clear();
+  Ops.Outlets.Clear();
   Confirm();
   EXPECT_EQ(Router.Mapped, (std::vector<std::string>{"192.168.1.20:16954", "192.168.1.20:16955",
                                                     "192.168.1.20:16956"}));
-  EXPECT_EQ(Status.Rows, (std::vector<std::string>{"upnp http://192.168.1.1:5000/ctl", "mapped"}));
+  EXPECT_EQ(RouterRows(), (std::vector<std::string>{
+                              "face TMyPcStatusUpnpServerFace true,http://192.168.1.1:5000/ctl",
+                              "face TMyPcStatusUpnpPortMapFace true", "store SetPortMap true"}));
+  EXPECT_TRUE(Model.IsPortMapOK);
   EXPECT_EQ(Model.PcInfo.InternetPort.get(), "16956");
 
   Router.AcceptedPorts.clear();
   Router.Mapped.clear();
-  Status.Rows.clear();
+  Ops.Outlets.Clear();
   Confirm();
   EXPECT_EQ(Router.Mapped.size(), size_t(TConfirmNetworkInfoHandle::MappingSearchCount));
-  EXPECT_EQ(Status.Rows.back(), "not mapped");
+  EXPECT_EQ(RouterRows().back(), "store SetPortMap false");
+  EXPECT_FALSE(Model.IsPortMapOK) << "the usage report tells of the failed mapping";
   EXPECT_EQ(Model.PcInfo.InternetPort.get(), "16956") << "no router took a port: it stays";
 }
 
@@ -214,7 +218,7 @@ TEST_F(ConfirmNetworkInfo, ALanPortHeldByAListenerMovesToAFreeOne) {
   const int held = holder.getPort();
   Model.PcInfo.LanPort.Set(std::to_string(held));
   Model.PcInfo.InternetPort.Set(std::to_string(held));
-  TConfirmNetworkInfoHandle handle({Model, Environment, Router, Lookup, Status,
+  TConfirmNetworkInfoHandle handle({Ops.Ops, Environment, Router, Lookup,
                                     MyTcpUtil::getPortAvaialble, std::chrono::milliseconds(0)});
   handle.Update();
   const int lan = std::stoi(Model.PcInfo.LanPort.get());

@@ -76,7 +76,7 @@ protected:
 };
 
 TEST_F(ContactExchange, ThePingingSideRecordsTheAnswerAndJoinsTheServerItPinged) {
-  NetworkPcApi::AddItem(Self.Node.Model, PeerID, "name-" + PeerID);
+  NetworkPcApi::AddItem(Self.Node.Ops, PeerID, "name-" + PeerID);
   auto peer = TFakePeer::Listen(ContactAcceptor(PeerID)
                                     .Expect(JLine("SearchServerType", "Ping"))
                                     .Read()
@@ -146,7 +146,7 @@ TEST_F(ContactExchange, ThePingedSideRecordsAClaimedLanAddressOnlyWhenItIsTheRem
 }
 
 TEST_F(ContactExchange, ConfirmConnectTellsWhoReachedWhichAddress) {
-  NetworkPcApi::AddItem(Self.Node.Model, PeerID, "name-" + PeerID);
+  NetworkPcApi::AddItem(Self.Node.Ops, PeerID, "name-" + PeerID);
   auto peer =
       TFakePeer::Listen(ContactAcceptor(PeerID).Read().Read().Read().Read().Read().Read().Read());
   const std::string peerPort = std::to_string(peer->Port());
@@ -187,13 +187,17 @@ TEST_F(ContactExchange, ConfirmConnectIsRecordedWithTheSameAddressRule) {
     EXPECT_EQ(MyNetPcInfoReadUtil::ReadIp(NetPcInfo(), pcID), c.IsRecorded ? c.ClaimedIp : "")
         << c.ClaimedIp;
   }
+  // A recorded address is the computer's row; the address this computer
+  // was reached at is its own.
   EXPECT_EQ(Self.Status.Rows(),
-            (std::vector<std::string>{"LAN socket reached", "LAN socket reached",
+            (std::vector<std::string>{"PEER0001 LAN 127.0.0.1:9595 reached", "LAN socket reached",
+                                      "LAN socket reached",
+                                      "PEER0003 Internet 203.0.113.5:9595 reached",
                                       "Internet socket reached"}));
 }
 
 TEST_F(ContactExchange, AnotherComputerAtTheLanAddressFailsThereAndTheInternetAddressIsTried) {
-  NetworkPcApi::AddItem(Self.Node.Model, PeerID, "name-" + PeerID);
+  NetworkPcApi::AddItem(Self.Node.Ops, PeerID, "name-" + PeerID);
   auto stranger = TFakePeer::Listen(ContactAcceptor("OTHER001", false).Read());
   auto peer = TFakePeer::Listen(
       ContactAcceptor(PeerID)
@@ -215,7 +219,8 @@ TEST_F(ContactExchange, AnotherComputerAtTheLanAddressFailsThereAndTheInternetAd
   // Reached at its Internet address; neither side is in a group.
   EXPECT_EQ(MyNetPcInfoReadUtil::ReadPort(NetPcInfo(), PeerID), peerPort);
   EXPECT_TRUE(Self.Halves.Halves().empty());
-  EXPECT_TRUE(Self.Status.Rows().empty());
+  EXPECT_EQ(Self.Status.Rows(),
+            std::vector<std::string>{PeerID + " Internet 127.0.0.1:" + peerPort + " reached"});
 }
 
 TEST_F(ContactExchange, AComputerReachedAtNeitherAddressIsRecordedAsFailedAtBoth) {
@@ -305,7 +310,7 @@ TEST(SecurityIDCheck, OnlyTheDigestPieceCountsAndTheClockDoesNot) {
 TEST_F(ContactExchange, AClientTellsADirectConnectorItsServerAndPassesItOn) {
   Self.Halves.IsConnServer = true;
   Self.Halves.Server = {"SRVR0001", "127.0.0.5", "9595", "203.0.113.9", "8080"};
-  NetworkPcApi::AddItem(Self.Node.Model, "SRVR0001", "Serverbox");
+  NetworkPcApi::AddItem(Self.Node.Ops, "SRVR0001", "Serverbox");
   const std::string serverInfo =
       R"({"MsgType":"TServerInfoMsg","MsgStr":"{\"ServerPcID\":\"SRVR0001\",\"ServerPcName\":\"Serverbox\",)"
       R"(\"ServerLanIp\":\"127.0.0.5\",\"ServerLanPort\":\"9595\",\"ServerInternetIp\":\"203.0.113.9\",)"
@@ -369,15 +374,14 @@ TEST(Challenge, TwoDrawnInTheSameMillisecondDiffer) {
 }
 
 TEST(Challenge, AContextDrawsFromTheSystemsRandomSourceUnlessGivenAnother) {
-  TNetworkModel model;
+  TTestOps ops;
   TNetworkSettings settings;
   TNetworkTimings timings;
   TLineLog lineLog;
-  TEditionNoticeList notices;
-  TSocketSetup setup{settings, timings, lineLog, notices};
+  TTestEditionNotices notices;
+  TSocketSetup setup{settings, timings, lineLog, notices.Notices};
   TFakeLinkHalves halves;
-  TRecordingStatus status;
-  TContactContext context{model, setup, halves, status, [] { return std::string(); }};
+  TContactContext context{ops.Ops, setup, halves, [] { return std::string(); }};
   EXPECT_NE(context.NewChallenge(), context.NewChallenge());
 }
 

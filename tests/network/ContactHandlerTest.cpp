@@ -102,7 +102,7 @@ protected:
       Holders.push_back(HoldReceiveThread(Pinged()));
     ASSERT_TRUE(Pinged().Lines.WaitCount(IsBusyFalse, TMyMasterReceiveHandler::MaxThreads, 10s));
     EXPECT_EQ(Pinged().Receiver.getThreadCount(), TMyMasterReceiveHandler::MaxThreads);
-    NetworkPcApi::AddItem(Pinging().Node.Model, Pinged().PcID(), "receiver");
+    NetworkPcApi::AddItem(Pinging().Node.Ops, Pinged().PcID(), "receiver");
   }
   void TearDown() override {
     SenderNode.reset();
@@ -126,12 +126,14 @@ TEST_F(BusyReceiver, ASixthContactIsAnsweredBusyAndRetriedAfterTheBusyWait) {
   const auto answeredBusy = std::chrono::steady_clock::now();
   // A receive thread comes free at once; the retry still waits its time.
   Holders.pop_back();
-  ASSERT_TRUE(Pinged().Status.WaitRows(1, 10s));
+  ASSERT_TRUE(Pinged().Status.WaitRows(2, 10s));
   const double retriedAfter = SecondsSince(answeredBusy);
   EXPECT_GE(retriedAfter, 0.25);
   EXPECT_LT(retriedAfter, 3.0);
   EXPECT_EQ(Pinged().Lines.Count(IsBusyTrue), 1u);
-  EXPECT_EQ(Pinged().Status.Rows(), std::vector<std::string>{"LAN socket reached"});
+  EXPECT_EQ(Pinged().Status.Rows(),
+            (std::vector<std::string>{"SSSS0001 LAN 127.0.0.2:" + Pinging().Port() + " reached",
+                                      "LAN socket reached"}));
   EXPECT_EQ(MyNetPcInfoReadUtil::ReadIp(Pinged().Node.Model.NetPcInfo, "SSSS0001"), "127.0.0.2");
 }
 
@@ -244,8 +246,8 @@ TEST(Election, APingDecidesWhoJoinsWhomAndFeedsTheElection) {
       node->Halves.IsTakeSocket = true;
       node->Node.Model.MasterInfo.ResetMasterPc();
     }
-    NetworkPcApi::AddItem(a.Node.Model, b.PcID(), "b");
-    NetworkPcApi::AddItem(b.Node.Model, a.PcID(), "a");
+    NetworkPcApi::AddItem(a.Node.Ops, b.PcID(), "b");
+    NetworkPcApi::AddItem(b.Node.Ops, a.PcID(), "a");
     if (c.APings)
       a.Sender.AddMasterSend(std::make_unique<TMasterSendLanPingInfo>(b.PcID(), b.Ip(), b.Port()));
     if (c.BPings)

@@ -87,34 +87,33 @@ private:
   std::vector<std::unique_ptr<TTcpSocket>> Links;
 };
 
-class TRecordingStatus final : public TContactStatus {
+// The status rows of contacts, as the view changes posted give them: a
+// computer reached or not at an address, and this computer's own LAN or
+// Internet socket reached by another one.
+class TRecordingStatus {
 public:
-  void SetConnInfo(const std::string &PcID, const std::string &Ip, bool IsLanConn, bool IsConnect,
-                   const std::string &Port) override {
-    Add(PcID + (IsLanConn ? " LAN " : " Internet ") + Ip + ":" + Port +
-        (IsConnect ? " reached" : " failed"));
-  }
-  void SetLanSocketSuccess() override { Add("LAN socket reached"); }
-  void SetInternetSocketSuccess() override { Add("Internet socket reached"); }
+  explicit TRecordingStatus(TRecordingOutlets &Outlets) : Outlets(Outlets) {}
 
   std::vector<std::string> Rows() {
-    std::lock_guard guard(Lock);
-    return Seen;
+    std::vector<std::string> rows;
+    for (const TNetworkFace &face : Outlets.Faces()) {
+      const auto &v = face.Values;
+      if (face.Name == "TNetworkStatusSetConnectInfoFace" && v.size() == 5)
+        rows.push_back(v[0] + (v[3] == "true" ? " LAN " : " Internet ") + v[1] + ":" + v[2] +
+                       (v[4] == "true" ? " reached" : " failed"));
+      else if (face.Name == "TMyPcStatusLanSuccessFace")
+        rows.push_back("LAN socket reached");
+      else if (face.Name == "TMyPcStatusInternetSuccessFace")
+        rows.push_back("Internet socket reached");
+    }
+    return rows;
   }
   bool WaitRows(size_t count, std::chrono::milliseconds wait) {
-    std::unique_lock lock(Lock);
-    return Changed.wait_for(lock, wait, [&] { return Seen.size() >= count; });
+    return Eventually([&] { return Rows().size() >= count; }, wait);
   }
 
 private:
-  void Add(const std::string &row) {
-    std::lock_guard guard(Lock);
-    Seen.push_back(row);
-    Changed.notify_all();
-  }
-  std::mutex Lock;
-  std::condition_variable Changed;
-  std::vector<std::string> Seen;
+  TRecordingOutlets &Outlets;
 };
 
 // Keeps the lines a computer sends and receives, and wakes a test waiting
@@ -189,12 +188,12 @@ public:
   TTestLinks Links;
   TNetworkNode Node;
   TFakeLinkHalves Halves;
-  TRecordingStatus Status;
+  TRecordingStatus Status{Links.Outlets};
   TWaitingLineSink Lines;
   std::string Digest;
   uint32_t Challenge = 123456789;
-  TContactContext Context{Node.Model, Node.SocketSetup,          Halves,
-                          Status,     [this] { return Digest; }, [this] { return Challenge; }};
+  TContactContext Context{Node.Ops, Node.SocketSetup, Halves, [this] { return Digest; },
+                          [this] { return Challenge; }};
   TMyMasterSendHandler Sender{Context};
   TMyMasterReceiveHandler Receiver{Context};
 };

@@ -57,8 +57,8 @@ TEST(EgressGuard, RefusesAConnectionToADocumentationAddressAtOnce) {
   TNetworkSettings settings = LoopbackSettings();
   TNetworkTimings timings = ShortTimings();
   TLineLog lineLog;
-  TEditionNoticeList notices;
-  TSocketSetup setup{settings, timings, lineLog, notices};
+  TTestEditionNotices notices;
+  TSocketSetup setup{settings, timings, lineLog, notices.Notices};
   TTcpSocket socket(setup);
   auto start = std::chrono::steady_clock::now();
   ::testing::internal::CaptureStderr();

@@ -236,8 +236,8 @@ private:
   TNetworkSettings Settings;
   TNetworkTimings Timings = GroupTimings();
   TLineLog LineLog;
-  TEditionNoticeList Notices;
-  TSocketSetup Setup{Settings, Timings, LineLog, Notices};
+  TTestEditionNotices Notices;
+  TSocketSetup Setup{Settings, Timings, LineLog, Notices.Notices};
 };
 
 // ---- relays -----------------------------------------------------------------------

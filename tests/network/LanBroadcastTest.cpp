@@ -4,6 +4,7 @@
 #include "network/LanBroadcast.h"
 
 #include "network/NetworkPcApi.h"
+#include "tests/network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace vm {
 namespace {
+
+using test::TTestOps;
 
 class TRecordingActions final : public TLanDiscoveryActions {
 public:
@@ -93,10 +96,11 @@ protected:
     return MyNetPcInfoReadUtil::ReadIsExist(Model.NetPcInfo, pcID);
   }
 
-  TNetworkModel Model;
+  TTestOps Ops;
+  TNetworkModel &Model = Ops.Model;
   TRecordingActions Actions;
   TManualClock Clock;
-  TRevBroadcastMsgHandle Handler{Model, Actions, Clock};
+  TRevBroadcastMsgHandle Handler{Ops.Ops, Actions, Clock};
 };
 
 TEST_F(LanBroadcast, DatagramsHaveTheirExactBytesInSevenBitText) {
@@ -155,14 +159,15 @@ TEST_F(LanBroadcast, EachDatagramDoesWhatItsTypeAsksAndNothingElse) {
        {"broadcast", "send 192.168.1.31:6542"}, true},
   };
   for (const auto &c : cases) {
-    TNetworkModel model;
+    TTestOps ops;
+    TNetworkModel &model = ops.Model;
     model.PcInfo.PcID.Set("OWNPC001");
     TRecordingActions actions;
     actions.IsServer = c.IsServer;
     actions.ClientCount = c.ClientCount;
     actions.IsReachable = c.IsReachable;
     TManualClock clock;
-    TRevBroadcastMsgHandle handler(model, actions, clock);
+    TRevBroadcastMsgHandle handler(ops.Ops, actions, clock);
     handler.Handle({c.FromIp, "6542", c.Text});
     EXPECT_EQ(actions.Calls(), c.Calls) << c.Name;
     TLanBroadcastMsg sent;
@@ -247,10 +252,10 @@ public:
 };
 
 TEST(BroadcastReceiveQueue, HoldsAtMost256DatagramsAndHandsThemOnInOrder) {
-  TNetworkModel model;
+  TTestOps ops;
   TGatedActions actions;
   TManualClock clock;
-  TRevBroadcastMsgHandle handler(model, actions, clock);
+  TRevBroadcastMsgHandle handler(ops.Ops, actions, clock);
   TBroadcastReceiveQueue queue(handler);
 
   ASSERT_TRUE(queue.ReceiveBroadcast(Datagram("StartLan", "FIRST", "127.0.0.9", "secret-digest"),

@@ -63,7 +63,7 @@ struct TLanComputer {
   }
   TLanSearchServer &Start() {
     Server = std::make_unique<TLanSearchServer>(TLanDiscoverySetup{
-        Model, Settings, Timings, Environment, Queue, Status, [] { return false; },
+        Model, Settings, Timings, Environment, Queue, Ops.Status, [] { return false; },
         [] { return std::string(); }});
     return *Server;
   }
@@ -71,10 +71,10 @@ struct TLanComputer {
   TNetworkSettings Settings;
   TNetworkTimings Timings = test::ShortTimings();
   test::TFakeAddressEnvironment Environment;
-  TNetworkModel Model;
+  test::TTestOps Ops;
+  TNetworkModel &Model = Ops.Model;
   TPingRecorder Actions;
-  TNetworkStatusTrace Status;
-  TRevBroadcastMsgHandle Handler{Model, Actions};
+  TRevBroadcastMsgHandle Handler{Ops.Ops, Actions};
   TBroadcastReceiveQueue Queue{Handler};
   std::unique_ptr<TLanSearchServer> Server;
 };

@@ -166,11 +166,11 @@ struct TModeDiscoveryBench {
   TNetworkTimings Timings;
   TNetworkSettings Settings = LoopbackSettings();
   TLineLog LineLog;
-  TEditionNoticeList EditionNotices;
-  TSocketSetup SocketSetup{Settings, Timings, LineLog, EditionNotices};
   TPingRecordingRunParts Run;
   TRecordingFacePost Faces;
   TNetworkStatusApis StatusApis{Faces, Model.NetPcInfo};
+  TEditionStatusNotices EditionNotices{StatusApis.ErrorStatus, StatusApis.EditionError};
+  TSocketSetup SocketSetup{Settings, Timings, LineLog, EditionNotices};
   TRecordingModeEvents Events;
   std::atomic<bool> IsRun{true};
   std::mutex LogLock;

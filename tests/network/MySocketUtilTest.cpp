@@ -23,8 +23,8 @@ protected:
   TNetworkSettings Settings = LoopbackSettings();
   TNetworkTimings Timings = ShortTimings();
   TLineLog LineLog;
-  TEditionNoticeList Notices;
-  TSocketSetup Setup{Settings, Timings, LineLog, Notices};
+  TTestEditionNotices Notices;
+  TSocketSetup Setup{Settings, Timings, LineLog, Notices.Notices};
 
   // A connection to a peer that runs `script`.
   std::unique_ptr<TTcpSocket> ConnectTo(TFakePeer &peer) {

@@ -97,7 +97,7 @@ protected:
   std::unique_ptr<TXmlStore> Store;
   std::unique_ptr<TMyXmlChange> Queue;
   TNetworkModel Model;
-  TNetworkXmlStore XmlStore{Model};
+  TNetworkXmlStore XmlStore;
 };
 
 // ---- writers ---------------------------------------------------------------
@@ -225,27 +225,24 @@ TEST_F(NetworkStore, APasswordThatCannotBeStoredLeavesTheStoredOneAlone) {
                             "</pw></lc></ngl></mnci></vm>");
 }
 
-TEST_F(NetworkStore, ThePortMappingChangeSetsTheModelsFlagWhenItRuns) {
-  Load("");
-  ASSERT_TRUE(Model.IsPortMapOK.load());
-  XmlStore.SetPortMap(false);
-  StopQueue();
-  EXPECT_FALSE(Model.IsPortMapOK.load());
-  Load("");
-  XmlStore.SetPortMap(true);
-  StopQueue();
-  EXPECT_TRUE(Model.IsPortMapOK.load());
+TEST_F(NetworkStore, ThePortMappingResultIsStoredWhereTheNextStartReadsIt) {
+  for (const bool isPortMap : {false, true}) {
+    Load("");
+    XmlStore.SetPortMap(isPortMap);
+    StopQueue();
+    EXPECT_EQ(Document(), std::string("<vm><mnpi><ipm>") + (isPortMap ? "-1" : "0") +
+                              "</ipm></mnpi></vm>");
+  }
 }
 
 TEST_F(NetworkStore, WithoutAStoreTheChangesWriteNothingAndTheReadersReadNothing) {
   TXmlStore::Install(nullptr);
   TMyPcInfoSetXml(FirstValues).Update();
   TNetPcAddXml("PC000001").Update();
-  TNetPortMapWriteXml(Model.IsPortMapOK, false).Update();
+  TNetPortMapWriteXml(false).Update();
   TNetworkGroupAddXml("Office").Update();
   TNetworkPcConnAddXml("10.0.0.5", "9595").Update();
   TNetworkModeChangeXml("Local", "", "").Update();
-  EXPECT_FALSE(Model.IsPortMapOK.load()) << "the flag is set all the same";
   TRecordingTarget target;
   EXPECT_EQ(ReadAll(target), TLines{});
 }

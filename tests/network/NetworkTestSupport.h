@@ -1,14 +1,19 @@
 #pragma once
 // What the network tests share: a computer on loopback with short times,
-// its own timer and links that record what they are asked, and a sink that
-// keeps what the line logs are given.
+// its own timer and links that record what they are asked, the network
+// operations over recording parts, and a sink that keeps what the line
+// logs are given.
 
+#include "network/EditionNotices.h"
 #include "network/LineLog.h"
 #include "network/NetworkNodeLinks.h"
+#include "network/NetworkOps.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
 #include "network/UdpSocket.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -153,6 +158,135 @@ private:
   std::thread Worker;
 };
 
+// Where the network operations' steps after the model go, recorded in one
+// journal in the order they come: "face <name> <values>", "store <call>
+// <values>", "backup|restore|cloud <call> <values>", "ask <question>",
+// and "restart" from the links that watch restarts.
+// Values are joined by ",". Mark, when set, is appended to every line as
+// " |<mark>", so a test sees what the model held at each step.
+class TRecordingOutlets final : public TNetworkFacePost,
+                                public TNetworkStore,
+                                public TNetworkPcBackupEvents,
+                                public TNetworkPcRestoreEvents,
+                                public TNetworkPcCloudEvents,
+                                public TNetworkAskUser {
+public:
+  // ---- the views
+  void Post(TNetworkFace face) override {
+    std::lock_guard guard(Lock);
+    Posted.push_back(face);
+    AddLocked("face " + face.Name, face.Values);
+  }
+  // ---- the store
+  void SetMyPcInfo(const TMyPcInfoSetParams &p) override {
+    Add("store SetMyPcInfo", {p.PcID, p.PcName, p.LanIp, p.LanPort, p.InternetPort});
+  }
+  void SetLanPort(const std::string &port) override { Add("store SetLanPort", {port}); }
+  void SetInternetPort(const std::string &port) override { Add("store SetInternetPort", {port}); }
+  void AddNetPc(const std::string &pcID, const std::string &pcName) override {
+    Add("store AddNetPc", {pcID, pcName});
+  }
+  void SetNetPcSocket(const std::string &pcID, const std::string &ip, const std::string &port,
+                      bool isLanConn) override {
+    Add("store SetNetPcSocket", {pcID, ip, port, NetworkFace::Flag(isLanConn)});
+  }
+  void SetPortMap(bool isPortMap) override {
+    Add("store SetPortMap", {NetworkFace::Flag(isPortMap)});
+  }
+  void AddGroup(const std::string &group, const std::string &password) override {
+    Add("store AddGroup", {group, password});
+  }
+  void SetGroupPassword(const std::string &group, const std::string &password) override {
+    Add("store SetGroupPassword", {group, password});
+  }
+  void RemoveGroup(const std::string &group) override { Add("store RemoveGroup", {group}); }
+  void AddPcConn(const std::string &domain, const std::string &port) override {
+    Add("store AddPcConn", {domain, port});
+  }
+  void RemovePcConn(const std::string &domain, const std::string &port) override {
+    Add("store RemovePcConn", {domain, port});
+  }
+  void SetNetworkMode(const std::string &type, const std::string &value1,
+                      const std::string &value2) override {
+    Add("store SetNetworkMode", {type, value1, value2});
+  }
+  // ---- the reactions
+  void SetNetworkPcIsOnline(const std::string &pcID, bool isOnline) override {
+    Add("backup SetNetworkPcIsOnline", {pcID, NetworkFace::Flag(isOnline)});
+  }
+  void PcOnlineBackup(const std::string &pcID) override { Add("backup PcOnlineBackup", {pcID}); }
+  void LocalOnlineBackup() override { Add("backup LocalOnlineBackup", {}); }
+  void SetPcOnline(const std::string &pcID, bool isOnline) override {
+    Add("restore SetPcOnline", {pcID, NetworkFace::Flag(isOnline)});
+  }
+  void CheckPcOnlineRestore(const std::string &pcID) override {
+    Add("restore CheckPcOnlineRestore", {pcID});
+  }
+  void SetPcOffline(const std::string &pcID) override { Add("restore SetPcOffline", {pcID}); }
+  void PcOnline(const std::string &pcID) override { Add("cloud PcOnline", {pcID}); }
+  // ---- the user
+  bool AskYesNo(const std::string &question) override {
+    Add("ask " + question, {});
+    return Answer;
+  }
+
+  void AddLine(const std::string &what) { Add(what, {}); }
+
+  std::vector<std::string> Lines() {
+    std::lock_guard guard(Lock);
+    return Journal;
+  }
+  // The lines that start with `prefix`.
+  std::vector<std::string> Lines(const std::string &prefix) {
+    std::lock_guard guard(Lock);
+    std::vector<std::string> lines;
+    for (const auto &line : Journal)
+      if (line.rfind(prefix, 0) == 0)
+        lines.push_back(line);
+    return lines;
+  }
+  std::vector<TNetworkFace> Faces() {
+    std::lock_guard guard(Lock);
+    return Posted;
+  }
+  size_t FaceCount(const std::string &name) {
+    std::lock_guard guard(Lock);
+    return std::count_if(Posted.begin(), Posted.end(),
+                         [&](const TNetworkFace &face) { return face.Name == name; });
+  }
+  // Whether a view change of that name and those values was posted.
+  bool HasFace(const TNetworkFace &face) {
+    std::lock_guard guard(Lock);
+    return std::find(Posted.begin(), Posted.end(), face) != Posted.end();
+  }
+  void Clear() {
+    std::lock_guard guard(Lock);
+    Journal.clear();
+    Posted.clear();
+  }
+
+  bool Answer = false;
+  std::function<std::string()> Mark;
+
+private:
+  void Add(const std::string &what, const std::vector<std::string> &values) {
+    std::lock_guard guard(Lock);
+    AddLocked(what, values);
+  }
+  void AddLocked(const std::string &what, const std::vector<std::string> &values) {
+    std::string line = what;
+    for (size_t i = 0; i < values.size(); ++i)
+      line += (i == 0 ? " " : ",") + values[i];
+    if (Mark)
+      line += " |" + Mark();
+    Journal.push_back(std::move(line));
+  }
+
+  std::mutex Lock;
+  std::vector<std::string> Journal;
+  std::vector<TNetworkFace> Posted;
+};
+
 // Everything a node links to, recording what it is asked.
 class TTestLinks final : public TNetworkRestart,
                          public TCloudPathReader,
@@ -163,14 +297,21 @@ public:
   using TSteady = std::chrono::steady_clock;
 
   // Restarts and confirm-connect contacts are watched here.
-  TNetworkNodeLinks Links() { return {Timer, *this, *this, *this, this, this}; }
+  TNetworkNodeLinks Links() {
+    return {Timer,   *this,   *this,   *this, Outlets, Outlets, {Outlets, Outlets, Outlets},
+            Outlets, this, this};
+  }
   // They go to the node's own run loop and contacts.
-  TNetworkNodeLinks RunLinks() { return {Timer, *this, *this, *this}; }
+  TNetworkNodeLinks RunLinks() {
+    return {Timer, *this, *this, *this, Outlets, Outlets, {Outlets, Outlets, Outlets}, Outlets};
+  }
 
+  bool getIsCloudSafe() override { return IsCloudSafe; }
   std::string getCloudIDNumMD5() override { return {}; }
   bool getIsExistLocalBackup() override { return false; }
 
   void RestartNetwork() override {
+    Outlets.AddLine("restart");
     std::lock_guard guard(Lock);
     Restarts.push_back(TSteady::now());
     Changed.notify_all();
@@ -206,7 +347,10 @@ public:
     return Noted;
   }
 
+  // Before the timer, whose jobs may still reach it while it stops.
+  TRecordingOutlets Outlets;
   TTestTimer Timer;
+  std::atomic<bool> IsCloudSafe{false};
 
 private:
   void Note(std::string text) {
@@ -219,6 +363,33 @@ private:
   std::vector<TSteady::time_point> Restarts;
   std::vector<std::string> CloudPaths;
   std::vector<std::string> Noted;
+};
+
+// The edition notices of connections made without a node: to an error
+// panel and a list of hosts of another edition, recorded.
+struct TTestEditionNotices {
+  TRecordingOutlets Outlets;
+  TMyNetPcInfo NetPcInfo;
+  TNetworkStatusApis Status{Outlets, NetPcInfo};
+  TEditionStatusNotices Notices{Status.ErrorStatus, Status.EditionError};
+};
+
+// The network operations of one computer without a node: its own model
+// and status displays over recording links.
+struct TTestOps {
+  TTestOps() { Model.PcInfo.PcID.Set("SELF0001"); }
+  TTestLinks Links;
+  TNetworkModel Model;
+  TRecordingOutlets &Outlets = Links.Outlets;
+  TNetworkStatusApis Status{Outlets, Model.NetPcInfo};
+  TNetworkOps Ops{Model,
+                  Status,
+                  Outlets,
+                  Outlets,
+                  {Outlets, Outlets, Outlets},
+                  Links,
+                  Outlets,
+                  Links};
 };
 
 // This test program, to run one of its disabled tests in a child.

@@ -27,7 +27,7 @@ TEST(NodeWiring, AnAdvanceConnMessageQueuesAContactWithTheOutsideComputer) {
   msg.SetLanSocket("127.0.0.5", std::to_string(outside->Port()));
   msg.SetInternetSocket("127.0.0.5", std::to_string(outside->Port()));
   TMsgFactoryList factories;
-  factories.Add(std::make_unique<TAdvanceConnMsgFactory>(node.Model, node.MsgReceivers));
+  factories.Add(std::make_unique<TAdvanceConnMsgFactory>(node.Ops, node.MsgReceivers));
   EXPECT_TRUE(factories.HandleMsg(msg.getMsg()));
 
   // The contact opens a "SearchServer" connection to the outside computer.

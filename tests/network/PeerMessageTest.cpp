@@ -7,6 +7,7 @@
 #include "network/NetworkBackupMsg.h"
 #include "network/NetworkPcApi.h"
 #include "tests/backup/model/BackupTestSupport.h"
+#include "tests/network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +139,10 @@ std::vector<TBodyCase> BodyCases() {
 }
 
 TEST(PeerMessageBodies, EveryTypeIsWrittenAsTheseBytesAndItsFactoryReadsThemBack) {
-  TNetworkModel model;
+  test::TTestOps ops;
   TPeerMsgReceivers receivers;
-  TAdvanceConnMsgFactory advance(model, receivers);
-  TNetworkBackupMsgFactory backup(model, receivers);
+  TAdvanceConnMsgFactory advance(ops.Ops, receivers);
+  TNetworkBackupMsgFactory backup(ops.Ops, receivers);
   std::set<std::string> types;
   for (const auto &c : BodyCases()) {
     types.insert(c.Type);
@@ -270,8 +271,8 @@ protected:
   PeerMessageArrival() : World(Folder / "MyInfo.dat") {
     Model.PcInfo.PcID.Set(World.MyPcID);
     Fakes.InstallIn(Receivers);
-    Factories.Add(std::make_unique<TAdvanceConnMsgFactory>(Model, Receivers));
-    Factories.Add(std::make_unique<TNetworkBackupMsgFactory>(Model, Receivers));
+    Factories.Add(std::make_unique<TAdvanceConnMsgFactory>(Ops.Ops, Receivers));
+    Factories.Add(std::make_unique<TNetworkBackupMsgFactory>(Ops.Ops, Receivers));
     auto later = std::make_unique<TLaterFactory>();
     Later = later.get();
     Factories.Add(std::move(later));
@@ -315,7 +316,8 @@ protected:
 
   test::TTempFolder Folder;
   test::TBackupWorld World;
-  TNetworkModel Model;
+  test::TTestOps Ops;
+  TNetworkModel &Model = Ops.Model;
   TPeerMsgReceivers Receivers;
   TRecordingReceivers Fakes;
   TMsgFactoryList Factories;
@@ -519,11 +521,11 @@ TEST_F(MobileRename, ANameThatLeavesTheDevicesFolderOrAnExistingTargetChangesNot
 // ---- the stand-ins ---------------------------------------------------------------------
 
 TEST(PeerMessageStandIns, WhatNoOwnerCanTakeYetIsCountedByTheStandInForThatOwner) {
-  TNetworkModel model;
+  test::TTestOps ops;
   TPeerMsgReceivers receivers;
   TMsgFactoryList factories;
-  factories.Add(std::make_unique<TAdvanceConnMsgFactory>(model, receivers));
-  factories.Add(std::make_unique<TNetworkBackupMsgFactory>(model, receivers));
+  factories.Add(std::make_unique<TAdvanceConnMsgFactory>(ops.Ops, receivers));
+  factories.Add(std::make_unique<TNetworkBackupMsgFactory>(ops.Ops, receivers));
   struct TCase {
     std::string Type;
     const TDroppingStandIn &StandIn;

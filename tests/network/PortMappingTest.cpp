@@ -391,28 +391,25 @@ TEST(PortMapping, ARouterRefusingTwoPortsGivesTheThird) {
   auto router = fixture.Search();
   ASSERT_TRUE(router->getIsPortMapable());
 
-  TNetworkModel model;
+  test::TTestOps ops;
+  TNetworkModel &model = ops.Model;
   model.PcInfo.RealLanIp.Set("127.0.0.1");
   model.PcInfo.LanIp.Set("127.0.0.1");
   model.PcInfo.LanPort.Set("9595");
   model.PcInfo.InternetPort.Set("16954");
   TWebPublicIpLookup lookup{MyUrl(""), std::chrono::seconds(1)};
-  struct TStatus final : TRouterStatusShow {
-    std::vector<std::string> Rows;
-    void SetIsExistUpnp(bool IsExist, const std::string &Url) override {
-      Rows.push_back(IsExist ? Url : "none");
-    }
-    void SetIsPortMapCompleted(bool IsCompleted) override {
-      Rows.push_back(IsCompleted ? "mapped" : "not mapped");
-    }
-  } status;
-  TConfirmNetworkInfoHandle({model, fixture.Environment, *router, lookup, status,
+  TConfirmNetworkInfoHandle({ops.Ops, fixture.Environment, *router, lookup,
                              [](int) { return true; }, 0ms})
       .Update();
 
   EXPECT_EQ(model.PcInfo.InternetIp.get(), TFakeRouter::ExternalIp);
   EXPECT_EQ(model.PcInfo.InternetPort.get(), "16956");
-  EXPECT_EQ(status.Rows, (std::vector<std::string>{fixture.Router.ControlUrl(), "mapped"}));
+  std::vector<std::vector<std::string>> rows;
+  for (const TNetworkFace &face : ops.Outlets.Faces())
+    if (face.Name == "TMyPcStatusUpnpServerFace" || face.Name == "TMyPcStatusUpnpPortMapFace")
+      rows.push_back(face.Values);
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"true", fixture.Router.ControlUrl()},
+                                                         {"true"}}));
   EXPECT_EQ(fixture.Router.Actions(),
             (std::vector<std::string>{"GetExternalIPAddress", "AddPortMapping", "AddPortMapping",
                                       "AddPortMapping"}));

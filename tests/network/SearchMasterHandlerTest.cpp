@@ -85,26 +85,6 @@ public:
   }
 };
 
-class TCountingStatus final : public TNetworkStatusShow {
-public:
-  std::atomic<int> NoPc{0}, Connected{0}, NotConnected{0};
-  void SetIsExistUpnp(bool, const std::string &) override {}
-  void SetIsPortMapCompleted(bool) override {}
-  void SetConnecting() override {}
-  void SetConnected() override { ++Connected; }
-  void SetNotConnected() override { ++NotConnected; }
-  void SetCanChangeNetwork(bool) override {}
-  void HideError() override {}
-  void ShowNoPc() override { ++NoPc; }
-  void ClearStatusList() override {}
-  void SetLanSocket(const std::string &, const std::string &) override {}
-  void SetInternetSocket(const std::string &, const std::string &) override {}
-  void LanConnections() override {}
-  void SetBroadcastPort(const std::string &, const std::string &) override {}
-  void SetConnFailed(const std::string &, const std::string &, const std::string &,
-                     bool) override {}
-};
-
 class TQuietActions final : public TLanDiscoveryActions {
 public:
   bool getIsServer() override { return false; }
@@ -155,14 +135,13 @@ protected:
   test::TTestLinks Links;
   TNetworkNode Node{RunLoopSettings(), Links.Links(), RunLoopTimings()};
   TFakeRunParts Run;
-  TCountingStatus Status;
   TWebPublicIpLookup Lookup{MyUrl(""), std::chrono::seconds(1)};
   TQuietActions Actions;
-  TRevBroadcastMsgHandle BroadcastHandler{Node.Model, Actions};
+  TRevBroadcastMsgHandle BroadcastHandler{Node.Ops, Actions};
   TBroadcastReceiveQueue Queue{BroadcastHandler};
-  TMySearchMasterHandler Handler{{Node.Model, Node.Settings, Node.Timings, Node.Environment,
-                                  Node.SocketSetup, Node.Listener, Queue, Run, Status, Lookup,
-                                  nullptr}};
+  TMySearchMasterHandler Handler{{Node.Model, Node.Ops, Node.Settings, Node.Timings,
+                                  Node.Environment, Node.SocketSetup, Node.Listener, Queue, Run,
+                                  Node.StatusApis, Lookup, nullptr}};
 };
 
 TEST_F(RunLoop, ALoneComputerBecomesServerAndItsOwnLinkJoins) {
@@ -170,8 +149,9 @@ TEST_F(RunLoop, ALoneComputerBecomesServerAndItsOwnLinkJoins) {
   ASSERT_TRUE(WaitUntil([&] { return Handler.getStage() == "Settled"; }));
   EXPECT_EQ(Run.BeServerCount, 1);
   EXPECT_EQ(Run.Clients(), std::vector<std::string>{"OWNPC001"});
-  EXPECT_EQ(Status.NoPc, 1) << "a computer without partners and without local backups";
-  EXPECT_EQ(Status.Connected, 1);
+  EXPECT_EQ(Links.Outlets.FaceCount("TPlNetworkNotPcShowInfo"), 1u)
+      << "a computer without partners and without local backups";
+  EXPECT_EQ(Links.Outlets.FaceCount("TSbMyStatusConnInfo"), 1u);
   EXPECT_EQ(Run.JobCount(), 2u) << "PortMapping and RestartNetwork";
   // This computer listens on the address it is known by, on the ports
   // its listeners got.
@@ -248,17 +228,16 @@ TEST(RunLoopStop, AStopDuringAJoinToAServerThatNeverAnswersEndsAtOnce) {
   // A contact meets a server with more links, at the hanging address.
   run.DuringWait = [&] {
     node.Model.MasterInfo.AddItem({"OTHER001", 5, TDateTime(), 0});
-    NetworkPcApi::AddItem(node.Model, "OTHER001", "other");
-    NetworkPcApi::SetSocketInfo(node.Model, "OTHER001", "127.0.0.1", true, hanging.Port);
+    NetworkPcApi::AddItem(node.Ops, "OTHER001", "other");
+    NetworkPcApi::SetSocketInfo(node.Ops, "OTHER001", "127.0.0.1", true, hanging.Port);
   };
-  TCountingStatus status;
   TWebPublicIpLookup lookup{MyUrl(""), std::chrono::seconds(1)};
   TQuietActions actions;
-  TRevBroadcastMsgHandle broadcastHandler(node.Model, actions);
+  TRevBroadcastMsgHandle broadcastHandler(node.Ops, actions);
   TBroadcastReceiveQueue queue(broadcastHandler);
-  TMySearchMasterHandler handler({node.Model, node.Settings, node.Timings, node.Environment,
-                                  node.SocketSetup, node.Listener, queue, run, status, lookup,
-                                  nullptr});
+  TMySearchMasterHandler handler({node.Model, node.Ops, node.Settings, node.Timings,
+                                  node.Environment, node.SocketSetup, node.Listener, queue, run,
+                                  node.StatusApis, lookup, nullptr});
   handler.StartRun();
   ASSERT_TRUE(test::Eventually([&] { return handler.getStage() == "Join"; }, 10s));
   const auto stop = std::chrono::steady_clock::now();

@@ -138,6 +138,16 @@ protected:
     return conn.Conn();
   }
 
+  // What the handshakes told the error panel and the list of hosts of
+  // another edition.
+  std::vector<std::string> EditionNotices() {
+    std::vector<std::string> notices;
+    for (const auto &line : Links.Outlets.Lines())
+      if (line.rfind("face TPlNetworkPcExist", 0) == 0 || line.rfind("face TConnEdition", 0) == 0)
+        notices.push_back(line);
+    return notices;
+  }
+
   TTestLinks Links;
   TNetworkNode Node{LoopbackSettings(), Links.Links(), ShortTimings()};
   TStallingHandler Stalling;
@@ -235,37 +245,30 @@ TEST_F(Handshake, ATypeHandsTheConnectionToItsHandlerWithTheRemoteAddress) {
 }
 
 TEST_F(Handshake, TheAcceptorAnswersEachEditionAndNotesTheOtherComputer) {
+  const std::string older = "face TPlNetworkPcExistOldEditionInfo 127.0.0.1";
+  const std::string listed = "face TConnEditionAddFace 127.0.0.1,";
+  const std::string newer = "face TPlNetworkPcExistNewEditionInfo 127.0.0.1";
+  const std::string unlisted = "face TConnEditionRemoveFace 127.0.0.1";
   struct TCase {
     std::string Edition;
     std::string Answer;
-    bool IsNoted;
-    bool IsNewEdition;
+    std::vector<std::string> Notices;
   };
   const TCase cases[] = {
-      {"25", "NewEditiion", true, false},
-      {"26", "OK", false, false},
-      {"27", "Error", true, true},
-      {"abc", "NewEditiion", true, false},
+      {"25", "NewEditiion", {older, listed}},
+      {"26", "OK", {unlisted}},
+      {"27", "Error", {newer}},
+      {"abc", "NewEditiion", {older, listed}},
   };
   for (const auto &c : cases) {
-    // A host noted earlier leaves the list after a good handshake.
-    Node.EditionNotices.ShowExistOldEdition("127.0.0.1", true);
-    Node.EditionNotices.RemoveItem("127.0.0.1");
-    if (!c.IsNoted)
-      Node.EditionNotices.ShowExistOldEdition("127.0.0.1", false);
+    Links.Outlets.Clear();
     auto connector = TFakePeer::Connect(
         "127.0.0.1", Node.Listener.getLanPort(),
         TPeerScript().Expect(ConnResultOK).Send(TcpConnect(c.Edition, "TestConn")).Read().Read());
     ASSERT_TRUE(connector->WaitDone(5s)) << c.Edition;
     EXPECT_EQ(connector->Transcript().at(2), "< " + ConnEdition(c.Answer)) << c.Edition;
     EXPECT_EQ(connector->Transcript().at(3), "< closed") << c.Edition;
-    auto items = Node.EditionNotices.Items();
-    if (c.IsNoted) {
-      ASSERT_EQ(items.count("127.0.0.1"), 1u) << c.Edition;
-      EXPECT_EQ(items["127.0.0.1"], c.IsNewEdition) << c.Edition;
-    } else {
-      EXPECT_TRUE(items.empty()) << c.Edition;
-    }
+    EXPECT_EQ(EditionNotices(), c.Notices) << c.Edition;
   }
 }
 
@@ -273,31 +276,25 @@ TEST_F(Handshake, TheConnectorNotesAnAcceptorOfAnotherEdition) {
   struct TCase {
     std::string Answer;
     bool IsConnected;
-    bool IsNewEdition;
+    std::vector<std::string> Notices;
   };
   const TCase cases[] = {
-      {"OK", true, false},
-      {"NewEditiion", false, true},
-      {"Error", false, false},
-      {"abc", false, false},
+      {"OK", true, {"face TConnEditionRemoveFace 127.0.0.1"}},
+      {"NewEditiion", false, {"face TPlNetworkPcExistNewEditionInfo 127.0.0.1"}},
+      {"Error", false,
+       {"face TPlNetworkPcExistOldEditionInfo 127.0.0.1", "face TConnEditionAddFace 127.0.0.1,"}},
+      {"abc", false,
+       {"face TPlNetworkPcExistOldEditionInfo 127.0.0.1", "face TConnEditionAddFace 127.0.0.1,"}},
   };
   for (const auto &c : cases) {
-    Node.EditionNotices.RemoveItem("127.0.0.1");
-    if (c.IsConnected)
-      Node.EditionNotices.ShowExistOldEdition("127.0.0.1", false);
+    Links.Outlets.Clear();
     auto acceptor = TFakePeer::Listen(
         TPeerScript().Send(ConnResultOK).Read().Send(ConnEdition(c.Answer)).Silent());
     TTcpSocket socket(Node.SocketSetup);
     EXPECT_EQ(Connect(socket, ConnType::TestConn, std::to_string(acceptor->Port())),
               c.IsConnected)
         << c.Answer;
-    auto items = Node.EditionNotices.Items();
-    if (c.IsConnected) {
-      EXPECT_TRUE(items.empty()) << c.Answer;
-    } else {
-      ASSERT_EQ(items.count("127.0.0.1"), 1u) << c.Answer;
-      EXPECT_EQ(items["127.0.0.1"], c.IsNewEdition) << c.Answer;
-    }
+    EXPECT_EQ(EditionNotices(), c.Notices) << c.Answer;
   }
 }
 
@@ -305,7 +302,9 @@ TEST_F(Handshake, AnAcceptorThatNeverAnswersTheEditionCountsAsOlder) {
   auto acceptor = TFakePeer::Listen(TPeerScript().Send(ConnResultOK).Read().Silent());
   TTcpSocket socket(Node.SocketSetup);
   EXPECT_FALSE(Connect(socket, ConnType::TestConn, std::to_string(acceptor->Port())));
-  EXPECT_EQ(Node.EditionNotices.Items(), (std::map<std::string, bool>{{"127.0.0.1", false}}));
+  EXPECT_EQ(EditionNotices(), (std::vector<std::string>{
+                                  "face TPlNetworkPcExistOldEditionInfo 127.0.0.1",
+                                  "face TConnEditionAddFace 127.0.0.1,"}));
 }
 
 TEST_F(Handshake, AClosedPortFailsAtOnceWithoutRetries) {

@@ -69,12 +69,6 @@ TEST(MyProductUrl, ForwardsToTheSetChosenAtStartUpUntilItIsLetGo) {
 
 // ---- the public-address lookup ----
 
-class TQuietRouterStatus final : public TRouterStatusShow {
-public:
-  void SetIsExistUpnp(bool, const std::string &) override {}
-  void SetIsPortMapCompleted(bool) override {}
-};
-
 class WebPublicIpLookup : public ::testing::Test {
 protected:
   WebPublicIpLookup() {
@@ -86,8 +80,8 @@ protected:
 
   // The address confirmation of one network cycle with this lookup.
   void Confirm(TPublicIpLookup &lookup) {
-    TConfirmNetworkInfoHandle({Model, Environment, Router, lookup, Status,
-                               [](int) { return true; }, 0ms})
+    TConfirmNetworkInfoHandle({Ops.Ops, Environment, Router, lookup, [](int) { return true; },
+                               0ms})
         .Update();
   }
 
@@ -101,10 +95,10 @@ protected:
   }
 
   TFakeWebServer Web;
-  TNetworkModel Model;
+  test::TTestOps Ops;
+  TNetworkModel &Model = Ops.Model;
   test::TFakeAddressEnvironment Environment;
   TRouterNotFound Router;
-  TQuietRouterStatus Status;
 };
 
 TEST_F(WebPublicIpLookup, AsksTheLookupAddressAndTakesTheFirstLineOfTheAnswer) {

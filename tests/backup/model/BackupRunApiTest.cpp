@@ -26,18 +26,7 @@ using TList = std::vector<std::string>;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class TRecordingQueue final : public TBackupJobQueue {
-public:
-  TRecordingQueue() { TBackupJobQueue::Install(this); }
-  ~TRecordingQueue() override { TBackupJobQueue::Install(nullptr); }
-  void AddLocalBackupJob(const std::string &des, const std::string &path) override {
-    Jobs.push_back("L " + des + " " + path);
-  }
-  void AddNetworkBackupJob(const std::string &des, const std::string &path) override {
-    Jobs.push_back("N " + des + " " + path);
-  }
-  TList Jobs;
-};
+using test::TRecordingQueue;
 
 class TRecordingWindows final : public TBackupLogWindow, public TBackupHintWindow {
 public:

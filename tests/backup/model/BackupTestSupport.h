@@ -7,6 +7,7 @@
 
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupEventInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyBackupRoots.h"
 #include "backup/model/MyBackupXmlInfo.h"
 #include "foundation/Clock.h"
@@ -178,6 +179,21 @@ public:
 
 private:
   void Record(std::string what) { Journal.push_back({std::move(what), ModelSnapshot()}); }
+};
+
+// The backup worker's queue: the jobs the operations start, in order, as
+// "L <destination> <path>" (local) and "N <destination> <path>" (network).
+class TRecordingQueue final : public TBackupJobQueue {
+public:
+  TRecordingQueue() { TBackupJobQueue::Install(this); }
+  ~TRecordingQueue() override { TBackupJobQueue::Install(nullptr); }
+  void AddLocalBackupJob(const std::string &des, const std::string &path) override {
+    Jobs.push_back("L " + des + " " + path);
+  }
+  void AddNetworkBackupJob(const std::string &des, const std::string &path) override {
+    Jobs.push_back("N " + des + " " + path);
+  }
+  std::vector<std::string> Jobs;
 };
 
 // Keys of a view's top-level rows, in order.

@@ -1,18 +1,16 @@
 #pragma once
-// Where the start-up read puts the network's stored values until the
-// network operations' read handles take them: straight into the node's
-// computer model, with no view to update. First values of this computer
-// are written back to the store.
+// Where the start-up read of the store hands the network's stored values:
+// each goes through the "Read" handle of its operation, which changes the
+// computer model and the views and writes nothing back (except first
+// values of this computer, which are stored at once).
 
-#include "network/NetworkModel.h"
-#include "network/NetworkStore.h"
+#include "network/NetworkOps.h"
 
 namespace vm {
 
-class TNetworkModelReadTarget final : public TNetworkStoreReadTarget {
+class TNetworkReadTarget final : public TNetworkStoreReadTarget {
 public:
-  TNetworkModelReadTarget(TNetworkModel &Model, TNetworkStore &Store)
-      : Model(Model), Store(Store) {}
+  explicit TNetworkReadTarget(TNetworkOps &Ops) : Ops(Ops) {}
 
   void ReadMyPcInfo(const TMyPcInfoSetParams &Params) override;
   void FirstSetMyPcInfo(const TMyPcInfoSetParams &Params) override;
@@ -26,8 +24,7 @@ public:
                        const std::string &SelectValue2) override;
 
 private:
-  TNetworkModel &Model;
-  TNetworkStore &Store;
+  TNetworkOps &Ops;
 };
 
 } // namespace vm
