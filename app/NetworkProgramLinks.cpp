@@ -2,7 +2,10 @@
 
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
+#include "foundation/ChangeInfo.h"
 #include "foundation/ui/MyMessageBox.h"
+
+#include <memory>
 
 namespace vm {
 
@@ -18,6 +21,34 @@ void TBackupPcEventLink::LocalOnlineBackup() { BackupItemAppApi::LocalOnlineBack
 
 bool TMessageBoxAskUser::AskYesNo(const std::string &Question) {
   return MyMessageBox::ShowConfirm(QString::fromStdString(Question));
+}
+
+namespace {
+
+class TNetworkMessageFace final : public TFaceChangeInfo {
+public:
+  TNetworkMessageFace(bool IsError, std::string Text) : IsError(IsError), Text(std::move(Text)) {}
+  void Update() override {
+    const QString text = QString::fromStdString(Text);
+    if (IsError)
+      MyMessageBox::ShowErrorNotWaiting(text);
+    else
+      MyMessageBox::ShowWarnningNotWaiting(text);
+  }
+
+private:
+  bool IsError;
+  std::string Text;
+};
+
+} // namespace
+
+void TMessageBoxAskUser::ShowError(const std::string &Text) {
+  TFaceChangeInfo::AddChange(std::make_unique<TNetworkMessageFace>(true, Text));
+}
+
+void TMessageBoxAskUser::ShowWarning(const std::string &Text) {
+  TFaceChangeInfo::AddChange(std::make_unique<TNetworkMessageFace>(false, Text));
 }
 
 TNetworkErrorStatusLink::TNetworkErrorStatusLink(NetworkErrorStatusApi &ErrorStatus)

@@ -20,10 +20,13 @@ public:
   void LocalOnlineBackup() override;
 };
 
-// A message box with Yes and No.
+// A message box with Yes and No; errors and warnings go to the UI thread
+// as a view change whose box nobody waits for.
 class TMessageBoxAskUser final : public TNetworkAskUser {
 public:
   bool AskYesNo(const std::string &Question) override;
+  void ShowError(const std::string &Text) override;
+  void ShowWarning(const std::string &Text) override;
 };
 
 // The backup operations' view of the network error panel: the node's.

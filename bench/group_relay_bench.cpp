@@ -99,6 +99,8 @@ public:
   void PcOnlineBackup(const std::string &) override {}
   void LocalOnlineBackup() override {}
   bool AskYesNo(const std::string &) override { return false; }
+  void ShowError(const std::string &) override {}
+  void ShowWarning(const std::string &) override {}
   bool getIsExistLocalBackup() override { return false; }
   void RestartNetwork() override {}
   void AddConfirmConnect(const std::string &, const std::string &, const std::string &,

@@ -1,5 +1,7 @@
 #include "network/NetworkNode.h"
 
+#include "network/MyUrl.h"
+
 #include "network/ClientHeartBeat.h"
 #include "network/TcpConn.h"
 #include "network/AdvanceConnMsg.h"
@@ -24,7 +26,8 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
                       return std::make_unique<TPortMapping>(this->Settings, this->Timings,
                                                             this->Environment);
                     },
-                    this->Links.Trace}) {
+                    this->Links.Trace, &ModeEvents,
+                    MyUrl(this->Settings.WebBaseAddress).getGroupPcList()}) {
   Dispatch.Register(ConnType::Server, [this](std::unique_ptr<TTcpSocket> socket,
                                              const std::string &) {
     Server.AcceptClient(std::move(socket));

@@ -89,6 +89,7 @@ public:
   TMyListener Listener;
   // The run loop.
   TNodeRunParts RunParts{*this};
+  TNodeModeEvents ModeEvents{*this};
   // The web service's public-address lookup of the address confirmation.
   TWebPublicIpLookup IpLookup{MyUrl(Settings.WebBaseAddress), Timings.AddressLookupTimeout};
   TMySearchMasterHandler SearchMaster;

@@ -97,12 +97,16 @@ struct TNetworkPcEventTargets {
   TNetworkPcCloudEvents &Cloud;
 };
 
-// A question to the user with the answers Yes and No; asked only on the
-// UI thread (the network menu's clicks), which it may hold until answered.
+// What the network says to the user. A question with the answers Yes and
+// No is asked only on the UI thread (the network menu's clicks), which it
+// may hold until answered; an error or a warning may come from any thread
+// (discovery on the run loop's) and is shown without waiting for it.
 class TNetworkAskUser {
 public:
   virtual ~TNetworkAskUser() = default;
   virtual bool AskYesNo(const std::string &Question) = 0;
+  virtual void ShowError(const std::string &Text) = 0;
+  virtual void ShowWarning(const std::string &Text) = 0;
 };
 
 struct TNetworkNodeLinks {

@@ -1,5 +1,8 @@
 #include "network/NodeParts.h"
 
+#include "network/NetworkModeApi.h"
+#include "network/NetworkPcApi.h"
+
 #include "network/AdvanceConnMsg.h"
 #include "network/MasterSendInfo.h"
 #include "network/NetworkNode.h"
@@ -133,5 +136,27 @@ void TNodeRunParts::RemoveTimerJob(const std::string &Name) { Node.Links.Timer.R
 
 std::string TNodeRunParts::getCloudIDNumMD5() { return Node.Links.Host.getCloudIDNumMD5(); }
 bool TNodeRunParts::getIsExistLocalBackup() { return Node.Links.Host.getIsExistLocalBackup(); }
+
+// ---- the discovery of the other modes ---------------------------------------
+
+void TNodeModeEvents::AddNetPc(const std::string &PcID, const std::string &PcName) {
+  NetworkPcApi::AddItem(Node.Ops, PcID, PcName);
+}
+
+void TNodeModeEvents::AccountNotExist(const std::string &GroupName, const std::string &Password) {
+  NetworkModeApi::AccountNotExist(Node.Ops, GroupName, Password);
+}
+
+void TNodeModeEvents::PasswordError(const std::string &GroupName) {
+  NetworkModeApi::PasswordError(Node.Ops, GroupName);
+}
+
+void TNodeModeEvents::CloudIDError() { NetworkModeApi::CloudIDError(Node.Ops); }
+
+void TNodeModeEvents::RestartNetwork() { Node.RestartNetwork(); }
+
+void TNodeModeEvents::ShowErrorBox(const std::string &Text) { Node.Links.Ask.ShowError(Text); }
+
+void TNodeModeEvents::ShowWarningBox(const std::string &Text) { Node.Links.Ask.ShowWarning(Text); }
 
 } // namespace vm

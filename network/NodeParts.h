@@ -6,6 +6,7 @@
 // TNodeRunParts. Each only forwards to the node's
 // members.
 
+#include "network/ModeDiscovery.h"
 #include "network/GroupLinkHalves.h"
 #include "network/LanBroadcast.h"
 #include "network/NetworkRunParts.h"
@@ -68,6 +69,23 @@ class TNodeRestart final : public TNetworkRestart {
 public:
   explicit TNodeRestart(TNetworkNode &Node) : Node(Node) {}
   void RestartNetwork() override;
+
+private:
+  TNetworkNode &Node;
+};
+
+// What the group-directory and direct-connection discovery start: the
+// node's operations, its run loop and the user's message boxes.
+class TNodeModeEvents final : public TModeDiscoveryEvents {
+public:
+  explicit TNodeModeEvents(TNetworkNode &Node) : Node(Node) {}
+  void AddNetPc(const std::string &PcID, const std::string &PcName) override;
+  void AccountNotExist(const std::string &GroupName, const std::string &Password) override;
+  void PasswordError(const std::string &GroupName) override;
+  void CloudIDError() override;
+  void RestartNetwork() override;
+  void ShowErrorBox(const std::string &Text) override;
+  void ShowWarningBox(const std::string &Text) override;
 
 private:
   TNetworkNode &Node;

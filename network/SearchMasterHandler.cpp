@@ -1,6 +1,9 @@
 #include "network/SearchMasterHandler.h"
 
+#include "foundation/DayLog.h"
 #include "foundation/DebugLock.h"
+#include "network/ConnToPcSearchServer.h"
+#include "network/GroupSearchServer.h"
 #include "network/MyPcInfoApi.h"
 #include "network/NetworkPcApi.h"
 #include "network/TcpConn.h"
@@ -146,9 +149,33 @@ void TMySearchMasterHandler::RunNetwork() {
                         [this] { RestartLoneServer(); });
 }
 
+TModeDiscoverySetup TMySearchMasterHandler::ModeSetup() {
+  return TModeDiscoverySetup{Parts.Model,
+                             Parts.Timings,
+                             Parts.Environment,
+                             Parts.Run,
+                             Parts.Status,
+                             *Parts.ModeEvents,
+                             [this] { return getIsRun(); },
+                             Parts.DirectoryUrl,
+                             [](const std::string &Line) { MyDayLog::WriteDayLog(Line); }};
+}
+
 std::unique_ptr<TSearchServerRun> TMySearchMasterHandler::CreateSearchServer() {
-  // The discovery of the LAN mode, in every mode until the group
-  // directory and the direct connection exist.
+  const TNetworkModeInfo mode = NetworkModeInfoReadUtil::ReadNetworkMode(Parts.Model.NetworkConnInfo);
+  IsLanDiscovery = false;
+  if (Parts.ModeEvents && mode.SelectType == NetworkSelectType::Group) {
+    auto group = std::make_unique<TGroupSearchServer>(ModeSetup());
+    group->SetGroupInfo(mode.SelectValue1, NetworkGroupInfoReadUtil::ReadPassword(
+                                               Parts.Model.NetworkConnInfo, mode.SelectValue1));
+    return group;
+  }
+  if (Parts.ModeEvents && mode.SelectType == NetworkSelectType::ConnPc) {
+    auto direct = std::make_unique<TConnToPcSearchServer>(ModeSetup(), Parts.SocketSetup);
+    direct->SetConnPcInfo(mode.SelectValue1, mode.SelectValue2);
+    return direct;
+  }
+  IsLanDiscovery = true;
   return std::make_unique<TLanSearchServer>(TLanDiscoverySetup{
       Parts.Model, Parts.Settings, Parts.Timings, Parts.Environment, Parts.BroadcastQueue,
       Parts.Status, [this] { return Parts.Run.getIsBeServer(); },
@@ -190,9 +217,14 @@ void TMySearchMasterHandler::BeServerHandle() {
     Parts.Run.QueueConnectClient(pcID);
   if (active.size() <= 1 && !Parts.Run.getIsExistLocalBackup())
     Parts.Status.ErrorStatus.ShowNoPc();
-  if (AnnounceThread.joinable())
-    AnnounceThread.join();
-  AnnounceThread = std::thread([this] { AnnounceToMobiles(); });
+  // On the LAN the new server is announced to mobile devices; with the
+  // group directory it registers as the group's server there.
+  if (IsLanDiscovery) {
+    if (AnnounceThread.joinable())
+      AnnounceThread.join();
+    AnnounceThread = std::thread([this] { AnnounceToMobiles(); });
+  }
+  SearchServerRun->BeServer();
 }
 
 void TMySearchMasterHandler::AnnounceToMobiles() {

@@ -10,6 +10,7 @@
 #include "foundation/DebugThread.h"
 #include "network/ConfirmNetworkInfo.h"
 #include "network/LanSearchServer.h"
+#include "network/ModeDiscovery.h"
 #include "network/Listener.h"
 #include "network/NetworkRunParts.h"
 #include "network/NetworkTimer.h"
@@ -75,6 +76,11 @@ public:
     std::function<std::unique_ptr<TRouterPortMapping>()> NewRouter;
     // Told how each cycle settled.
     std::function<void(const std::string &Line)> Trace;
+    // What the discovery of the group-directory and direct-connection
+    // modes starts, and the group directory's address (empty without a web
+    // service). Without events every mode discovers on the LAN.
+    TModeDiscoveryEvents *ModeEvents = nullptr;
+    std::string DirectoryUrl;
   };
 
   explicit TMySearchMasterHandler(TParts Parts);
@@ -114,7 +120,9 @@ private:
   void Suspend();
   void StopNetwork();
   bool IsStatusOK() const { return RunNetworkStatus == TSearchServerRun::StatusOK; }
+  // The discovery of the selected network mode.
   std::unique_ptr<TSearchServerRun> CreateSearchServer();
+  TModeDiscoverySetup ModeSetup();
   void SetStage(const char *Stage);
   void AnnounceToMobiles();
   void MapPortAgain();
@@ -134,6 +142,7 @@ private:
   std::mutex RouterLock;
   std::unique_ptr<TRouterPortMapping> Router;
   std::unique_ptr<TSearchServerRun> SearchServerRun;
+  bool IsLanDiscovery = true;
   std::string RunNetworkStatus = TSearchServerRun::StatusOK;
   std::thread AnnounceThread;
   // The connection of a join under way, which the stop ends.

@@ -3,7 +3,7 @@
 
 #include "network/NetworkNode.h"
 #include "network/UdpSocket.h"
-#include "tests/network/NetworkTestSupport.h"
+#include "tests/network/FormingSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,57 +14,7 @@ namespace vm {
 namespace {
 
 using namespace std::chrono_literals;
-
-TNetworkTimings FormingTimings() {
-  TNetworkTimings timings = test::ShortTimings();
-  // Links live on heartbeats; a dropped link is not what these tests see.
-  timings.ReadWait = 20s;
-  timings.WriteWait = 5s;
-  timings.HeartBeatInterval = 500ms;
-  timings.BeServerWait = 500ms;
-  timings.JoinServerWait = 3s;
-  timings.RunLoopStep = 10ms;
-  timings.RunLoopWaitOverrun = 5s;
-  timings.LanSearchInterval = 1s;
-  timings.ContactBusyRetry = 100ms;
-  timings.MobileAnnounceDelay = 10ms;
-  return timings;
-}
-
-struct TComputer {
-  TComputer(const std::string &ip, const std::string &pcID, int startMinute,
-            const std::string &discoveryPort)
-      : Node(Settings(ip, discoveryPort), Links.RunLinks(), FormingTimings()) {
-    TPcInfo &pc = Node.Model.PcInfo;
-    pc.PcID.Set(pcID);
-    pc.PcName.Set("name-" + pcID);
-    pc.LanPort.Set("0");
-    pc.InternetPort.Set("0");
-    pc.SetSortInfo(7, TDateTime::Encode(2026, 12, 1, 10, startMinute, 0));
-  }
-  ~TComputer() { Node.StopRun(); }
-
-  static TNetworkSettings Settings(const std::string &ip, const std::string &discoveryPort) {
-    TNetworkSettings settings = test::LoopbackSettings(ip);
-    settings.DiscoveryPort = discoveryPort;
-    settings.BroadcastTargets = {"127.255.255.255"};
-    return settings;
-  }
-  std::string PcID() { return Node.Model.PcInfo.PcID.get(); }
-  bool IsJoinedTo(const std::string &serverID) {
-    return Node.Client.getIsConnServer() && Node.Client.getServerInfo().ServerPcID == serverID &&
-           Node.SearchMaster.getStage() == "Settled";
-  }
-  bool SeesOnline(const std::vector<std::string> &ids) {
-    for (const auto &id : ids)
-      if (!MyNetPcInfoReadUtil::ReadIsOnline(Node.Model.NetPcInfo, id))
-        return false;
-    return true;
-  }
-
-  test::TTestLinks Links;
-  TNetworkNode Node;
-};
+using test::TComputer;
 
 template <class TCondition> bool Eventually(TCondition condition) {
   return test::Eventually(condition, 60s);

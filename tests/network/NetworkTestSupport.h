@@ -229,6 +229,8 @@ public:
     Add("ask " + question, {});
     return Answer;
   }
+  void ShowError(const std::string &text) override { Add("error box " + text, {}); }
+  void ShowWarning(const std::string &text) override { Add("warning box " + text, {}); }
 
   void AddLine(const std::string &what) { Add(what, {}); }
 
