@@ -1,12 +1,14 @@
 // The real program, started as a user would: one copy per data folder,
 // the show-yourself message, the hidden start and the one-job switches.
 
+#include "foundation/MyEncrypt.h"
 #include "network/TcpConn.h"
 #include "network/LanBroadcast.h"
 #include "network/UdpSocket.h"
 #include "platform/SingleInstance.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeGroupDirectory.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +326,38 @@ TEST_F(ProgramStart, ThreeProgramsFormOneGroupAndReFormWhenTheServerIsKilled) {
   ASSERT_TRUE(c->WaitForLine(cID + " joined " + bID, Settle));
   StopAndExpectCleanExit(*c);
   StopAndExpectCleanExit(*b);
+}
+
+TEST_F(ProgramStart, ThreeProgramsOfAStoredGroupFormItThroughTheGroupDirectory) {
+  test::TFakeGroupDirectory directory;
+  directory.AddGroup("g1", "pw");
+  auto start = [&](const std::string &ip) {
+    const std::string home = Root / ("data-" + ip);
+    std::filesystem::create_directories(home);
+    test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n[Web]\nBaseAddress=" +
+                                                   directory.BaseUrl() + "\n");
+    // The group and its mode, stored before the first start.
+    test::WriteFileText(home + "/MyInfo.dat", "<vm><mnci><ngl><lc><gn>g1</gn><pw>" +
+                                                  MyEncrypt::EncodeStr("pw") +
+                                                  "</pw></lc></ngl><st>Group</st><sv1>g1</sv1>"
+                                                  "<sv2/></mnci></vm>");
+    // No LAN discovery: the directory is the only way to meet.
+    return Start({"h"}, home, {{"VAULTMOOR_LISTEN_ADDRESS", ip}, {"VAULTMOOR_DISCOVERY_PORT", "0"}});
+  };
+  constexpr auto Settle = 60s;
+
+  auto a = start("127.0.0.2");
+  ASSERT_TRUE(a->WaitForLine(" server, 1 computers", Settle));
+  const std::string aID = SettledPcID(*a);
+  auto b = start("127.0.0.3");
+  auto c = start("127.0.0.4");
+  ASSERT_TRUE(b->WaitForLine("joined " + aID, Settle));
+  ASSERT_TRUE(c->WaitForLine("joined " + aID, Settle));
+  EXPECT_EQ(directory.CountOf("login"), 3u);
+  StopAndExpectCleanExit(*c);
+  StopAndExpectCleanExit(*b);
+  StopAndExpectCleanExit(*a);
+  EXPECT_EQ(directory.CountOf("logout"), 3u);
 }
 
 // A data folder whose program settles its network in a fifth of the
