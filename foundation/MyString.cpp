@@ -156,6 +156,13 @@ std::string_view MyString::Trim(std::string_view Text) {
   return Text;
 }
 
+std::string MyString::FormatStr(std::string_view Text, std::string_view Value) {
+  std::string out(Text);
+  if (const auto mark = out.find("%s"); mark != std::string::npos)
+    out.replace(mark, 2, Value);
+  return out;
+}
+
 std::string_view MyString::TrimSpace(std::string_view Text) {
   auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   while (!Text.empty() && isSpace(Text.front()))

@@ -38,6 +38,9 @@ public:
   // Text without blanks and control characters (line ends too) at either
   // end.
   static std::string_view TrimSpace(std::string_view Text);
+  // Text with its first "%s" replaced by Value (a message of the program
+  // and the name it shows).
+  static std::string FormatStr(std::string_view Text, std::string_view Value);
   // ASCII letters only; other bytes stay as they are.
   static std::string LowerCase(std::string_view Text);
   static bool SameTextNoCase(std::string_view A, std::string_view B);

@@ -3,6 +3,7 @@
 #include "foundation/DebugLock.h"
 #include "foundation/MyDatetime.h"
 #include "foundation/MyEncrypt.h"
+#include "foundation/MyString.h"
 #include "network/Addresses.h"
 #include "network/ConnectToPcReceive.h"
 #include "network/ContactMsgs.h"
@@ -12,18 +13,6 @@
 #include <thread>
 
 namespace vm {
-
-namespace {
-
-std::string FormatSocket(const char *Text, const std::string &Socket) {
-  std::string out = Text;
-  const auto mark = out.find("%s");
-  if (mark != std::string::npos)
-    out.replace(mark, 2, Socket);
-  return out;
-}
-
-} // namespace
 
 // ---- the countdown ------------------------------------------------------------
 
@@ -194,7 +183,7 @@ void TConnToPcSearchServer::ShowSecurityError() {
     code = NetworkErrorStatusApi::SecurityOtherSet;
     text = "%s set up Security ID Number but You did not";
   }
-  Setup.Events.ShowWarningBox(FormatSocket(text, PcSocketText()));
+  Setup.Events.ShowWarningBox(MyString::FormatStr(text, PcSocketText()));
   Setup.Events.CloudIDError();
   Setup.StatusApis.ErrorStatus.ShowSecurityError(Domain, Port, code);
 }

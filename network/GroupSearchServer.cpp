@@ -7,7 +7,6 @@
 #include "network/TcpConn.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace vm {
@@ -23,12 +22,12 @@ bool IsWellFormed(const TStandardPcInfo &Pc) {
          MyParseHost::IsPortStr(Pc.InternetPort);
 }
 
-std::string FormatName(const char *Text, const std::string &Name) {
-  std::string out = Text;
-  const auto mark = out.find("%s");
-  if (mark != std::string::npos)
-    out.replace(mark, 2, Name);
-  return out;
+// One directory request of a group's account.
+std::string StandardRequest(const TModeDiscoverySetup &Setup, const std::string &GroupName,
+                            const std::string &Password, const std::string &Cmd) {
+  TFindStandardNetworkHttp http(Setup, GroupName, Password);
+  http.SetCmd(Cmd);
+  return http.get();
 }
 
 } // namespace
@@ -95,11 +94,7 @@ std::vector<TStandardPcInfo> StandardPcListUtil::ReadPcList(const std::string &P
 }
 
 bool StandardPcListUtil::ReadServerNumber(const std::string &Answer, int64_t &Number) {
-  std::string_view text = Answer;
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
+  const std::string_view text = MyString::TrimSpace(Answer);
   if (text.empty())
     return false;
   const char *end = text.data() + text.size();
@@ -120,9 +115,7 @@ void TStandardHearBetThread::SetAccountInfo(std::string Name, std::string Value)
 }
 
 std::string TStandardHearBetThread::Request(const std::string &Cmd) {
-  TFindStandardNetworkHttp http(Setup, AccountName, Password);
-  http.SetCmd(Cmd);
-  return http.get();
+  return StandardRequest(Setup, AccountName, Password, Cmd);
 }
 
 void TStandardHearBetThread::Execute() {
@@ -186,9 +179,7 @@ void TGroupSearchServer::SetGroupInfo(std::string Name, std::string Value) {
 }
 
 std::string TGroupSearchServer::Request(const std::string &Cmd) {
-  TFindStandardNetworkHttp http(Setup, GroupName, Password);
-  http.SetCmd(Cmd);
-  return http.get();
+  return StandardRequest(Setup, GroupName, Password, Cmd);
 }
 
 void TGroupSearchServer::Update() {
@@ -214,7 +205,7 @@ bool TGroupSearchServer::Login() {
     return false;
   if (answer == StandardAnswer::CompanyNotFind) {
     RunNetworkStatus = StatusGroupNotExist;
-    Setup.Events.ShowErrorBox(FormatName("Group name \"%s\" does not exist.", GroupName));
+    Setup.Events.ShowErrorBox(MyString::FormatStr("Group name \"%s\" does not exist.", GroupName));
     Setup.Events.AccountNotExist(GroupName, Password);
     Setup.StatusApis.ErrorStatus.ShowGroupNotExist(GroupName);
     return false;

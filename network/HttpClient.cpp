@@ -1,9 +1,13 @@
 #include "network/HttpClient.h"
 
 #include "foundation/MyString.h"
+#include "foundation/DayLog.h"
 #include "network/EgressGuard.h"
 
 #include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <memory>
 #include <mutex>
@@ -40,8 +44,11 @@ size_t WriteBody(char *Data, size_t Size, size_t Count, void *User) {
 }
 
 curl_socket_t OpenGuardedSocket(void *, curlsocktype, curl_sockaddr *Address) {
-  if (!MyEgressGuard::IsAllowed(&Address->addr, Address->addrlen))
+  if (!MyEgressGuard::IsAllowed(&Address->addr, Address->addrlen)) {
+    MyDayLog::WriteErrorLine("egress refused: web request to " +
+                             MyEgressGuard::AddressText(&Address->addr, Address->addrlen));
     return CURL_SOCKET_BAD;
+  }
   return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
 }
 
@@ -49,6 +56,34 @@ curl_socket_t OpenGuardedSocket(void *, curlsocktype, curl_sockaddr *Address) {
 int AskStopped(void *User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto &isStopped = *static_cast<const std::function<bool()> *>(User);
   return isStopped() ? 1 : 0;
+}
+
+// While confined, a request names its host by a numeric address or as
+// "localhost": a name would be looked up by a resolver beyond this
+// machine.
+bool IsHostAllowed(const std::string &Url, std::string &Host) {
+  if (!MyEgressGuard::IsConfined())
+    return true;
+  CURLU *parsed = curl_url();
+  if (!parsed)
+    return false;
+  char *host = nullptr;
+  const bool isParsed = curl_url_set(parsed, CURLUPART_URL, Url.c_str(), 0) == CURLUE_OK &&
+                        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+  if (isParsed)
+    Host = host;
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  if (!isParsed)
+    return false;
+  if (Host == "localhost")
+    return true;
+  std::string bare = Host;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+    bare = bare.substr(1, bare.size() - 2);
+  unsigned char address[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, bare.c_str(), address) == 1 ||
+         ::inet_pton(AF_INET6, bare.c_str(), address) == 1;
 }
 
 struct TCurlDeleter {
@@ -62,6 +97,11 @@ struct TSlistDeleter {
 
 THttpResponse THttpClient::Perform(const THttpRequest &Request) {
   THttpResponse response;
+  if (std::string host; !IsHostAllowed(Request.Url, host)) {
+    response.Error = "refused while confined: the host " + host + " is not an address";
+    MyDayLog::WriteErrorLine("egress refused: web request to " + host);
+    return response;
+  }
   GlobalInit();
   std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
   if (!curl) {
@@ -77,6 +117,9 @@ THttpResponse THttpClient::Perform(const THttpRequest &Request) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_NOPROXY, NoProxyHosts);
+  // Confined, no proxy at all: the guard sees where a request really goes.
+  if (MyEgressGuard::IsConfined())
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -64,4 +64,9 @@ struct TComputer {
   TNetworkNode Node;
 };
 
+// A group forms within a minute even on a loaded machine.
+template <class TCondition> bool EventuallyFormed(TCondition condition) {
+  return Eventually(condition, std::chrono::seconds(60));
+}
+
 } // namespace vm::test

@@ -16,14 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::TComputer;
 
-template <class TCondition> bool Eventually(TCondition condition) {
-  return test::Eventually(condition, 60s);
-}
 
 TEST(GroupForming, ALoneComputerBecomesServerAndItsOwnLinkJoins) {
   TComputer a("127.0.0.2", "AAAAAAAA", 0, test::FreeUdpPort());
   a.Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return a.IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return a.IsJoinedTo("AAAAAAAA"); }));
   EXPECT_TRUE(a.Node.Server.getIsBeServer());
   EXPECT_EQ(a.Node.Server.getClientCount(), 1);
 }
@@ -37,16 +34,16 @@ TEST(GroupForming, ThreeComputersSettleInOneGroupAroundTheOneStartedFirst) {
     computer->Node.StartRun();
 
   for (TComputer *computer : {a.get(), b.get(), c.get()})
-    ASSERT_TRUE(Eventually([&] { return computer->IsJoinedTo("AAAAAAAA"); })) << computer->PcID();
+    ASSERT_TRUE(test::EventuallyFormed([&] { return computer->IsJoinedTo("AAAAAAAA"); })) << computer->PcID();
   EXPECT_EQ(a->Node.Server.getClientCount(), 3);
-  EXPECT_TRUE(Eventually([&] { return a->SeesOnline({"BBBBBBBB", "CCCCCCCC"}); }));
-  EXPECT_TRUE(Eventually([&] { return b->SeesOnline({"AAAAAAAA", "CCCCCCCC"}); }));
-  EXPECT_TRUE(Eventually([&] { return c->SeesOnline({"AAAAAAAA", "BBBBBBBB"}); }));
+  EXPECT_TRUE(test::EventuallyFormed([&] { return a->SeesOnline({"BBBBBBBB", "CCCCCCCC"}); }));
+  EXPECT_TRUE(test::EventuallyFormed([&] { return b->SeesOnline({"AAAAAAAA", "CCCCCCCC"}); }));
+  EXPECT_TRUE(test::EventuallyFormed([&] { return c->SeesOnline({"AAAAAAAA", "BBBBBBBB"}); }));
 
   // The server goes: the two others elect the one started next.
   a.reset();
   for (TComputer *computer : {b.get(), c.get()})
-    ASSERT_TRUE(Eventually([&] { return computer->IsJoinedTo("BBBBBBBB"); })) << computer->PcID();
+    ASSERT_TRUE(test::EventuallyFormed([&] { return computer->IsJoinedTo("BBBBBBBB"); })) << computer->PcID();
   EXPECT_EQ(b->Node.Server.getClientCount(), 2);
 }
 

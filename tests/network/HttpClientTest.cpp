@@ -94,6 +94,28 @@ TEST(HttpClient, TheEgressGuardRefusesAnAddressOutsideLoopback) {
   EXPECT_EQ(answer.Status, 0);
 }
 
+TEST(HttpClient, ConfinedAHostNameIsNotLookedUpAndNoProxyIsUsed) {
+  TFakeWebServer web;
+  web.Get("/ip", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content("direct", "text/plain");
+  });
+  web.Start();
+  // A proxy of the environment on loopback would see every request and
+  // could pass it anywhere.
+  TFakeWebServer proxy;
+  proxy.Start();
+  ::setenv("http_proxy", proxy.BaseUrl().c_str(), 1);
+  const THttpResponse named = THttpClient::Get("http://example.invalid/ip", 2s, 2s);
+  const THttpResponse outside = THttpClient::Get("http://192.0.2.1:9/ip", 2s, 2s);
+  const THttpResponse numeric = THttpClient::Get(web.BaseUrl() + "ip", 2s, 2s);
+  ::unsetenv("http_proxy");
+  EXPECT_FALSE(named.IsOK);
+  EXPECT_NE(named.Error.find("not an address"), std::string::npos) << named.Error;
+  EXPECT_FALSE(outside.IsOK);
+  EXPECT_EQ(numeric.Body, "direct");
+  EXPECT_EQ(proxy.AskedCount(), 0);
+}
+
 TEST(HttpClient, OnlyHttpAndHttpsAreAsked) {
   const THttpResponse answer = THttpClient::Get("file:///etc/hostname", 1s, 1s);
   EXPECT_FALSE(answer.IsOK);

@@ -15,9 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::TComputer;
 
-template <class TCondition> bool Eventually(TCondition condition) {
-  return test::Eventually(condition, 60s);
-}
 
 // A computer that hears no discovery datagrams, with the web service of
 // `BaseUrl`.
@@ -43,7 +40,7 @@ TEST(ModeForming, ComputersTheGroupDirectoryListsFormOneGroup) {
   auto a = Quiet("127.0.0.2", "AAAAAAAA", 0, directory.BaseUrl());
   SelectGroup(*a, "g1", "pw");
   a->Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return a->IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return a->IsJoinedTo("AAAAAAAA"); }));
   EXPECT_EQ(directory.CountOf("beserver"), 1u) << "the lone server registered";
 
   auto b = Quiet("127.0.0.3", "BBBBBBBB", 1, directory.BaseUrl());
@@ -53,9 +50,9 @@ TEST(ModeForming, ComputersTheGroupDirectoryListsFormOneGroup) {
     computer->Node.StartRun();
   }
   for (TComputer *computer : {b.get(), c.get()})
-    ASSERT_TRUE(Eventually([&] { return computer->IsJoinedTo("AAAAAAAA"); })) << computer->PcID();
+    ASSERT_TRUE(test::EventuallyFormed([&] { return computer->IsJoinedTo("AAAAAAAA"); })) << computer->PcID();
   EXPECT_EQ(a->Node.Server.getClientCount(), 3);
-  EXPECT_TRUE(Eventually([&] { return c->SeesOnline({"AAAAAAAA", "BBBBBBBB"}); }));
+  EXPECT_TRUE(test::EventuallyFormed([&] { return c->SeesOnline({"AAAAAAAA", "BBBBBBBB"}); }));
 }
 
 TEST(ModeForming, AWrongGroupPasswordSettlesWithItsNoticesAndNoPartner) {
@@ -64,7 +61,7 @@ TEST(ModeForming, AWrongGroupPasswordSettlesWithItsNoticesAndNoPartner) {
   auto a = Quiet("127.0.0.2", "AAAAAAAA", 0, directory.BaseUrl());
   SelectGroup(*a, "g1", "wrong");
   a->Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return a->Node.SearchMaster.getStage() == "Settled"; }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return a->Node.SearchMaster.getStage() == "Settled"; }));
   EXPECT_FALSE(a->Node.Client.getIsConnServer());
   EXPECT_FALSE(a->Links.Outlets.Lines("error box Password is incorrect").empty());
   EXPECT_FALSE(a->Links.Outlets.Lines("face TPlNetworkGroupPasswordError").empty());
@@ -75,28 +72,28 @@ TEST(ModeForming, AWrongGroupPasswordSettlesWithItsNoticesAndNoPartner) {
 TEST(ModeForming, ADirectConnectionToTheServerJoinsIt) {
   auto a = Quiet("127.0.0.2", "AAAAAAAA", 0);
   a->Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return a->IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return a->IsJoinedTo("AAAAAAAA"); }));
 
   auto b = Quiet("127.0.0.3", "BBBBBBBB", 1);
   NetworkModeApi::ConnToAPc(b->Node.Ops, "127.0.0.2", LanPort(*a));
   b->Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return b->IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return b->IsJoinedTo("AAAAAAAA"); }));
   EXPECT_EQ(a->Node.Server.getClientCount(), 2);
 }
 
 TEST(ModeForming, ADirectConnectionToAClientHasItsServerPingUsAndWeJoinIt) {
   auto a = Quiet("127.0.0.2", "AAAAAAAA", 0);
   a->Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return a->IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return a->IsJoinedTo("AAAAAAAA"); }));
   auto c = Quiet("127.0.0.4", "CCCCCCCC", 2);
   NetworkModeApi::ConnToAPc(c->Node.Ops, "127.0.0.2", LanPort(*a));
   c->Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return c->IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return c->IsJoinedTo("AAAAAAAA"); }));
 
   auto b = Quiet("127.0.0.3", "BBBBBBBB", 1);
   NetworkModeApi::ConnToAPc(b->Node.Ops, "127.0.0.4", LanPort(*c));
   b->Node.StartRun();
-  ASSERT_TRUE(Eventually([&] { return b->IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::EventuallyFormed([&] { return b->IsJoinedTo("AAAAAAAA"); }));
   EXPECT_EQ(a->Node.Server.getClientCount(), 3);
 }
 
