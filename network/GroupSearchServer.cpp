@@ -22,13 +22,19 @@ bool IsWellFormed(const TStandardPcInfo &Pc) {
          MyParseHost::IsPortStr(Pc.InternetPort);
 }
 
-// One directory request of a group's account.
+// One directory request of a group's account, which ends early when the
+// stop test says so.
 std::string StandardRequest(const TModeDiscoverySetup &Setup, const std::string &GroupName,
-                            const std::string &Password, const std::string &Cmd) {
+                            const std::string &Password, const std::string &Cmd,
+                            std::function<bool()> IsStopped) {
   TFindStandardNetworkHttp http(Setup, GroupName, Password);
   http.SetCmd(Cmd);
+  http.SetStopTest(std::move(IsStopped));
   return http.get();
 }
+
+// The longest answer noted in the day log.
+constexpr size_t LoggedAnswerLength = 4096;
 
 } // namespace
 
@@ -52,10 +58,15 @@ std::string TFindStandardNetworkHttp::get() {
       {"DeviceType", "pc"},
   };
   const std::string url = Setup.DirectoryUrl + "?cmd=" + Cmd;
-  const auto timeout = Setup.Timings.DirectoryRequestTimeout;
-  const THttpResponse answer = THttpClient::PostForm(url, fields, timeout, timeout);
-  if (!answer.IsOK)
+  THttpRequest request = THttpClient::FormRequest(url, fields);
+  request.ConnectTimeout = request.ReadTimeout = Timeout.value_or(Setup.Timings.DirectoryRequestTimeout);
+  request.IsStopped = IsStopped;
+  const THttpResponse answer = THttpClient::Perform(request);
+  if (!answer.IsOK) {
+    if (Setup.DayLog)
+      Setup.DayLog("directory request " + Cmd + " failed: " + answer.Error);
     return StandardAnswer::ConnError;
+  }
   if (Setup.DayLog) {
     // The group password and the security digest stay out of the log.
     std::string params;
@@ -115,7 +126,7 @@ void TStandardHearBetThread::SetAccountInfo(std::string Name, std::string Value)
 }
 
 std::string TStandardHearBetThread::Request(const std::string &Cmd) {
-  return StandardRequest(Setup, AccountName, Password, Cmd);
+  return StandardRequest(Setup, AccountName, Password, Cmd, [this] { return Terminated(); });
 }
 
 void TStandardHearBetThread::Execute() {
@@ -169,8 +180,14 @@ TGroupSearchServer::TGroupSearchServer(TModeDiscoverySetup Setup)
 TGroupSearchServer::~TGroupSearchServer() {
   StandardHearBetThread.Stop();
   StandardPcList.clear();
-  if (IsLoggedIn)
-    Request(StandardCmd::Logout);
+  if (!IsLoggedIn)
+    return;
+  // The cycle is over: a directory that does not answer soon is not
+  // waited for.
+  TFindStandardNetworkHttp http(Setup, GroupName, Password);
+  http.SetCmd(StandardCmd::Logout);
+  http.SetTimeout(Setup.Timings.DirectoryLogoutTimeout);
+  http.get();
 }
 
 void TGroupSearchServer::SetGroupInfo(std::string Name, std::string Value) {
@@ -179,7 +196,7 @@ void TGroupSearchServer::SetGroupInfo(std::string Name, std::string Value) {
 }
 
 std::string TGroupSearchServer::Request(const std::string &Cmd) {
-  return StandardRequest(Setup, GroupName, Password, Cmd);
+  return StandardRequest(Setup, GroupName, Password, Cmd, [this] { return !Setup.IsRun(); });
 }
 
 void TGroupSearchServer::Update() {
@@ -197,9 +214,8 @@ void TGroupSearchServer::Update() {
 bool TGroupSearchServer::Login() {
   TDebugLock::Global().Debug("Login Group");
   const std::string answer = Request(StandardCmd::Login);
-  IsLoggedIn = true;
   if (Setup.DayLog)
-    Setup.DayLog("HttpResult:" + answer);
+    Setup.DayLog("HttpResult:" + answer.substr(0, LoggedAnswerLength));
   RunNetworkStatus = StatusOK;
   if (answer == StandardAnswer::ConnError)
     return false;
@@ -222,6 +238,7 @@ bool TGroupSearchServer::Login() {
     return false;
   if (pieces.size() > 1)
     StandardPcMsg = pieces[1];
+  IsLoggedIn = true;
   return true;
 }
 

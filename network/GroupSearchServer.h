@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,10 @@ public:
                            std::string Password)
       : Setup(Setup), CompanyName(std::move(CompanyName)), Password(std::move(Password)) {}
   void SetCmd(std::string Value) { Cmd = std::move(Value); }
+  // Ends the request under way when it says so, about once a second.
+  void SetStopTest(std::function<bool()> Value) { IsStopped = std::move(Value); }
+  // Time-outs other than the directory's own.
+  void SetTimeout(std::chrono::milliseconds Value) { Timeout = Value; }
   // The answer; "ConnError" when the request failed or no web service is
   // set.
   std::string get();
@@ -67,6 +73,8 @@ private:
   std::string CompanyName;
   std::string Password;
   std::string Cmd;
+  std::function<bool()> IsStopped;
+  std::optional<std::chrono::milliseconds> Timeout;
 };
 
 class StandardPcListUtil {

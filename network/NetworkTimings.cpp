@@ -24,7 +24,7 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::DirectoryRequestTimeout, &T::DirectoryHeartBeatInterval,
       &T::DirectRetryWait,    &T::DirectErrorRestart,
       &T::DirectLinkWait,     &T::DirectoryServerNumberInterval,
-      &T::CountdownStep,
+      &T::CountdownStep,      &T::DirectoryLogoutTimeout,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),
                 "every time of the record is scaled");

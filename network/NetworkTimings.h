@@ -67,6 +67,8 @@ struct TNetworkTimings {
   TDuration DirectoryRequestTimeout{30000};
   TDuration DirectoryHeartBeatInterval{300000};
   TDuration DirectoryServerNumberInterval{20000};
+  // The logout at the end of a cycle, which nothing waits for long.
+  TDuration DirectoryLogoutTimeout{3000};
   TDuration DirectRetryWait{5000};
   TDuration DirectErrorRestart{300000};
   TDuration DirectLinkWait{20000};

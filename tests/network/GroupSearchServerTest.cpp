@@ -148,6 +148,29 @@ TEST_F(GroupSearchServer, NoWebServiceMeansNoRequestAtAll) {
   EXPECT_EQ(Directory.Web.AskedCount(), 0);
 }
 
+TEST(GroupSearchServerStop, ALoginThatHangsEndsWithTheCycleAndNoLogoutFollows) {
+  TModeDiscoveryBench bench;
+  bench.Timings.DirectoryRequestTimeout = 30s;
+  test::TFakeWebServer web;
+  test::THeldAnswer held("OK<Result/>");
+  web.Post(TFakeGroupDirectory::Path, held.Handler());
+  web.Start();
+  auto search = std::make_unique<TGroupSearchServer>(
+      bench.Setup(web.BaseUrl() + std::string(TFakeGroupDirectory::Path + 1)));
+  search->SetGroupInfo("g1", "pw");
+  std::thread restart([&] {
+    held.WaitArrived();
+    bench.IsRun = false;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  search->Update();
+  search.reset();
+  restart.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(web.AskedCount(), 1) << "a login that did not succeed is not logged out";
+  EXPECT_EQ(search, nullptr);
+}
+
 TEST(StandardPcList, AtMostAThousandComputersAreRead) {
   std::string list;
   for (int i = 0; i < 1005; ++i) {
