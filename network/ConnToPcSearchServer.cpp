@@ -10,6 +10,7 @@
 #include "network/MySocketUtil.h"
 #include "network/TcpConn.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace vm {
@@ -59,7 +60,7 @@ void TRestartConnectToPcThread::Execute() {
       std::lock_guard guard(Lock);
       remain = RemainSteps(std::chrono::steady_clock::now());
     }
-    Setup.StatusApis.ErrorStatus.ShowConnAgainRemain(remain);
+    Setup.StatusApis.ErrorStatus.ShowConnAgainRemain(std::max(remain, 0));
     if (remain <= 0)
       Setup.Events.RestartNetwork();
   }
@@ -86,12 +87,15 @@ void TConnToPcSearchServer::Update() {
   // the last attempt's status stands.
   while (ConnectOnce() == TAttempt::TryAgain && Setup.IsRun()) {
   }
+  // What the socket is still needed for is over; the cycle's stop no
+  // longer has to end it.
+  Setup.SetSocketUnderWay(nullptr);
 }
 
 TConnToPcSearchServer::TAttempt TConnToPcSearchServer::ConnectOnce() {
   ++AttemptCount;
   RunNetworkStatus = StatusOK;
-  TcpSocket.reset();
+  DropSocket();
   if (!ResolveIp()) {
     Setup.StatusApis.ErrorStatus.ShowIpError(Domain, Port);
     RestartConnectToPcThread.RunRestart();
@@ -115,12 +119,16 @@ TConnToPcSearchServer::TAttempt TConnToPcSearchServer::ConnectOnce() {
   if (!MySocketUtil::RevJsonBool(*TcpSocket)) {
     // The partner has no group link yet.
     TDebugLock::Global().Debug("Wait Conn Server");
-    TcpSocket.reset();
+    DropSocket();
     return WaitRunning(Setup.Timings.DirectRetryWait) ? TAttempt::TryAgain : TAttempt::Done;
   }
-  if (MySocketUtil::RevJsonBool(*TcpSocket) &&
-      Setup.Run.ConnectServer(TcpSocket))
-    return TAttempt::Done;
+  if (MySocketUtil::RevJsonBool(*TcpSocket)) {
+    // A link that takes the socket owns it from now on.
+    Setup.SetSocketUnderWay(nullptr);
+    if (Setup.Run.ConnectServer(TcpSocket))
+      return TAttempt::Done;
+    Setup.SetSocketUnderWay(TcpSocket.get());
+  }
   if (TcpSocket && TcpSocket->IsConnected())
     AdvanceConnServer();
   return TAttempt::Done;
@@ -137,6 +145,7 @@ bool TConnToPcSearchServer::ResolveIp() {
 bool TConnToPcSearchServer::ConnTargetPc() {
   while (Setup.IsRun()) {
     TcpSocket = std::make_unique<TTcpSocket>(SocketSetup);
+    Setup.SetSocketUnderWay(TcpSocket.get());
     TMyTcpConn conn(*TcpSocket);
     conn.SetConnSocket(Ip, Port);
     conn.SetConnType(ConnType::SearchServer);
@@ -149,7 +158,7 @@ bool TConnToPcSearchServer::ConnTargetPc() {
       MySocketUtil::SendJsonStr(*TcpSocket, "SearchServerType", "ConnectToPc");
       return TcpSocket->IsConnected();
     }
-    TcpSocket.reset();
+    DropSocket();
     if (!WaitRunning(Setup.Timings.DirectRetryWait))
       return false;
   }
@@ -209,6 +218,11 @@ void TConnToPcSearchServer::AdvanceConnServer() {
   if (isRunning && !Setup.Run.getIsConnServer())
     Setup.Run.QueueInternetPing(server.ServerPcID, server.ServerLanIp, server.ServerLanPort,
                                 server.ServerInternetIp, server.ServerInternetPort);
+}
+
+void TConnToPcSearchServer::DropSocket() {
+  Setup.SetSocketUnderWay(nullptr);
+  TcpSocket.reset();
 }
 
 void TConnToPcSearchServer::ShowCannotConn(const std::string &Status) {

@@ -69,6 +69,7 @@ private:
   // computer and pings it, or is pinged when it does not.
   void AdvanceConnServer();
   void ShowCannotConn(const std::string &Status);
+  void DropSocket();
   // Waits while the cycle runs, one connecting step each countdown step;
   // false when the cycle ended.
   bool WaitRunning(std::chrono::milliseconds Wait, const std::function<bool()> &IsDone = {});

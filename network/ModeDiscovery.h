@@ -8,6 +8,7 @@
 #include "network/NetworkRunParts.h"
 #include "network/NetworkStatusApi.h"
 #include "network/NetworkTimings.h"
+#include "network/TcpSocket.h"
 
 #include <functional>
 #include <string>
@@ -44,6 +45,9 @@ struct TModeDiscoverySetup {
   std::string DirectoryUrl;
   // Where the directory requests are noted.
   std::function<void(const std::string &Line)> DayLog;
+  // The connection a discovery is talking on, or none: a restart or the
+  // stop of the run loop ends it, so no read holds them up.
+  std::function<void(TTcpSocket *Socket)> SetSocketUnderWay = [](TTcpSocket *) {};
 };
 
 } // namespace vm

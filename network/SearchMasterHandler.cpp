@@ -31,6 +31,8 @@ void TMySearchMasterHandler::RestartNetwork() {
       return;
     IsConnecting = false;
     IsRestartRequested = true;
+    if (JoiningSocket)
+      JoiningSocket->Disconnect();
   }
   Changed.notify_all();
   Parts.Status.ErrorStatus.HideError();
@@ -47,6 +49,13 @@ void TMySearchMasterHandler::StopRun() {
   Changed.notify_all();
   if (MasterThread)
     MasterThread->Stop();
+}
+
+void TMySearchMasterHandler::SetSocketUnderWay(TTcpSocket *Socket) {
+  std::lock_guard guard(Lock);
+  JoiningSocket = Socket;
+  if (Socket && !(IsRun && IsConnecting))
+    Socket->Disconnect();
 }
 
 bool TMySearchMasterHandler::getIsRun() {
@@ -158,7 +167,8 @@ TModeDiscoverySetup TMySearchMasterHandler::ModeSetup() {
                              *Parts.ModeEvents,
                              [this] { return getIsRun(); },
                              Parts.DirectoryUrl,
-                             [](const std::string &Line) { MyDayLog::WriteDayLog(Line); }};
+                             [](const std::string &Line) { MyDayLog::WriteDayLog(Line); },
+                             [this](TTcpSocket *Socket) { SetSocketUnderWay(Socket); }};
 }
 
 std::unique_ptr<TSearchServerRun> TMySearchMasterHandler::CreateSearchServer() {

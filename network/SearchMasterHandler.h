@@ -128,6 +128,9 @@ private:
   void MapPortAgain();
   void RestartLoneServer();
   bool IsStopping();
+  // The connection of a join or a discovery under way, which a restart
+  // and the stop end.
+  void SetSocketUnderWay(TTcpSocket *Socket);
 
   TParts Parts;
 
@@ -145,7 +148,7 @@ private:
   bool IsLanDiscovery = true;
   std::string RunNetworkStatus = TSearchServerRun::StatusOK;
   std::thread AnnounceThread;
-  // The connection of a join under way, which the stop ends.
+  // The connection of a join or a discovery under way.
   TTcpSocket *JoiningSocket = nullptr;
   std::unique_ptr<TMasterThread> MasterThread;
 };

@@ -4,6 +4,7 @@
 #include "network/NetworkModeApi.h"
 #include "tests/network/FormingSupport.h"
 #include "tests/support/FakeGroupDirectory.h"
+#include "tests/support/FakePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,22 @@ TEST(ModeForming, ADirectConnectionToAClientHasItsServerPingUsAndWeJoinIt) {
   b->Node.StartRun();
   ASSERT_TRUE(test::EventuallyFormed([&] { return b->IsJoinedTo("AAAAAAAA"); }));
   EXPECT_EQ(a->Node.Server.getClientCount(), 3);
+}
+
+TEST(ModeForming, AStopEndsADirectConnectionToAPartnerThatFellSilent) {
+  auto partner = test::TFakePeer::Listen(
+      test::TPeerScript()
+          .Send(R"({"MsgType":"ConnResult","MsgStr":"OK"})")
+          .Read()
+          .Send(R"({"MsgType":"ConnEdition","MsgStr":"OK"})")
+          .Silent());
+  auto b = Quiet("127.0.0.3", "BBBBBBBB", 1);
+  NetworkModeApi::ConnToAPc(b->Node.Ops, "127.0.0.1", std::to_string(partner->Port()));
+  b->Node.StartRun();
+  ASSERT_TRUE(partner->WaitLines(3, 10s));
+  const auto start = std::chrono::steady_clock::now();
+  b->Node.StopRun();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "not the read wait of 20 s";
 }
 
 } // namespace
