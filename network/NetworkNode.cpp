@@ -23,8 +23,9 @@ TNetworkNode::TNetworkNode(TNetworkSettings Settings, TNetworkNodeLinks Links,
       SearchMaster({Model, Ops, this->Settings, this->Timings, this->Environment, SocketSetup,
                     Listener, BroadcastQueue, RunParts, StatusApis, IpLookup,
                     [this] {
-                      return std::make_unique<TPortMapping>(this->Settings, this->Timings,
-                                                            this->Environment);
+                      return std::make_unique<TPortMapping>(
+                          this->Settings, this->Timings, this->Environment,
+                          [this] { return !SearchMaster.getIsRun(); });
                     },
                     this->Links.Trace, &ModeEvents,
                     MyUrl(this->Settings.WebBaseAddress).getGroupPcList()}) {

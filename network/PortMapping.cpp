@@ -9,9 +9,12 @@
 namespace vm {
 
 TPortMapping::TPortMapping(const TNetworkSettings &Settings, const TNetworkTimings &Timings,
-                           const TAddressEnvironment &Environment)
-    : Timings(Timings) {
+                           const TAddressEnvironment &Environment,
+                           std::function<bool()> IsStoppedTest)
+    : IsStopped(std::move(IsStoppedTest)), Timings(Timings) {
   for (const std::string &target : MySsdpTargets::get(Settings, Environment)) {
+    if (IsStopped && IsStopped())
+      break;
     TUdpSocket socket;
     if (socket.Open(Settings.ListenAddress, "0") && SearchAt(socket, target, Settings.SsdpPort))
       break;
@@ -24,6 +27,8 @@ bool TPortMapping::SearchAt(TUdpSocket &Socket, const std::string &Ip, const std
   ControlUrl.clear();
   const std::string request = MySsdpUtil::getSearchRequest();
   for (int tried = 0; tried < SearchTries; ++tried) {
+    if (IsStopped && IsStopped())
+      return false;
     if (tried > 0)
       std::this_thread::sleep_for(Timings.UpnpSearchPause);
     try {

@@ -14,6 +14,7 @@
 #include "network/RouterSearch.h"
 #include "network/UdpSocket.h"
 
+#include <functional>
 #include <string>
 
 namespace vm {
@@ -27,7 +28,7 @@ public:
   // Searches the router: first the multicast address, then the router
   // addresses of MyGateWayIpList (or the targets of the settings).
   TPortMapping(const TNetworkSettings &Settings, const TNetworkTimings &Timings,
-               const TAddressEnvironment &Environment);
+               const TAddressEnvironment &Environment, std::function<bool()> IsStopped = {});
 
   bool getIsPortMapable() const override { return IsPortMapable; }
   std::string getControlUrl() const override { return ControlUrl; }
@@ -45,6 +46,8 @@ private:
   // Up to SearchTries searches at one address; it stops at the first try
   // that brings no answer. True when a usable router answered.
   bool SearchAt(TUdpSocket &Socket, const std::string &Ip, const std::string &Port);
+  // The search ends early, between two tries, when this says so.
+  std::function<bool()> IsStopped;
   bool ReadDescription();
 
   TNetworkTimings Timings;

@@ -51,12 +51,12 @@ struct TRouterFixture {
     Router.Answer = TFakeRouter::SearchAnswer(Router.Location());
     Router.Description = TFakeRouter::IpConnection();
   }
-  std::unique_ptr<TPortMapping> Search() {
+  std::unique_ptr<TPortMapping> Search(std::function<bool()> IsStopped = {}) {
     if (!IsStarted)
       Router.Start();
     IsStarted = true;
     return std::make_unique<TPortMapping>(SearchSettings({Router.Ip}, Router.SsdpPort),
-                                          UpnpTimings(), Environment);
+                                          UpnpTimings(), Environment, std::move(IsStopped));
   }
   TFakeRouter Router;
   TFakeAddressEnvironment Environment;
@@ -383,6 +383,18 @@ TEST(PortMapping, AMappingTheRouterRefusesIsAFailureAndBadTextsAreNeverSent) {
 }
 
 // The address confirmation with a real router object: two ports the
+// A search that the cycle's end stops asks no more than the try under way.
+TEST(PortMapping, TheEndOfTheCycleEndsTheSearch) {
+  TRouterFixture fixture;
+  fixture.Router.Answer = "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\nLOCATION: " +
+                          fixture.Router.Location() + "\r\n\r\n";
+  fixture.Router.Description = TFakeRouter::IpConnection("");
+  int looks = 0;
+  auto router = fixture.Search([&] { return ++looks > 2; });
+  EXPECT_FALSE(router->getIsPortMapable());
+  EXPECT_EQ(fixture.Router.Searches().size(), 1u) << "not the ten tries of an unusable router";
+}
+
 // router refuses, the third it takes and the computer keeps.
 TEST(PortMapping, ARouterRefusingTwoPortsGivesTheThird) {
   TRouterFixture fixture;
