@@ -1,0 +1,113 @@
+// The listers that keep a waiting peer's connection alive: a listing that
+// takes its time on the clock sends "<23>" from the folder and its
+// subfolders, and lists exactly what the plain listers list.
+
+#include "backup/engine/LocalFolderFindAdvance.h"
+
+#include "tests/network/NetworkTestSupport.h"
+#include "tests/support/FakePeer.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+// A clock on which each look costs one second of work.
+class TWorkClock final : public TClock {
+public:
+  uint32_t getTickCount() const override { return static_cast<uint32_t>(Seconds * 1000); }
+  TMonotonic getMonotonic() const override {
+    return TMonotonic(std::chrono::seconds(Seconds.fetch_add(1)));
+  }
+  std::chrono::system_clock::time_point getSystemNow() const override { return {}; }
+
+private:
+  mutable std::atomic<int64_t> Seconds{0};
+};
+
+class LocalFolderFindAdvance : public ::testing::Test {
+protected:
+  LocalFolderFindAdvance() {
+    // 36 files over three levels: a listing of about 36 s of work.
+    fs::create_directories(Temp / "sub/deep");
+    for (int i = 0; i < 12; ++i) {
+      WriteFileText(Temp / ("f" + std::to_string(i) + ".txt"), "x");
+      WriteFileText(Temp / ("sub/g" + std::to_string(i) + ".txt.e_KEY"), "x");
+      WriteFileText(Temp / ("sub/deep/h" + std::to_string(i) + ".txt"), "x");
+    }
+  }
+  std::unique_ptr<TTcpSocket> ConnectTo(TFakePeer &peer) {
+    auto socket = std::make_unique<TTcpSocket>(Setup);
+    EXPECT_TRUE(socket->Connect("127.0.0.1", std::to_string(peer.Port())));
+    return socket;
+  }
+  // The names listed below the folder, with their folder.
+  static std::set<std::string> Names(const TScanFileHash &Files, const TScanFolderHash &Folders,
+                                     const std::string &Prefix = "") {
+    std::set<std::string> names;
+    for (const auto &[name, file] : Files)
+      names.insert(Prefix + name);
+    for (const auto &[name, folder] : Folders)
+      for (const std::string &inner :
+           Names(*folder->ScanFileHash, *folder->ScanFolderHash, Prefix + name + "/"))
+        names.insert(inner);
+    return names;
+  }
+
+  TTempFolder Temp;
+  TNetworkSettings Settings = LoopbackSettings();
+  TNetworkTimings Timings = ShortTimings();
+  TLineLog LineLog;
+  TTestEditionNotices Notices;
+  TSocketSetup Setup{Settings, Timings, LineLog, Notices.Notices};
+  TWorkClock Clock;
+};
+
+TEST_F(LocalFolderFindAdvance, ALongDeepListingKeepsThePeerWaitingFromEveryLevel) {
+  auto peer = TFakePeer::Listen(TPeerScript().Expect("<23>").Expect("<23>").Expect("<23>"));
+  auto socket = ConnectTo(*peer);
+  THeatBeatHelper helper(*socket, Clock);
+  TLocalFolderFindAdvanceHandle finder;
+  finder.SetHeatBeatHelper(&helper);
+  TScanFileHash files;
+  TScanFolderHash folders;
+  finder.SetFolderPath(Temp.Path());
+  finder.SetScanFile(&files);
+  finder.SetScanFolder(&folders);
+  finder.SetDeepInfo(0, TLocalFolderFindHandle::DeepListMax);
+  ASSERT_TRUE(finder.Update());
+  EXPECT_EQ(Names(files, folders).size(), 36u);
+  ASSERT_TRUE(peer->WaitDone(10s));
+  EXPECT_TRUE(peer->Failures().empty()) << ::testing::PrintToString(peer->Failures());
+}
+
+TEST_F(LocalFolderFindAdvance, TheFilteringListerKeepsItsFilterInEverySubfolder) {
+  auto peer = TFakePeer::Listen(TPeerScript().Expect("<23>").Expect("<23>").Expect("<23>"));
+  auto socket = ConnectTo(*peer);
+  THeatBeatHelper helper(*socket, Clock);
+  TLocalFolderFilterFindAdvanceHandle finder;
+  finder.SetHeatBeatHelper(&helper);
+  finder.SetEncryptedInfo(true, ".e_KEY");
+  TScanFileHash files;
+  TScanFolderHash folders;
+  finder.SetFolderPath(Temp.Path());
+  finder.SetScanFile(&files);
+  finder.SetScanFolder(&folders);
+  finder.SetDeepInfo(0, TLocalFolderFindHandle::DeepListMax);
+  ASSERT_TRUE(finder.Update());
+  const auto names = Names(files, folders);
+  EXPECT_EQ(names.size(), 12u) << "only the copies made with this password";
+  EXPECT_TRUE(names.count("sub/g0.txt.e_KEY"));
+  ASSERT_TRUE(peer->WaitDone(10s));
+  EXPECT_TRUE(peer->Failures().empty()) << ::testing::PrintToString(peer->Failures());
+}
+
+} // namespace
+} // namespace vm
