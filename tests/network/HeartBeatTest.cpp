@@ -17,17 +17,9 @@ using namespace test;
 
 class HeartBeat : public ::testing::Test {
 protected:
-  std::unique_ptr<TTcpSocket> ConnectTo(TFakePeer &peer) {
-    auto socket = std::make_unique<TTcpSocket>(Setup);
-    EXPECT_TRUE(socket->Connect("127.0.0.1", std::to_string(peer.Port())));
-    return socket;
-  }
+  std::unique_ptr<TTcpSocket> ConnectTo(TFakePeer &peer) { return Sockets.Connect(peer.Port()); }
 
-  TNetworkSettings Settings = LoopbackSettings();
-  TNetworkTimings Timings = ShortTimings();
-  TLineLog LineLog;
-  TTestEditionNotices Notices;
-  TSocketSetup Setup{Settings, Timings, LineLog, Notices.Notices};
+  TLoopbackSockets Sockets;
   TManualClock Clock;
 };
 

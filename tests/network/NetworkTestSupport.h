@@ -10,7 +10,10 @@
 #include "network/NetworkOps.h"
 #include "network/NetworkSettings.h"
 #include "network/NetworkTimings.h"
+#include "network/TcpSocket.h"
 #include "network/UdpSocket.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -374,6 +377,22 @@ struct TTestEditionNotices {
   TMyNetPcInfo NetPcInfo;
   TNetworkStatusApis Status{Outlets, NetPcInfo};
   TEditionStatusNotices Notices{Status.ErrorStatus, Status.EditionError};
+};
+
+// What a plain connection on loopback needs: settings, short times, a
+// line log and edition notices; Connect opens one to a port of 127.0.0.1.
+struct TLoopbackSockets {
+  std::unique_ptr<TTcpSocket> Connect(uint16_t Port) {
+    auto socket = std::make_unique<TTcpSocket>(Setup);
+    EXPECT_TRUE(socket->Connect("127.0.0.1", std::to_string(Port)));
+    return socket;
+  }
+
+  TNetworkSettings Settings = LoopbackSettings();
+  TNetworkTimings Timings = ShortTimings();
+  TLineLog LineLog;
+  TTestEditionNotices Notices;
+  TSocketSetup Setup{Settings, Timings, LineLog, Notices.Notices};
 };
 
 // The network operations of one computer without a node: its own model

@@ -43,10 +43,16 @@ protected:
       WriteFileText(Temp / ("sub/deep/h" + std::to_string(i) + ".txt"), "x");
     }
   }
-  std::unique_ptr<TTcpSocket> ConnectTo(TFakePeer &peer) {
-    auto socket = std::make_unique<TTcpSocket>(Setup);
-    EXPECT_TRUE(socket->Connect("127.0.0.1", std::to_string(peer.Port())));
-    return socket;
+  // The names listed by a deep listing of the folder.
+  std::set<std::string> List(TLocalFolderFindHandle &Finder) {
+    TScanFileHash files;
+    TScanFolderHash folders;
+    Finder.SetFolderPath(Temp.Path());
+    Finder.SetScanFile(&files);
+    Finder.SetScanFolder(&folders);
+    Finder.SetDeepInfo(0, TLocalFolderFindHandle::DeepListMax);
+    EXPECT_TRUE(Finder.Update());
+    return Names(files, folders);
   }
   // The names listed below the folder, with their folder.
   static std::set<std::string> Names(const TScanFileHash &Files, const TScanFolderHash &Folders,
@@ -62,47 +68,29 @@ protected:
   }
 
   TTempFolder Temp;
-  TNetworkSettings Settings = LoopbackSettings();
-  TNetworkTimings Timings = ShortTimings();
-  TLineLog LineLog;
-  TTestEditionNotices Notices;
-  TSocketSetup Setup{Settings, Timings, LineLog, Notices.Notices};
+  TLoopbackSockets Sockets;
   TWorkClock Clock;
 };
 
 TEST_F(LocalFolderFindAdvance, ALongDeepListingKeepsThePeerWaitingFromEveryLevel) {
   auto peer = TFakePeer::Listen(TPeerScript().Expect("<23>").Expect("<23>").Expect("<23>"));
-  auto socket = ConnectTo(*peer);
+  auto socket = Sockets.Connect(peer->Port());
   THeatBeatHelper helper(*socket, Clock);
   TLocalFolderFindAdvanceHandle finder;
   finder.SetHeatBeatHelper(&helper);
-  TScanFileHash files;
-  TScanFolderHash folders;
-  finder.SetFolderPath(Temp.Path());
-  finder.SetScanFile(&files);
-  finder.SetScanFolder(&folders);
-  finder.SetDeepInfo(0, TLocalFolderFindHandle::DeepListMax);
-  ASSERT_TRUE(finder.Update());
-  EXPECT_EQ(Names(files, folders).size(), 36u);
+  EXPECT_EQ(List(finder).size(), 36u);
   ASSERT_TRUE(peer->WaitDone(10s));
   EXPECT_TRUE(peer->Failures().empty()) << ::testing::PrintToString(peer->Failures());
 }
 
 TEST_F(LocalFolderFindAdvance, TheFilteringListerKeepsItsFilterInEverySubfolder) {
   auto peer = TFakePeer::Listen(TPeerScript().Expect("<23>").Expect("<23>").Expect("<23>"));
-  auto socket = ConnectTo(*peer);
+  auto socket = Sockets.Connect(peer->Port());
   THeatBeatHelper helper(*socket, Clock);
   TLocalFolderFilterFindAdvanceHandle finder;
   finder.SetHeatBeatHelper(&helper);
   finder.SetEncryptedInfo(true, ".e_KEY");
-  TScanFileHash files;
-  TScanFolderHash folders;
-  finder.SetFolderPath(Temp.Path());
-  finder.SetScanFile(&files);
-  finder.SetScanFolder(&folders);
-  finder.SetDeepInfo(0, TLocalFolderFindHandle::DeepListMax);
-  ASSERT_TRUE(finder.Update());
-  const auto names = Names(files, folders);
+  const auto names = List(finder);
   EXPECT_EQ(names.size(), 12u) << "only the copies made with this password";
   EXPECT_TRUE(names.count("sub/g0.txt.e_KEY"));
   ASSERT_TRUE(peer->WaitDone(10s));
