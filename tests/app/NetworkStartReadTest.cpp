@@ -173,6 +173,11 @@ TEST_F(NetworkRestart, ANewStoreGivesThisComputerFirstValuesAndTheLocalNetworkFo
   EXPECT_EQ(ModelOf(*first).PcInfo.RealLanIp.get(), MyIp::get(TAddressEnvironment::System()));
   EXPECT_EQ(NetworkModeInfoReadUtil::ReadNetworkMode(ModelOf(*first).NetworkConnInfo).SelectType,
             "Local");
+  // The first network cycle listens and stores the ports it took.
+  const TPcInfo &pc = ModelOf(*first).PcInfo;
+  ASSERT_TRUE(test::Eventually(
+      [&] { return pc.LanPort.get() != "0" && pc.InternetPort.get() != "0"; },
+      std::chrono::seconds(30)));
   first->Exit();
   const std::string stored = Stored();
   EXPECT_NE(stored.find("<mpi><pi>" + id + "</pi>"), std::string::npos) << stored;
