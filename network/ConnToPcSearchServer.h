@@ -52,6 +52,9 @@ public:
 
   void SetConnPcInfo(std::string Host, std::string PortText);
   void Update() override;
+  // A direct connection has nobody to tell: the partner's group meets the
+  // new server through its contacts.
+  void BeServer() override {}
   std::string getRunNetworkStatus() override { return RunNetworkStatus; }
   // How many times the partner was tried in this cycle.
   int getAttemptCount() const { return AttemptCount; }

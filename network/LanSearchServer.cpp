@@ -60,6 +60,19 @@ void TLanSearchPcThread::Execute() {
   }
 }
 
+TMobileAnnounceThread::TMobileAnnounceThread(TLanSearchServer &Server)
+    : TDebugThread("Mobile Announce"), Server(Server) {}
+
+TMobileAnnounceThread::~TMobileAnnounceThread() { Stop(); }
+
+void TMobileAnnounceThread::Execute() {
+  // Woken only by the stop.
+  if (WaitWake(Server.Setup.Timings.MobileAnnounceDelay) || Terminated())
+    return;
+  SendBroadcastUtil::SendMsg(Server.Setup.Settings, Server.Setup.Environment,
+                             MobileMsgUtil::getMsg(Server.Setup.Model.PcInfo));
+}
+
 TLanSearchServer::TLanSearchServer(TLanDiscoverySetup Setup)
     : Setup(std::move(Setup)), SearchThread(*this) {
   SearchThread.Start();
@@ -74,6 +87,7 @@ TLanSearchServer::TLanSearchServer(TLanDiscoverySetup Setup)
 }
 
 TLanSearchServer::~TLanSearchServer() {
+  AnnounceThread.Stop();
   SearchThread.Stop();
   if (ReceiveThread) {
     ReceiveThread->Terminate();

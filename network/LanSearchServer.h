@@ -25,8 +25,9 @@ public:
 
   virtual ~TSearchServerRun() = default;
   virtual void Update() = 0;
-  // This computer became the server of the cycle.
-  virtual void BeServer() {}
+  // This computer became the server of the cycle: each mode tells whom it
+  // concerns.
+  virtual void BeServer() = 0;
   // "OK", or why discovery cannot go on in this cycle.
   virtual std::string getRunNetworkStatus() { return StatusOK; }
 };
@@ -83,12 +84,28 @@ private:
   TLanSearchServer &Server;
 };
 
+// Half a second after this computer became server, the mobile devices on
+// the LAN are told where it is; a cycle that ends first tells nobody.
+class TMobileAnnounceThread final : public TDebugThread {
+public:
+  explicit TMobileAnnounceThread(TLanSearchServer &Server);
+  ~TMobileAnnounceThread() override;
+
+protected:
+  void Execute() override;
+
+private:
+  TLanSearchServer &Server;
+};
+
 class TLanSearchServer final : public TSearchServerRun {
 public:
   explicit TLanSearchServer(TLanDiscoverySetup Setup);
   ~TLanSearchServer() override;
 
   void Update() override;
+  // The new server is announced to mobile devices.
+  void BeServer() override { AnnounceThread.Start(); }
 
   // The datagram that announces this computer.
   std::string getBroadcastMsg(const std::string &BroadcastType) const;
@@ -96,12 +113,14 @@ public:
 
 private:
   friend class TLanSearchPcThread;
+  friend class TMobileAnnounceThread;
 
   TLanDiscoverySetup Setup;
   TUdpSocket UdpServer;
   std::string ListenError;
   std::unique_ptr<TLanReceiveThread> ReceiveThread;
   TLanSearchPcThread SearchThread;
+  TMobileAnnounceThread AnnounceThread{*this};
 };
 
 } // namespace vm

@@ -173,7 +173,6 @@ TModeDiscoverySetup TMySearchMasterHandler::ModeSetup() {
 
 std::unique_ptr<TSearchServerRun> TMySearchMasterHandler::CreateSearchServer() {
   const TNetworkModeInfo mode = NetworkModeInfoReadUtil::ReadNetworkMode(Parts.Model.NetworkConnInfo);
-  IsLanDiscovery = false;
   if (Parts.ModeEvents && mode.SelectType == NetworkSelectType::Group) {
     auto group = std::make_unique<TGroupSearchServer>(ModeSetup());
     group->SetGroupInfo(mode.SelectValue1, NetworkGroupInfoReadUtil::ReadPassword(
@@ -185,7 +184,6 @@ std::unique_ptr<TSearchServerRun> TMySearchMasterHandler::CreateSearchServer() {
     direct->SetConnPcInfo(mode.SelectValue1, mode.SelectValue2);
     return direct;
   }
-  IsLanDiscovery = true;
   return std::make_unique<TLanSearchServer>(TLanDiscoverySetup{
       Parts.Model, Parts.Settings, Parts.Timings, Parts.Environment, Parts.BroadcastQueue,
       Parts.Status, [this] { return Parts.Run.getIsBeServer(); },
@@ -229,22 +227,7 @@ void TMySearchMasterHandler::BeServerHandle() {
     Parts.Status.ErrorStatus.ShowNoPc();
   // On the LAN the new server is announced to mobile devices; with the
   // group directory it registers as the group's server there.
-  if (IsLanDiscovery) {
-    if (AnnounceThread.joinable())
-      AnnounceThread.join();
-    AnnounceThread = std::thread([this] { AnnounceToMobiles(); });
-  }
   SearchServerRun->BeServer();
-}
-
-void TMySearchMasterHandler::AnnounceToMobiles() {
-  {
-    std::unique_lock lock(Lock);
-    if (Changed.wait_for(lock, Parts.Timings.MobileAnnounceDelay, [this] { return !IsRun; }))
-      return;
-  }
-  SendBroadcastUtil::SendMsg(Parts.Settings, Parts.Environment,
-                             MobileMsgUtil::getMsg(Parts.Model.PcInfo));
 }
 
 bool TMySearchMasterHandler::ConnServer() {
@@ -314,8 +297,6 @@ void TMySearchMasterHandler::StopNetwork() {
   SearchServerRun.reset();
   Parts.Listener.StopListen();
   Parts.Run.RemoveTimerJob(PortMappingJob);
-  if (AnnounceThread.joinable())
-    AnnounceThread.join();
   {
     std::lock_guard guard(RouterLock);
     if (Router)

@@ -20,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace vm {
 
@@ -124,7 +123,6 @@ private:
   std::unique_ptr<TSearchServerRun> CreateSearchServer();
   TModeDiscoverySetup ModeSetup();
   void SetStage(const char *Stage);
-  void AnnounceToMobiles();
   void MapPortAgain();
   void RestartLoneServer();
   bool IsStopping();
@@ -145,9 +143,7 @@ private:
   std::mutex RouterLock;
   std::unique_ptr<TRouterPortMapping> Router;
   std::unique_ptr<TSearchServerRun> SearchServerRun;
-  bool IsLanDiscovery = true;
   std::string RunNetworkStatus = TSearchServerRun::StatusOK;
-  std::thread AnnounceThread;
   // The connection of a join or a discovery under way.
   TTcpSocket *JoiningSocket = nullptr;
   std::unique_ptr<TMasterThread> MasterThread;

@@ -110,5 +110,26 @@ TEST(SendBroadcast, AConfinedProgramBroadcastsOnlyWhereTheGuardLetsIt) {
             (std::vector<std::string>{"127.0.0.9"}));
 }
 
+TEST(LanSearchServer, ANewServerIsAnnouncedToMobileDevicesAfterTheDelay) {
+  const std::string port = test::FreeUdpPort();
+  TLanComputer a("127.0.0.2", "AAAAAAAA", port);
+  a.Timings.MobileAnnounceDelay = 20ms;
+  TUdpSocket mobile;
+  ASSERT_TRUE(mobile.Open("0.0.0.0", port));
+  a.Start().BeServer();
+  std::string datagram, ip, fromPort;
+  ASSERT_TRUE(mobile.Receive(datagram, ip, fromPort, 10s));
+  EXPECT_NE(datagram.find("MobileBroadcastReturnMsg"), std::string::npos) << datagram;
+}
+
+TEST(LanSearchServer, ACycleThatEndsBeforeTheDelayAnnouncesNothingAndDoesNotWait) {
+  TLanComputer a("127.0.0.2", "AAAAAAAA", test::FreeUdpPort());
+  a.Timings.MobileAnnounceDelay = 60s;
+  a.Start().BeServer();
+  const auto start = std::chrono::steady_clock::now();
+  a.Server.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
 } // namespace
 } // namespace vm
