@@ -68,6 +68,11 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
       ini.ReadString(Section, BulkAnswerLimitIdent, ""),
       static_cast<int64_t>(settings.BulkAnswerLimit), static_cast<int64_t>(settings.ControlLineLimit),
       int64_t{4} * 1024 * 1024 * 1024));
+  // A stream in memory: from one batch up to 1 GiB.
+  settings.ReceiveStreamLimit = static_cast<size_t>(MyNumberStr::ReadInRange(
+      ini.ReadString(Section, ReceiveStreamLimitIdent, ""),
+      static_cast<int64_t>(settings.ReceiveStreamLimit), int64_t{8} * 1024 * 1024,
+      int64_t{1024} * 1024 * 1024));
   settings.WebBaseAddress = ProgramWebBaseAddress(SettingPath);
   return settings;
 }

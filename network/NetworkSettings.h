@@ -30,6 +30,8 @@
 //                             those the egress guard allows)
 //   [Network] SsdpPort        the UDP port of the router search (default
 //                             1900)
+//   [Network] ReceiveStreamLimit the most bytes a transfer into memory (a
+//                             package, a preview) takes (default 64 MiB)
 //   [Network] TimeScale       every network time-out multiplied by this
 //                             (default 1; tests run real programs faster)
 //   [Web] BaseAddress         the base address of the maker's web service
@@ -68,10 +70,13 @@ struct TNetworkSettings {
   size_t HandshakeLineLimit = 4 * 1024;
   size_t ControlLineLimit = 1024 * 1024;
   size_t BulkAnswerLimit = 256 * 1024 * 1024;
+  // The most a transfer into memory holds.
+  size_t ReceiveStreamLimit = 64 * 1024 * 1024;
 
   static constexpr const char *Section = "Network";
   static constexpr const char *WireCodePageIdent = "WireCodePage";
   static constexpr const char *BulkAnswerLimitIdent = "BulkAnswerLimit";
+  static constexpr const char *ReceiveStreamLimitIdent = "ReceiveStreamLimit";
   static constexpr const char *ListenAddressIdent = "ListenAddress";
   static constexpr const char *DiscoveryPortIdent = "DiscoveryPort";
   static constexpr const char *BroadcastTargetsIdent = "BroadcastTargets";

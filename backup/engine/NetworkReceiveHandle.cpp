@@ -1,0 +1,395 @@
+#include "backup/engine/NetworkReceiveHandle.h"
+
+#include "foundation/DebugLock.h"
+#include "foundation/MyHardDisk.h"
+#include "network/HeartBeat.h"
+#include "network/MySocketUtil.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vm {
+
+namespace {
+
+constexpr const char *TrueText = "-1";
+// What a receiver that stopped reads past at most before it disconnects.
+const int64_t MaxDrainSize = TransferSize::MaxSentBatch() + 1024 * 1024;
+
+} // namespace
+
+TNetworkReceiveBaseHandle::TNetworkReceiveBaseHandle(const TClock &Clock)
+    : Clock(Clock), RefreshRevReader(Clock), HeartBeatTime(Clock.getMonotonic()) {}
+
+TNetworkReceiveBaseHandle::~TNetworkReceiveBaseHandle() = default;
+
+void TNetworkReceiveBaseHandle::SetDecryptInfo(bool IsDecrypt,
+                                               std::shared_ptr<const TFileCipherKey> DecKey) {
+  this->IsDecrypt = IsDecrypt;
+  this->DecKey = std::move(DecKey);
+}
+
+void TNetworkReceiveBaseHandle::SetRecieveFileOperator(TReceiveFileOperator *Operator) {
+  RecieveFileOperator = Operator;
+  if (Operator)
+    Operator->SetTransferProgress(this);
+}
+
+bool TNetworkReceiveBaseHandle::Update() {
+  if (!TcpSocket || !RecieveFileOperator)
+    return false;
+  HeartBeatTime = Clock.getMonotonic();
+  if (!ReceiveHeader())
+    return false;
+  if (ReceiveBatches()) {
+    if (RevCompletedHandle())
+      return true;
+    RecieveFileOperator->WriteFileError();
+  }
+  RevFailedHandle();
+  return false;
+}
+
+void TNetworkReceiveBaseHandle::Fail(void (TReceiveFileOperator::*Report)()) {
+  TcpSocket->Disconnect();
+  (RecieveFileOperator->*Report)();
+}
+
+std::optional<int64_t> TNetworkReceiveBaseHandle::ReadNumber(bool &IsLost) {
+  const std::string text = MySocketUtil::RevJsonStr(*TcpSocket);
+  IsLost = text.empty();
+  int64_t value = 0;
+  const char *end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (IsLost || error != std::errc() || at != end)
+    return std::nullopt;
+  return value;
+}
+
+bool TNetworkReceiveBaseHandle::ReceiveHeader() {
+  TTcpSocket &socket = *TcpSocket;
+  const std::string isRead = MySocketUtil::RevJsonStr(socket);
+  if (isRead.empty()) {
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  }
+  if (isRead != TrueText) {
+    Fail(&TReceiveFileOperator::ReadFileError);
+    return false;
+  }
+
+  bool isLost = false;
+  const auto size = ReadNumber(isLost);
+  const auto pos = isLost ? std::nullopt : ReadNumber(isLost);
+  if (isLost) {
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  }
+  if (!size || !pos || *size < 0 || *pos < 0 || *pos > *size) {
+    Fail(&TReceiveFileOperator::TransferFileError);
+    return false;
+  }
+  WriteStreamSize = *size;
+  WriteStreamPos = *pos;
+
+  const bool isSpace = getIsEnoughSpace();
+  MySocketUtil::SendJsonStr(socket, TransferWire::IsEnouthSpace, isSpace);
+  if (!isSpace) {
+    Fail(&TReceiveFileOperator::RevFileLackSpaceHandle);
+    return false;
+  }
+  // Deciphering goes by whole data units from the start of the file.
+  const bool isUnitStart =
+      !IsDecrypt || WriteStreamPos % static_cast<int64_t>(TFileCipherKey::UnitSize) == 0;
+  const bool isCreated = isUnitStart && (!IsDecrypt || DecKey) && CreateWriteStream();
+  MySocketUtil::SendJsonStr(socket, TransferWire::IsCreateWriteSuccess, isCreated);
+  if (!isCreated) {
+    Fail(&TReceiveFileOperator::WriteFileError);
+    return false;
+  }
+
+  if (!RevFileTime()) {
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  }
+  const std::string isZip = MySocketUtil::RevJsonStr(socket);
+  if (isZip.empty()) {
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  }
+  IsZipFile = isZip == TrueText;
+  return true;
+}
+
+bool TNetworkReceiveBaseHandle::ReceiveBatches() {
+  bool isReceived = true;
+  while (WriteStreamPos < WriteStreamSize) {
+    isReceived = ReceiveOneBatch();
+    if (!isReceived)
+      break;
+  }
+  RecieveFileOperator->RefreshCompletedSpace();
+  return isReceived && WriteStreamPos >= WriteStreamSize;
+}
+
+bool TNetworkReceiveBaseHandle::ReceiveOneBatch() {
+  TTcpSocket &socket = *TcpSocket;
+  const std::string isRead = MySocketUtil::ReadMsgToMsgStr(HeartBeatReceiver::CheckReceive(socket));
+  if (isRead.empty()) {
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  }
+  if (isRead != TrueText) {
+    Fail(&TReceiveFileOperator::ReadFileError);
+    return false;
+  }
+
+  bool isLost = false;
+  const auto readSize = ReadNumber(isLost);
+  const auto sentSize = isLost ? std::nullopt : ReadNumber(isLost);
+  if (isLost) {
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  }
+  const int64_t left = WriteStreamSize - WriteStreamPos;
+  const bool isSizeInRange = readSize && sentSize && *readSize > 0 &&
+                             *readSize <= std::min(TransferSize::BatchSize, left) &&
+                             (IsZipFile ? *sentSize > 4 && *sentSize <= TransferSize::MaxSentBatch()
+                                        : *sentSize == *readSize);
+  if (!isSizeInRange) {
+    Fail(&TReceiveFileOperator::TransferFileError);
+    return false;
+  }
+
+  TDebugLock::Global().Debug("Rev Stream Data");
+  BufStream.resize(static_cast<size_t>(*sentSize));
+  const TPieces pieces = ReceivePieces(*sentSize);
+  MySocketUtil::SendJsonStr(socket, TransferWire::ReceiveStatus, TransferWire::StatusCompleted);
+  switch (pieces) {
+  case TPieces::Done:
+    break;
+  case TPieces::Stopped:
+    if (IsSelfStop)
+      DisconnectAfterStop();
+    else
+      socket.Disconnect();
+    return false;
+  case TPieces::Lost:
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  case TPieces::Refused:
+    Fail(&TReceiveFileOperator::TransferFileError);
+    return false;
+  }
+
+  TDebugLock::Global().Debug("Write Stream Data");
+  const int64_t written = WriteBatch(*readSize, *sentSize);
+  if (written < 0) {
+    Fail(&TReceiveFileOperator::TransferFileError);
+    return false;
+  }
+  MySocketUtil::SendJsonStr(socket, TransferWire::FileWriteSize, static_cast<int32_t>(written));
+  if (written != *readSize) {
+    // The write fell short: the space tells whether the disk is full.
+    const bool isSpace = getIsEnoughSpace();
+    MySocketUtil::SendData(socket, isSpace);
+    Fail(isSpace ? &TReceiveFileOperator::WriteFileError
+                 : &TReceiveFileOperator::RevFileLackSpaceHandle);
+    return false;
+  }
+  if (*sentSize != written) {
+    RefreshRevReader.AddSpace(written - *sentSize);
+    RecieveFileOperator->AddSpeedSpace(written - *sentSize);
+  }
+  WriteStreamPos += written;
+  return true;
+}
+
+TNetworkReceiveBaseHandle::TPieces TNetworkReceiveBaseHandle::ReceivePieces(int64_t SentSize) {
+  TTcpSocket &socket = *TcpSocket;
+  const auto wait = socket.Setup().Timings.ReadWait;
+  uint8_t *buffer = BufStream.data();
+  int64_t got = 0;
+  while (got < SentSize) {
+    RefreshRevReader.StartRev();
+    if (RefreshRevReader.ReadIsRefresh())
+      RecieveFileOperator->RefreshCompletedSpace();
+    bool isLost = false;
+    const auto piece = ReadNumber(isLost);
+    if (isLost || (piece && *piece <= 0))
+      return TPieces::Lost;
+    if (!piece || *piece > TransferSize::PieceSize || *piece > SentSize - got)
+      return TPieces::Refused;
+    TDebugLock::Global().Debug("Start Rev Data Buf " + std::to_string(*piece));
+    int64_t arrived = 0;
+    while (arrived < *piece) {
+      const int64_t count =
+          socket.ReadSome(buffer + got + arrived, static_cast<size_t>(*piece - arrived), wait);
+      if (count <= 0)
+        break;
+      arrived += count;
+    }
+    TDebugLock::Global().Debug("Stop Rev Data Buf " + std::to_string(arrived));
+    got += arrived;
+    RefreshRevReader.AddSpace(arrived);
+    RecieveFileOperator->AddSpeedSpace(arrived);
+    if (arrived < *piece)
+      return TPieces::Lost;
+
+    const std::string isSenderStop = MySocketUtil::RevJsonStr(socket);
+    if (isSenderStop.empty())
+      return TPieces::Lost;
+    const bool isNext = RecieveFileOperator->ReadIsNextReceive();
+    if (!isNext)
+      MySocketUtil::SendJsonStr(socket, TransferWire::ReceiveStatus, TransferWire::StatusStop);
+    if (isSenderStop == TrueText || !isNext) {
+      IsStopTransfer = true;
+      IsSelfStop = !isNext;
+      return TPieces::Stopped;
+    }
+    MySocketUtil::SendJsonStr(socket, TransferWire::ReceiveStatus, TransferWire::StatusSpeed);
+    MySocketUtil::SendJsonStr(socket, TransferWire::ReceiveSpeed, RefreshRevReader.StopRev(arrived));
+  }
+  return TPieces::Done;
+}
+
+int64_t TNetworkReceiveBaseHandle::WriteBatch(int64_t ReadSize, int64_t SentSize) {
+  uint8_t *data = BufStream.data();
+  if (IsZipFile) {
+    UnzipStream.resize(static_cast<size_t>(ReadSize));
+    if (!SendFileZipUtil::DecompressStream(BufStream.data(), static_cast<size_t>(SentSize),
+                                           UnzipStream.data(), static_cast<size_t>(ReadSize)))
+      return -1;
+    data = UnzipStream.data();
+  }
+  int64_t written = 0;
+  while (written < ReadSize) {
+    const int64_t piece = std::min(TransferSize::PieceSize, ReadSize - written);
+    if (IsDecrypt && !SendFileUtil::Deccrypt(data + written, static_cast<size_t>(piece),
+                                             static_cast<uint64_t>(WriteStreamPos + written),
+                                             *DecKey))
+      break;
+    const int64_t put = WriteStream->Write(data + written, static_cast<size_t>(piece));
+    if (put <= 0)
+      break;
+    written += put;
+    HeartBeatReceiver::CheckSend(*TcpSocket, Clock, HeartBeatTime);
+    if (put < piece)
+      break;
+  }
+  return written;
+}
+
+void TNetworkReceiveBaseHandle::DisconnectAfterStop() {
+  TTcpSocket &socket = *TcpSocket;
+  const auto wait = socket.Setup().Timings.ReadWait;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::vector<uint8_t> scratch(256 * 1024);
+  int64_t drained = 0;
+  while (drained < MaxDrainSize && std::chrono::steady_clock::now() < deadline) {
+    const int64_t count = socket.ReadSome(scratch.data(), scratch.size(), wait);
+    if (count <= 0)
+      break;
+    drained += count;
+  }
+  socket.Disconnect();
+}
+
+bool TNetworkReceiveFileHandle::getIsEnoughSpace() {
+  const std::filesystem::path folder = std::filesystem::path(getWriteFilePath()).parent_path();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const int64_t free = MyHardDisk::getHardDiskFreeSize(folder.string());
+  return free >= WriteStreamSize - WriteStreamPos;
+}
+
+bool TNetworkReceiveFileHandle::RevFileTime() {
+  const std::string text = MySocketUtil::RevJsonStr(*TcpSocket);
+  if (text.empty())
+    return false;
+  ReceiveFileTime = MyRegionUtil::ReadLocalTime(text);
+  return true;
+}
+
+bool TNetworkReceiveFileHandle::CreateWriteStream() {
+  int fd = -1;
+  if (WriteStreamPos > 0) {
+    fd = ::open(ReceiveFilePath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    // A target shorter than the position would leave a hole of zeros.
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+                    info.st_size < WriteStreamPos || ::ftruncate(fd, WriteStreamPos) != 0 ||
+                    ::lseek(fd, WriteStreamPos, SEEK_SET) != WriteStreamPos)) {
+      ::close(fd);
+      fd = -1;
+    }
+  } else {
+    const std::filesystem::path path(getWriteFilePath());
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0644);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0)
+    return false;
+  WriteStream = std::make_unique<TFileTransferTarget>(fd);
+  return true;
+}
+
+int TNetworkReceiveFileHandle::getWriteFd() const {
+  const auto *target = dynamic_cast<const TFileTransferTarget *>(WriteStream.get());
+  return target ? target->getFd() : -1;
+}
+
+void TNetworkReceiveFileHandle::RevFailedHandle() {
+  WriteStream.reset();
+  RecieveFileOperator->MarkContinusSend();
+}
+
+bool TNetworkReceiveFileHandle::RevCompletedHandle() {
+  const int fd = getWriteFd();
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size != WriteStreamSize)
+    return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(ReceiveFileTime.ToUnixSeconds());
+  times[1].tv_nsec = 0;
+  ::futimens(fd, times);
+  WriteStream.reset();
+  AfterRevCompleted();
+  return true;
+}
+
+size_t TNetworkReceiveStreamHandle::getStreamLimit() const {
+  return TcpSocket->Setup().Settings.ReceiveStreamLimit;
+}
+
+bool TNetworkReceiveStreamHandle::getIsEnoughSpace() {
+  return RevStream && static_cast<uint64_t>(WriteStreamSize) <= getStreamLimit();
+}
+
+bool TNetworkReceiveStreamHandle::CreateWriteStream() {
+  if (!RevStream || RevStream->size() < static_cast<uint64_t>(WriteStreamPos))
+    return false;
+  RevStream->resize(static_cast<size_t>(WriteStreamPos));
+  WriteStream = std::make_unique<TMemoryTransferTarget>(*RevStream, getStreamLimit());
+  return true;
+}
+
+bool TNetworkReceiveStreamHandle::RevCompletedHandle() {
+  WriteStream.reset();
+  return RevStream->size() == static_cast<uint64_t>(WriteStreamSize);
+}
+
+} // namespace vm
