@@ -159,7 +159,7 @@ bool TNetworkSendBaseHandle::SendHeader() {
   }
 
   SendFileTime();
-  IsZipFile = IsZip && getIsCompress();
+  IsZipFile = IsZip && getIsCompress() && getIsWorthDeflating();
   MySocketUtil::SendJsonStr(socket, TransferWire::IsZipFile, IsZipFile);
   return true;
 }
@@ -192,6 +192,15 @@ bool TNetworkSendBaseHandle::SendBatches() {
   return isSent && ReadStreamPos >= ReadStreamSize;
 }
 
+bool TNetworkSendBaseHandle::getIsWorthDeflating() {
+  // Ciphered bytes never compress.
+  if (IsEncrypt || ReadStreamPos >= ReadStreamSize)
+    return false;
+  std::vector<uint8_t> probe(SendFileZipUtil::ProbeSize);
+  const int64_t read = ReadStream->ReadAt(ReadStreamPos, probe.data(), probe.size());
+  return read > 0 && SendFileZipUtil::getIsWorthDeflating(probe.data(), static_cast<size_t>(read));
+}
+
 void TNetworkSendBaseHandle::WaitBatch(std::future<void> &Reading) {
   while (Reading.wait_for(ReadWaitStep) != std::future_status::ready)
     HeartBeatReceiver::CheckSend(*TcpSocket, Clock, HeartBeatTime);
@@ -219,8 +228,7 @@ void TNetworkSendBaseHandle::ReadBatch(TBatch &Batch, int64_t Pos) {
       got += read;
     }
     if (IsZipFile) {
-      if (!SendFileZipUtil::CompressStream(data, static_cast<size_t>(got), IsEncrypt,
-                                           Batch.Zipped))
+      if (!SendFileZipUtil::CompressStream(data, static_cast<size_t>(got), Batch.Zipped))
         return;
       Batch.IsZipped = true;
     }

@@ -112,6 +112,8 @@ private:
   };
 
   bool SendHeader();
+  // A trial of the first bytes to send.
+  bool getIsWorthDeflating();
   bool SendBatches();
   bool SendOneBatch(TBatch &Batch);
   // Fills Batch with the data at Pos; ReadSize 0 on any failure.

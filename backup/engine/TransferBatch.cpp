@@ -10,14 +10,16 @@ namespace vm {
 namespace {
 
 constexpr size_t LengthPrefix = 4;
-// What a trial deflate looks at before a batch is compressed, and the
-// share of it that must be saved for deflating to be worth it.
-constexpr size_t ProbeSize = 64 * 1024;
+// The share of a trial that must be saved for deflating to be worth it.
 constexpr double WorthRatio = 0.9;
 constexpr int DeflateLevel = 1;
 
-bool IsWorthDeflating(const uint8_t *Data, size_t Size) {
+} // namespace
+
+bool SendFileZipUtil::getIsWorthDeflating(const uint8_t *Data, size_t Size) {
   const size_t probe = std::min(Size, ProbeSize);
+  if (probe == 0)
+    return false;
   std::vector<uint8_t> out(compressBound(probe));
   uLongf outSize = out.size();
   if (compress2(out.data(), &outSize, Data, probe, DeflateLevel) != Z_OK)
@@ -25,15 +27,12 @@ bool IsWorthDeflating(const uint8_t *Data, size_t Size) {
   return static_cast<double>(outSize) < static_cast<double>(probe) * WorthRatio;
 }
 
-} // namespace
-
 int64_t TransferSize::MaxSentBatch() {
   return static_cast<int64_t>(compressBound(static_cast<uLong>(BatchSize)) + LengthPrefix);
 }
 
-bool SendFileZipUtil::CompressStream(const uint8_t *Data, size_t Size, bool IsIncompressible,
-                                     std::vector<uint8_t> &Out) {
-  const int level = !IsIncompressible && IsWorthDeflating(Data, Size) ? DeflateLevel : 0;
+bool SendFileZipUtil::CompressStream(const uint8_t *Data, size_t Size, std::vector<uint8_t> &Out) {
+  const int level = getIsWorthDeflating(Data, Size) ? DeflateLevel : 0;
   Out.resize(LengthPrefix + compressBound(Size));
   const auto length = static_cast<uint32_t>(Size);
   for (size_t i = 0; i < LengthPrefix; ++i)

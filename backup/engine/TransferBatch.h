@@ -59,15 +59,20 @@ inline constexpr const char *StatusStop = "Stop";
 inline constexpr const char *StatusCompleted = "Completed";
 } // namespace TransferWire
 
-// Compression of batches. Ciphered or incompressible data goes into the
-// zlib stream stored, which costs a copy and a checksum instead of a
-// deflate pass that gains nothing; other data is deflated at level 1.
+// Compression of batches, at level 1. A transfer is compressed only when a
+// trial of its first bytes shows that deflating gains something (ciphered
+// data never does); a batch of a compressed transfer that does not gain
+// goes into its zlib stream stored, which costs a copy and a checksum
+// instead of a deflate pass.
 class SendFileZipUtil {
 public:
+  // The bytes a trial looks at.
+  static constexpr size_t ProbeSize = 64 * 1024;
+  // True when deflating the first ProbeSize bytes saves a tenth or more.
+  static bool getIsWorthDeflating(const uint8_t *Data, size_t Size);
   // The batch's compressed form (length prefix and zlib stream) into Out.
   // False when zlib failed.
-  static bool CompressStream(const uint8_t *Data, size_t Size, bool IsIncompressible,
-                             std::vector<uint8_t> &Out);
+  static bool CompressStream(const uint8_t *Data, size_t Size, std::vector<uint8_t> &Out);
   // The data of a compressed batch into Out, which holds exactly DataSize
   // bytes: the prefix must announce DataSize, and the zlib stream must end
   // exactly at the end of the batch with exactly DataSize bytes, so no

@@ -27,10 +27,24 @@ int64_t FileUnixTimeOf(const std::string &path) {
   return static_cast<int64_t>(info.st_mtim.tv_sec);
 }
 
+enum class TData { Random, Text, TextThenRandom };
+
+std::string DataOf(TData kind, int64_t size) {
+  switch (kind) {
+  case TData::Random:
+    return RandomBytes(size);
+  case TData::Text:
+    return TextBytes(size);
+  case TData::TextThenRandom:
+    return TextBytes(MiB) + RandomBytes(size - MiB);
+  }
+  return {};
+}
+
 struct TWholeCase {
   const char *Name;
   int64_t Size;
-  bool IsText;
+  TData Data;
   bool IsEncrypt;
 };
 
@@ -39,7 +53,7 @@ class WholeTransfer : public ::testing::TestWithParam<TWholeCase> {};
 TEST_P(WholeTransfer, ArrivesByteForByteWithItsTime) {
   const TWholeCase &c = GetParam();
   TTempFolder temp;
-  const std::string data = c.IsText ? TextBytes(c.Size) : RandomBytes(c.Size);
+  const std::string data = DataOf(c.Data, c.Size);
   PutFile(temp / c.Name, data, FileUnixTime);
   const std::string stored = temp / (std::string("stored/") + c.Name);
   const std::string restored = temp / (std::string("restored/") + c.Name);
@@ -75,14 +89,19 @@ TEST_P(WholeTransfer, ArrivesByteForByteWithItsTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, WholeTransfer,
-    ::testing::Values(TWholeCase{"empty.bin", 0, false, false}, TWholeCase{"one.bin", 1, false, true},
-                      TWholeCase{"short.bin", TransferSize::BatchSize - 1, false, false},
-                      TWholeCase{"batch.bin", TransferSize::BatchSize, false, true},
-                      TWholeCase{"long.bin", TransferSize::BatchSize + 1, false, true},
-                      TWholeCase{"random.bin", 20 * MiB, false, false},
-                      TWholeCase{"random-ciphered.bin", 20 * MiB, false, true},
-                      TWholeCase{"text.txt", 20 * MiB, true, false},
-                      TWholeCase{"packed.zip", 3 * MiB, true, false}),
+    ::testing::Values(
+        TWholeCase{"empty.bin", 0, TData::Random, false},
+        TWholeCase{"one.bin", 1, TData::Random, true},
+        TWholeCase{"short.bin", TransferSize::BatchSize - 1, TData::Random, false},
+        TWholeCase{"batch.bin", TransferSize::BatchSize, TData::Random, true},
+        TWholeCase{"long.bin", TransferSize::BatchSize + 1, TData::Random, true},
+        TWholeCase{"random.bin", 20 * MiB, TData::Random, false},
+        TWholeCase{"random-ciphered.bin", 20 * MiB, TData::Random, true},
+        TWholeCase{"text.txt", 20 * MiB, TData::Text, false},
+        TWholeCase{"text-ciphered.txt", 9 * MiB, TData::Text, true},
+        // Compressed, with later batches that deflating would make larger.
+        TWholeCase{"text-then-random.txt", 20 * MiB, TData::TextThenRandom, false},
+        TWholeCase{"packed.zip", 3 * MiB, TData::Text, false}),
     [](const auto &info) {
       std::string name = info.param.Name;
       std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
@@ -154,7 +173,7 @@ TEST(TransferWire, OtherFilesGoCompressedAndProgressCountsTheirBytes) {
   PutFile(temp / "a.txt", text, FileUnixTime);
   std::vector<uint8_t> zipped;
   ASSERT_TRUE(SendFileZipUtil::CompressStream(reinterpret_cast<const uint8_t *>(text.data()),
-                                              text.size(), false, zipped));
+                                              text.size(), zipped));
   ASSERT_LT(zipped.size(), 100u);
   const std::string sent = std::to_string(zipped.size());
   auto peer = TFakePeer::Listen(TPeerScript()

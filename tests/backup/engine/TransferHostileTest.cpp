@@ -49,7 +49,7 @@ TPeerScript Piece(TPeerScript script, const std::string &bytes) {
 std::string Zipped(const std::string &data, uint32_t announced) {
   std::vector<uint8_t> out;
   EXPECT_TRUE(SendFileZipUtil::CompressStream(reinterpret_cast<const uint8_t *>(data.data()),
-                                              data.size(), false, out));
+                                              data.size(), out));
   for (int i = 0; i < 4; ++i)
     out[i] = static_cast<uint8_t>(announced >> (8 * i));
   return std::string(out.begin(), out.end());
