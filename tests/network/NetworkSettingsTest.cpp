@@ -49,6 +49,22 @@ TEST(ProgramNetworkSettings, SettingIniNamesTheBindAddressDiscoveryAndTimeScale)
   }
 }
 
+TEST(ProgramNetworkSettings, TheStreamBoundOfTransfersIntoMemoryIsRanged) {
+  constexpr size_t MiB = 1024 * 1024;
+  const struct {
+    std::string Ini;
+    size_t Expected;
+  } cases[] = {
+      {"", 64 * MiB},
+      {"[Network]\nReceiveStreamLimit=134217728\n", 128 * MiB},
+      {"[Network]\nReceiveStreamLimit=12\n", 64 * MiB},
+      {"[Network]\nReceiveStreamLimit=99999999999\n", 1024 * MiB},
+      {"[Network]\nReceiveStreamLimit=lots\n", 64 * MiB},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ProgramSettings(c.Ini).ReceiveStreamLimit, c.Expected) << c.Ini;
+}
+
 TEST(ProgramNetworkSettings, SettingIniNamesWhereTheRouterSearchGoes) {
   struct TCase {
     const char *Name;
