@@ -34,8 +34,8 @@ public:
   void RemoveItem(const std::string &) override {}
 };
 
-// Counts what the ends report, so a failed run is seen.
-class TBenchSendOperator final : public TSendFileOperator {
+// Notes a failure of either end, so a failed run is seen.
+template <class TOperator> class TFailureOperator final : public TOperator {
 public:
   void LostConnectError() override { IsFailed = true; }
   void TransferFileError() override { IsFailed = true; }
@@ -44,16 +44,8 @@ public:
   void RevFileLackSpaceHandle() override { IsFailed = true; }
   bool IsFailed = false;
 };
-
-class TBenchReceiveOperator final : public TReceiveFileOperator {
-public:
-  void LostConnectError() override { IsFailed = true; }
-  void TransferFileError() override { IsFailed = true; }
-  void ReadFileError() override { IsFailed = true; }
-  void WriteFileError() override { IsFailed = true; }
-  void RevFileLackSpaceHandle() override { IsFailed = true; }
-  bool IsFailed = false;
-};
+using TBenchSendOperator = TFailureOperator<TSendFileOperator>;
+using TBenchReceiveOperator = TFailureOperator<TReceiveFileOperator>;
 
 struct TSetup {
   TSetup() {

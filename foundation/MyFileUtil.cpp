@@ -111,15 +111,18 @@ void MyFileSetTime::SetTime(const std::string &FileName, TDateTime DateTime) {
   if (fd < 0)
     return;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(DateTime.ToUnixSeconds());
-    times[1].tv_nsec = 0;
-    ::futimens(fd, times);
-  }
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    SetTime(fd, DateTime);
   ::close(fd);
+}
+
+bool MyFileSetTime::SetTime(int Fd, TDateTime DateTime) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(DateTime.ToUnixSeconds());
+  times[1].tv_nsec = 0;
+  return ::futimens(Fd, times) == 0;
 }
 
 void MyHideFile::Hide(const std::string &) {}

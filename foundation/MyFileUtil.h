@@ -30,6 +30,8 @@ public:
   // as UTC. Nothing happens when it is missing or cannot be opened for
   // writing.
   static void SetTime(const std::string &FileName, TDateTime DateTime);
+  // The same on an open file; false when it could not be set.
+  static bool SetTime(int Fd, TDateTime DateTime);
 };
 
 class MyHideFile {

@@ -1,6 +1,7 @@
 #include "backup/engine/NetworkReceiveHandle.h"
 
 #include "foundation/DebugLock.h"
+#include "foundation/MyFileUtil.h"
 #include "foundation/MyHardDisk.h"
 #include "network/HeartBeat.h"
 #include "network/MySocketUtil.h"
@@ -54,7 +55,7 @@ bool TNetworkReceiveBaseHandle::Update() {
   return false;
 }
 
-void TNetworkReceiveBaseHandle::Fail(void (TReceiveFileOperator::*Report)()) {
+void TNetworkReceiveBaseHandle::Fail(TReport Report) {
   TcpSocket->Disconnect();
   (RecieveFileOperator->*Report)();
 }
@@ -70,31 +71,43 @@ std::optional<int64_t> TNetworkReceiveBaseHandle::ReadNumber(bool &IsLost) {
   return value;
 }
 
+bool TNetworkReceiveBaseHandle::IsTrueAnswer(const std::string &Text, TReport IfFalse) {
+  if (Text.empty()) {
+    Fail(&TReceiveFileOperator::LostConnectError);
+    return false;
+  }
+  if (Text != TrueText) {
+    Fail(IfFalse);
+    return false;
+  }
+  return true;
+}
+
+bool TNetworkReceiveBaseHandle::ReadNumberPair(int64_t &First, int64_t &Second) {
+  bool isLost = false;
+  const auto first = ReadNumber(isLost);
+  const auto second = isLost ? std::nullopt : ReadNumber(isLost);
+  if (isLost || !first || !second) {
+    Fail(isLost ? &TReceiveFileOperator::LostConnectError : &TReceiveFileOperator::TransferFileError);
+    return false;
+  }
+  First = *first;
+  Second = *second;
+  return true;
+}
+
 bool TNetworkReceiveBaseHandle::ReceiveHeader() {
   TTcpSocket &socket = *TcpSocket;
-  const std::string isRead = MySocketUtil::RevJsonStr(socket);
-  if (isRead.empty()) {
-    Fail(&TReceiveFileOperator::LostConnectError);
+  int64_t size = 0, pos = 0;
+  if (!IsTrueAnswer(MySocketUtil::RevJsonStr(socket), &TReceiveFileOperator::ReadFileError) ||
+      !ReadNumberPair(size, pos))
     return false;
-  }
-  if (isRead != TrueText) {
-    Fail(&TReceiveFileOperator::ReadFileError);
-    return false;
-  }
-
-  bool isLost = false;
-  const auto size = ReadNumber(isLost);
-  const auto pos = isLost ? std::nullopt : ReadNumber(isLost);
-  if (isLost) {
-    Fail(&TReceiveFileOperator::LostConnectError);
-    return false;
-  }
-  if (!size || !pos || *size < 0 || *pos < 0 || *pos > *size) {
+  if (size < 0 || pos < 0 || pos > size) {
     Fail(&TReceiveFileOperator::TransferFileError);
     return false;
   }
-  WriteStreamSize = *size;
-  WriteStreamPos = *pos;
+  WriteStreamSize = size;
+  WriteStreamPos = pos;
 
   const bool isSpace = getIsEnoughSpace();
   MySocketUtil::SendJsonStr(socket, TransferWire::IsEnouthSpace, isSpace);
@@ -138,36 +151,23 @@ bool TNetworkReceiveBaseHandle::ReceiveBatches() {
 
 bool TNetworkReceiveBaseHandle::ReceiveOneBatch() {
   TTcpSocket &socket = *TcpSocket;
-  const std::string isRead = MySocketUtil::ReadMsgToMsgStr(HeartBeatReceiver::CheckReceive(socket));
-  if (isRead.empty()) {
-    Fail(&TReceiveFileOperator::LostConnectError);
+  int64_t readSize = 0, sentSize = 0;
+  if (!IsTrueAnswer(MySocketUtil::ReadMsgToMsgStr(HeartBeatReceiver::CheckReceive(socket)),
+                    &TReceiveFileOperator::ReadFileError) ||
+      !ReadNumberPair(readSize, sentSize))
     return false;
-  }
-  if (isRead != TrueText) {
-    Fail(&TReceiveFileOperator::ReadFileError);
-    return false;
-  }
-
-  bool isLost = false;
-  const auto readSize = ReadNumber(isLost);
-  const auto sentSize = isLost ? std::nullopt : ReadNumber(isLost);
-  if (isLost) {
-    Fail(&TReceiveFileOperator::LostConnectError);
-    return false;
-  }
   const int64_t left = WriteStreamSize - WriteStreamPos;
-  const bool isSizeInRange = readSize && sentSize && *readSize > 0 &&
-                             *readSize <= std::min(TransferSize::BatchSize, left) &&
-                             (IsZipFile ? *sentSize > 4 && *sentSize <= TransferSize::MaxSentBatch()
-                                        : *sentSize == *readSize);
+  const bool isSizeInRange = readSize > 0 && readSize <= std::min(TransferSize::BatchSize, left) &&
+                             (IsZipFile ? sentSize > 4 && sentSize <= TransferSize::MaxSentBatch()
+                                        : sentSize == readSize);
   if (!isSizeInRange) {
     Fail(&TReceiveFileOperator::TransferFileError);
     return false;
   }
 
   TDebugLock::Global().Debug("Rev Stream Data");
-  BufStream.resize(static_cast<size_t>(*sentSize));
-  const TPieces pieces = ReceivePieces(*sentSize);
+  BufStream.resize(static_cast<size_t>(sentSize));
+  const TPieces pieces = ReceivePieces(sentSize);
   MySocketUtil::SendJsonStr(socket, TransferWire::ReceiveStatus, TransferWire::StatusCompleted);
   switch (pieces) {
   case TPieces::Done:
@@ -187,13 +187,13 @@ bool TNetworkReceiveBaseHandle::ReceiveOneBatch() {
   }
 
   TDebugLock::Global().Debug("Write Stream Data");
-  const int64_t written = WriteBatch(*readSize, *sentSize);
+  const int64_t written = WriteBatch(readSize, sentSize);
   if (written < 0) {
     Fail(&TReceiveFileOperator::TransferFileError);
     return false;
   }
   MySocketUtil::SendJsonStr(socket, TransferWire::FileWriteSize, static_cast<int32_t>(written));
-  if (written != *readSize) {
+  if (written != readSize) {
     // The write fell short: the space tells whether the disk is full.
     const bool isSpace = getIsEnoughSpace();
     MySocketUtil::SendData(socket, isSpace);
@@ -201,9 +201,9 @@ bool TNetworkReceiveBaseHandle::ReceiveOneBatch() {
                  : &TReceiveFileOperator::RevFileLackSpaceHandle);
     return false;
   }
-  if (*sentSize != written) {
-    RefreshRevReader.AddSpace(written - *sentSize);
-    RecieveFileOperator->AddSpeedSpace(written - *sentSize);
+  if (sentSize != written) {
+    RefreshRevReader.AddSpace(written - sentSize);
+    RecieveFileOperator->AddSpeedSpace(written - sentSize);
   }
   WriteStreamPos += written;
   return true;
@@ -360,12 +360,7 @@ bool TNetworkReceiveFileHandle::RevCompletedHandle() {
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size != WriteStreamSize)
     return false;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(ReceiveFileTime.ToUnixSeconds());
-  times[1].tv_nsec = 0;
-  ::futimens(fd, times);
+  MyFileSetTime::SetTime(fd, ReceiveFileTime);
   WriteStream.reset();
   AfterRevCompleted();
   return true;

@@ -61,6 +61,13 @@ protected:
 
 private:
   enum class TPieces { Done, Stopped, Lost, Refused };
+  using TReport = void (TReceiveFileOperator::*)();
+  // A Boolean of the sender that must be true to go on: empty is a lost
+  // connection, anything else ends the transfer with IfFalse.
+  bool IsTrueAnswer(const std::string &Text, TReport IfFalse);
+  // Two number lines; false, reported, when the connection was lost or
+  // either is no number.
+  bool ReadNumberPair(int64_t &First, int64_t &Second);
   // One number line of the sender: nothing when the connection was lost
   // (IsLost set) or the text is no number.
   std::optional<int64_t> ReadNumber(bool &IsLost);
@@ -73,7 +80,7 @@ private:
   // announced.
   int64_t WriteBatch(int64_t ReadSize, int64_t SentSize);
   // The end of a failed transfer: the connection goes, the report is made.
-  void Fail(void (TReceiveFileOperator::*Report)());
+  void Fail(TReport Report);
   // After this side stopped: the pieces already sent are read and
   // dropped until the sender disconnects (at most a batch and a time-out),
   // so the sender reads the stop instead of a reset connection.

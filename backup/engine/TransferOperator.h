@@ -26,10 +26,20 @@ public:
   virtual int64_t ReadLastCompletedSize() = 0;
 };
 
+// The reports both ends make, and what they read of their transfer.
 class TTransferOperatorBase {
 public:
   virtual ~TTransferOperatorBase() = default;
   void SetTransferProgress(TTransferProgress *Progress) { Transfer = Progress; }
+
+  virtual void AddSpeedSpace(int64_t /*Bytes*/) {}
+  virtual void RefreshCompletedSpace() {}
+  virtual void RevFileLackSpaceHandle() {}
+  virtual void MarkContinusSend() {}
+  virtual void ReadFileError() {}
+  virtual void WriteFileError() {}
+  virtual void LostConnectError() {}
+  virtual void TransferFileError() {}
 
 protected:
   std::string ReadFilePath() const;
@@ -49,27 +59,11 @@ public:
   virtual bool ReadIsLimitSpeed() { return false; }
   // The bytes the limit still allows in the current second.
   virtual int64_t ReadLimitSpeed() { return 0; }
-  virtual void AddSpeedSpace(int64_t /*Bytes*/) {}
-  virtual void RefreshCompletedSpace() {}
-  virtual void RevFileLackSpaceHandle() {}
-  virtual void MarkContinusSend() {}
-  virtual void ReadFileError() {}
-  virtual void WriteFileError() {}
-  virtual void LostConnectError() {}
-  virtual void TransferFileError() {}
 };
 
 class TReceiveFileOperator : public TTransferOperatorBase {
 public:
   virtual bool ReadIsNextReceive() { return true; }
-  virtual void AddSpeedSpace(int64_t /*Bytes*/) {}
-  virtual void RefreshCompletedSpace() {}
-  virtual void RevFileLackSpaceHandle() {}
-  virtual void MarkContinusSend() {}
-  virtual void ReadFileError() {}
-  virtual void WriteFileError() {}
-  virtual void LostConnectError() {}
-  virtual void TransferFileError() {}
 };
 
 // Bytes moved, handed on at most once a second.

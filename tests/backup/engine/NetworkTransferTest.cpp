@@ -108,18 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A receiver's lines up to the sender's time: room, and a target.
+TPeerScript ReceiverOpening() {
+  return TPeerScript()
+      .Read()
+      .Read()
+      .Read()
+      .Send(KeyValueLine("IsEnouthSpace", "-1"))
+      .Send(KeyValueLine("IsCreateWriteSuccess", "-1"));
+}
+
 TEST(TransferWire, ATinyFileGoesAsTheseLines) {
   // ".zip": already compressed, so the piece is the file's own bytes.
   TTempFolder temp;
   PutFile(temp / "tiny.zip", "hello", FileUnixTime);
   const std::string time =
       MyRegionUtil::ReadRemoteTimeStr(TDateTime::FromUnixSeconds(FileUnixTime));
-  auto peer = TFakePeer::Listen(TPeerScript()
-                                    .Read()
-                                    .Read()
-                                    .Read()
-                                    .Send(KeyValueLine("IsEnouthSpace", "-1"))
-                                    .Send(KeyValueLine("IsCreateWriteSuccess", "-1"))
+  auto peer = TFakePeer::Listen(ReceiverOpening()
                                     .Read()
                                     .Read()
                                     .Read()
@@ -133,14 +138,8 @@ TEST(TransferWire, ATinyFileGoesAsTheseLines) {
                                     .Send(KeyValueLine("ReceiveStatus", "Completed"))
                                     .Send(KeyValueLine("FileWriteSize", "5"))
                                     .Silent());
-  TLoopbackSockets net;
-  auto socket = net.Connect(peer->Port());
   TRecordingSendOperator sendOperator;
-  TNetworkSendFileHandle send(temp / "tiny.zip");
-  send.SetTcpSocket(socket.get());
-  send.SetSendFileOperator(&sendOperator);
-  EXPECT_TRUE(send.Update());
-  socket->Disconnect();
+  EXPECT_TRUE(SendFileTo(*peer, temp / "tiny.zip", sendOperator));
   ASSERT_TRUE(peer->WaitDone(5s));
   const std::vector<std::string> expected = {
       "< " + KeyValueLine("IsCreateReadSuccess", "-1"),
@@ -176,12 +175,7 @@ TEST(TransferWire, OtherFilesGoCompressedAndProgressCountsTheirBytes) {
                                               text.size(), zipped));
   ASSERT_LT(zipped.size(), 100u);
   const std::string sent = std::to_string(zipped.size());
-  auto peer = TFakePeer::Listen(TPeerScript()
-                                    .Read()
-                                    .Read()
-                                    .Read()
-                                    .Send(KeyValueLine("IsEnouthSpace", "-1"))
-                                    .Send(KeyValueLine("IsCreateWriteSuccess", "-1"))
+  auto peer = TFakePeer::Listen(ReceiverOpening()
                                     .Read()
                                     .Expect(KeyValueLine("IsZipFile", "-1"))
                                     .Read()
@@ -193,14 +187,8 @@ TEST(TransferWire, OtherFilesGoCompressedAndProgressCountsTheirBytes) {
                                     .Send(KeyValueLine("ReceiveStatus", "Completed"))
                                     .Send(KeyValueLine("FileWriteSize", "1000"))
                                     .Silent());
-  TLoopbackSockets net;
-  auto socket = net.Connect(peer->Port());
   TRecordingSendOperator sendOperator;
-  TNetworkSendFileHandle send(temp / "a.txt");
-  send.SetTcpSocket(socket.get());
-  send.SetSendFileOperator(&sendOperator);
-  EXPECT_TRUE(send.Update());
-  socket->Disconnect();
+  EXPECT_TRUE(SendFileTo(*peer, temp / "a.txt", sendOperator));
   ASSERT_TRUE(peer->WaitDone(5s));
   EXPECT_TRUE(peer->Failures().empty());
   EXPECT_EQ(peer->RawRead(), std::string(zipped.begin(), zipped.end()));
@@ -209,41 +197,24 @@ TEST(TransferWire, OtherFilesGoCompressedAndProgressCountsTheirBytes) {
 
 TEST(StreamTransfer, AStreamArrivesInMemory) {
   const std::string data = TextBytes(3 * MiB);
-  TTransferSockets sockets;
-  TRecordingSendOperator sendOperator;
-  TRecordingReceiveOperator receiveOperator;
-  TNetworkSendStreamHandle send(data);
-  send.SetTcpSocket(sockets.Sender.get());
-  send.SetSendFileOperator(&sendOperator);
-  std::string received = "left from before";
-  TNetworkReceiveStreamHandle receive(&received);
-  receive.SetTcpSocket(sockets.Receiver.get());
-  receive.SetRecieveFileOperator(&receiveOperator);
-  const auto outcome = RunTransfer(send, receive);
+  TStreamTransfer transfer(data);
+  transfer.Received = "left from before";
+  const auto outcome = transfer.Run();
   EXPECT_TRUE(outcome.IsSent);
   EXPECT_TRUE(outcome.IsReceived);
-  EXPECT_TRUE(received == data);
+  EXPECT_TRUE(transfer.Received == data);
 }
 
 TEST(StreamTransfer, AStreamOverTheMemoryBoundIsRefusedForLackOfRoom) {
   const std::string data = RandomBytes(9 * MiB);
-  TTransferSockets sockets;
-  sockets.Net.Settings.ReceiveStreamLimit = 8 * MiB;
-  TRecordingSendOperator sendOperator;
-  TRecordingReceiveOperator receiveOperator;
-  TNetworkSendStreamHandle send(data);
-  send.SetTcpSocket(sockets.Sender.get());
-  send.SetSendFileOperator(&sendOperator);
-  std::string received;
-  TNetworkReceiveStreamHandle receive(&received);
-  receive.SetTcpSocket(sockets.Receiver.get());
-  receive.SetRecieveFileOperator(&receiveOperator);
-  const auto outcome = RunTransfer(send, receive);
+  TStreamTransfer transfer(data, 8 * MiB);
+  const auto outcome = transfer.Run();
   EXPECT_FALSE(outcome.IsSent);
   EXPECT_FALSE(outcome.IsReceived);
-  EXPECT_EQ(sendOperator.Record.Errors(), std::vector<std::string>{"RevFileLackSpaceHandle"});
-  EXPECT_EQ(receiveOperator.Record.Errors(), std::vector<std::string>{"RevFileLackSpaceHandle"});
-  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(transfer.SendOperator.Record.Errors(), std::vector<std::string>{"RevFileLackSpaceHandle"});
+  EXPECT_EQ(transfer.ReceiveOperator.Record.Errors(),
+            std::vector<std::string>{"RevFileLackSpaceHandle"});
+  EXPECT_TRUE(transfer.Received.empty());
 }
 
 class ResumedTransfer : public ::testing::TestWithParam<bool> {};

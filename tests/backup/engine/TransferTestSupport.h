@@ -7,6 +7,7 @@
 #include "backup/engine/NetworkSendHandle.h"
 #include "tests/backup/engine/BackupTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
+#include "tests/support/FakePeer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,17 +101,12 @@ private:
   int64_t Bytes = 0;
 };
 
-class TRecordingSendOperator final : public TSendFileOperator {
+// Records every report of either end.
+template <class TOperator> class TRecordingOperator : public TOperator {
 public:
   TTransferRecord Record;
-  // Asked after each piece; true goes on.
-  std::function<bool()> IsNextSend;
-  std::function<int64_t()> LimitSpeed;
   std::function<void(int64_t)> OnSpace;
 
-  bool ReadIsNextSend() override { return !IsNextSend || IsNextSend(); }
-  bool ReadIsLimitSpeed() override { return static_cast<bool>(LimitSpeed); }
-  int64_t ReadLimitSpeed() override { return LimitSpeed ? LimitSpeed() : 0; }
   void AddSpeedSpace(int64_t bytes) override {
     Record.AddBytes(bytes);
     if (OnSpace)
@@ -124,24 +120,22 @@ public:
   void TransferFileError() override { Record.Add("TransferFileError"); }
 };
 
-class TRecordingReceiveOperator final : public TReceiveFileOperator {
+class TRecordingSendOperator final : public TRecordingOperator<TSendFileOperator> {
 public:
-  TTransferRecord Record;
+  // Asked after each piece; true goes on.
+  std::function<bool()> IsNextSend;
+  std::function<int64_t()> LimitSpeed;
+
+  bool ReadIsNextSend() override { return !IsNextSend || IsNextSend(); }
+  bool ReadIsLimitSpeed() override { return static_cast<bool>(LimitSpeed); }
+  int64_t ReadLimitSpeed() override { return LimitSpeed ? LimitSpeed() : 0; }
+};
+
+class TRecordingReceiveOperator final : public TRecordingOperator<TReceiveFileOperator> {
+public:
   std::function<bool()> IsNextReceive;
-  std::function<void(int64_t)> OnSpace;
 
   bool ReadIsNextReceive() override { return !IsNextReceive || IsNextReceive(); }
-  void AddSpeedSpace(int64_t bytes) override {
-    Record.AddBytes(bytes);
-    if (OnSpace)
-      OnSpace(bytes);
-  }
-  void RevFileLackSpaceHandle() override { Record.Add("RevFileLackSpaceHandle"); }
-  void MarkContinusSend() override { Record.Add("MarkContinusSend"); }
-  void ReadFileError() override { Record.Add("ReadFileError"); }
-  void WriteFileError() override { Record.Add("WriteFileError"); }
-  void LostConnectError() override { Record.Add("LostConnectError"); }
-  void TransferFileError() override { Record.Add("TransferFileError"); }
 };
 
 // A connected pair on loopback: the sender's end and the receiver's.
@@ -202,5 +196,38 @@ struct TFileTransfer {
   TNetworkSendFileHandle Send;
   TNetworkReceiveFileHandle Receive;
 };
+
+// A stream from memory into memory on fresh sockets.
+struct TStreamTransfer {
+  explicit TStreamTransfer(std::string_view Data, size_t Limit = 64 * 1024 * 1024)
+      : Send(Data), Receive(&Received) {
+    Sockets.Net.Settings.ReceiveStreamLimit = Limit;
+    Send.SetTcpSocket(Sockets.Sender.get());
+    Send.SetSendFileOperator(&SendOperator);
+    Receive.SetTcpSocket(Sockets.Receiver.get());
+    Receive.SetRecieveFileOperator(&ReceiveOperator);
+  }
+  TTransferOutcome Run() { return RunTransfer(Send, Receive); }
+
+  TTransferSockets Sockets;
+  TRecordingSendOperator SendOperator;
+  TRecordingReceiveOperator ReceiveOperator;
+  std::string Received;
+  TNetworkSendStreamHandle Send;
+  TNetworkReceiveStreamHandle Receive;
+};
+
+// Sends a file to a scripted receiver.
+inline bool SendFileTo(const TFakePeer &Peer, const std::string &Path,
+                       TRecordingSendOperator &Operator) {
+  TLoopbackSockets net;
+  auto socket = net.Connect(Peer.Port());
+  TNetworkSendFileHandle send(Path);
+  send.SetTcpSocket(socket.get());
+  send.SetSendFileOperator(&Operator);
+  const bool isSent = send.Update();
+  socket->Disconnect();
+  return isSent;
+}
 
 } // namespace vm::test
