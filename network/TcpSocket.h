@@ -117,6 +117,24 @@ private:
   std::string RemotePort;
 };
 
+// Another bound for the lines read while it lives (the handshake's, or the
+// bulk answer bound for an answer that carries a whole listing); the
+// earlier bound comes back when it goes.
+class TLineLimitScope {
+public:
+  TLineLimitScope(TTcpSocket &Socket, size_t Limit)
+      : Socket(Socket), SavedLimit(Socket.getLineLimit()) {
+    Socket.SetLineLimit(Limit);
+  }
+  ~TLineLimitScope() { Socket.SetLineLimit(SavedLimit); }
+  TLineLimitScope(const TLineLimitScope &) = delete;
+  TLineLimitScope &operator=(const TLineLimitScope &) = delete;
+
+private:
+  TTcpSocket &Socket;
+  size_t SavedLimit;
+};
+
 // A listening socket with SO_REUSEADDR, so a port left with connections in
 // TIME_WAIT can be listened on again at once.
 class TListenSocket {

@@ -175,16 +175,25 @@ public:
   void Update();
 };
 
-// The file itself and its kept editions in a recycle folder.
-class TLocalFileDeletedListFindHandle {
+// The kept editions of one file: the file's path without edition suffix,
+// and the dictionary to fill (not owned), keyed by the stored names.
+class TFileDeletedListFindHandle {
 public:
+  virtual ~TFileDeletedListFindHandle() = default;
   void SetFilePath(const std::string &Path) { FilePath = Path; }
   void SetScanFile(TScanFileHash *Hash) { ScanFileHash = Hash; }
-  bool Update();
+  // False when the editions could not be read.
+  virtual bool Update() = 0;
 
-private:
+protected:
   std::string FilePath;
   TScanFileHash *ScanFileHash = nullptr;
+};
+
+// The file itself and its kept editions in a recycle folder.
+class TLocalFileDeletedListFindHandle : public TFileDeletedListFindHandle {
+public:
+  bool Update() override;
 };
 
 } // namespace vm

@@ -7,6 +7,7 @@
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/FakePeer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkClock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
-
-// A clock on which each look costs one second of work.
-class TWorkClock final : public TClock {
-public:
-  uint32_t getTickCount() const override { return static_cast<uint32_t>(Seconds * 1000); }
-  TMonotonic getMonotonic() const override {
-    return TMonotonic(std::chrono::seconds(Seconds.fetch_add(1)));
-  }
-  std::chrono::system_clock::time_point getSystemNow() const override { return {}; }
-
-private:
-  mutable std::atomic<int64_t> Seconds{0};
-};
 
 class LocalFolderFindAdvance : public ::testing::Test {
 protected:
