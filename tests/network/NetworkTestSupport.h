@@ -28,6 +28,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <utility>
 #include <vector>
 
 namespace vm::test {
@@ -386,6 +387,15 @@ struct TLoopbackSockets {
     auto socket = std::make_unique<TTcpSocket>(Setup);
     EXPECT_TRUE(socket->Connect("127.0.0.1", std::to_string(Port)));
     return socket;
+  }
+  // Both ends of one connection on loopback: the connecting end first,
+  // then the accepted one.
+  std::pair<std::unique_ptr<TTcpSocket>, std::unique_ptr<TTcpSocket>> ConnectPair() {
+    TListenSocket listener;
+    EXPECT_TRUE(listener.Open("127.0.0.1", "0"));
+    auto connecting = Connect(listener.getPort());
+    auto accepted = std::make_unique<TTcpSocket>(Setup, listener.Accept());
+    return {std::move(connecting), std::move(accepted)};
   }
 
   TNetworkSettings Settings = LoopbackSettings();
