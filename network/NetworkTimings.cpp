@@ -25,6 +25,8 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::DirectRetryWait,    &T::DirectErrorRestart,
       &T::DirectLinkWait,     &T::DirectoryServerNumberInterval,
       &T::CountdownStep,      &T::DirectoryLogoutTimeout,
+      &T::ReuseProbeWait,     &T::IdleConnKeep,
+      &T::BackConnWait,       &T::BackConnStopPoll,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),
                 "every time of the record is scaled");

@@ -76,6 +76,15 @@ struct TNetworkTimings {
   // status bar's connecting steps and the restart countdown.
   TDuration CountdownStep{1000};
 
+  // Connections to the computers that keep this computer's backups: the
+  // wait for the answer to a reuse probe, how long an idle connection is
+  // kept for reuse, the wait for a connection back and the step at which
+  // that wait asks whether the backup may go on.
+  TDuration ReuseProbeWait{5000};
+  TDuration IdleConnKeep{55000};
+  TDuration BackConnWait{60000};
+  TDuration BackConnStopPoll{100};
+
   // A copy with every time multiplied by `factor` (at least 1 ms each).
   TNetworkTimings Scaled(double factor) const;
 };
