@@ -8,6 +8,7 @@
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupCopyRemove.h"
+#include "backup/engine/BackupFileConnectLink.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupDataInfo.h"
@@ -341,7 +342,6 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          o.Make(LocalBackupEventLink, std::make_unique<TLocalBackupEventLink>(remover));
        }},
       Slot("MyBackupLogHandler"),
-      Slot("MyBackupFileConnectHandler"),
       // Storage for other computers.
       Slot("MyCloudInfo"),
       Slot("MyCloudFileHandler"),
@@ -384,6 +384,24 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                     node.Model, [&node](const std::string &ip) {
                       return MyNetworkConnUtil::getIsLanIp(node.Environment, ip);
                     }));
+       }},
+      // The connections to the computers that keep this computer's backups
+      // go through its node (none without one): made after it, stopped
+      // and freed before it. The backup handler is looked up at each test,
+      // so it is never outlived.
+      {MyBackupFileConnectHandler,
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         if (!node)
+           return;
+         auto isBackupRun = [&o] {
+           auto *backup = o.Get<TMyBackupHandler>("MyBackupHandler");
+           return backup && backup->getIsRun();
+         };
+         o.Make(MyBackupFileConnectHandler,
+                std::make_unique<TNodeBackupFileConnect>(
+                    *node, TNodeBackupFileConnectParts{isBackupRun, o.Clock}),
+                [](TNodeBackupFileConnect &connect) { connect.StopRun(); });
        }},
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
@@ -464,10 +482,11 @@ bool TVaultmoorCreate::Update() {
 
 std::vector<std::string> TVaultmoorDestory::StopSteps() {
   return {
+      // Its idle connections end while the node still stands.
+      VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyTimerHandler,
-      "MyBackupFileConnectHandler",
       "MyBackupHandler",
       VaultmoorSlot::MyBackupCopyRemoveHandler,
       "MyBackupLogHandler",
@@ -487,6 +506,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
       VaultmoorSlot::NetPcInfoReaderLink,
       VaultmoorSlot::NetworkErrorStatusLink,
+      VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",
@@ -498,7 +518,6 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyRestoreDownInfo",
       "MyCloudFileHandler",
       "MyCloudInfo",
-      "MyBackupFileConnectHandler",
       "MyBackupLogHandler",
       VaultmoorSlot::LocalBackupEventLink,
       VaultmoorSlot::MyBackupCopyRemoveHandler,

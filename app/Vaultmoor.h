@@ -246,6 +246,7 @@ inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";
 inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
+inline constexpr const char *MyBackupFileConnectHandler = "MyBackupFileConnectHandler";
 // The set of the maker's web pages (MyProductUrl).
 inline constexpr const char *ProductUrl = "MyProductUrl";
 } // namespace VaultmoorSlot

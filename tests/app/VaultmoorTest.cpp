@@ -4,6 +4,7 @@
 
 #include "app/SettingInfo.h"
 #include "app/Vaultmoor.h"
+#include "backup/engine/BackupFileConnectLink.h"
 #include "backup/model/MyBackupEventInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/DebugLock.h"
@@ -76,7 +77,6 @@ const std::vector<std::string> ObjectSlots = {
     "MyBackupInfo",
     "MyBackupHandler",
     "MyBackupLogHandler",
-    "MyBackupFileConnectHandler",
     "MyCloudInfo",
     "MyCloudFileHandler",
     "MyRestoreDownInfo",
@@ -87,12 +87,13 @@ const std::vector<std::string> ObjectSlots = {
     "MyRestoreDownConnectHandler",
     "MyMobileBox",
     "NetworkNode",
+    "MyBackupFileConnectHandler",
 };
 
 const std::vector<std::string> ExpectedStops = {
-    "NetworkNode",
+    "MyBackupFileConnectHandler", "NetworkNode",
     "MyFaceChange",             "MyTimerHandler",
-    "MyBackupFileConnectHandler", "MyBackupHandler",
+    "MyBackupHandler",
     "MyBackupLogHandler",       "MyCloudFileHandler",
     "MyRestoreDownConnectHandler", "MyRestoreExplorerHandler",
     "MyRestoreSearchHandler",   "MyRestoreDownHandler",
@@ -101,10 +102,10 @@ const std::vector<std::string> ExpectedStops = {
 };
 
 const std::vector<std::string> ExpectedFrees = {
-    "NetworkNode",            "MyMobileBox",         "MyRestoreDownConnectHandler",
+    "MyBackupFileConnectHandler", "NetworkNode", "MyMobileBox", "MyRestoreDownConnectHandler",
     "MyRestorePreviewHandler", "MyRestoreExplorerHandler", "MyRestoreSearchHandler",
     "MyRestoreDownHandler",   "MyRestoreDownInfo",   "MyCloudFileHandler",
-    "MyCloudInfo",            "MyBackupFileConnectHandler", "MyBackupLogHandler",
+    "MyCloudInfo",            "MyBackupLogHandler",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",
     "MyXmlStore",             "CloudSafeSettingInfo", "ApplicationSettingInfo",
@@ -222,6 +223,21 @@ TEST_F(Vaultmoor, TheBackEndHoldsTheComputerModelThatTheBackupSideReads) {
   EXPECT_TRUE(TNetPcInfoReader::Current().ReadIsMac("B2"));
   vaultmoor.Exit();
   EXPECT_EQ(TNetPcInfoReader::Current().ReadName("B2"), "B2") << "the model is gone";
+}
+
+TEST_F(Vaultmoor, TheNodesBackupConnectionsAreTheHandlersUntilShutDown) {
+  TVaultmoor vaultmoor(Dispatcher, Clock, RecordingStores(Journal));
+  ASSERT_TRUE(vaultmoor.Create());
+  auto *node = vaultmoor.Objects().Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
+  auto *connect = vaultmoor.Objects().Get<TNodeBackupFileConnect>(
+      VaultmoorSlot::MyBackupFileConnectHandler);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(connect, nullptr);
+  EXPECT_EQ(node->MsgReceivers.BackupConn, &connect->Handler());
+  vaultmoor.Exit();
+  EXPECT_EQ(vaultmoor.Objects().Get<TNodeBackupFileConnect>(
+                VaultmoorSlot::MyBackupFileConnectHandler),
+            nullptr);
 }
 
 TEST_F(Vaultmoor, TheNetworkNodeListensOnLoopbackOnAPortOfItsOwn) {
