@@ -13,6 +13,7 @@
 #include "network/NetworkPcApi.h"
 #include "network/TcpConn.h"
 
+#include "tests/backup/engine/BackupConnTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,30 +61,6 @@ public:
 private:
   std::mutex Lock;
   std::vector<std::string> Asked;
-};
-
-class TRecordingReports final : public TBackupDesConnReporter, public TBackupLogAppStates {
-public:
-  void SetIsDesBusy(const std::string &desItemID, const std::string &sourcePath) override {
-    Add("busy " + desItemID + " " + sourcePath);
-  }
-  void SetNotConnected(const std::string &desItemID) override {
-    Add("not connected " + desItemID);
-  }
-  void CloudPcBusy() override { Add("log busy"); }
-  void CloudPcNotConn() override { Add("log not connected"); }
-  std::vector<std::string> Lines() {
-    std::lock_guard guard(Lock);
-    return Journal;
-  }
-
-private:
-  void Add(std::string line) {
-    std::lock_guard guard(Lock);
-    Journal.push_back(std::move(line));
-  }
-  std::mutex Lock;
-  std::vector<std::string> Journal;
 };
 
 class TMember {
@@ -144,7 +121,7 @@ protected:
   TBackConnRequests Requests;
   TMember Storage{"127.0.0.2", StorageID};
   TMember Backup{"127.0.0.3", BackupID};
-  TRecordingReports Reports;
+  TRecordingSeams Reports;
   std::unique_ptr<TNodeBackupFileConnect> Connect = std::make_unique<TNodeBackupFileConnect>(
       Backup.Node, TNodeBackupFileConnectParts{[] { return true; }, TClock::System(), &Reports,
                                                &Reports});

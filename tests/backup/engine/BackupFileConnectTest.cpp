@@ -11,6 +11,7 @@
 #include "network/NetworkPcApi.h"
 #include "network/TcpConn.h"
 
+#include "tests/backup/engine/BackupConnTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/FakePeer.h"
 
@@ -214,48 +215,6 @@ private:
   std::deque<std::unique_ptr<TConn>> Conns;
   std::map<std::string, std::unique_ptr<TLoopbackSockets>> Sources;
   bool IsStopping = false;
-};
-
-// The request to connect back, and where the handler reports, recorded in
-// one journal: "nb_bbc <PcID>", "busy <DesItemID> <SourcePath>", "not
-// connected <DesItemID>", "log busy", "log not connected".
-class TRecordingSeams final : public TNetworkBackConnEvent,
-                              public TBackupDesConnReporter,
-                              public TBackupLogAppStates {
-public:
-  void AddItem(const std::string &PcID) override {
-    Add("nb_bbc " + PcID);
-    if (OnAddItem)
-      OnAddItem(PcID);
-  }
-  void SetIsDesBusy(const std::string &desItemID, const std::string &sourcePath) override {
-    Add("busy " + desItemID + " " + sourcePath);
-  }
-  void SetNotConnected(const std::string &desItemID) override {
-    Add("not connected " + desItemID);
-  }
-  void CloudPcBusy() override { Add("log busy"); }
-  void CloudPcNotConn() override { Add("log not connected"); }
-
-  std::vector<std::string> Lines() {
-    std::lock_guard guard(Lock);
-    return Journal;
-  }
-  bool Has(const std::string &line) {
-    std::lock_guard guard(Lock);
-    return std::find(Journal.begin(), Journal.end(), line) != Journal.end();
-  }
-
-  // Runs on the requesting thread, after the request was recorded.
-  std::function<void(const std::string &PcID)> OnAddItem;
-
-private:
-  void Add(std::string line) {
-    std::lock_guard guard(Lock);
-    Journal.push_back(std::move(line));
-  }
-  std::mutex Lock;
-  std::vector<std::string> Journal;
 };
 
 // A port of 127.0.0.1 where nothing listens.
