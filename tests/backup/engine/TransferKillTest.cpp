@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndCiphered, CutTransfer, ::testing::Bool());
 // bytes have arrived.
 TEST(TransferKillChild, DISABLED_ReceivesUntilKilled) {
   TLoopbackSockets net;
+  SetTransferWaits(net.Timings);
   auto socket = net.Connect(static_cast<uint16_t>(std::atoi(EnvText("VM_TRANSFER_PORT").c_str())));
   TRecordingReceiveOperator receiveOperator;
   int64_t received = 0;

@@ -138,9 +138,17 @@ public:
   bool ReadIsNextReceive() override { return !IsNextReceive || IsNextReceive(); }
 };
 
+// Waits long enough for a loaded machine: no transfer test waits for a
+// read to run out.
+inline void SetTransferWaits(TNetworkTimings &Timings) {
+  Timings.ReadWait = std::chrono::seconds(30);
+  Timings.WriteWait = std::chrono::seconds(30);
+}
+
 // A connected pair on loopback: the sender's end and the receiver's.
 struct TTransferSockets {
   TTransferSockets() {
+    SetTransferWaits(Net.Timings);
     EXPECT_TRUE(Listener.Open("127.0.0.1", "0"));
     Sender = Net.Connect(Listener.getPort());
     Receiver = std::make_unique<TTcpSocket>(Net.Setup, Listener.Accept());
