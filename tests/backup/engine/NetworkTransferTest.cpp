@@ -337,6 +337,14 @@ public:
   TTempFolder Folder;
 };
 
+void ExpectLackOfRoomOnBothEnds(TFileTransfer &transfer, const TTransferOutcome &outcome) {
+  EXPECT_FALSE(outcome.IsSent);
+  EXPECT_FALSE(outcome.IsReceived);
+  const std::vector<std::string> lack = {"RevFileLackSpaceHandle"};
+  EXPECT_EQ(transfer.SendOperator.Record.Errors(), lack);
+  EXPECT_EQ(transfer.ReceiveOperator.Record.Errors(), lack);
+}
+
 TEST(FullDisk, ALargerFileIsRefusedForLackOfRoomOnBothEnds) {
   TSmallDisk disk;
   if (!disk.IsMounted)
@@ -345,10 +353,7 @@ TEST(FullDisk, ALargerFileIsRefusedForLackOfRoomOnBothEnds) {
   PutFile(temp / "source.bin", RandomBytes(20 * MiB));
   TFileTransfer transfer(temp / "source.bin", disk.Folder / "target.bin");
   const auto outcome = transfer.Run();
-  EXPECT_FALSE(outcome.IsSent);
-  EXPECT_EQ(transfer.SendOperator.Record.Errors(), std::vector<std::string>{"RevFileLackSpaceHandle"});
-  EXPECT_EQ(transfer.ReceiveOperator.Record.Errors(),
-            std::vector<std::string>{"RevFileLackSpaceHandle"});
+  ExpectLackOfRoomOnBothEnds(transfer, outcome);
 }
 
 TEST(FullDisk, ADiskThatFillsDuringTheTransferIsReportedAsLackOfRoom) {
@@ -367,11 +372,7 @@ TEST(FullDisk, ADiskThatFillsDuringTheTransferIsReportedAsLackOfRoom) {
     return true;
   };
   const auto outcome = transfer.Run();
-  EXPECT_FALSE(outcome.IsSent);
-  EXPECT_FALSE(outcome.IsReceived);
-  EXPECT_EQ(transfer.SendOperator.Record.Errors(), std::vector<std::string>{"RevFileLackSpaceHandle"});
-  EXPECT_EQ(transfer.ReceiveOperator.Record.Errors(),
-            std::vector<std::string>{"RevFileLackSpaceHandle"});
+  ExpectLackOfRoomOnBothEnds(transfer, outcome);
   EXPECT_TRUE(transfer.ReceiveOperator.Record.IsMarked());
 }
 
