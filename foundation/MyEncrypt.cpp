@@ -181,7 +181,8 @@ std::string MyEncrypt::EncodeMD5String(std::string_view s) {
 std::string MyEncrypt::getPasswordMD5Ext(std::string_view PasswordMD5) {
   if (PasswordMD5.empty())
     return {};
-  return ".e_" + std::string(PasswordMD5.substr(0, 3));
+  return std::string(PasswordExtStart) +
+         std::string(PasswordMD5.substr(0, PasswordExtSize - PasswordExtStart.size()));
 }
 
 std::string MyEncrypt::getPasswordExt(std::string_view Password) {

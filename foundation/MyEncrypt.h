@@ -68,6 +68,9 @@ public:
   // MD5 over one byte per UTF-16 code unit ("?" for every unit above 0x7F),
   // as 32 upper-case hexadecimal digits; empty for empty s.
   static std::string EncodeMD5String(std::string_view s);
+  // The encryption suffix of stored file names: ".e_" and three characters.
+  static constexpr std::string_view PasswordExtStart = ".e_";
+  static constexpr size_t PasswordExtSize = 6;
   // ".e_" + the first three characters of an MD5 text; empty for empty.
   static std::string getPasswordMD5Ext(std::string_view PasswordMD5);
   // The encryption suffix of stored file names; empty for no password.

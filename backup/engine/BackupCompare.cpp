@@ -2,6 +2,7 @@
 
 #include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/RecycleHandle.h"
+#include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
 #include "platform/RootedFolder.h"
 
@@ -156,7 +157,11 @@ void TBackupFileCompareHandler::FindOldCopies() {
   const std::string folder0 = FolderOf(SourceFilePath);
   const std::string current = IsEncrypted ? name0 + PasswordExt : name0;
   for (const auto &[name, file] : *ParentFileHash) {
-    const bool isCopy = name == name0 || name.rfind(name0 + ".e_", 0) == 0;
+    // A copy made with a password is the name, ".e_" and three characters;
+    // a longer name that begins so is another file.
+    const bool isCopy =
+        name == name0 || (name.size() == name0.size() + MyEncrypt::PasswordExtSize &&
+                          name.rfind(name0 + std::string(MyEncrypt::PasswordExtStart), 0) == 0);
     if (!isCopy || name == current)
       continue;
     ScanResultList->push_back(

@@ -383,8 +383,9 @@ TEST_F(BackupSafety, AFailedSyncIsAnErrorOfEveryCopyWaitingAndNoneTakesItsPlace)
   EXPECT_TRUE(ListFiles(Des).empty()) << "no unfinished copy left either";
 }
 
-// Items of one file, when the password changes and beside a file whose
-// name ends like it.
+// Items of one file, when the password changes, beside a file whose name
+// ends like it and one whose name begins like a copy of it made with a
+// password.
 struct TSingleFileCase {
   const char *Name;
   std::string FirstPassword, SecondPassword;
@@ -396,12 +397,15 @@ class BackupSingleFile : public TBackupJobTest,
 TEST_P(BackupSingleFile, KeepsOneCopyUnderItsCurrentNameAndLeavesTheSiblingAlone) {
   const auto &c = GetParam();
   PutFile(Source + "/a.txt", "first", 1600000000);
-  PutFile(Source + "/ba.txt", "sibling", 1600000000);
-  auto sibling = Item();
-  sibling.Source = Source + "/ba.txt";
-  sibling.IsFile = true;
-  AddItem(sibling);
-  Run(Source + "/ba.txt");
+  const std::vector<std::string> siblings = {"/ba.txt", "/a.txt.e_notes.txt"};
+  for (const auto &name : siblings) {
+    PutFile(Source + name, "sibling", 1600000000);
+    auto sibling = Item();
+    sibling.Source = Source + name;
+    sibling.IsFile = true;
+    AddItem(sibling);
+    Run(Source + name);
+  }
 
   auto setup = Item();
   setup.Source = Source + "/a.txt";
@@ -424,7 +428,8 @@ TEST_P(BackupSingleFile, KeepsOneCopyUnderItsCurrentNameAndLeavesTheSiblingAlone
     EXPECT_FALSE(IsFile(CopyPathOf(Des, Source + "/a.txt", c.FirstPassword)))
         << "the copy made with the old password is gone";
   }
-  EXPECT_EQ(GetFile(CopyPathOf(Des, Source + "/ba.txt", "")), "sibling");
+  for (const auto &name : siblings)
+    EXPECT_EQ(GetFile(CopyPathOf(Des, Source + name, "")), "sibling") << name;
   EXPECT_EQ(Reporter.Count("Completed"), 1);
 }
 
