@@ -9,6 +9,8 @@
 #include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/BackupFileConnectLink.h"
+#include "backup/engine/CloudNodeLink.h"
+#include "backup/model/MyCloudFaceInfo.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupDataInfo.h"
@@ -152,16 +154,16 @@ private:
 // the mobile box, the network's part of the store, the network views and
 // the restore and storage reactions until those are built.
 struct TProgramNetworkLinks {
-  TProgramNetworkLinks(TMyTimerHandler &timer, TVaultmoorObjects &objects)
-      : Timer(timer), Host(objects) {}
+  TProgramNetworkLinks(TMyTimerHandler &timer, TMyCloudInfo &cloud, TVaultmoorObjects &objects)
+      : Timer(timer), Host(objects), CloudPaths(cloud) {}
   TNetworkNodeLinks Links() {
     return {Timer,
             CloudPaths,
-            MobileBox,
+            CloudSwitch,
             Host,
             Store,
             Faces,
-            {BackupEvents, RestoreEvents, CloudEvents},
+            {BackupEvents, RestoreEvents, CloudSwitch},
             Ask,
             nullptr,
             nullptr,
@@ -172,12 +174,12 @@ struct TProgramNetworkLinks {
   TProgramHostInfo Host;
   TBackupPcEventLink BackupEvents;
   TMessageBoxAskUser Ask;
-  TNoCloudPaths CloudPaths;
-  TMobileBoxOnlineStandIn MobileBox;
+  TMyCloudPathReader CloudPaths;
+  // The storage folders once they are wired to the node.
+  TCloudNodeEventsSwitch CloudSwitch;
   TNetworkXmlStore Store;
   TNetworkFaceTrace Faces;
   TRestoreEventsNotYet RestoreEvents;
-  TCloudEventsNotYet CloudEvents;
 };
 
 } // namespace
@@ -343,7 +345,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        }},
       Slot("MyBackupLogHandler"),
       // Storage for other computers.
-      Slot("MyCloudInfo"),
+      // This computer's storage folders, before the node that lists them.
+      {MyCloudInfo,
+       [](TVaultmoorObjects &o) {
+         o.Make(MyCloudInfo, std::make_unique<TMyCloudInfo>());
+         o.Make(CloudPathRows, std::make_unique<TCloudPathRowsStandIn>());
+         o.Make(CloudXmlQueue, std::make_unique<TCloudXmlQueue>());
+       }},
       Slot("MyCloudFileHandler"),
       // Restore.
       Slot("MyRestoreDownInfo"),
@@ -362,9 +370,11 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       {NetworkNode,
        [](TVaultmoorObjects &o) {
          auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
-         if (!timer)
-           throw std::logic_error("the network node needs the timer");
-         auto &links = o.Make(NetworkNodeLinks, std::make_unique<TProgramNetworkLinks>(*timer, o));
+         auto *cloud = o.Get<TMyCloudInfo>(MyCloudInfo);
+         if (!timer || !cloud)
+           throw std::logic_error("the network node needs the timer and the storage folders");
+         auto &links = o.Make(NetworkNodeLinks,
+                              std::make_unique<TProgramNetworkLinks>(*timer, *cloud, o));
          TNetworkSettings settings = TNetworkSettings::Program(
              MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile));
          const TNetworkTimings timings = TNetworkTimings().Scaled(settings.TimeScale);
@@ -403,6 +413,21 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                     *node, TNodeBackupFileConnectParts{isBackupRun, o.Clock}),
                 [](TNodeBackupFileConnect &connect) { connect.StopRun(); });
        }},
+      // The storage folders answer the node's messages and its computers
+      // coming online: wired after the node, freed before it.
+      {MyCloudNodeLink,
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *links = o.Get<TProgramNetworkLinks>(NetworkNodeLinks);
+         auto *info = o.Get<TMyCloudInfo>(MyCloudInfo);
+         auto *rows = o.Get<TCloudPathRowsStandIn>(CloudPathRows);
+         auto *xml = o.Get<TCloudXmlQueue>(CloudXmlQueue);
+         if (!node || !links || !info || !rows || !xml)
+           return;
+         o.Make(MyCloudNodeLink,
+                std::make_unique<TNodeMyCloud>(
+                    *node, TNodeMyCloudParts{*info, *rows, *xml, nullptr, {}, &links->CloudSwitch}));
+       }},
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
       Slot("LoadIni", true),
@@ -420,7 +445,18 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                [node] {
                  return MyPcFirstInfo::get(node->Environment, node->Settings.LanPort);
                }});
-         TMyXmlReadHandle(isNewStore, std::move(network)).Update();
+         auto *cloudInfo = o.Get<TMyCloudInfo>(MyCloudInfo);
+         auto *cloudRows = o.Get<TCloudPathRowsStandIn>(CloudPathRows);
+         auto *cloudLink = o.Get<TNodeMyCloud>(MyCloudNodeLink);
+         if (!cloudInfo || !cloudRows) {
+           TMyXmlReadHandle(isNewStore, std::move(network)).Update();
+           return;
+         }
+         const TCloudStartRead cloud{*cloudInfo, *cloudRows, [cloudLink] {
+                                       if (cloudLink)
+                                         MyCloudPathUserApi::AddFirstItem(cloudLink->Parts());
+                                     }};
+         TMyXmlReadHandle(isNewStore, std::move(network), &cloud).Update();
        },
        true},
       // Also after a failed read: unfinished local items start again, and
@@ -507,6 +543,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::NetPcInfoReaderLink,
       VaultmoorSlot::NetworkErrorStatusLink,
       VaultmoorSlot::MyBackupFileConnectHandler,
+      VaultmoorSlot::MyCloudNodeLink,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",
@@ -517,7 +554,9 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyRestoreDownHandler",
       "MyRestoreDownInfo",
       "MyCloudFileHandler",
-      "MyCloudInfo",
+      VaultmoorSlot::MyCloudInfo,
+      VaultmoorSlot::CloudPathRows,
+      VaultmoorSlot::CloudXmlQueue,
       "MyBackupLogHandler",
       VaultmoorSlot::LocalBackupEventLink,
       VaultmoorSlot::MyBackupCopyRemoveHandler,

@@ -3,6 +3,7 @@
 #include "app/AppTrace.h"
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
+#include "backup/model/MyCloudXmlInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyHardDisk.h"
 #include "foundation/ProgramFiles.h"
@@ -47,9 +48,11 @@ void TMyXmlReadHandle::ReadXml() {
     Guarded("the network mode", [this] { TNetworkModeXmlRead(Network->Target).Update(); });
   }
   Guarded("the backup jobs", [] { TBackupReadXmlHandle().Update(); });
+  if (Cloud)
+    Guarded("the storage folders",
+            [this] { TMyCloudInfoReadXml(Cloud->Info, Cloud->Rows).Update(); });
 }
 
-// The storage folder comes with its part of the program.
 void TMyXmlReadHandle::SetFirstRunDefaults() {
   if (Network) {
     Guarded("this computer's first values",
@@ -57,6 +60,8 @@ void TMyXmlReadHandle::SetFirstRunDefaults() {
     Guarded("the first network mode", [this] { Network->SelectLocalNetwork(); });
   }
   Guarded("the first backup destination", [this] { SetFirstDesItem(); });
+  if (Cloud && Cloud->AddFirstCloudPath)
+    Guarded("the first storage folder", [this] { Cloud->AddFirstCloudPath(); });
 }
 
 void TMyXmlReadHandle::SetFirstDesItem() {

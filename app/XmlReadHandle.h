@@ -3,13 +3,16 @@
 // into the views), or, when the store is new, the first-run defaults: this
 // computer's first values, the local network, and a local backup
 // destination "Vaultmoor.Storage" at the root of the biggest fixed drive,
-// made there when missing. A store that the user has saved once is not
+// made there when missing, which is also the first storage folder for
+// other computers' backups. A store that the user has saved once is not
 // new, so a default the user removed does not come back.
 //
 // The read holds the XML lock from its first step to its last. Each
 // section is read on its own: one that fails is reported and the next is
 // read all the same.
 
+#include "backup/model/MyCloudFaceInfo.h"
+#include "backup/model/MyCloudInfo.h"
 #include "network/NetworkXmlInfo.h"
 
 #include <functional>
@@ -27,10 +30,19 @@ struct TNetworkStartRead {
   TMyPcXmlReadHandle::TFirstValues FirstValues;
 };
 
+// This computer's storage folders and their rows, and the first run's
+// storage folder.
+struct TCloudStartRead {
+  TMyCloudInfo &Info;
+  TCloudPathRows &Rows;
+  std::function<void()> AddFirstCloudPath;
+};
+
 class TMyXmlReadHandle {
 public:
-  explicit TMyXmlReadHandle(bool IsNewStore, std::optional<TNetworkStartRead> Network = {})
-      : IsNewStore(IsNewStore), Network(std::move(Network)) {}
+  explicit TMyXmlReadHandle(bool IsNewStore, std::optional<TNetworkStartRead> Network = {},
+                            const TCloudStartRead *Cloud = nullptr)
+      : IsNewStore(IsNewStore), Network(std::move(Network)), Cloud(Cloud) {}
   void Update();
 
   // The folder of the first-run destination: getBiggestHardDisk +
@@ -46,6 +58,8 @@ private:
 
   bool IsNewStore;
   std::optional<TNetworkStartRead> Network;
+  // Nothing without storage folders.
+  const TCloudStartRead *Cloud;
 };
 
 } // namespace vm

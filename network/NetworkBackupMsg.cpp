@@ -160,6 +160,11 @@ bool IsRelativeName(const std::string &Name) {
 } // namespace
 
 void TFileChangeRenameMsg::Update() {
+  // Only a mobile device keeps files it may rename here.
+  if (!MyNetPcInfoReadUtil::ReadIsIos(getContext().Ops.Model.NetPcInfo, PcID)) {
+    MyDayLog::WriteDayLog("Rename from " + PcID + " refused: not a mobile device");
+    return;
+  }
   if (!IsRelativeName(OldName) || !IsRelativeName(NewName)) {
     MyDayLog::WriteDayLog("Rename from " + PcID + " refused: a name leaves its folder");
     return;

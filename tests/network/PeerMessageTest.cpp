@@ -476,11 +476,17 @@ protected:
     test::WriteFileText(Folder / "outside/o.txt", "o");
     fs::create_directory_symlink(Folder / "outside", Fakes.Root + "/PHONE001/link");
     Fakes.Paths["elsewhere"] = Folder / "outside/moved.txt";
+    for (const auto &[pc, type] : {std::pair{"PHONE001", NetPcDeviceType::Ios},
+                                   std::pair{"DESK0001", NetPcDeviceType::Pc}}) {
+      NetworkPcApi::AddItem(Ops.Ops, pc, pc);
+      NetworkPcApi::SetDeviceType(Ops.Ops, pc, type);
+    }
   }
 
-  void Rename(const std::string &oldName, const std::string &newName) {
+  void Rename(const std::string &oldName, const std::string &newName,
+              const std::string &sender = "PHONE001") {
     TFileChangeRenameMsg msg;
-    msg.SetPcID("PHONE001");
+    msg.SetPcID(sender);
     msg.SetCloudPath(Fakes.Root);
     msg.SetChangeName(oldName, newName);
     EXPECT_TRUE(Receive(msg));
@@ -491,6 +497,15 @@ TEST_F(MobileRename, AFileIsRenamedInsideTheDevicesFolder) {
   Rename("a.txt", "sub\\c.txt");
   EXPECT_FALSE(fs::exists(Fakes.Root + "/PHONE001/a.txt"));
   EXPECT_EQ(test::ReadFileText(Fakes.Root + "/PHONE001/sub/c.txt"), "a");
+}
+
+TEST_F(MobileRename, AComputerThatIsNotAMobileDeviceRenamesNothing) {
+  fs::create_directories(Fakes.Root + "/DESK0001");
+  test::WriteFileText(Fakes.Root + "/DESK0001/a.txt", "a");
+  const auto before = TreeOf(Folder.Path());
+  for (const std::string sender : {"DESK0001", "UNKNOWN1"})
+    Rename("a.txt", "c.txt", sender);
+  EXPECT_EQ(TreeOf(Folder.Path()), before);
 }
 
 TEST_F(MobileRename, ANameThatLeavesTheDevicesFolderOrAnExistingTargetChangesNothing) {
