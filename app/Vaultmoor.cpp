@@ -10,6 +10,7 @@
 #include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/BackupFileConnectLink.h"
 #include "backup/engine/CloudNodeLink.h"
+#include "backup/engine/NetworkBackupEventLink.h"
 #include "backup/model/MyCloudFaceInfo.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
@@ -413,6 +414,15 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                     *node, TNodeBackupFileConnectParts{isBackupRun, o.Clock}),
                 [](TNodeBackupFileConnect &connect) { connect.StopRun(); });
        }},
+      // The backup model's announcements to storage computers go over the
+      // node's group link while both stand.
+      {NetworkBackupEventLink,
+       [](TVaultmoorObjects &o) {
+         if (auto *node = o.Get<TNetworkNode>(NetworkNode))
+           o.Make(NetworkBackupEventLink,
+                  std::make_unique<TNetworkBackupEventLink>(node->Client,
+                                                            node->Model.PcInfo.PcID, o.Clock));
+       }},
       // The storage folders answer the node's messages and its computers
       // coming online: wired after the node, freed before it.
       {MyCloudNodeLink,
@@ -544,6 +554,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::NetworkErrorStatusLink,
       VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::MyCloudNodeLink,
+      VaultmoorSlot::NetworkBackupEventLink,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",

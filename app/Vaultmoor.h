@@ -246,6 +246,7 @@ inline constexpr const char *MyCloudInfo = "MyCloudInfo";
 inline constexpr const char *CloudPathRows = "CloudPathRows";
 inline constexpr const char *CloudXmlQueue = "CloudXmlQueue";
 inline constexpr const char *MyCloudNodeLink = "MyCloudNodeLink";
+inline constexpr const char *NetworkBackupEventLink = "NetworkBackupEventLink";
 inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";
 inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";

@@ -2,6 +2,7 @@
 // computer's own model, which the node's heartbeat lists.
 
 #include "app/Vaultmoor.h"
+#include "backup/engine/NetworkBackupEventLink.h"
 #include "backup/model/MyCloudInfo.h"
 #include "network/NetworkNode.h"
 #include "tests/support/FakeVolumes.h"
@@ -44,7 +45,11 @@ TEST(CloudStart, TheStoredFoldersAndItemsAreReadIntoTheComputersModel) {
   auto *node = vaultmoor.Objects().Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->Links.CloudPaths.ReadCloudPathList(), folders) << "what the heartbeat lists";
+  EXPECT_NE(node->MsgReceivers.Cloud, &node->MsgReceivers.CloudStandIn);
+  EXPECT_NE(dynamic_cast<TNetworkBackupEventLink *>(&TNetworkBackupEvent::Current()), nullptr)
+      << "backups are announced over the node";
   vaultmoor.Exit();
+  EXPECT_EQ(dynamic_cast<TNetworkBackupEventLink *>(&TNetworkBackupEvent::Current()), nullptr);
 }
 
 TEST(CloudStart, ANewStoreGetsTheFirstStorageFolderWhichIsKeptOnceAcrossARestart) {

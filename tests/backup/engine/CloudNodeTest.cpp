@@ -6,6 +6,7 @@
 // 127.0.0.2 and an owner on 127.0.0.3.
 
 #include "backup/engine/CloudNodeLink.h"
+#include "backup/engine/NetworkBackupEventLink.h"
 
 #include "backup/model/MyCloudXmlInfo.h"
 #include "network/NetworkBackupMsg.h"
@@ -301,6 +302,50 @@ TEST_F(CloudNode, RequestsToConnectBackReachTheStorageService) {
     return lines.size() >= 2;
   }));
   EXPECT_EQ(lines, (TList{"back backup " + OwnerID, "back restore " + OwnerID}));
+}
+
+TEST_F(CloudNode, TheOwnersBackupAnnouncementsReachItsStorageComputer) {
+  MyCloudPathUserApi::AddItem(Cloud.Parts(), First);
+  Heard.Take(1);
+  Recorded.Take();
+  const auto when = std::chrono::system_clock::from_time_t(1'700'000'000);
+  TManualClock clock(0, when);
+  TNetworkBackupEventLink announce(Owner.Node.Client, Owner.Node.Model.PcInfo.PcID, clock);
+  EXPECT_EQ(&TNetworkBackupEvent::Current(), &announce);
+
+  TBackupCompletedEventParams done;
+  done.DesItemID = StorageID + ":" + First;
+  done.SourcePath = "/home/ann/docs";
+  done.FileCount = 4;
+  done.FileSpce = 4096;
+  done.IsEncrypted = true;
+  done.Password = "0123456789abcdef0123456789abcdef";
+  done.PasswordHint = "hint";
+  TNetworkBackupEvent::Current().BackupCompleted(done);
+  // Named as the storage computer knows the owner.
+  EXPECT_EQ(Heard.Take(1), TList{"ari " + Des(First) + " " + OwnerID + " Name-of-" + OwnerID +
+                                 " /home/ann/docs 4"});
+  TCloudBackupPathInfo expected;
+  expected.BackupPath = "/home/ann/docs";
+  expected.OwnerID = OwnerID;
+  expected.FileCount = 4;
+  expected.ItemSize = 4096;
+  expected.LastBackupTime = TDateTime::Now(clock);
+  expected.IsEncrypted = true;
+  expected.Password = done.Password;
+  expected.PasswordHint = "hint";
+  TCloudBackupPathList stored =
+      MyCloudInfoReadUtil::ReadCloudOwnerBackupPathList(Info, First, OwnerID);
+  ASSERT_EQ(stored.size(), 1u);
+  // The time travels as text: the same to the second.
+  EXPECT_NEAR(stored[0].LastBackupTime.getValue(), expected.LastBackupTime.getValue(),
+              1.0 / 86400);
+  stored[0].LastBackupTime = expected.LastBackupTime;
+  EXPECT_EQ(stored[0], expected);
+
+  TNetworkBackupEvent::Current().RemoveBackupItem(done.DesItemID, done.SourcePath);
+  EXPECT_EQ(Heard.Take(1), TList{"rri " + Des(First) + " " + OwnerID + " /home/ann/docs"});
+  EXPECT_EQ(Recorded.Take().size(), 2u) << "its copy and its kept editions";
 }
 
 TEST(CloudNodeWiring, TheNodeGetsItsStandInsBackWhenTheFoldersGo) {
