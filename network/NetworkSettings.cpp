@@ -73,6 +73,7 @@ TNetworkSettings TNetworkSettings::Program(const std::string &SettingPath) {
       ini.ReadString(Section, ReceiveStreamLimitIdent, ""),
       static_cast<int64_t>(settings.ReceiveStreamLimit), int64_t{8} * 1024 * 1024,
       int64_t{1024} * 1024 * 1024));
+  settings.CheckPeerAddress = ini.ReadBool(Section, CheckPeerAddressIdent, true);
   settings.WebBaseAddress = ProgramWebBaseAddress(SettingPath);
   return settings;
 }

@@ -32,6 +32,11 @@
 //                             1900)
 //   [Network] ReceiveStreamLimit the most bytes a transfer into memory (a
 //                             package, a preview) takes (default 64 MiB)
+//   [Network] CheckPeerAddress whether the storage service takes
+//                             requests that change stored copies only from
+//                             a computer's recorded address (default on;
+//                             off relaxes only that address comparison,
+//                             for unusual NAT set-ups)
 //   [Network] TimeScale       every network time-out multiplied by this
 //                             (default 1; tests run real programs faster)
 //   [Web] BaseAddress         the base address of the maker's web service
@@ -72,6 +77,9 @@ struct TNetworkSettings {
   size_t BulkAnswerLimit = 256 * 1024 * 1024;
   // The most a transfer into memory holds.
   size_t ReceiveStreamLimit = 64 * 1024 * 1024;
+  // The storage service compares a peer's remote address with its
+  // recorded one.
+  bool CheckPeerAddress = true;
 
   static constexpr const char *Section = "Network";
   static constexpr const char *WireCodePageIdent = "WireCodePage";
@@ -83,6 +91,7 @@ struct TNetworkSettings {
   static constexpr const char *SsdpTargetsIdent = "SsdpTargets";
   static constexpr const char *SsdpPortIdent = "SsdpPort";
   static constexpr const char *TimeScaleIdent = "TimeScale";
+  static constexpr const char *CheckPeerAddressIdent = "CheckPeerAddress";
   static constexpr const char *WebSection = "Web";
   static constexpr const char *WebBaseAddressIdent = "BaseAddress";
 

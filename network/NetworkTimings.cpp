@@ -27,6 +27,7 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::CountdownStep,      &T::DirectoryLogoutTimeout,
       &T::ReuseProbeWait,     &T::IdleConnKeep,
       &T::BackConnWait,       &T::BackConnStopPoll,
+      &T::NextRequestStep,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),
                 "every time of the record is scaled");

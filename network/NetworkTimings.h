@@ -84,6 +84,10 @@ struct TNetworkTimings {
   TDuration IdleConnKeep{55000};
   TDuration BackConnWait{60000};
   TDuration BackConnStopPoll{100};
+  // The storage service between two exchanges on one connection: one
+  // silent read of this length is counted, and the connection is kept for
+  // 61 of them.
+  TDuration NextRequestStep{1000};
 
   // A copy with every time multiplied by `factor` (at least 1 ms each).
   TNetworkTimings Scaled(double factor) const;

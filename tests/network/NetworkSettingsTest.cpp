@@ -65,6 +65,19 @@ TEST(ProgramNetworkSettings, TheStreamBoundOfTransfersIntoMemoryIsRanged) {
     EXPECT_EQ(ProgramSettings(c.Ini).ReceiveStreamLimit, c.Expected) << c.Ini;
 }
 
+TEST(ProgramNetworkSettings, ThePeerAddressCheckIsOnUnlessSwitchedOff) {
+  const struct {
+    std::string Ini;
+    bool Expected;
+  } cases[] = {
+      {"", true},
+      {"[Network]\nCheckPeerAddress=0\n", false},
+      {"[Network]\nCheckPeerAddress=1\n", true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ProgramSettings(c.Ini).CheckPeerAddress, c.Expected) << c.Ini;
+}
+
 TEST(ProgramNetworkSettings, SettingIniNamesWhereTheRouterSearchGoes) {
   struct TCase {
     const char *Name;
