@@ -1,0 +1,405 @@
+#include "backup/engine/CloudFileRequest.h"
+
+#include "backup/engine/CloudStorageFolders.h"
+#include "backup/engine/NetworkFolderFind.h"
+#include "backup/engine/NetworkSendHandle.h"
+#include "backup/engine/RecycleHandle.h"
+#include "foundation/DayLog.h"
+#include "foundation/MyFilePath.h"
+#include "foundation/ValueText.h"
+#include "network/MyNetPcInfo.h"
+#include "network/MySocketUtil.h"
+#include "platform/RootedFolder.h"
+
+#include <charconv>
+#include <sys/stat.h>
+
+namespace vm {
+
+namespace {
+
+constexpr const char *KeepAlive = "<23>";
+constexpr const char *EmptyList = "<Empty>";
+
+// The storage side keeps no resume marks: its transfer reports only feed
+// the status bar's meters, and a transfer goes on while the service runs.
+class TCloudRecieveFileOperator final : public TReceiveFileOperator {
+public:
+  explicit TCloudRecieveFileOperator(TCloudExchangeContext &Context) : Context(Context) {}
+  void AddSpeedSpace(int64_t Bytes) override { Context.AddDownload(Bytes); }
+  bool ReadIsNextReceive() override { return Context.getIsRun(); }
+
+private:
+  TCloudExchangeContext &Context;
+};
+
+class TCloudSendFileOperator final : public TSendFileOperator {
+public:
+  explicit TCloudSendFileOperator(TCloudExchangeContext &Context) : Context(Context) {}
+  void AddSpeedSpace(int64_t Bytes) override { Context.AddUpload(Bytes); }
+  bool ReadIsNextSend() override { return Context.getIsRun(); }
+
+private:
+  TCloudExchangeContext &Context;
+};
+
+bool IsChangeRequest(const std::string &Code) {
+  return Code == CloudFileReq::Upload || Code == CloudFileReq::AddFolder ||
+         Code == CloudFileReq::RemoveFile || Code == CloudFileReq::RemoveFolder ||
+         Code == CloudFileReq::RecycleFile || Code == CloudFileReq::RecycleFolder;
+}
+
+// A keep count line: a whole number from 0 up.
+std::optional<int32_t> ReadCount(const std::string &Text) {
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+  if (error != std::errc() || end != Text.data() + Text.size() || value < 0)
+    return std::nullopt;
+  return value;
+}
+
+size_t CountEntries(const std::string &Text) {
+  if (Text.empty())
+    return 0;
+  size_t count = 1;
+  for (size_t at = Text.find(FileEditionUtil::EntrySplit); at != std::string::npos;
+       at = Text.find(FileEditionUtil::EntrySplit, at + 1))
+    ++count;
+  return count;
+}
+
+} // namespace
+
+bool getIsPlainPcID(const std::string &PcID) {
+  if (PcID.empty() || PcID.size() > 64 || PcID == "." || PcID == "..")
+    return false;
+  for (const unsigned char c : PcID)
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':')
+      return false;
+  return true;
+}
+
+// ---- the upload target ------------------------------------------------------------
+
+bool TNetworkReceiveCloudFileHandle::getIsEnoughSpace() {
+  const std::string path = getWriteFilePath();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || !OwnerRoot.MakeFolders(path.substr(0, slash)))
+    return false;
+  return TNetworkReceiveFileHandle::getIsEnoughSpace();
+}
+
+std::string TNetworkReceiveCloudFileHandle::getWriteFilePath() const {
+  return IsIosOwner ? ReceiveFilePath + TempSuffix : ReceiveFilePath;
+}
+
+void TNetworkReceiveCloudFileHandle::AfterRevCompleted() {
+  if (IsIosOwner && !OwnerRoot.Rename(getWriteFilePath(), ReceiveFilePath, false))
+    MyDayLog::WriteDayLog("A received file could not get its name: " + ReceiveFilePath);
+}
+
+// ---- the exchange -------------------------------------------------------------------
+
+TCloudFileRequestHandle::TCloudFileRequestHandle(TCloudExchangeContext &Context,
+                                                 TTcpSocket &TcpSocket, std::string RemoteIp,
+                                                 std::string BackConnPcID)
+    : Context(Context), TcpSocket(TcpSocket), RemoteIp(std::move(RemoteIp)),
+      BackConnPcID(std::move(BackConnPcID)) {}
+
+TCloudFileRequestHandle::~TCloudFileRequestHandle() = default;
+
+bool TCloudFileRequestHandle::Update() {
+  TLineLimitScope lineLimit(TcpSocket, CloudRequestLineLimit);
+  CloudPath = MySocketUtil::RevJsonStr(TcpSocket);
+  OwnerPcID = MySocketUtil::RevJsonStr(TcpSocket);
+  BackupPath = MySocketUtil::RevJsonStr(TcpSocket);
+  if (!TcpSocket.IsConnected())
+    return false;
+  const std::string result = ReadAccessResult();
+  if (!MySocketUtil::SendJsonStr(TcpSocket, CloudFileKey::CloudAccessResult, result))
+    return false;
+  if (result != CloudAccessResult::OK)
+    return false;
+  RestoreCopyRoot =
+      Contained(Context.Folders().ReadCloudFilePath(CloudPath, OwnerPcID, BackupPath));
+  RestoreRecycleRoot =
+      Contained(Context.Folders().ReadCloudRecyclePath(CloudPath, OwnerPcID, BackupPath));
+  RequestLoop();
+  return IsEnded && TcpSocket.IsConnected();
+}
+
+std::string TCloudFileRequestHandle::ReadAccessResult() {
+  const std::string from = " (from " + RemoteIp + ")";
+  if (!getIsPlainPcID(OwnerPcID)) {
+    Refuse("A storage request for an owner ID that is no plain name was refused" + from);
+    return CloudAccessResult::NotExit;
+  }
+  if (!BackConnPcID.empty() && OwnerPcID != BackConnPcID) {
+    Refuse("A storage request for " + OwnerPcID + " on the connection back to " + BackConnPcID +
+           " was refused" + from);
+    return CloudAccessResult::NotExit;
+  }
+  if (!MyNetPcInfoReadUtil::ReadIsOnline(Context.NetPcInfo(), OwnerPcID)) {
+    Refuse("A storage request for " + OwnerPcID + ", which is not online, was refused" + from);
+    return CloudAccessResult::NotExit;
+  }
+  if (CloudPath.find('\0') != std::string::npos ||
+      !Context.Folders().ReadCloudPathExist(CloudPath))
+    return CloudAccessResult::NotExit;
+  if (!MyFilePath::getIsModify(CloudPath))
+    return CloudAccessResult::CannotWrite;
+  if (!OpenOwnerFolder()) {
+    Refuse("The owner folder of " + OwnerPcID + " in " + CloudPath + " cannot be used" + from);
+    return CloudAccessResult::CannotWrite;
+  }
+  return CloudAccessResult::OK;
+}
+
+bool TCloudFileRequestHandle::OpenOwnerFolder() {
+  OwnerFolder = Context.Folders().ReadCloudPcPath(CloudPath, OwnerPcID);
+  while (OwnerFolder.size() > 1 && OwnerFolder.back() == '/')
+    OwnerFolder.pop_back();
+  // The owner's folder is made and opened from the storage folder, so a
+  // link planted at its name is never followed.
+  TRootedFolder cloudRoot(CloudPath);
+  if (OwnerFolder.empty() || !cloudRoot.IsOpen())
+    return false;
+  const auto relative = cloudRoot.getRelativePath(OwnerFolder);
+  if (!relative || relative->empty() || !cloudRoot.MakeFolders(OwnerFolder))
+    return false;
+  struct stat info {};
+  if (!cloudRoot.Stat(OwnerFolder, info) || !S_ISDIR(info.st_mode))
+    return false;
+  OwnerRoot = std::make_unique<TRootedFolder>(OwnerFolder);
+  return OwnerRoot->IsOpen();
+}
+
+void TCloudFileRequestHandle::RequestLoop() {
+  while (TcpSocket.IsConnected()) {
+    if (!Context.getIsRun()) {
+      TcpSocket.Disconnect();
+      return;
+    }
+    const std::string line = MySocketUtil::RevData(TcpSocket);
+    if (line.empty()) {
+      TcpSocket.Disconnect();
+      return;
+    }
+    if (line == CloudFileReq::EndExchange) {
+      IsEnded = true;
+      return;
+    }
+    bool isGoOn = false;
+    try {
+      isGoOn = HandleLine(line);
+    } catch (const std::exception &error) {
+      MyDayLog::WriteDayLog(std::string("A storage request raised: ") + error.what());
+    } catch (...) {
+      MyDayLog::WriteDayLog("A storage request raised");
+    }
+    if (!isGoOn) {
+      TcpSocket.Disconnect();
+      return;
+    }
+  }
+}
+
+bool TCloudFileRequestHandle::HandleLine(const std::string &Line) {
+  if (Line == KeepAlive)
+    return true;
+  if (Line == CloudFileReq::FileEditions)
+    return HandleEditionList();
+  if (Line.find(CloudFileKey::CloudReqType) != std::string::npos) {
+    const std::string code = MySocketUtil::RevJsonStr(TcpSocket);
+    const std::string path = MySocketUtil::RevJsonStr(TcpSocket);
+    const std::string isDeleted = MySocketUtil::RevJsonStr(TcpSocket);
+    if (code.empty() || isDeleted.empty())
+      return false;
+    return HandleFileRequest(code, path, isDeleted);
+  }
+  const std::string path = MySocketUtil::RevData(TcpSocket);
+  const std::string isDeleted = MySocketUtil::RevData(TcpSocket);
+  if (isDeleted.empty())
+    return false;
+  return HandleFileRequest(Line, path, isDeleted);
+}
+
+bool TCloudFileRequestHandle::HandleEditionList() {
+  std::string text;
+  {
+    // The list may be longer than a request line, within the bulk bound.
+    TLineLimitScope bulk(TcpSocket, TcpSocket.Setup().Settings.BulkAnswerLimit);
+    text = MySocketUtil::RevString(TcpSocket);
+  }
+  if (!TcpSocket.IsConnected())
+    return false;
+  if (CountEntries(text) > CloudEditionListLimit) {
+    Refuse("A list of wanted editions over " + std::to_string(CloudEditionListLimit) +
+           " entries was refused (from " + RemoteIp + ")");
+    return false;
+  }
+  TFileEditionHash received;
+  FileEditionUtil::SetStr(text, received);
+  FileEditionHash.clear();
+  for (auto &[path, edition] : received) {
+    const std::string key =
+        Contained(Context.Folders().ReadCloudRecyclePath(CloudPath, OwnerPcID, path));
+    if (key.empty())
+      continue;
+    edition.FilePath = key;
+    FileEditionHash[key] = edition;
+  }
+  return true;
+}
+
+bool TCloudFileRequestHandle::CheckRequestTrust(const std::string &Code) {
+  TMyNetPcInfo &pcInfo = Context.NetPcInfo();
+  const std::string from = " (from " + RemoteIp + ")";
+  if (!MyNetPcInfoReadUtil::ReadIsOnline(pcInfo, OwnerPcID)) {
+    Refuse("Request " + Code + " of " + OwnerPcID + ", which is not online, was refused" + from);
+    return false;
+  }
+  if (IsChangeRequest(Code) && Context.getIsCheckPeerAddress() &&
+      MyNetPcInfoReadUtil::ReadIp(pcInfo, OwnerPcID) != RemoteIp) {
+    Refuse("Request " + Code + " of " + OwnerPcID + " from another address than its own (" +
+           MyNetPcInfoReadUtil::ReadIp(pcInfo, OwnerPcID) + ") was refused" + from);
+    return false;
+  }
+  return true;
+}
+
+std::string TCloudFileRequestHandle::Contained(const std::string &Path) const {
+  if (Path.empty() || !OwnerRoot || Path.find('\0') != std::string::npos)
+    return {};
+  const auto relative = OwnerRoot->getRelativePath(Path);
+  if (!relative || relative->empty())
+    return {};
+  // Every existing step of the way must be no link.
+  for (size_t end = relative->find('/');; end = relative->find('/', end + 1)) {
+    const std::string step =
+        OwnerFolder + "/" + (end == std::string::npos ? *relative : relative->substr(0, end));
+    struct stat info {};
+    if (!OwnerRoot->Stat(step, info))
+      return errno == ENOENT ? Path : std::string();
+    if (S_ISLNK(info.st_mode))
+      return {};
+    if (end == std::string::npos)
+      return Path;
+  }
+}
+
+void TCloudFileRequestHandle::Refuse(const std::string &Why) const { MyDayLog::WriteDayLog(Why); }
+
+bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
+                                                const std::string &FilePath,
+                                                const std::string &IsDeletedText) {
+  if (!CheckRequestTrust(Code))
+    return false;
+  const bool isDeleted = MyBoolean::ReadBool(IsDeletedText, false);
+  TCloudStorageFolders &folders = Context.Folders();
+  const std::string copyPath = Contained(folders.ReadCloudFilePath(CloudPath, OwnerPcID, FilePath));
+  const std::string recyclePath =
+      Contained(folders.ReadCloudRecyclePath(CloudPath, OwnerPcID, FilePath));
+  const std::string requestPath = isDeleted ? recyclePath : copyPath;
+  if (requestPath.empty())
+    MyDayLog::WriteDayLog("Request " + Code + " of " + OwnerPcID +
+                          " names a path outside its folder; it acts on nothing (from " +
+                          RemoteIp + ")");
+
+  if (Code == FileReqFileInfo) {
+    if (requestPath.empty())
+      return MySocketUtil::SendJsonStr(TcpSocket, NetworkFindKey::IsExistFile, false);
+    TNetworkFileAccessFindHandle handle(requestPath);
+    handle.SetTcpSocket(&TcpSocket);
+    return handle.Update();
+  }
+  if (Code == FileReqFolderList) {
+    // A path outside lists nothing.
+    TNetworkFolderAccessFindHandle handle(requestPath, Context.Clock());
+    handle.SetTcpSocket(&TcpSocket);
+    handle.SetFileEditionHash(&FileEditionHash);
+    return handle.ReadRequest() && handle.Update();
+  }
+  if (Code == FileReqDeletedList) {
+    if (recyclePath.empty())
+      return MySocketUtil::SendData(TcpSocket, EmptyList);
+    TNetworkFileDeletedListAccessFindHandle handle(recyclePath);
+    handle.SetTcpSocket(&TcpSocket);
+    return handle.Update();
+  }
+  if (Code == CloudFileReq::Upload)
+    return Upload(requestPath);
+  if (Code == CloudFileReq::AddFolder) {
+    if (!requestPath.empty())
+      OwnerRoot->MakeFolders(requestPath);
+    return true;
+  }
+  if (Code == CloudFileReq::RemoveFile) {
+    if (!requestPath.empty())
+      OwnerRoot->Unlink(requestPath);
+    return MySocketUtil::SendData(TcpSocket, CloudFileReq::Done);
+  }
+  if (Code == CloudFileReq::RemoveFolder) {
+    if (!requestPath.empty())
+      Context.AddRemovePath(OwnerFolder, requestPath);
+    return MySocketUtil::SendData(TcpSocket, CloudFileReq::Done);
+  }
+  if (Code == CloudFileReq::RecycleFile || Code == CloudFileReq::RecycleFolder) {
+    const auto count = ReadCount(MySocketUtil::RevData(TcpSocket));
+    if (!count)
+      return false;
+    if (!copyPath.empty() && !recyclePath.empty()) {
+      if (Code == CloudFileReq::RecycleFile) {
+        TFileRecycleHandle handle;
+        handle.SetRoot(*OwnerRoot);
+        handle.SetPathInfo(copyPath, recyclePath);
+        handle.SetSaveDeletedEdition(*count);
+        handle.Update();
+      } else {
+        TFolderRecycleHandle handle;
+        handle.SetRoot(*OwnerRoot);
+        handle.SetPathInfo(copyPath, recyclePath);
+        handle.SetKeepEditionCount(*count);
+        handle.Update();
+      }
+    }
+    return MySocketUtil::SendData(TcpSocket, CloudFileReq::Done);
+  }
+  if (Code == CloudFileReq::Download)
+    return Download(requestPath);
+  // An unknown code does nothing.
+  return true;
+}
+
+bool TCloudFileRequestHandle::Upload(const std::string &Path) {
+  // A file that cannot be written here is a failed transfer: the
+  // connection goes, so its data is never read as requests.
+  if (Path.empty())
+    return false;
+  const bool isIos = MyNetPcInfoReadUtil::ReadIsIos(Context.NetPcInfo(), OwnerPcID);
+  TNetworkReceiveCloudFileHandle handle(*OwnerRoot, Path, isIos, Context.Clock());
+  TCloudRecieveFileOperator receiveOperator(Context);
+  handle.SetTcpSocket(&TcpSocket);
+  handle.SetRecieveFileOperator(&receiveOperator);
+  return handle.Update();
+}
+
+bool TCloudFileRequestHandle::Download(const std::string &Path) {
+  const std::string position = MySocketUtil::RevJsonStr(TcpSocket);
+  const std::string isZip = MySocketUtil::RevJsonStr(TcpSocket);
+  if (position.empty() || isZip.empty() || Path.empty())
+    return false;
+  int64_t pos = 0;
+  const auto [end, error] = std::from_chars(position.data(), position.data() + position.size(), pos);
+  if (error != std::errc() || end != position.data() + position.size() || pos < 0)
+    return false;
+  TNetworkSendFileHandle handle(Path, Context.Clock());
+  TCloudSendFileOperator sendOperator(Context);
+  handle.SetTcpSocket(&TcpSocket);
+  handle.SetSendFileOperator(&sendOperator);
+  handle.SetReadStreamPos(pos);
+  handle.SetIsZip(MyBoolean::ReadBool(isZip, false));
+  return handle.Update();
+}
+
+} // namespace vm

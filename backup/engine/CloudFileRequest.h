@@ -1,0 +1,182 @@
+#pragma once
+// One exchange of the storage service on one connection: the header that
+// names the storage folder, the owner and the item's source path, the
+// access answer, then requests by code until the client sends "-1".
+// B is a bare line, K a key/value line:
+//
+//   C: K "CloudPath", K "PcID_Cloud", K "SourcePath"
+//   S: K "CloudAccessResult": "NotExit", "CannotWrite" or "OK"
+//   C: requests: B code, B path, B IsDeleted (the bare form), or
+//      K "CloudReqType", K "FileReq", K "FilePath", K "IsDeleted"
+//      (the key/value form); "32" carries B the wanted editions; "<23>"
+//      keeps the connection; "-1" ends the exchange
+//
+// Trust: the owner ID must be a plain name and the owner a computer online
+// in the group, else the header is answered "NotExit"; a request that
+// changes stored copies ("2" to "7") is taken only from the owner's
+// recorded address (unless the settings relax that check), a read only
+// while the owner is online. Every path built from what the peer sent lies
+// strictly inside the owner's folder and is reached without following a
+// link; a path that does not acts on nothing. A refused request, a
+// request that fails and a request that raises close the connection, so
+// the two sides never fall out of step. Every refusal is day-logged.
+
+#include "backup/model/FileBaseInfo.h"
+#include "foundation/Clock.h"
+#include "network/TcpSocket.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vm {
+
+class TCloudStorageFolders;
+class TMyNetPcInfo;
+class TRootedFolder;
+
+namespace CloudFileKey {
+inline constexpr const char *CloudPath = "CloudPath";
+inline constexpr const char *PcID_Cloud = "PcID_Cloud";
+inline constexpr const char *SourcePath = "SourcePath";
+inline constexpr const char *CloudAccessResult = "CloudAccessResult";
+inline constexpr const char *CloudReqType = "CloudReqType";
+inline constexpr const char *FileReq = "FileReq";
+inline constexpr const char *FilePath = "FilePath";
+inline constexpr const char *IsDeleted = "IsDeleted";
+inline constexpr const char *FilePosition = "FilePosition";
+inline constexpr const char *IsZipFile = "IsZipFile";
+} // namespace CloudFileKey
+
+namespace CloudAccessResult {
+inline constexpr const char *NotExit = "NotExit";
+inline constexpr const char *CannotWrite = "CannotWrite";
+inline constexpr const char *OK = "OK";
+} // namespace CloudAccessResult
+
+// The request codes beyond the three listing requests of
+// NetworkFolderFind.h.
+namespace CloudFileReq {
+inline constexpr const char *Upload = "2";
+inline constexpr const char *AddFolder = "3";
+inline constexpr const char *RemoveFile = "4";
+inline constexpr const char *RemoveFolder = "5";
+inline constexpr const char *RecycleFile = "6";
+inline constexpr const char *RecycleFolder = "7";
+inline constexpr const char *Download = "8";
+inline constexpr const char *FileEditions = "32";
+inline constexpr const char *EndExchange = "-1";
+inline constexpr const char *NextExchange = "24";
+inline constexpr const char *Done = "1";
+} // namespace CloudFileReq
+
+// The longest request line, and the most wanted editions one "32" names.
+inline constexpr size_t CloudRequestLineLimit = 64 * 1024;
+inline constexpr size_t CloudEditionListLimit = 100000;
+
+// What the exchanges of one computer's storage service work with.
+class TCloudExchangeContext {
+public:
+  virtual ~TCloudExchangeContext() = default;
+  virtual TCloudStorageFolders &Folders() = 0;
+  virtual TMyNetPcInfo &NetPcInfo() = 0;
+  // Whether the service still runs.
+  virtual bool getIsRun() const = 0;
+  // Whether a computer's remote address must be its recorded one.
+  virtual bool getIsCheckPeerAddress() const = 0;
+  // Queues a removal beneath the owner's folder.
+  virtual void AddRemovePath(const std::string &OwnerFolder, const std::string &Path) = 0;
+  // The bytes received and sent, for the status bar's meters.
+  virtual void AddDownload(int64_t Bytes) = 0;
+  virtual void AddUpload(int64_t Bytes) = 0;
+  virtual const TClock &Clock() const = 0;
+};
+
+class TCloudFileRequestHandle {
+public:
+  // RemoteIp: where the connection comes from. BackConnPcID: on a
+  // connection back, the computer asked (the owner must be that one).
+  TCloudFileRequestHandle(TCloudExchangeContext &Context, TTcpSocket &TcpSocket,
+                          std::string RemoteIp, std::string BackConnPcID);
+  ~TCloudFileRequestHandle();
+  TCloudFileRequestHandle(const TCloudFileRequestHandle &) = delete;
+  TCloudFileRequestHandle &operator=(const TCloudFileRequestHandle &) = delete;
+
+  // Runs the exchange; true when the client ended it with "-1" and the
+  // connection may carry another one.
+  bool Update();
+
+private:
+  // The access answer to send for the header read.
+  std::string ReadAccessResult();
+  // The owner's folder opened; false when it cannot be made or reached.
+  bool OpenOwnerFolder();
+  void RequestLoop();
+  // False when the connection is to be closed.
+  bool HandleLine(const std::string &Line);
+  bool HandleEditionList();
+  bool HandleFileRequest(const std::string &Code, const std::string &FilePath,
+                         const std::string &IsDeletedText);
+  bool CheckRequestTrust(const std::string &Code);
+  // The path inside the owner's folder, reached without a link; empty
+  // when it is not one.
+  std::string Contained(const std::string &Path) const;
+  void Refuse(const std::string &Why) const;
+
+  bool Upload(const std::string &Path);
+  bool Download(const std::string &Path);
+  bool Recycle(bool IsFile, const std::string &CopyPath, const std::string &RecyclePath);
+
+  TCloudExchangeContext &Context;
+  TTcpSocket &TcpSocket;
+  std::string RemoteIp;
+  std::string BackConnPcID;
+
+  std::string CloudPath;
+  std::string OwnerPcID;
+  std::string BackupPath;
+  std::string OwnerFolder;
+  std::unique_ptr<TRootedFolder> OwnerRoot;
+  // The roots of the restore package: the copy and recycle paths of the
+  // source path (empty when they are not inside the owner's folder).
+  std::string RestoreCopyRoot;
+  std::string RestoreRecycleRoot;
+  TFileEditionHash FileEditionHash;
+  bool IsEnded = false;
+};
+
+// Whether an owner ID is a plain name: no separator, not "." or "..", no
+// ":", no NUL or control character, 1 to 64 characters.
+bool getIsPlainPcID(const std::string &PcID);
+
+} // namespace vm
+
+#include "backup/engine/NetworkReceiveHandle.h"
+
+namespace vm {
+
+// Receives an uploaded copy beneath the owner's folder: its folders are
+// made there without following a link. For an owner that is a mobile
+// device of the iOS app the data goes to the target name followed by
+// TempSuffix and gets its own name only once it is complete.
+class TNetworkReceiveCloudFileHandle final : public TNetworkReceiveFileHandle {
+public:
+  static constexpr const char *TempSuffix = ".tqvltmor";
+
+  TNetworkReceiveCloudFileHandle(const TRootedFolder &OwnerRoot, const std::string &FilePath,
+                                 bool IsIosOwner, const TClock &Clock)
+      : TNetworkReceiveFileHandle(FilePath, Clock), OwnerRoot(OwnerRoot),
+        IsIosOwner(IsIosOwner) {}
+
+protected:
+  bool getIsEnoughSpace() override;
+  std::string getWriteFilePath() const override;
+  void AfterRevCompleted() override;
+
+private:
+  const TRootedFolder &OwnerRoot;
+  bool IsIosOwner;
+};
+
+} // namespace vm

@@ -1,0 +1,330 @@
+// The storage service against raw clients on loopback: the header and its
+// access answer, every request with its answer lines and what it does in
+// the copy and recycle areas, idle reuse and its end, the busy answer and
+// shut-down.
+
+#include "tests/backup/engine/CloudServiceTestSupport.h"
+
+#include "backup/engine/NetworkFolderFind.h"
+#include "backup/engine/NetworkSendHandle.h"
+#include "backup/engine/RecycleHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace vm {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string Src = "/home/ann/a.txt";
+
+void Write(const std::string &Path, const std::string &Text) {
+  fs::create_directories(fs::path(Path).parent_path());
+  WriteFileText(Path, Text);
+}
+
+// After a request that answers nothing: one that answers, so the first
+// has been served.
+void Sync(TCloudClient &Client) {
+  Client.Request(CloudFileReq::RemoveFile, "/home/ann/no such file");
+  EXPECT_EQ(Client.Read(), "1");
+}
+
+TEST(CloudRequests, EachCodeAnswersAndActsOnTheCopyAndRecycleArea) {
+  struct TRow {
+    const char *Name;
+    std::function<void(TCloudService &)> Before;
+    std::function<void(TCloudClient &)> Ask;
+    std::function<void(TCloudService &)> After;
+  } rows[] = {
+      {"0 of a stored copy: it exists, with its size",
+       [](TCloudService &s) { Write(s.CopyOf(Src), "abc"); },
+       [](TCloudClient &c) {
+         c.Request(FileReqFileInfo, Src);
+         EXPECT_EQ(c.ReadKv(), "-1");
+         EXPECT_EQ(c.ReadKv(), "3");
+         EXPECT_FALSE(c.ReadKv().empty());
+       },
+       nullptr},
+      {"0 of a kept edition's path in the recycle area",
+       [](TCloudService &s) { Write(s.RecycleOf(Src), "abcd"); },
+       [](TCloudClient &c) {
+         c.Request(FileReqFileInfo, Src, true);
+         EXPECT_EQ(c.ReadKv(), "-1");
+         EXPECT_EQ(c.ReadKv(), "4");
+         EXPECT_FALSE(c.ReadKv().empty());
+       },
+       nullptr},
+      {"0 of nothing", nullptr,
+       [](TCloudClient &c) {
+         c.Request(FileReqFileInfo, Src);
+         EXPECT_EQ(c.ReadKv(), "0");
+       },
+       nullptr},
+      {"1 lists the copy's folder",
+       [](TCloudService &s) { Write(s.CopyOf(Src), "abc"); },
+       [](TCloudClient &c) {
+         c.Request(FileReqFolderList, "/home/ann");
+         MySocketUtil::SendJsonStr(c.Socket, NetworkFindKey::IsDeep, false);
+         MySocketUtil::SendJsonStr(c.Socket, NetworkFindKey::IsFilter, false);
+         std::string answer;
+         {
+           TLineLimitScope bulk(c.Socket, 1 << 20);
+           do
+             answer = MySocketUtil::RevData(c.Socket);
+           while (answer == "<23>");
+         }
+         EXPECT_NE(MySocketUtil::ReadMsgToMsgStr(answer).find("a.txt"), std::string::npos)
+             << answer;
+       },
+       nullptr},
+      {"20 lists the kept editions",
+       [](TCloudService &s) { Write(TFileRecycleHandle::getEditionPath(s.RecycleOf(Src), 1), "x"); },
+       [](TCloudClient &c) {
+         c.Lines({FileReqDeletedList, Src, "-1"});
+         EXPECT_NE(c.Read().find("a.txt"), std::string::npos);
+       },
+       nullptr},
+      {"20 without editions", nullptr,
+       [](TCloudClient &c) {
+         c.Lines({FileReqDeletedList, Src, "-1"});
+         EXPECT_EQ(c.Read(), "<Empty>");
+       },
+       nullptr},
+      {"3 makes the folder with its parents", nullptr,
+       [](TCloudClient &c) {
+         c.Request(CloudFileReq::AddFolder, "/home/ann/new/deep");
+         Sync(c);
+       },
+       [](TCloudService &s) { EXPECT_TRUE(fs::is_directory(s.CopyOf("/home/ann/new/deep"))); }},
+      {"3 in the recycle area", nullptr,
+       [](TCloudClient &c) {
+         c.Request(CloudFileReq::AddFolder, "/home/ann/gone", true);
+         Sync(c);
+       },
+       [](TCloudService &s) { EXPECT_TRUE(fs::is_directory(s.RecycleOf("/home/ann/gone"))); }},
+      {"4 deletes the copy", [](TCloudService &s) { Write(s.CopyOf(Src), "abc"); },
+       [](TCloudClient &c) {
+         c.Request(CloudFileReq::RemoveFile, Src);
+         EXPECT_EQ(c.Read(), "1");
+       },
+       [](TCloudService &s) { EXPECT_FALSE(fs::exists(s.CopyOf(Src))); }},
+      {"6 keeps the copy as edition 1 and rotates the older ones",
+       [](TCloudService &s) {
+         Write(s.CopyOf(Src), "newer");
+         Write(TFileRecycleHandle::getEditionPath(s.RecycleOf(Src), 1), "old");
+       },
+       [](TCloudClient &c) {
+         c.Lines({CloudFileReq::RecycleFile, Src, "0", "3"});
+         EXPECT_EQ(c.Read(), "1");
+       },
+       [](TCloudService &s) {
+         EXPECT_FALSE(fs::exists(s.CopyOf(Src)));
+         EXPECT_EQ(ReadFileText(TFileRecycleHandle::getEditionPath(s.RecycleOf(Src), 1)), "newer");
+         EXPECT_EQ(ReadFileText(TFileRecycleHandle::getEditionPath(s.RecycleOf(Src), 2)), "old");
+       }},
+      {"7 keeps every file of the folder and removes the folder",
+       [](TCloudService &s) { Write(s.CopyOf("/home/ann/docs/b.txt"), "b"); },
+       [](TCloudClient &c) {
+         c.Lines({CloudFileReq::RecycleFolder, "/home/ann/docs", "0", "2"});
+         EXPECT_EQ(c.Read(), "1");
+       },
+       [](TCloudService &s) {
+         EXPECT_FALSE(fs::exists(s.CopyOf("/home/ann/docs")));
+         EXPECT_EQ(ReadFileText(TFileRecycleHandle::getEditionPath(
+                       s.RecycleOf("/home/ann/docs/b.txt"), 1)),
+                   "b");
+       }},
+      {"an unknown code does nothing and the next request is served", nullptr,
+       [](TCloudClient &c) {
+         c.Request("99", Src);
+         Sync(c);
+       },
+       nullptr},
+      {"32 takes a list of wanted editions", nullptr,
+       [](TCloudClient &c) {
+         c.Lines({CloudFileReq::FileEditions, "/home/ann/a.txt<i>2"});
+         Sync(c);
+       },
+       nullptr},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TCloudService service;
+    fs::create_directories(service.OwnerFolder());
+    if (row.Before)
+      row.Before(service);
+    TCloudClient client(service);
+    client.Open();
+    row.Ask(client);
+    if (row.After)
+      row.After(service);
+    client.Lines({CloudFileReq::EndExchange, CloudFileReq::EndExchange});
+  }
+}
+
+TEST(CloudRequests, AnUploadArrivesWholeAndADownloadReturnsIt) {
+  for (const bool isIos : {false, true}) {
+    SCOPED_TRACE(isIos ? "an iOS owner" : "a computer");
+    TCloudService service;
+    if (isIos)
+      NetworkPcApi::SetDeviceType(service.Ops.Ops, OwnerID, "ios");
+    TTempFolder source;
+    const std::string data(700 * 1024, 'v');
+    Write(source / "a.txt", data);
+    TCloudClient client(service);
+    client.Open();
+
+    client.JsonRequest(CloudFileReq::Upload, Src);
+    TNetworkSendFileHandle send(source / "a.txt");
+    TSendFileOperator sendOperator;
+    send.SetTcpSocket(&client.Socket);
+    send.SetSendFileOperator(&sendOperator);
+    ASSERT_TRUE(send.Update());
+    Sync(client);
+    EXPECT_EQ(ReadFileText(service.CopyOf(Src)), data);
+    EXPECT_FALSE(fs::exists(service.CopyOf(Src) + TNetworkReceiveCloudFileHandle::TempSuffix));
+
+    client.JsonRequest(CloudFileReq::Download, Src);
+    MySocketUtil::SendJsonStr(client.Socket, CloudFileKey::FilePosition, int64_t{0});
+    MySocketUtil::SendJsonStr(client.Socket, CloudFileKey::IsZipFile, true);
+    TNetworkReceiveFileHandle receive(source / "back.txt");
+    TReceiveFileOperator receiveOperator;
+    receive.SetTcpSocket(&client.Socket);
+    receive.SetRecieveFileOperator(&receiveOperator);
+    ASSERT_TRUE(receive.Update());
+    EXPECT_EQ(ReadFileText(source / "back.txt"), data);
+    Sync(client);
+    EXPECT_GE(service.Handler.getDownloadBytes(), static_cast<int64_t>(data.size()));
+    EXPECT_GE(service.Handler.getUploadBytes(), static_cast<int64_t>(data.size()));
+  }
+}
+
+TEST(CloudRequests, RemovingAFileRemovesItAndItsEditionsInTheBackground) {
+  TCloudService service;
+  const std::string copy = service.CopyOf(Src);
+  Write(copy, "a");
+  Write(copy + ".e_1ab", "ciphered");
+  Write(MyFilePath::getDeleteName(copy, 1), "one");
+  Write(copy + ".notes", "another file");
+  TCloudClient client(service);
+  client.Open();
+  client.Request(CloudFileReq::RemoveFolder, Src);
+  EXPECT_EQ(client.Read(), "1");
+  EXPECT_TRUE(Eventually([&] {
+    return !fs::exists(copy) && !fs::exists(copy + ".e_1ab") &&
+           !fs::exists(MyFilePath::getDeleteName(copy, 1));
+  }));
+  EXPECT_TRUE(fs::exists(copy + ".notes"));
+}
+
+TEST(CloudRequests, RemovingAFolderRemovesItsTreeInTheBackground) {
+  TCloudService service;
+  Write(service.CopyOf("/home/ann/docs/deep/b.txt"), "b");
+  TCloudClient client(service);
+  client.Open();
+  client.Request(CloudFileReq::RemoveFolder, "/home/ann/docs");
+  EXPECT_EQ(client.Read(), "1");
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(service.CopyOf("/home/ann/docs")); }));
+  EXPECT_TRUE(fs::is_directory(service.CopyOf("/home/ann")));
+}
+
+// ---- the header -------------------------------------------------------------------
+
+TEST(CloudHeader, AFolderThatIsNoStorageFolderIsNotExitAndNothingIsMade) {
+  TCloudService service;
+  TTempFolder other;
+  TCloudClient client(service);
+  ASSERT_EQ(client.Connect(), "0");
+  EXPECT_EQ(client.Header(other.Path()), CloudAccessResult::NotExit);
+  EXPECT_TRUE(client.IsClosedByService());
+  EXPECT_FALSE(fs::exists(other / OwnerID));
+  EXPECT_FALSE(fs::exists(service.OwnerFolder()));
+}
+
+TEST(CloudHeader, AFolderThatCannotBeWrittenIsCannotWrite) {
+  TCloudService service;
+  service.Folders.Add("/proc");
+  TCloudClient client(service);
+  ASSERT_EQ(client.Connect(), "0");
+  EXPECT_EQ(client.Header("/proc"), CloudAccessResult::CannotWrite);
+}
+
+TEST(CloudHeader, OKMakesTheOwnersFolder) {
+  TCloudService service;
+  TCloudClient client(service);
+  client.Open();
+  EXPECT_TRUE(fs::is_directory(service.OwnerFolder()));
+}
+
+TEST(CloudHeader, The31stConnectionIsAnsweredBusy) {
+  TCloudService service;
+  std::vector<std::unique_ptr<TCloudClient>> clients;
+  for (size_t i = 0; i < TMyCloudFileHandler::MaxThreadCount; ++i) {
+    clients.push_back(std::make_unique<TCloudClient>(service));
+    ASSERT_EQ(clients.back()->Connect(), "0") << i;
+  }
+  TCloudClient last(service);
+  EXPECT_EQ(last.Connect(), "-1");
+  EXPECT_TRUE(last.IsClosedByService());
+  // One that ends makes room.
+  clients.front()->Socket.Disconnect();
+  EXPECT_TRUE(Eventually([&] {
+    return service.Handler.getThreadCount() < TMyCloudFileHandler::MaxThreadCount;
+  }));
+  TCloudClient next(service);
+  EXPECT_EQ(next.Connect(), "0");
+}
+
+// ---- between exchanges ----------------------------------------------------------------
+
+TEST(CloudReuse, AnEndedExchangeIsFollowedByANewOneOn24) {
+  TCloudService service;
+  Write(service.CopyOf(Src), "abc");
+  TCloudClient client(service);
+  client.Open();
+  client.Lines({CloudFileReq::EndExchange, "<23>", CloudFileReq::NextExchange});
+  EXPECT_EQ(client.Read(), "24");
+  EXPECT_EQ(client.Header(service.Cloud.Path()), CloudAccessResult::OK);
+  client.Request(FileReqFileInfo, Src);
+  EXPECT_EQ(client.ReadKv(), "-1");
+  client.ReadKv();
+  client.ReadKv();
+  client.Lines({CloudFileReq::EndExchange, CloudFileReq::EndExchange});
+  EXPECT_TRUE(client.IsClosedByService());
+}
+
+TEST(CloudReuse, AnIdleConnectionIsClosedAfter62SilentReads) {
+  TNetworkTimings timings = ShortTimings();
+  timings.NextRequestStep = 10ms;
+  TCloudService service(timings);
+  TCloudClient client(service);
+  client.Open();
+  const auto start = std::chrono::steady_clock::now();
+  client.Lines({CloudFileReq::EndExchange});
+  EXPECT_TRUE(client.IsClosedByService());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 61 * timings.NextRequestStep);
+}
+
+TEST(CloudReuse, StopRunEndsConnectionsWithoutWaitingForTheirReads) {
+  TNetworkTimings timings = ShortTimings();
+  timings.ReadWait = 60s;
+  TCloudService service(timings);
+  TCloudClient inExchange(service), between(service);
+  inExchange.Open();
+  between.Open();
+  between.Lines({CloudFileReq::EndExchange});
+  const auto start = std::chrono::steady_clock::now();
+  service.Handler.StopRun();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  EXPECT_EQ(service.Handler.getThreadCount(), 0u);
+  EXPECT_TRUE(inExchange.IsClosedByService());
+}
+
+} // namespace
+} // namespace vm

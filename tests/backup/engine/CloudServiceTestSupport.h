@@ -1,0 +1,188 @@
+#pragma once
+// A storage service of one computer on loopback for the tests: its
+// storage folders in temporary folders, an owner online in its computer
+// model, and a client that speaks the storage exchange in raw lines.
+
+#include "backup/engine/CloudFileHandler.h"
+
+#include "foundation/MyFilePath.h"
+#include "network/Listener.h"
+#include "network/MySocketUtil.h"
+#include "network/NetworkPcApi.h"
+#include "network/TcpConn.h"
+
+#include "tests/network/NetworkTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vm::test {
+
+// Storage folders over a set of folders: the owner's folder is the
+// storage folder and the owner's ID, copies lie below it by their copy
+// path, editions below its "Recycled"; anything not strictly inside
+// answers empty.
+class TTestCloudFolders final : public TCloudStorageFolders {
+public:
+  void Add(const std::string &CloudPath) {
+    std::lock_guard guard(Lock);
+    Folders.insert(CloudPath);
+  }
+  bool ReadCloudPathExist(const std::string &CloudPath) override {
+    std::lock_guard guard(Lock);
+    return Folders.count(CloudPath) > 0 && std::filesystem::is_directory(CloudPath);
+  }
+  std::string ReadCloudPcPath(const std::string &CloudPath, const std::string &OwnerID) override {
+    if (!ReadCloudPathExist(CloudPath) || !getIsPlainPcID(OwnerID))
+      return {};
+    return MyFilePath::getPath(CloudPath) + OwnerID;
+  }
+  std::string ReadCloudFilePath(const std::string &CloudPath, const std::string &OwnerID,
+                                const std::string &FilePath) override {
+    return Below(ReadCloudPcPath(CloudPath, OwnerID), FilePath);
+  }
+  std::string ReadCloudRecyclePath(const std::string &CloudPath, const std::string &OwnerID,
+                                   const std::string &FilePath) override {
+    const std::string pcPath = ReadCloudPcPath(CloudPath, OwnerID);
+    return pcPath.empty() ? std::string() : Below(pcPath + "/Recycled", FilePath);
+  }
+
+private:
+  static std::string Below(const std::string &Folder, const std::string &FilePath) {
+    if (Folder.empty() || FilePath.empty())
+      return {};
+    return MyFilePath::ResolveBelow(Folder, MyFilePath::getDownloadPath(FilePath)).value_or("");
+  }
+  std::mutex Lock;
+  std::set<std::string> Folders;
+};
+
+class TRecordingCloudBackConn final : public TCloudBackConnEvent {
+public:
+  void BackupConnBusy(const std::string &PcID) override { Add("backup busy " + PcID); }
+  void BackupConnError(const std::string &PcID) override { Add("backup error " + PcID); }
+  void RestoreConnBusy(const std::string &PcID) override { Add("restore busy " + PcID); }
+  void RestoreConnError(const std::string &PcID) override { Add("restore error " + PcID); }
+  std::vector<std::string> Lines() {
+    std::lock_guard guard(Lock);
+    return Journal;
+  }
+
+private:
+  void Add(std::string Line) {
+    std::lock_guard guard(Lock);
+    Journal.push_back(std::move(Line));
+  }
+  std::mutex Lock;
+  std::vector<std::string> Journal;
+};
+
+inline const std::string OwnerID = "OWNER001";
+
+// One computer's storage service listening on 127.0.0.1, with one storage
+// folder and its owner online at 127.0.0.1.
+struct TCloudService {
+  explicit TCloudService(TNetworkTimings Timings = ShortTimings()) : Sockets() {
+    Sockets.Timings = Timings;
+    Folders.Add(Cloud.Path());
+    NetworkPcApi::AddItem(Ops.Ops, OwnerID, "Owner");
+    NetworkPcApi::SetSocketInfo(Ops.Ops, OwnerID, "127.0.0.1", true, "1");
+    NetworkPcApi::PcOnline(Ops.Ops, OwnerID);
+    RegisterCloudFileRequest(Dispatch, Handler);
+    EXPECT_TRUE(Listener.StartListenLan("0"));
+  }
+  ~TCloudService() {
+    Listener.StopListen();
+    Handler.StopRun();
+    Listener.StopRun();
+  }
+  std::string OwnerFolder() const { return Cloud / OwnerID; }
+  // The copy path of an owner-side POSIX path.
+  std::string CopyOf(const std::string &Path) const {
+    return OwnerFolder() + "/" + MyFilePath::getNativePath(MyFilePath::getDownloadPath(Path));
+  }
+  std::string RecycleOf(const std::string &Path) const {
+    return OwnerFolder() + "/Recycled/" +
+           MyFilePath::getNativePath(MyFilePath::getDownloadPath(Path));
+  }
+
+  TLoopbackSockets Sockets;
+  TTempFolder Cloud;
+  TTestOps Ops;
+  TTestCloudFolders Folders;
+  TRecordingCloudBackConn BackConn;
+  TConnDispatch Dispatch;
+  TMyCloudFileHandler Handler{
+      {Sockets.Setup, Ops.Model.NetPcInfo, Folders, BackConn, TClock::System()}};
+  TMyListener Listener{Sockets.Setup, Dispatch};
+};
+
+// A client of the storage exchange in raw lines, from the address its
+// settings bind to.
+class TCloudClient {
+public:
+  explicit TCloudClient(TCloudService &Service, const std::string &FromAddress = "127.0.0.1")
+      : Service(Service), Settings(LoopbackSettings(FromAddress)) {}
+
+  // Connects with the type "CloudFileRequest"; the busy answer.
+  std::string Connect() {
+    TMyTcpConn conn(Socket);
+    conn.SetConnSocket("127.0.0.1", std::to_string(Service.Listener.getLanPort()));
+    conn.SetConnType(ConnType::CloudFileRequest);
+    if (!conn.Conn())
+      return "no connection";
+    return MySocketUtil::RevJsonStr(Socket);
+  }
+  // The access answer to a header.
+  std::string Header(const std::string &CloudPath, const std::string &Owner = OwnerID,
+                     const std::string &Source = "/home/ann") {
+    MySocketUtil::SendJsonStr(Socket, CloudFileKey::CloudPath, CloudPath);
+    MySocketUtil::SendJsonStr(Socket, CloudFileKey::PcID_Cloud, Owner);
+    MySocketUtil::SendJsonStr(Socket, CloudFileKey::SourcePath, Source);
+    return MySocketUtil::RevJsonStr(Socket);
+  }
+  // Connected and "OK".
+  void Open() {
+    ASSERT_EQ(Connect(), "0");
+    ASSERT_EQ(Header(Service.Cloud.Path()), CloudAccessResult::OK);
+  }
+  void Lines(const std::vector<std::string> &Lines) {
+    for (const auto &line : Lines)
+      MySocketUtil::SendData(Socket, line);
+  }
+  // A bare request: code, path, IsDeleted.
+  void Request(const std::string &Code, const std::string &Path, bool IsDeleted = false) {
+    Lines({Code, Path, IsDeleted ? "-1" : "0"});
+  }
+  // The key/value form.
+  void JsonRequest(const std::string &Code, const std::string &Path, bool IsDeleted = false) {
+    MySocketUtil::SendJsonStr(Socket, CloudFileKey::CloudReqType, "Json");
+    MySocketUtil::SendJsonStr(Socket, CloudFileKey::FileReq, Code);
+    MySocketUtil::SendJsonStr(Socket, CloudFileKey::FilePath, Path);
+    MySocketUtil::SendJsonStr(Socket, CloudFileKey::IsDeleted, IsDeleted);
+  }
+  std::string Read() { return MySocketUtil::RevData(Socket); }
+  std::string ReadKv() { return MySocketUtil::RevJsonStr(Socket); }
+  // The service closed the connection: the next read finds its end.
+  bool IsClosedByService() {
+    std::string line;
+    return Socket.ReadLine(line, std::chrono::seconds(5)) == TTcpSocket::TRead::Lost;
+  }
+
+private:
+  TCloudService &Service;
+
+public:
+  TNetworkSettings Settings;
+  TSocketSetup Setup{Settings, Service.Sockets.Timings, Service.Sockets.LineLog,
+                     Service.Sockets.Notices.Notices};
+  TTcpSocket Socket{Setup};
+};
+
+} // namespace vm::test
