@@ -290,7 +290,7 @@ TEST(CloudReuse, AnEndedExchangeIsFollowedByANewOneOn24) {
   client.Open();
   client.Lines({CloudFileReq::EndExchange, "<23>", CloudFileReq::NextExchange});
   EXPECT_EQ(client.Read(), "24");
-  EXPECT_EQ(client.Header(service.Cloud.Path()), CloudAccessResult::OK);
+  EXPECT_EQ(client.Header(service.Store), CloudAccessResult::OK);
   client.Request(FileReqFileInfo, Src);
   EXPECT_EQ(client.ReadKv(), "-1");
   client.ReadKv();

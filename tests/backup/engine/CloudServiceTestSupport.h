@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
   }
   std::string ReadCloudFilePath(const std::string &CloudPath, const std::string &OwnerID,
                                 const std::string &FilePath) override {
+    if (!ThrowFor.empty() && FilePath == ThrowFor)
+      throw std::runtime_error("the storage model failed");
     return Below(ReadCloudPcPath(CloudPath, OwnerID), FilePath);
   }
   std::string ReadCloudRecyclePath(const std::string &CloudPath, const std::string &OwnerID,
@@ -52,6 +55,9 @@ public:
     const std::string pcPath = ReadCloudPcPath(CloudPath, OwnerID);
     return pcPath.empty() ? std::string() : Below(pcPath + "/Recycled", FilePath);
   }
+
+  // A path whose copy path raises, as a failing model would.
+  std::string ThrowFor;
 
 private:
   static std::string Below(const std::string &Folder, const std::string &FilePath) {
@@ -90,7 +96,8 @@ inline const std::string OwnerID = "OWNER001";
 struct TCloudService {
   explicit TCloudService(TNetworkTimings Timings = ShortTimings()) : Sockets() {
     Sockets.Timings = Timings;
-    Folders.Add(Cloud.Path());
+    std::filesystem::create_directories(Store);
+    Folders.Add(Store);
     NetworkPcApi::AddItem(Ops.Ops, OwnerID, "Owner");
     NetworkPcApi::SetSocketInfo(Ops.Ops, OwnerID, "127.0.0.1", true, "1");
     NetworkPcApi::PcOnline(Ops.Ops, OwnerID);
@@ -102,7 +109,7 @@ struct TCloudService {
     Handler.StopRun();
     Listener.StopRun();
   }
-  std::string OwnerFolder() const { return Cloud / OwnerID; }
+  std::string OwnerFolder() const { return Store + "/" + OwnerID; }
   // The copy path of an owner-side POSIX path.
   std::string CopyOf(const std::string &Path) const {
     return OwnerFolder() + "/" + MyFilePath::getNativePath(MyFilePath::getDownloadPath(Path));
@@ -113,7 +120,10 @@ struct TCloudService {
   }
 
   TLoopbackSockets Sockets;
+  // The storage folder lies two levels below a temporary folder, so
+  // whatever a peer makes climb out of it stays in sight.
   TTempFolder Cloud;
+  std::string Store = Cloud / "disk/storage";
   TTestOps Ops;
   TTestCloudFolders Folders;
   TRecordingCloudBackConn BackConn;
@@ -150,7 +160,7 @@ public:
   // Connected and "OK".
   void Open() {
     ASSERT_EQ(Connect(), "0");
-    ASSERT_EQ(Header(Service.Cloud.Path()), CloudAccessResult::OK);
+    ASSERT_EQ(Header(Service.Store), CloudAccessResult::OK);
   }
   void Lines(const std::vector<std::string> &Lines) {
     for (const auto &line : Lines)
@@ -169,8 +179,10 @@ public:
   }
   std::string Read() { return MySocketUtil::RevData(Socket); }
   std::string ReadKv() { return MySocketUtil::RevJsonStr(Socket); }
-  // The service closed the connection: the next read finds its end.
+  // The service closed the connection: a request that would be answered
+  // finds its end instead of the answer.
   bool IsClosedByService() {
+    Request(CloudFileReq::RemoveFile, "/home/ann/no such file");
     std::string line;
     return Socket.ReadLine(line, std::chrono::seconds(5)) == TTcpSocket::TRead::Lost;
   }

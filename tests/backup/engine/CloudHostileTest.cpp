@@ -1,0 +1,227 @@
+// Peers that try to reach beyond the owner's folder, claim another
+// owner, are not online, come from another address, or break the
+// exchange: nothing outside is touched, and the connection goes.
+
+#include "tests/backup/engine/CloudServiceTestSupport.h"
+
+#include "backup/engine/NetworkFolderFind.h"
+#include "backup/engine/NetworkSendHandle.h"
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Everything below a folder with its content.
+std::map<std::string, std::string> Snapshot(const std::string &Folder) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(Folder); it != fs::recursive_directory_iterator();
+       ++it)
+    entries[it->path().string()] = it->is_regular_file() ? ReadFileText(it->path()) : "<folder>";
+  return entries;
+}
+
+// Ends when the service answered or closed: a request that answers.
+void SyncOrClosed(TCloudClient &Client) {
+  Client.Request(CloudFileReq::RemoveFile, "/home/ann/no such file");
+  Client.Read();
+}
+
+TEST(CloudHostilePeer, NoRequestReachesBeyondTheOwnersFolder) {
+  const std::string nul = std::string("/home/ann/a") + '\0' + "/../../x";
+  const std::vector<std::string> paths = {"..\\..\\x",   "C:\\..\\..\\x", "\\\\srv\\..",
+                                          "\\\\srv\\..\\..\\x", nul, "/canary", "/canary/inner",
+                                          "/canary.txt"};
+  struct TAsk {
+    const char *Code;
+    bool IsDeleted;
+  };
+  const TAsk asks[] = {{"0", false},  {"0", true},  {"1", false}, {"20", false}, {"2", false},
+                       {"3", false},  {"3", true},  {"4", false}, {"4", true},   {"5", false},
+                       {"5", true},   {"6", false}, {"7", false}, {"8", false},  {"32", false}};
+  TTempFolder outside;
+  fs::create_directories(outside / "canary/inner");
+  WriteFileText(outside / "canary/inner/keep.txt", "keep");
+  WriteFileText(outside / "canary.txt", "keep");
+  const auto before = Snapshot(outside.Path());
+
+  TCloudService service;
+  // Links planted in the owner's folder point outside: at the copies'
+  // root and at the recycle area.
+  fs::create_directories(service.OwnerFolder());
+  fs::create_directory_symlink(outside.Path(), service.OwnerFolder() + "/Mac_Driver");
+  fs::create_directory_symlink(outside.Path(), service.OwnerFolder() + "/Recycled");
+  TTempFolder source;
+  WriteFileText(source / "evil", "evil");
+
+  for (const auto &path : paths)
+    for (const auto &ask : asks) {
+      SCOPED_TRACE(std::string(ask.Code) + (ask.IsDeleted ? " deleted " : " ") + path);
+      TCloudClient client(service);
+      client.Open();
+      if (std::string(ask.Code) == "32") {
+        client.Lines({"32", path + "<i>1"});
+      } else if (std::string(ask.Code) == "2" || std::string(ask.Code) == "8") {
+        client.JsonRequest(ask.Code, path, ask.IsDeleted);
+        if (std::string(ask.Code) == "2") {
+          TNetworkSendFileHandle send(source / "evil");
+          TSendFileOperator sendOperator;
+          send.SetTcpSocket(&client.Socket);
+          send.SetSendFileOperator(&sendOperator);
+          send.Update();
+        } else {
+          MySocketUtil::SendJsonStr(client.Socket, CloudFileKey::FilePosition, int64_t{0});
+          MySocketUtil::SendJsonStr(client.Socket, CloudFileKey::IsZipFile, false);
+        }
+      } else {
+        client.Request(ask.Code, path, ask.IsDeleted);
+        if (std::string(ask.Code) == "1") {
+          MySocketUtil::SendJsonStr(client.Socket, NetworkFindKey::IsDeep, true);
+          MySocketUtil::SendJsonStr(client.Socket, NetworkFindKey::IsFilter, false);
+        }
+        if (std::string(ask.Code) == "6" || std::string(ask.Code) == "7")
+          client.Lines({"0"});
+      }
+      // Nothing of what lies outside is told or sent.
+      const std::string code = ask.Code;
+      if (code == "0") {
+        EXPECT_NE(client.ReadKv(), "-1");
+      } else if (code == "20") {
+        EXPECT_EQ(client.Read().find("canary"), std::string::npos);
+      } else if (code == "8") {
+        EXPECT_TRUE(client.IsClosedByService());
+      }
+      SyncOrClosed(client);
+      client.Socket.Disconnect();
+      EXPECT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
+      EXPECT_EQ(Snapshot(outside.Path()), before);
+      for (const auto &[entry, content] : Snapshot(service.Cloud.Path()))
+        EXPECT_TRUE(entry.rfind(service.OwnerFolder(), 0) == 0 || entry == service.Store ||
+                    entry == service.Cloud / "disk")
+            << entry;
+    }
+}
+
+TEST(CloudHostilePeer, AHeaderWithAHostileOwnerOrSourceIsNotExitOrActsOnNothing) {
+  TCloudService service;
+  const struct {
+    std::string Owner;
+    std::string Source;
+    const char *Expected;
+  } cases[] = {
+      {"..", "/home/ann", CloudAccessResult::NotExit},
+      {".", "/home/ann", CloudAccessResult::NotExit},
+      {"../" + OwnerID, "/home/ann", CloudAccessResult::NotExit},
+      {"a\\b", "/home/ann", CloudAccessResult::NotExit},
+      {"C:", "/home/ann", CloudAccessResult::NotExit},
+      {std::string("OWN") + '\0' + "ER", "/home/ann", CloudAccessResult::NotExit},
+      {std::string(65, 'A'), "/home/ann", CloudAccessResult::NotExit},
+      {"", "/home/ann", CloudAccessResult::NotExit},
+      {OwnerID, "..\\..\\x", CloudAccessResult::OK},
+      {OwnerID, "C:\\..\\..\\x", CloudAccessResult::OK},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Owner + " " + c.Source);
+    TCloudClient client(service);
+    ASSERT_EQ(client.Connect(), "0");
+    EXPECT_EQ(client.Header(service.Store, c.Owner, c.Source), c.Expected);
+    for (const auto &[entry, content] : Snapshot(service.Cloud.Path()))
+      EXPECT_TRUE(entry.rfind(service.OwnerFolder(), 0) == 0 || entry == service.Store ||
+                  entry == service.Cloud / "disk")
+          << entry;
+  }
+}
+
+TEST(CloudHostilePeer, AnOwnerThatIsUnknownOrOfflineIsNotExit) {
+  TCloudService service;
+  NetworkPcApi::AddItem(service.Ops.Ops, "OFFLINE1", "Offline");
+  for (const std::string owner : {"FORGED01", "OFFLINE1"}) {
+    TCloudClient client(service);
+    ASSERT_EQ(client.Connect(), "0");
+    EXPECT_EQ(client.Header(service.Store, owner), CloudAccessResult::NotExit) << owner;
+    EXPECT_FALSE(fs::exists(service.Store + "/" + owner));
+  }
+}
+
+TEST(CloudHostilePeer, AnOwnerGoneOfflineDuringTheExchangeIsServedNoMore) {
+  TCloudService service;
+  TCloudClient client(service);
+  client.Open();
+  NetworkPcApi::PcOffline(service.Ops.Ops, OwnerID);
+  client.Request(FileReqFileInfo, "/home/ann/a.txt");
+  EXPECT_TRUE(client.IsClosedByService());
+}
+
+TEST(CloudHostilePeer, AForeignAddressMayReadButNotChange) {
+  for (const bool isCheck : {true, false}) {
+    SCOPED_TRACE(isCheck ? "checked" : "relaxed");
+    TCloudService service;
+    service.Sockets.Settings.CheckPeerAddress = isCheck;
+    const std::string copy = service.CopyOf("/home/ann/a.txt");
+    fs::create_directories(fs::path(copy).parent_path());
+    WriteFileText(copy, "abc");
+    TCloudClient client(service, "127.0.0.2");
+    client.Open();
+    client.Request(FileReqFileInfo, "/home/ann/a.txt");
+    EXPECT_EQ(client.ReadKv(), "-1");
+    client.ReadKv();
+    client.ReadKv();
+    client.Request(CloudFileReq::RemoveFile, "/home/ann/a.txt");
+    if (isCheck) {
+      EXPECT_TRUE(client.IsClosedByService());
+      EXPECT_TRUE(fs::exists(copy));
+    } else {
+      EXPECT_EQ(client.Read(), "1");
+      EXPECT_FALSE(fs::exists(copy));
+    }
+  }
+}
+
+TEST(CloudHostilePeer, ARequestThatRaisesOrFailsClosesTheConnection) {
+  TCloudService service;
+  service.Folders.ThrowFor = "/home/ann/raise";
+  const std::vector<std::vector<std::string>> requests = {
+      {"4", "/home/ann/raise", "0"},
+      // A keep count that is no number.
+      {"6", "/home/ann/a.txt", "0", "lots"},
+      // An upload whose file data is no transfer.
+      {"2", "/home/ann/a.txt", "0", "4", "/home/ann/b.txt", "0"},
+  };
+  for (const auto &lines : requests) {
+    SCOPED_TRACE(lines[0]);
+    TCloudClient client(service);
+    client.Open();
+    client.Lines(lines);
+    EXPECT_TRUE(client.IsClosedByService());
+  }
+}
+
+TEST(CloudHostilePeer, ARequestLineOver64KiBClosesTheConnection) {
+  TCloudService service;
+  TCloudClient client(service);
+  client.Open();
+  client.Lines({"4", std::string(CloudRequestLineLimit + 1, 'a'), "0"});
+  EXPECT_TRUE(client.IsClosedByService());
+}
+
+TEST(CloudHostilePeer, AListOfWantedEditionsOver100000EntriesClosesTheConnection) {
+  TCloudService service;
+  std::string list;
+  for (size_t i = 0; i <= CloudEditionListLimit; ++i)
+    list += (i ? "<f>/a" : "/a") + std::to_string(i) + "<i>1";
+  TCloudClient client(service);
+  client.Open();
+  client.Lines({"32"});
+  MySocketUtil::SendData(client.Socket, std::string(MySocketUtil::BigStringStart));
+  for (size_t at = 0; at < list.size(); at += 60000)
+    MySocketUtil::SendData(client.Socket, list.substr(at, 60000));
+  MySocketUtil::SendData(client.Socket, std::string(MySocketUtil::BigStringStop));
+  EXPECT_TRUE(client.IsClosedByService());
+}
+
+} // namespace
+} // namespace vm
