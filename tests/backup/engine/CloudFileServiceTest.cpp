@@ -328,3 +328,79 @@ TEST(CloudReuse, StopRunEndsConnectionsWithoutWaitingForTheirReads) {
 
 } // namespace
 } // namespace vm
+
+namespace vm {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+// The owner that asked for a connection back listens for type "Backup";
+// it keeps the connection it gets.
+struct TBackConnOwner {
+  explicit TBackConnOwner(TCloudService &Service) : Service(Service) {
+    Dispatch.Register(ConnType::Backup,
+                      [this](std::unique_ptr<TTcpSocket> socket, const std::string &) {
+                        std::lock_guard guard(Lock);
+                        Socket = std::move(socket);
+                      });
+    EXPECT_TRUE(Listener.StartListenLan("0"));
+    NetworkPcApi::SetSocketInfo(Service.Ops.Ops, OwnerID, "127.0.0.1", true,
+                                std::to_string(Listener.getLanPort()));
+  }
+  ~TBackConnOwner() {
+    Listener.StopListen();
+    Listener.StopRun();
+  }
+  TTcpSocket *Taken() {
+    std::lock_guard guard(Lock);
+    return Socket.get();
+  }
+  TCloudService &Service;
+  TConnDispatch Dispatch;
+  TMyListener Listener{Service.Sockets.Setup, Dispatch};
+  std::mutex Lock;
+  std::unique_ptr<TTcpSocket> Socket;
+};
+
+TEST(CloudBackConn, TheServiceConnectsBackAndServesTheOwnerThatAsked) {
+  TCloudService service;
+  TBackConnOwner owner(service);
+  service.Handler.ReceiveBackConnBackup(OwnerID);
+  ASSERT_TRUE(Eventually([&] { return owner.Taken() != nullptr; }));
+  TTcpSocket &socket = *owner.Taken();
+  MySocketUtil::SendJsonStr(socket, CloudFileKey::CloudPath, service.Store);
+  MySocketUtil::SendJsonStr(socket, CloudFileKey::PcID_Cloud, OwnerID);
+  MySocketUtil::SendJsonStr(socket, CloudFileKey::SourcePath, "/home/ann");
+  EXPECT_EQ(MySocketUtil::RevJsonStr(socket), CloudAccessResult::OK);
+  MySocketUtil::SendData(socket, CloudFileReq::EndExchange);
+  MySocketUtil::SendData(socket, CloudFileReq::EndExchange);
+  EXPECT_TRUE(service.BackConn.Lines().empty());
+}
+
+TEST(CloudBackConn, AnotherOwnerOnTheConnectionBackIsNotExit) {
+  TCloudService service;
+  NetworkPcApi::AddItem(service.Ops.Ops, "OTHER002", "Other");
+  NetworkPcApi::PcOnline(service.Ops.Ops, "OTHER002");
+  TBackConnOwner owner(service);
+  service.Handler.ReceiveBackConnBackup(OwnerID);
+  ASSERT_TRUE(Eventually([&] { return owner.Taken() != nullptr; }));
+  TTcpSocket &socket = *owner.Taken();
+  MySocketUtil::SendJsonStr(socket, CloudFileKey::CloudPath, service.Store);
+  MySocketUtil::SendJsonStr(socket, CloudFileKey::PcID_Cloud, "OTHER002");
+  MySocketUtil::SendJsonStr(socket, CloudFileKey::SourcePath, "/home/ann");
+  EXPECT_EQ(MySocketUtil::RevJsonStr(socket), CloudAccessResult::NotExit);
+  EXPECT_FALSE(std::filesystem::exists(service.Store + "/OTHER002"));
+}
+
+TEST(CloudBackConn, AnOwnerThatCannotBeReachedIsToldOfTheError) {
+  TCloudService service;
+  // Nothing listens at the recorded port.
+  NetworkPcApi::SetSocketInfo(service.Ops.Ops, OwnerID, "127.0.0.1", true, FreeUdpPort());
+  service.Handler.ReceiveBackConnRestore(OwnerID);
+  EXPECT_TRUE(Eventually([&] { return !service.BackConn.Lines().empty(); }));
+  EXPECT_EQ(service.BackConn.Lines(), std::vector<std::string>{"restore error " + OwnerID});
+}
+
+} // namespace
+} // namespace vm
