@@ -288,7 +288,9 @@ std::string TCloudFileRequestHandle::Contained(const std::string &Path) const {
   }
 }
 
-void TCloudFileRequestHandle::Refuse(const std::string &Why) const { MyDayLog::WriteDayLog(Why); }
+void TCloudFileRequestHandle::Refuse(const std::string &Why) const {
+  MyDayLog::WriteErrorLine(Why);
+}
 
 bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
                                                 const std::string &FilePath,
@@ -302,7 +304,7 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
       Contained(folders.ReadCloudRecyclePath(CloudPath, OwnerPcID, FilePath));
   const std::string requestPath = isDeleted ? recyclePath : copyPath;
   if (requestPath.empty())
-    MyDayLog::WriteDayLog("Request " + Code + " of " + OwnerPcID +
+    Refuse("Request " + Code + " of " + OwnerPcID +
                           " names a path outside its folder; it acts on nothing (from " +
                           RemoteIp + ")");
 

@@ -19,7 +19,8 @@
 // strictly inside the owner's folder and is reached without following a
 // link; a path that does not acts on nothing. A refused request, a
 // request that fails and a request that raises close the connection, so
-// the two sides never fall out of step. Every refusal is day-logged.
+// the two sides never fall out of step. Every refusal is noted on standard
+// error and in the day log.
 
 #include "backup/model/FileBaseInfo.h"
 #include "foundation/Clock.h"

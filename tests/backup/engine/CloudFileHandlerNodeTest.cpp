@@ -13,6 +13,7 @@
 
 #include "tests/backup/engine/BackupConnTestSupport.h"
 #include "tests/backup/engine/CloudServiceTestSupport.h"
+#include "tests/backup/engine/NodeMemberTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,31 +41,6 @@ public:
     return {};
   }
   TMyCloudFileHandler *Service = nullptr;
-};
-
-struct TMember {
-  TMember(const std::string &ip, const std::string &pcID)
-      : Node(LoopbackSettings(ip), Links.Links(), ShortTimings()) {
-    Node.Model.PcInfo.PcID.Set(pcID);
-    Node.Model.PcInfo.PcName.Set("Name of " + pcID);
-    Node.Model.PcInfo.LanIp.Set(ip);
-    EXPECT_TRUE(Node.Listener.StartListenLan("0"));
-    Node.Model.PcInfo.LanPort.Set(std::to_string(Node.Listener.getLanPort()));
-  }
-  ~TMember() { Node.StopRun(); }
-  std::string Port() { return std::to_string(Node.Listener.getLanPort()); }
-  bool Join(TMember &server) {
-    auto socket = std::make_unique<TTcpSocket>(Node.SocketSetup);
-    TMyTcpConn conn(*socket);
-    conn.SetConnSocket(server.Node.Settings.ListenAddress, server.Port());
-    conn.SetConnType(ConnType::Server);
-    return conn.Conn() && Node.Client.ConnectServer(socket);
-  }
-  bool IsOnline(const std::string &pcID) {
-    return MyNetPcInfoReadUtil::ReadIsOnline(Node.Model.NetPcInfo, pcID);
-  }
-  TTestLinks Links;
-  TNetworkNode Node;
 };
 
 class CloudFileHandlerNode : public ::testing::TestWithParam<bool> {

@@ -307,7 +307,9 @@ TEST(CloudReuse, AnIdleConnectionIsClosedAfter62SilentReads) {
   client.Open();
   const auto start = std::chrono::steady_clock::now();
   client.Lines({CloudFileReq::EndExchange});
-  EXPECT_TRUE(client.IsClosedByService());
+  // Silent: nothing is sent until the service ends the connection.
+  std::string line;
+  EXPECT_EQ(client.Socket.ReadLine(line, 5s), TTcpSocket::TRead::Lost);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 61 * timings.NextRequestStep);
 }
 
