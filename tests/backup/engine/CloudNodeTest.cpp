@@ -14,6 +14,7 @@
 #include "network/NetworkPcApi.h"
 #include "network/TcpConn.h"
 
+#include "tests/backup/engine/NodeMemberTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -93,32 +94,6 @@ private:
   }
   std::mutex Lock, XmlLock;
   TList Lines;
-};
-
-class TMember {
-public:
-  TMember(const std::string &ip, const std::string &pcID)
-      : Node(LoopbackSettings(ip), Links.Links(), ShortTimings()) {
-    Node.Model.PcInfo.PcID.Set(pcID);
-    Node.Model.PcInfo.PcName.Set("Name-of-" + pcID);
-    Node.Model.PcInfo.LanIp.Set(ip);
-    EXPECT_TRUE(Node.Listener.StartListenLan("0"));
-  }
-  ~TMember() { Node.StopRun(); }
-  bool Join(TMember &server) {
-    auto socket = std::make_unique<TTcpSocket>(Node.SocketSetup);
-    TMyTcpConn conn(*socket);
-    conn.SetConnSocket(server.Node.Settings.ListenAddress,
-                       std::to_string(server.Node.Listener.getLanPort()));
-    conn.SetConnType(ConnType::Server);
-    return conn.Conn() && Node.Client.ConnectServer(socket);
-  }
-  bool IsOnline(const std::string &pcID) {
-    return MyNetPcInfoReadUtil::ReadIsOnline(Node.Model.NetPcInfo, pcID);
-  }
-
-  TTestLinks Links;
-  TNetworkNode Node;
 };
 
 class CloudNode : public ::testing::Test {
@@ -323,7 +298,7 @@ TEST_F(CloudNode, TheOwnersBackupAnnouncementsReachItsStorageComputer) {
   done.PasswordHint = "hint";
   TNetworkBackupEvent::Current().BackupCompleted(done);
   // Named as the storage computer knows the owner.
-  EXPECT_EQ(Heard.Take(1), TList{"ari " + Des(First) + " " + OwnerID + " Name-of-" + OwnerID +
+  EXPECT_EQ(Heard.Take(1), TList{"ari " + Des(First) + " " + OwnerID + " Name of " + OwnerID +
                                  " /home/ann/docs 4"});
   TCloudBackupPathInfo expected;
   expected.BackupPath = "/home/ann/docs";
