@@ -334,6 +334,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &handler = o.Make("MyBackupHandler",
                                 std::make_unique<TMyBackupHandler>(reporter, o.Clock),
                                 [](TMyBackupHandler &h) { h.StopScan(); });
+         // Network jobs reach their storage computers through the node's
+         // connection handler, made later and looked up at each job.
+         handler.SetConnectLookup([&o]() -> TMyBackupFileConnectHandler * {
+           auto *connect = o.Get<TNodeBackupFileConnect>(MyBackupFileConnectHandler);
+           return connect ? &connect->Handler() : nullptr;
+         });
          o.Make(BackupJobQueueLink, std::make_unique<TBackupJobQueueLink>(handler));
        }},
       {MyBackupCopyRemoveHandler,

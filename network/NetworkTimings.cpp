@@ -27,7 +27,8 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::CountdownStep,      &T::DirectoryLogoutTimeout,
       &T::ReuseProbeWait,     &T::IdleConnKeep,
       &T::BackConnWait,       &T::BackConnStopPoll,
-      &T::NextRequestStep,
+      &T::NextRequestStep,    &T::RemoveReplyWait,
+      &T::ExtraSenderPoll,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),
                 "every time of the record is scaled");

@@ -88,6 +88,11 @@ struct TNetworkTimings {
   // silent read of this length is counted, and the connection is kept for
   // 61 of them.
   TDuration NextRequestStep{1000};
+  // A backup job's wait for the storage computer's answer to a removal or
+  // an edition (a folder tree may take long), and the step at which the
+  // job looks at its extra senders while it waits for them.
+  TDuration RemoveReplyWait{600000};
+  TDuration ExtraSenderPoll{100};
 
   // A copy with every time multiplied by `factor` (at least 1 ms each).
   TNetworkTimings Scaled(double factor) const;

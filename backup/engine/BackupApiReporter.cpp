@@ -45,6 +45,10 @@ void TBackupApiReporter::SetDesFileSystemID(const std::string &DesItemID,
   DesItemAppApi::SetFileSystemID(DesItemID, ID);
 }
 
+void TBackupApiReporter::SetDesIsConnected(const std::string &DesItemID, bool IsConnected) {
+  DesItemAppApi::SetIsConnected(DesItemID, IsConnected);
+}
+
 void TBackupApiReporter::SetSourceFileSystemID(const std::string &DesItemID,
                                                const std::string &Path, const std::string &ID) {
   BackupItemAppApi::SetSourceFileSystemID(DesItemID, Path, ID);
@@ -101,6 +105,16 @@ void TBackupApiReporter::SetLocalBackupCompleted(const std::string &DesItemID,
   BackupItemAppApi::SetLocalBackupCompleted(DesItemID, Path);
 }
 
+void TBackupApiReporter::SetNetworkBackupCompleted(const std::string &DesItemID,
+                                                   const std::string &Path) {
+  BackupItemAppApi::SetNetworkBackupCompleted(DesItemID, Path);
+}
+
+void TBackupApiReporter::SetIsLostConn(const std::string &DesItemID, const std::string &Path,
+                                       bool IsLostConn) {
+  BackupItemAppApi::SetIsLostConn(DesItemID, Path, IsLostConn);
+}
+
 void TBackupApiReporter::AddContinus(const std::string &DesItemID, const std::string &Path,
                                      const std::string &FilePath, int64_t FileSize,
                                      TDateTime FileTime) {
@@ -122,6 +136,14 @@ void TBackupApiReporter::WriteFileError(const TBackupErrorAddParams &Params) {
 
 void TBackupApiReporter::KeepEditionError(const TBackupErrorAddParams &Params) {
   BackupErrorAppApi::WriteFileError(Params);
+}
+
+void TBackupApiReporter::SendFileError(const TBackupErrorAddParams &Params) {
+  BackupErrorAppApi::SendFileError(Params);
+}
+
+void TBackupApiReporter::LostConnectError(const TBackupErrorAddParams &Params) {
+  BackupErrorAppApi::LostConnectError(Params);
 }
 
 void TBackupApiReporter::AddCompleted(const std::vector<TBackupLogAddParams> &List) {

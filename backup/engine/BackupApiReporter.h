@@ -23,6 +23,7 @@ public:
   void SetDesIsWrite(const std::string &DesItemID, bool IsWrite) override;
   void SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) override;
   void SetDesFileSystemID(const std::string &DesItemID, const std::string &ID) override;
+  void SetDesIsConnected(const std::string &DesItemID, bool IsConnected) override;
   void SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
                         bool IsExist) override;
   void SetSourceFileSystemID(const std::string &DesItemID, const std::string &Path,
@@ -40,6 +41,9 @@ public:
   void SetSpeed(const std::string &DesItemID, const std::string &Path, int64_t Speed) override;
   void RefreshLastSyncTime(const std::string &DesItemID, const std::string &Path) override;
   void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) override;
+  void SetNetworkBackupCompleted(const std::string &DesItemID, const std::string &Path) override;
+  void SetIsLostConn(const std::string &DesItemID, const std::string &Path,
+                     bool IsLostConn) override;
 
   void AddContinus(const std::string &DesItemID, const std::string &Path,
                    const std::string &FilePath, int64_t FileSize, TDateTime FileTime) override;
@@ -49,6 +53,8 @@ public:
   void ReadFileError(const TBackupErrorAddParams &Params) override;
   void WriteFileError(const TBackupErrorAddParams &Params) override;
   void KeepEditionError(const TBackupErrorAddParams &Params) override;
+  void SendFileError(const TBackupErrorAddParams &Params) override;
+  void LostConnectError(const TBackupErrorAddParams &Params) override;
 
   void AddCompleted(const std::vector<TBackupLogAddParams> &List) override;
   void AddIncompleted(const std::string &DesItemID, const std::string &Path,

@@ -43,6 +43,8 @@ void TBackupFolderCompareHandler::SetParams(const TBackupParamsData &Params) {
 bool TBackupFolderCompareHandler::CheckNextScan() {
   bool isNext = TFolderCompareHandler::CheckNextScan();
   isNext = isNext && (!BackupCancelReader || BackupCancelReader->getIsRun());
+  if (isNext && Params->KeepAlive)
+    Params->KeepAlive();
   const TDateTime now = TDateTime::Now();
   if ((now.getValue() - ScanTime.getValue()) * 86400.0 >= 1.0) {
     Params->Reporter->SetScaningCount(DesItemID, SourcePath, FileCount);
@@ -60,6 +62,7 @@ bool TBackupFolderCompareHandler::FindSourceFileInfo() {
   find.SetErrorList(ErrorList);
   find.SetFilterInfo(IncludeFilterList, ExcludeFilterList);
   find.SetSkipFolderPath(Params->SkipFolderPath);
+  find.SetKeepAlive(Params->KeepAlive);
   find.SetSleepCount(SleepCount);
   const bool ok = find.Update();
   SleepCount = find.ReadSleepCount();
@@ -109,7 +112,7 @@ bool TLocalBackupFolderCompareHandler::FindDesFileInfo() {
   return ok;
 }
 
-std::string TLocalBackupFolderCompareHandler::ReadSourceFileSystemID() {
+std::string TBackupFolderCompareHandler::ReadSourceFileSystemID() {
   return MyFileSystemID::Of(SourceFolderPath);
 }
 

@@ -20,6 +20,8 @@ protected:
   bool CheckNextScan() override;
   bool FindSourceFileInfo() override;
   std::string getDesFileName(const std::string &Name) override;
+  // The source is on this computer, whatever the destination.
+  std::string ReadSourceFileSystemID() override;
   std::unique_ptr<TFolderCompareHandler>
   CreaterChildCompareHandler(const std::string &FolderName) override;
   // A new comparer of the same class.
@@ -38,7 +40,6 @@ protected:
 class TLocalBackupFolderCompareHandler final : public TBackupFolderCompareHandler {
 protected:
   bool FindDesFileInfo() override;
-  std::string ReadSourceFileSystemID() override;
   bool getIsUnfinishedName(const std::string &Name) override;
   std::unique_ptr<TBackupFolderCompareHandler> CreateSameHandler() override;
 };

@@ -1,5 +1,9 @@
 #include "backup/engine/BackupJob.h"
 
+#include "backup/engine/BackupFileConnect.h"
+#include "backup/engine/NetworkBackupJob.h"
+#include "backup/model/MyBackupEventInfo.h"
+
 #include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupPlaceUtil.h"
 #include "foundation/MyEncrypt.h"
@@ -270,7 +274,7 @@ void TBackupProcessHandle::CompletedHandle() {
   TCompletedHintParams hint;
   hint.DesItemID = DesItemID;
   hint.BackupPath = SourcePath;
-  hint.BackupTo = DesItemInfoReadUtil::ReadIsLocalDes(DesItemID) ? DesItemID : std::string();
+  hint.BackupTo = BackupOperator.getDesName();
   hint.TotalBackup = NewBackupCount;
   hint.BackupFileList = NewBackupFileList;
   Reporter.ShowBackupCompleted(hint);
@@ -287,16 +291,47 @@ TBackupStartHandle::TBackupStartHandle(TMyBackupHandler &Handler, const TBackupJ
       IsLocalBackup(dynamic_cast<const TLocalBackupPathInfo *>(&Job) != nullptr) {}
 
 bool TBackupStartHandle::IniParamsData() {
-  if (!IsLocalBackup)
-    return false; // storage computers are reached by the network side
+  if (!(IsLocalBackup ? IniLocalBackup() : IniNetworkBackup()))
+    return false;
+  FillParams(*BackupParamsData);
+  return true;
+}
+
+bool TBackupStartHandle::IniLocalBackup() {
+  // Local copies are never speed-limited.
   TimeReader = std::make_unique<TSpeedReader>(Handler.ReadClock());
   BackupCancelReader =
       std::make_unique<TBackupCancelReader>(Handler.ReadRunFlags(), Handler.ReadClock());
-  BackupAnalyzer = std::make_unique<TBackupAnalyzer>();
   BackupParamsData = std::make_unique<TBackupParamsData>();
   BackupOperator = std::make_unique<TLocalBackupOperater>();
+  return true;
+}
 
-  auto &p = *BackupParamsData;
+bool TBackupStartHandle::IniNetworkBackup() {
+  ConnectHandler = Handler.ReadConnectHandler();
+  if (!ConnectHandler) {
+    Handler.ReadReporter().Trace("No Network", SourcePath);
+    return false;
+  }
+  MainSocket = ConnectHandler->getBackupPcConn(DesItemID, SourcePath, TBackupConnKind::Backup);
+  if (!MainSocket)
+    return false;
+  TimeReader = std::make_unique<TSpeedReader>(Handler.ReadClock());
+  TimeReader->SetLimitInfo(BackupSpeedInfoReadUtil::getIsLimit(),
+                           BackupSpeedInfoReadUtil::getLimitSpeed());
+  BackupCancelReader = std::make_unique<TNetworkBackupCancelReader>(
+      Handler.ReadRunFlags(), *MainSocket, Handler.ReadClock());
+  auto params = std::make_unique<TNetworkBackupParamsData>(Handler.ReadClock());
+  params->TcpSocket = MainSocket.get();
+  params->ConnectHandler = ConnectHandler;
+  params->SpeedMeter = &Handler.ReadSpeedMeter();
+  BackupParamsData = std::move(params);
+  BackupOperator = std::make_unique<TNetworkBackupOperater>();
+  return true;
+}
+
+void TBackupStartHandle::FillParams(TBackupParamsData &p) {
+  BackupAnalyzer = std::make_unique<TBackupAnalyzer>();
   p.DesItemID = DesItemID;
   p.SourcePath = SourcePath;
   p.IsFile = BackupItemInfoReadUtil::ReadIsFile(DesItemID, SourcePath);
@@ -310,7 +345,8 @@ bool TBackupStartHandle::IniParamsData() {
   if (p.IsEncrypted)
     p.CipherKey = TFileCipherKey::Derive(p.Password);
   p.LastSourceFileSystemID = BackupItemInfoReadUtil::ReadSourceFileSystemID(DesItemID, SourcePath);
-  p.SkipFolderPath = MyBackupPlaceUtil::getDesBelowSource(DesItemID, SourcePath);
+  if (IsLocalBackup)
+    p.SkipFolderPath = MyBackupPlaceUtil::getDesBelowSource(DesItemID, SourcePath);
   Progress = std::make_unique<TBackupJobProgress>(Handler.ReadReporter(), DesItemID, SourcePath,
                                                   Handler.ReadClock());
   p.SpeedReader = TimeReader.get();
@@ -320,15 +356,26 @@ bool TBackupStartHandle::IniParamsData() {
   p.Progress = Progress.get();
   BackupOperator->SetParams(p);
   BackupCancelReader->SetParams(p);
-  return true;
+}
+
+void TBackupStartHandle::FreeParamsData() {
+  if (ConnectHandler && MainSocket)
+    ConnectHandler->AddLastConn(DesItemID, std::move(MainSocket));
 }
 
 void TBackupStartHandle::Update() {
-  Handler.ReadReporter().ShowBackuping(SourcePath, IsLocalBackup ? DesItemID : std::string());
-  if (!IniParamsData())
+  const std::string desName =
+      IsLocalBackup
+          ? DesItemID
+          : TNetPcInfoReader::Current().ReadName(NetworkDesItemUtil::getPcID(DesItemID));
+  Handler.ReadReporter().ShowBackuping(SourcePath, desName);
+  if (!IniParamsData()) {
+    FreeParamsData();
     return;
+  }
   TBackupProcessHandle process(*BackupParamsData, *BackupOperator);
   process.Update();
+  FreeParamsData();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,17 +13,22 @@
 #include "backup/engine/BackupParams.h"
 #include "backup/engine/BackupResult.h"
 #include "backup/engine/LocalBackupCopy.h"
+#include "backup/engine/TransferSpeedMeter.h"
 #include "foundation/DebugThread.h"
 #include "platform/RootedFolder.h"
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace vm {
+
+class TMyBackupFileConnectHandler;
+class TTcpSocket;
 
 class TBackupJobInfo {
 public:
@@ -66,6 +71,9 @@ public:
   virtual void SetParams(TBackupParamsData &Params);
   virtual bool getDesItemIsAvailable() = 0;
   virtual void SetBackupCompleted() = 0;
+  // How the destination is named in notices: the folder, or the storage
+  // computer's name.
+  virtual std::string getDesName() = 0;
   virtual std::unique_ptr<TBackupFileCompareHandler> CreaterFileCompareHandler() = 0;
   virtual std::unique_ptr<TBackupFolderCompareHandler> CreaterFolderCompareHandler() = 0;
   virtual std::unique_ptr<TBackupContinuesHandler> CreaterContinuesHandler() = 0;
@@ -89,6 +97,7 @@ public:
   // the job stays beneath it.
   bool getDesItemIsAvailable() override;
   void SetBackupCompleted() override;
+  std::string getDesName() override { return DesItemID; }
   std::unique_ptr<TBackupFileCompareHandler> CreaterFileCompareHandler() override;
   std::unique_ptr<TBackupFolderCompareHandler> CreaterFolderCompareHandler() override;
   std::unique_ptr<TBackupContinuesHandler> CreaterContinuesHandler() override;
@@ -143,6 +152,12 @@ public:
 
 private:
   bool IniParamsData();
+  bool IniLocalBackup();
+  // The main connection first: without one the job ends here.
+  bool IniNetworkBackup();
+  void FillParams(TBackupParamsData &Params);
+  // The main connection goes back to the pool.
+  void FreeParamsData();
 
   TMyBackupHandler &Handler;
   const TBackupJobInfo &Job;
@@ -155,6 +170,8 @@ private:
   std::unique_ptr<TBackupJobProgress> Progress;
   std::unique_ptr<TBackupParamsData> BackupParamsData;
   std::unique_ptr<TBackupOperater> BackupOperator;
+  TMyBackupFileConnectHandler *ConnectHandler = nullptr;
+  std::unique_ptr<TTcpSocket> MainSocket;
 };
 
 class TBackupHandleThread final : public TDebugThread {
@@ -196,6 +213,17 @@ public:
   const TClock &ReadClock() const { return Clock; }
   TBackupTimerList &ReadTimerList() { return BackupTimerList; }
 
+  // Where network jobs get their connections: this computer's connection
+  // handler, looked up at each job (none: network jobs end at once). Set
+  // before the first job.
+  using TConnectLookup = std::function<TMyBackupFileConnectHandler *()>;
+  void SetConnectLookup(TConnectLookup Lookup) { ConnectLookup = std::move(Lookup); }
+  TMyBackupFileConnectHandler *ReadConnectHandler() const {
+    return ConnectLookup ? ConnectLookup() : nullptr;
+  }
+  // The bytes every upload of the jobs moved.
+  TTransferSpeedMeter &ReadSpeedMeter() { return SpeedMeter; }
+
 private:
   friend class TBackupHandleThread;
   std::unique_ptr<TBackupJobInfo> getBackupJob();
@@ -213,6 +241,8 @@ private:
   std::string RunningJobKey;
   std::unique_ptr<TBackupHandleThread> BackupHandleThread;
   TBackupTimerList BackupTimerList;
+  TConnectLookup ConnectLookup;
+  TTransferSpeedMeter SpeedMeter;
 };
 
 } // namespace vm

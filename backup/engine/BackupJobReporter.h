@@ -43,6 +43,8 @@ public:
   virtual void SetDesIsWrite(const std::string &DesItemID, bool IsWrite) = 0;
   virtual void SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) = 0;
   virtual void SetDesFileSystemID(const std::string &DesItemID, const std::string &ID) = 0;
+  // A storage computer answered the job's connection.
+  virtual void SetDesIsConnected(const std::string &DesItemID, bool IsConnected) = 0;
   virtual void SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
                                 bool IsExist) = 0;
   virtual void SetSourceFileSystemID(const std::string &DesItemID, const std::string &Path,
@@ -63,6 +65,11 @@ public:
                         int64_t Speed) = 0;
   virtual void RefreshLastSyncTime(const std::string &DesItemID, const std::string &Path) = 0;
   virtual void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) = 0;
+  virtual void SetNetworkBackupCompleted(const std::string &DesItemID,
+                                         const std::string &Path) = 0;
+  // The connection to the storage computer broke during a transfer.
+  virtual void SetIsLostConn(const std::string &DesItemID, const std::string &Path,
+                             bool IsLostConn) = 0;
 
   // Resume marks.
   virtual void AddContinus(const std::string &DesItemID, const std::string &Path,
@@ -76,6 +83,9 @@ public:
   // The copy could not be kept as an edition, so its replacement was not
   // written.
   virtual void KeepEditionError(const TBackupErrorAddParams &Params) = 0;
+  // A transfer to a storage computer failed, or its connection was lost.
+  virtual void SendFileError(const TBackupErrorAddParams &Params) = 0;
+  virtual void LostConnectError(const TBackupErrorAddParams &Params) = 0;
 
   // Backup log: the copied files, many at a time, and a failed one.
   virtual void AddCompleted(const std::vector<TBackupLogAddParams> &List) = 0;

@@ -24,6 +24,7 @@ void TBackupCancelReader::SetParams(const TBackupParamsData &Params) {
 }
 
 bool TBackupCancelReader::getIsRun() {
+  std::lock_guard guard(ReadLock);
   if (!RunFlags.getIsRun() || !IsEnabled)
     return false;
   const auto now = Clock.getMonotonic();
@@ -36,6 +37,7 @@ bool TBackupCancelReader::getIsRun() {
 }
 
 void TBackupCancelReader::CheckDestination() {
+  std::lock_guard guard(ReadLock);
   if (IsEnabled && ReadIsDesLost())
     IsEnabled = false;
 }

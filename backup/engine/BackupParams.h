@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,6 +54,7 @@ public:
   // The handler's flags; at most once a second also whether the item is
   // still enabled and whether a local destination's folder is still there
   // (a deleted one stops the job as missing, and is never made again).
+  // The job's extra senders ask too, from their own threads.
   virtual bool getIsRun();
   // After a write failed: a deleted destination folder stops the job now.
   void CheckDestination();
@@ -66,6 +68,7 @@ protected:
   std::string SourcePath;
   const TRootedFolder *DesRoot = nullptr;
   TBackupJobReporter *Reporter = nullptr;
+  std::mutex ReadLock;
   TClock::TMonotonic ScanTime;
   bool IsEnabled = true;
 };
@@ -131,6 +134,9 @@ public:
   TBackupAnalyzer *BackupAnalyzer = nullptr;
   TBackupJobReporter *Reporter = nullptr;
   TBackupJobProgress *Progress = nullptr;
+  // Called while the source is listed, so that a connection waiting on
+  // the listing stays alive (network jobs); empty for local jobs.
+  std::function<void()> KeepAlive;
   // Local destinations: the opened destination folder, beneath which every
   // write stays, its free space, and the copies waiting for their sync.
   const TRootedFolder *DesRoot = nullptr;

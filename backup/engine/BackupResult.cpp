@@ -158,7 +158,7 @@ void TFileBackupHandler::Handle(TScanResultInfo *Result) {
     NewBackupFileList->push_back(Result->SourceFilePath);
 }
 
-std::string TLocalFileBackupHandler::getDesKey(const TScanResultInfo &Result) const {
+std::string TFileBackupHandler::getDesKey(const TScanResultInfo &Result) const {
   if (dynamic_cast<const TScanResultAddFileInfo *>(&Result) && Params->IsEncrypted)
     return Result.SourceFilePath + Params->ExtPassword;
   return Result.SourceFilePath;

@@ -32,7 +32,8 @@ public:
   virtual bool Update();
 
 protected:
-  void Failed(const std::string &Message);
+  // An error was thrown while the result was applied.
+  virtual void Failed(const std::string &Message);
   virtual bool FileAddHandle() = 0;
   virtual bool FolderAddHandle() = 0;
   virtual bool ZipAddHandle() = 0;
@@ -99,6 +100,9 @@ public:
   int32_t ReadNewBackupCount() const { return NewBackupCount; }
 
 protected:
+  // The copy a result acts on: an add's path carries the password suffix.
+  std::string getDesKey(const TScanResultInfo &Result) const;
+
   const TBackupParamsData *Params = nullptr;
   std::string DesItemID;
   std::string SourcePath;
@@ -117,7 +121,6 @@ public:
 private:
   void Apply(TScanResultInfo *Result);
   void ApplyPendingRemove();
-  std::string getDesKey(const TScanResultInfo &Result) const;
 
   // A removal with kept editions off waits for the next result: when that
   // is the add of the same copy, the add replaces it.

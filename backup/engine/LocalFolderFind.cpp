@@ -164,6 +164,12 @@ std::unique_ptr<TLocalFolderFindHandle> TLocalCopyFolderFindHandle::CreaterChild
   return child;
 }
 
+void TBackupFolderFindHandle::CheckSleep() {
+  TLocalFolderFindHandle::CheckSleep();
+  if (KeepAlive)
+    KeepAlive();
+}
+
 bool TBackupFolderFindHandle::getIsSkipFile(const std::string &Path, const struct stat &Info) {
   const std::string name = FileNameOf(Path);
   if (MyPartCopyUtil::getIsPartName(name)) {

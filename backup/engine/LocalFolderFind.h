@@ -144,10 +144,15 @@ public:
   }
   // A folder never listed: the destination, when it lies inside the source.
   void SetSkipFolderPath(const std::string &Path) { SkipFolderPath = Path; }
+  // Called at every entry listed (a network job's keep-alive).
+  void SetKeepAlive(std::function<void()> KeepAlive) { this->KeepAlive = std::move(KeepAlive); }
 
 protected:
   bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
   bool getIsSkipFolder(const std::string &Path) override;
+  void CheckSleep() override;
+
+  std::function<void()> KeepAlive;
 
   const TFileFilterList *IncludeFilterList = nullptr;
   const TFileFilterList *ExcludeFilterList = nullptr;

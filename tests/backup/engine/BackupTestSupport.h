@@ -76,10 +76,15 @@ struct TBackupItemSetup {
   std::string Password; // empty: not encrypted
   TFileFilterList Include;
   TFileFilterList Exclude;
+  // Des is a storage folder on another computer.
+  bool IsNetworkDes = false;
 };
 
 inline void AddItem(const TBackupItemSetup &setup) {
-  TDesItemAddLocalInfo(setup.Des).Update();
+  if (setup.IsNetworkDes)
+    TDesItemAddNetworkInfo(setup.Des).Update();
+  else
+    TDesItemAddLocalInfo(setup.Des).Update();
   TBackupItemAddInfo add(setup.Des, setup.Source);
   add.SetIsFile(setup.IsFile);
   add.SetEncryptInfo(!setup.Password.empty(), setup.Password, "");
@@ -151,6 +156,10 @@ public:
   }
   void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) override {
     TBackupApiReporter::SetLocalBackupCompleted(DesItemID, Path);
+    Add("Completed " + Path);
+  }
+  void SetNetworkBackupCompleted(const std::string &DesItemID, const std::string &Path) override {
+    TBackupApiReporter::SetNetworkBackupCompleted(DesItemID, Path);
     Add("Completed " + Path);
   }
   void AddContinus(const std::string &DesItemID, const std::string &Path,

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -48,6 +49,8 @@ public:
                                 const std::string &FilePath) override {
     if (!ThrowFor.empty() && FilePath == ThrowFor)
       throw std::runtime_error("the storage model failed");
+    if (OnFilePath)
+      OnFilePath(FilePath);
     return Below(ReadCloudPcPath(CloudPath, OwnerID), FilePath);
   }
   std::string ReadCloudRecyclePath(const std::string &CloudPath, const std::string &OwnerID,
@@ -58,6 +61,9 @@ public:
 
   // A path whose copy path raises, as a failing model would.
   std::string ThrowFor;
+  // Sees every copy path asked for, on the service's thread; it may wait
+  // or raise.
+  std::function<void(const std::string &FilePath)> OnFilePath;
 
 private:
   static std::string Below(const std::string &Folder, const std::string &FilePath) {

@@ -1,0 +1,303 @@
+#include "backup/engine/NetworkBackupResult.h"
+
+#include "backup/engine/BackupFileConnect.h"
+#include "backup/engine/CloudFileRequest.h"
+#include "backup/engine/NetworkSendHandle.h"
+#include "backup/model/MyBackupEventInfo.h"
+#include "foundation/MyFilePath.h"
+#include "network/HeartBeat.h"
+#include "network/MySocketUtil.h"
+
+namespace vm {
+
+void TNetworkBackupResultHandle::SetParams(const TBackupParamsData &Params) {
+  TBackupResultHandler::SetParams(Params);
+  NetworkParams = &static_cast<const TNetworkBackupParamsData &>(Params);
+}
+
+void TNetworkBackupResultHandle::Failed(const std::string &Message) {
+  TBackupResultHandler::Failed(Message);
+  if (TcpSocket)
+    TcpSocket->Disconnect();
+}
+
+bool TNetworkBackupResultHandle::FileAddHandle() {
+  const std::string path = IsEncrypted ? SourceFilePath + ExtPassword : SourceFilePath;
+  bool ok = MySocketUtil::SendJsonStr(*TcpSocket, CloudFileKey::CloudReqType, "Json") &&
+            MySocketUtil::SendJsonStr(*TcpSocket, CloudFileKey::FileReq, CloudFileReq::Upload) &&
+            MySocketUtil::SendJsonStr(*TcpSocket, CloudFileKey::FilePath, path,
+                                      TWireTextKind::Name) &&
+            MySocketUtil::SendJsonStr(*TcpSocket, CloudFileKey::IsDeleted, false);
+  TDateTime fileTime;
+  if (ok) {
+    TNetworkSendFileHandle send(SourceFilePath, NetworkParams->Clock);
+    TBackupSendFileOperator sendOperator;
+    sendOperator.SetParams(*NetworkParams);
+    send.SetTcpSocket(TcpSocket);
+    send.SetEncryptInfo(IsEncrypted, Params->CipherKey);
+    send.SetSendFileOperator(&sendOperator);
+    ok = send.Update();
+    fileTime = send.getTransferTime();
+  } else {
+    TcpSocket->Disconnect();
+  }
+  if (ok)
+    Params->Progress->AddCompletedFile(SourceFilePath, fileTime);
+  else
+    Params->Progress->AddFailedFile(SourceFilePath);
+  return ok;
+}
+
+bool TNetworkBackupResultHandle::FolderAddHandle() {
+  if (NetworkBackupRequestUtil::SendRequest(*TcpSocket, CloudFileReq::AddFolder, SourceFilePath))
+    return true;
+  Params->Progress->SetIsLeftOut();
+  return false;
+}
+
+bool TNetworkBackupResultHandle::RemoveRequest(const char *Code) {
+  return NetworkBackupRequestUtil::SendRequest(*TcpSocket, Code, SourceFilePath) &&
+         NetworkBackupRequestUtil::WaitReply(*TcpSocket);
+}
+
+bool TNetworkBackupResultHandle::RecycleRequest(const char *Code) {
+  return NetworkBackupRequestUtil::SendRequest(*TcpSocket, Code, SourceFilePath) &&
+         MySocketUtil::SendData(*TcpSocket, KeedEditionCount) &&
+         NetworkBackupRequestUtil::WaitReply(*TcpSocket);
+}
+
+bool TNetworkBackupResultHandle::FileRemoveHandle() {
+  return RemoveRequest(CloudFileReq::RemoveFile);
+}
+
+bool TNetworkBackupResultHandle::FolderRemoveHandle() {
+  return RemoveRequest(CloudFileReq::RemoveFolder);
+}
+
+bool TNetworkBackupResultHandle::FileRecycleHandle() {
+  return RecycleRequest(CloudFileReq::RecycleFile);
+}
+
+bool TNetworkBackupResultHandle::FolderRecycleHandle() {
+  return RecycleRequest(CloudFileReq::RecycleFolder);
+}
+
+// ---------------------------------------------------------------------------
+
+void TBackupSenderSignal::Notify() {
+  {
+    std::lock_guard guard(Lock);
+    ++Count;
+  }
+  Changed.notify_all();
+}
+
+void TBackupSenderSignal::WaitFor(TTcpSocket::TDuration Wait) {
+  std::unique_lock lock(Lock);
+  const uint64_t seen = Count;
+  Changed.wait_for(lock, Wait, [&] { return Count != seen; });
+}
+
+// ---------------------------------------------------------------------------
+
+TBackupFileThread::TBackupFileThread(const TNetworkBackupParamsData &Params,
+                                     std::unique_ptr<TTcpSocket> TcpSocket,
+                                     TBackupSenderSignal &Signal)
+    : TDebugThread("TBackupFileThread"), Params(Params), TcpSocket(std::move(TcpSocket)),
+      Signal(Signal) {}
+
+TBackupFileThread::~TBackupFileThread() { Stop(); }
+
+bool TBackupFileThread::AddScanResultInfo(TScanResultInfo *Result) {
+  {
+    std::lock_guard guard(ResultLock);
+    if (IsEnded || IsRun.load() || IsLostConn.load())
+      return false;
+    ScanResultInfo = Result;
+    IsRun.store(true);
+  }
+  Wake();
+  return true;
+}
+
+void TBackupFileThread::DisconnectForTest() {
+  std::lock_guard guard(SocketLock);
+  if (TcpSocket)
+    TcpSocket->Disconnect();
+}
+
+TScanResultInfo *TBackupFileThread::WaitScanResult() {
+  const TClock &clock = Params.Clock;
+  auto heartBeat = clock.getMonotonic();
+  const auto poll = TcpSocket->Setup().Timings.ExtraSenderPoll;
+  while (true) {
+    {
+      std::lock_guard guard(ResultLock);
+      if (ScanResultInfo)
+        return std::exchange(ScanResultInfo, nullptr);
+    }
+    if (Terminated() || (Params.BackupCancelReader && !Params.BackupCancelReader->getIsRun()))
+      return nullptr;
+    WaitWake(poll);
+    if (clock.getMonotonic() - heartBeat >= HeartBeatReceiver::SendInterval) {
+      heartBeat = clock.getMonotonic();
+      if (!MySocketUtil::SendData(*TcpSocket, HeartBeatReceiver::HeartBeatLine)) {
+        TcpSocket->Disconnect();
+        IsLostConn.store(true);
+        return nullptr;
+      }
+    }
+  }
+}
+
+void TBackupFileThread::SendScanResult(TScanResultInfo *Result) {
+  TNetworkBackupResultHandle handle;
+  handle.SetParams(Params);
+  handle.SetTcpSocket(TcpSocket.get());
+  handle.SetScanResultInfo(Result);
+  handle.Update();
+  if (!TcpSocket->IsConnected())
+    IsLostConn.store(true);
+}
+
+void TBackupFileThread::EndSender() {
+  TScanResultInfo *pending = nullptr;
+  {
+    std::lock_guard guard(ResultLock);
+    IsEnded = true;
+    IsLostConn.store(true);
+    pending = std::exchange(ScanResultInfo, nullptr);
+  }
+  if (pending)
+    Params.Progress->AddFailedFile(pending->SourceFilePath);
+  Signal.Notify();
+}
+
+void TBackupFileThread::Execute() {
+  while (!Terminated() && !IsLostConn.load()) {
+    TScanResultInfo *result = WaitScanResult();
+    if (!result)
+      break;
+    SendScanResult(result);
+    if (!IsLostConn.load())
+      IsRun.store(false);
+    Signal.Notify();
+  }
+  EndSender();
+  std::unique_ptr<TTcpSocket> socket;
+  {
+    std::lock_guard guard(SocketLock);
+    socket = std::move(TcpSocket);
+  }
+  if (Params.ConnectHandler)
+    Params.ConnectHandler->AddLastConn(Params.DesItemID, std::move(socket));
+}
+
+// ---------------------------------------------------------------------------
+
+TNetworkBackupFileHandle::~TNetworkBackupFileHandle() { BackupFileThreadList.clear(); }
+
+void TNetworkBackupFileHandle::SetParams(const TBackupParamsData &Params) {
+  TFileBackupHandler::SetParams(Params);
+  NetworkParams = &static_cast<const TNetworkBackupParamsData &>(Params);
+  DesPcID = NetworkDesItemUtil::getPcID(DesItemID);
+  IsMac = TNetPcInfoReader::Current().ReadIsMac(DesPcID);
+}
+
+std::unique_ptr<TTcpSocket> TNetworkBackupFileHandle::getNewConn() {
+  if (!NetworkParams->ConnectHandler)
+    return nullptr;
+  auto socket =
+      NetworkParams->ConnectHandler->getBackupPcConn(DesItemID, SourcePath, TBackupConnKind::Backup);
+  if (!socket || MySocketUtil::RevJsonStr(*socket) != CloudAccessResult::OK)
+    return nullptr;
+  return socket;
+}
+
+void TNetworkBackupFileHandle::IniHandle() {
+  // A Mac storage computer gets every result on the main connection.
+  if (IsFile || IsMac || !TNetPcInfoReader::Current().ReadIsLanPc(DesPcID))
+    return;
+  for (int i = 0; i < ExtraSenderCount; ++i) {
+    auto socket = getNewConn();
+    if (!socket)
+      continue;
+    BackupFileThreadList.push_back(
+        std::make_unique<TBackupFileThread>(*NetworkParams, std::move(socket), Signal));
+    BackupFileThreadList.back()->Start();
+  }
+}
+
+void TNetworkBackupFileHandle::CheckHeartBeat() { NetworkParams->CheckHeartBeat(); }
+
+bool TNetworkBackupFileHandle::ResultHandle(TScanResultInfo *Result) {
+  TNetworkBackupResultHandle handle;
+  handle.SetParams(*Params);
+  handle.SetTcpSocket(NetworkParams->TcpSocket);
+  handle.SetScanResultInfo(Result);
+  return handle.Update();
+}
+
+void TNetworkBackupFileHandle::AddToFreeThread(TScanResultInfo *Result) {
+  for (auto &sender : BackupFileThreadList)
+    if (sender->AddScanResultInfo(Result))
+      return;
+  ResultHandle(Result);
+}
+
+void TNetworkBackupFileHandle::SendPackage(std::unique_ptr<TScanResultInfo> Package) {
+  Packages.push_back(std::move(Package));
+  AddToFreeThread(Packages.back().get());
+}
+
+void TNetworkBackupFileHandle::Handle(TScanResultInfo *Result) {
+  TFileBackupHandler::Handle(Result);
+  CheckHeartBeat();
+  const bool isAdd = dynamic_cast<TScanResultAddFileInfo *>(Result) != nullptr;
+  const std::string blocked = std::move(BlockedDesKey);
+  BlockedDesKey.clear();
+  if (isAdd && !blocked.empty() && blocked == getDesKey(*Result)) {
+    // The old copy is still where the new one would go.
+    Params->Reporter->KeepEditionError({DesItemID, SourcePath, Result->SourceFilePath,
+                                        static_cast<TScanResultAddFileInfo *>(Result)->FileSize,
+                                        0, ""});
+    Params->Progress->AddFailedFile(Result->SourceFilePath);
+    return;
+  }
+  if (!IsMac && !IsFile) {
+    auto package = BackupPackageHandler->AddZipFile(Result);
+    if (package) {
+      SendPackage(std::move(package));
+      return;
+    }
+    if (BackupPackageHandler->ReadIsPacked())
+      return;
+  }
+  const bool isUpload = isAdd || dynamic_cast<TScanResultAddZipInfo *>(Result) != nullptr;
+  if (isUpload && !IsMac) {
+    AddToFreeThread(Result);
+    return;
+  }
+  const bool ok = ResultHandle(Result);
+  if (!ok && Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result))
+    BlockedDesKey = getDesKey(*Result);
+}
+
+void TNetworkBackupFileHandle::CompletedHandle() {
+  if (!IsMac)
+    if (auto last = BackupPackageHandler->getLastSendFile())
+      SendPackage(std::move(last));
+  const auto poll = NetworkParams->TcpSocket->Setup().Timings.ExtraSenderPoll;
+  auto isBusy = [this] {
+    for (const auto &sender : BackupFileThreadList)
+      if (sender->getIsRun() && !sender->getIsLostConn())
+        return true;
+    return false;
+  };
+  while ((!Params->BackupCancelReader || Params->BackupCancelReader->getIsRun()) && isBusy()) {
+    Signal.WaitFor(poll);
+    CheckHeartBeat();
+  }
+}
+
+} // namespace vm

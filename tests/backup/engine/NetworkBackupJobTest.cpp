@@ -1,0 +1,451 @@
+// Backup jobs to a storage folder on another computer: this computer's
+// backup handler and connection handler against a real storage service on
+// loopback, with real files on both sides.
+
+#include "backup/engine/BackupFileConnect.h"
+#include "backup/engine/NetworkBackupJob.h"
+#include "backup/engine/NetworkBackupResult.h"
+#include "backup/engine/TransferBatch.h"
+#include "foundation/MyFileUtil.h"
+
+#include "tests/backup/engine/BackupConnTestSupport.h"
+#include "tests/backup/engine/BackupTestSupport.h"
+#include "tests/backup/engine/CloudServiceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+namespace vm {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+const std::string StoreID = "STORE001";
+
+TNetworkTimings JobTimings() {
+  TNetworkTimings timings = ShortTimings();
+  timings.ReadWait = 30s;
+  timings.WriteWait = 30s;
+  timings.ExtraSenderPoll = 10ms;
+  return timings;
+}
+
+std::string Bytes(size_t size, char seed) {
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i)
+    text[i] = static_cast<char>(seed + i * 131 + (i >> 9));
+  return text;
+}
+
+// A gate the storage side waits at until the test opens it.
+class TGate {
+public:
+  void Wait() {
+    std::unique_lock lock(Lock);
+    ++Waiting;
+    Changed.notify_all();
+    Changed.wait_for(lock, 30s, [this] { return IsOpen; });
+  }
+  bool WaitForWaiting(int count) {
+    std::unique_lock lock(Lock);
+    return Changed.wait_for(lock, 30s, [&] { return Waiting >= count; });
+  }
+  void Open() {
+    std::lock_guard guard(Lock);
+    IsOpen = true;
+    Changed.notify_all();
+  }
+
+private:
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Waiting = 0;
+  bool IsOpen = false;
+};
+
+class NetworkBackupJob : public ::testing::Test, public TNetPcInfoReader {
+protected:
+  NetworkBackupJob() { Mine.Timings = JobTimings(); }
+
+  void SetUp() override {
+    TMyBackupInfo::Install(&Model);
+    TNetPcInfoReader::Install(this);
+    Client.Model.PcInfo.PcID.Set(OwnerID);
+    NetworkPcApi::AddItem(Client.Ops, StoreID, "Store");
+    NetworkPcApi::SetSocketInfo(Client.Ops, StoreID, "127.0.0.1", true,
+                                std::to_string(Service.Listener.getLanPort()));
+    NetworkPcApi::PcOnline(Client.Ops, StoreID);
+    Handler->SetConnectLookup([this] { return Connect.get(); });
+    Source = Temp / "src";
+    std::filesystem::create_directories(Source);
+  }
+  void TearDown() override {
+    Handler.reset();
+    Connect->StopRun();
+    TNetPcInfoReader::Install(nullptr);
+    TMyBackupInfo::Install(nullptr);
+  }
+
+  // The computer model of this computer as the backup side reads it.
+  std::string ReadName(const std::string &) override { return "Store"; }
+  bool ReadIsLanPc(const std::string &) override { return IsLan; }
+  bool ReadIsIos(const std::string &) override { return false; }
+  bool ReadIsMac(const std::string &) override { return IsMac; }
+  std::string ReadMyPcID() override { return OwnerID; }
+  bool ReadIsOnline(const std::string &) override { return true; }
+
+  TBackupItemSetup Item(const std::string &password = {}) const {
+    TBackupItemSetup setup;
+    setup.Des = DesItemID;
+    setup.Source = Source;
+    setup.Password = password;
+    setup.IsNetworkDes = true;
+    return setup;
+  }
+
+  void Run(const std::string &source = {}) {
+    auto job = std::make_unique<TNetworkBackupPathInfo>();
+    job->SetItemInfo(DesItemID, source.empty() ? Source : source);
+    ASSERT_TRUE(Handler->AddBackupJob(std::move(job)));
+    Handler->WaitIdle();
+  }
+
+  // The stored copy of a source file.
+  std::string StoredPath(const std::string &file, const std::string &password = {}) const {
+    return Service.CopyOf(file) + (password.empty() ? "" : MyEncrypt::getPasswordExt(password));
+  }
+  std::string Stored(const std::string &file, const std::string &password = {}) const {
+    return ReadCopy(StoredPath(file, password), password);
+  }
+  std::string EditionPath(const std::string &file, const std::string &password, int edition) {
+    return TFileRecycleHandle::getEditionPath(
+        Service.RecycleOf(file) + (password.empty() ? "" : MyEncrypt::getPasswordExt(password)),
+        edition);
+  }
+
+  // The storage computer, first, so that it outlives this computer.
+  TCloudService Service{JobTimings()};
+  TTempFolder Temp;
+  std::string Source;
+  std::string DesItemID = NetworkDesItemUtil::getDesItemID(StoreID, Service.Store);
+  bool IsLan = true;
+  bool IsMac = false;
+
+  TMyBackupInfo Model;
+  TTestOps Client;
+  TLoopbackSockets Mine;
+  TRecordingSeams Seams;
+  std::unique_ptr<TMyBackupFileConnectHandler> Connect =
+      std::make_unique<TMyBackupFileConnectHandler>(TBackupFileConnectParts{
+          Client.Ops, Mine.Setup, Client.Model.PcInfo.PcID, Seams, [] { return true; }, Seams,
+          Seams});
+  TRecordingReporter Reporter;
+  std::unique_ptr<TMyBackupHandler> Handler = std::make_unique<TMyBackupHandler>(Reporter);
+};
+
+// ---- every result kind reaches its storage effect -------------------------------
+
+class NetworkBackupEndToEnd : public NetworkBackupJob,
+                              public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(NetworkBackupEndToEnd, FirstAndSecondRunKeepTheStoredTreeAndItsEditions) {
+  const std::string password = GetParam();
+  auto setup = Item(password);
+  setup.IsKeepDeleted = true;
+  setup.KeepCount = 3;
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  PutFile(Source + "/big.bin", Bytes(TransferSize::BatchSize + 4321, 'b'), 1600000000);
+  PutFile(Source + "/sub/b.txt", "bravo", 1600000000);
+  PutFile(Source + "/sub/gone.txt", "soon gone", 1600000000);
+  PutFile(Source + "/sub/deeper/c.txt", "charlie", 1600000000);
+  std::filesystem::create_directories(Source + "/empty");
+  AddItem(setup);
+
+  Run();
+  for (const auto &rel : ListFiles(Source)) {
+    ASSERT_TRUE(IsFile(StoredPath(Source + "/" + rel, password))) << rel;
+    EXPECT_EQ(Stored(Source + "/" + rel, password), GetFile(Source + "/" + rel)) << rel;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(Service.CopyOf(Source + "/empty")));
+  if (!password.empty()) {
+    EXPECT_NE(GetFile(StoredPath(Source + "/a.txt", password)), "alpha") << "stored enciphered";
+  }
+  EXPECT_EQ(Reporter.Count("Log "), 5);
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+  EXPECT_EQ(Connect->getIdleConnCount(), 4u) << "the main connection and three extra senders";
+
+  // A changed file, a new one and a removed one.
+  PutFile(Source + "/a.txt", "alpha two", 1600000100);
+  PutFile(Source + "/sub/new.txt", "new one", 1600000000);
+  std::filesystem::remove(Source + "/sub/gone.txt");
+  Reporter.Clear();
+  Run();
+
+  EXPECT_EQ(Stored(Source + "/a.txt", password), "alpha two");
+  EXPECT_EQ(Stored(Source + "/sub/new.txt", password), "new one");
+  EXPECT_FALSE(IsFile(StoredPath(Source + "/sub/gone.txt", password)));
+  // The recycle of the old copy came before its new upload.
+  EXPECT_EQ(ReadCopy(EditionPath(Source + "/a.txt", password, 1), password), "alpha");
+  EXPECT_EQ(ReadCopy(EditionPath(Source + "/sub/gone.txt", password, 1), password), "soon gone");
+  EXPECT_FALSE(IsFile(EditionPath(Source + "/big.bin", password, 1)));
+  EXPECT_EQ(Reporter.Count("Log "), 2);
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cipher, NetworkBackupEndToEnd, ::testing::Values("", "secret pass"),
+                         [](const auto &info) { return info.param.empty() ? "Plain" : "Enciphered"; });
+
+TEST_F(NetworkBackupJob, AFileItemRemovesItsCopyMadeWithAnotherPasswordOnly) {
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  PutFile(Service.CopyOf(Source + "/a.txt"), "old plain copy");
+  PutFile(Service.CopyOf(Source + "/a.txt.e_notes.txt"), "another file");
+  auto setup = Item("pw");
+  setup.Source = Source + "/a.txt";
+  setup.IsFile = true;
+  AddItem(setup);
+
+  Run(Source + "/a.txt");
+  EXPECT_EQ(Stored(Source + "/a.txt", "pw"), "alpha");
+  EXPECT_FALSE(IsFile(Service.CopyOf(Source + "/a.txt")));
+  EXPECT_EQ(GetFile(Service.CopyOf(Source + "/a.txt.e_notes.txt")), "another file");
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+// ---- extra senders ------------------------------------------------------------
+
+TEST_F(NetworkBackupJob, WithEveryExtraSenderBusyTheNextFileGoesOnTheMainConnection) {
+  for (const char *name : {"one", "two", "three", "four"})
+    PutFile(Source + "/" + name + ".txt", name, 1600000000);
+  AddItem(Item());
+  // The first three uploads wait at the storage side until the gate opens.
+  TGate gate;
+  std::atomic<int> uploads{0};
+  Service.Folders.OnFilePath = [&](const std::string &path) {
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0 && ++uploads <= 3)
+      gate.Wait();
+  };
+  auto job = std::async(std::launch::async, [this] { Run(); });
+  ASSERT_TRUE(gate.WaitForWaiting(3));
+  // The fourth arrives while the three senders are held.
+  EXPECT_TRUE(Eventually(
+      [&] {
+        for (const char *name : {"one", "two", "three", "four"})
+          if (IsFile(StoredPath(Source + "/" + name + ".txt")))
+            return true;
+        return false;
+      },
+      20s));
+  gate.Open();
+  job.get();
+  for (const char *name : {"one", "two", "three", "four"})
+    EXPECT_EQ(Stored(Source + "/" + name + ".txt"), name);
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+TEST_F(NetworkBackupJob, AnExtraSenderWhoseConnectionBreaksHasItsFileFailedAndTheRestGoElsewhere) {
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  PutFile(Source + "/b.txt", "bravo", 1600000000);
+  PutFile(Source + "/c.txt", "charlie", 1600000000);
+  for (int i = 0; i < 6; ++i)
+    PutFile(Source + "/sub/f" + std::to_string(i) + ".txt", "file " + std::to_string(i),
+            1600000000);
+  AddItem(Item());
+  // The storage side closes the connection that uploads a.txt; the three
+  // files of the top folder go to the three idle senders.
+  Service.Folders.ThrowFor = Source + "/a.txt";
+  Run();
+  EXPECT_FALSE(IsFile(StoredPath(Source + "/a.txt")));
+  EXPECT_EQ(Reporter.Count("Incomplete " + Source + "/a.txt"), 1);
+  EXPECT_EQ(Stored(Source + "/b.txt"), "bravo");
+  EXPECT_EQ(Stored(Source + "/c.txt"), "charlie");
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(Stored(Source + "/sub/f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+  EXPECT_EQ(Reporter.Count("Completed"), 0);
+}
+
+TEST_F(NetworkBackupJob, AComputerOutsideTheLocalNetworkGetsEveryFileOnTheMainConnection) {
+  IsLan = false;
+  for (int i = 0; i < 5; ++i)
+    PutFile(Source + "/f" + std::to_string(i) + ".txt", "file", 1600000000);
+  AddItem(Item());
+  Run();
+  EXPECT_EQ(ListFiles(Service.CopyOf(Source)).size(), 5u);
+  EXPECT_EQ(Connect->getIdleConnCount(), 1u);
+}
+
+TEST_F(NetworkBackupJob, AMacStorageComputerGetsAChangeOfTheSameTotalSizeOnTheMainConnection) {
+  IsMac = true;
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  PutFile(Source + "/b.txt", "bravo", 1600000000);
+  AddItem(Item());
+  Run();
+  // Same sizes, new contents and times.
+  PutFile(Source + "/a.txt", "ALPHA", 1600000100);
+  Run();
+  EXPECT_EQ(Stored(Source + "/a.txt"), "ALPHA");
+  EXPECT_EQ(Stored(Source + "/b.txt"), "bravo");
+  EXPECT_EQ(Connect->getIdleConnCount(), 1u) << "no extra senders";
+}
+
+TEST_F(NetworkBackupJob, AResultThatRaisesDisconnectsItsConnection) {
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  AddItem(Item());
+  auto main = Connect->getBackupPcConn(DesItemID, Source, TBackupConnKind::Backup);
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(MySocketUtil::RevJsonStr(*main), CloudAccessResult::OK);
+  TBackupJobProgress progress(Reporter, DesItemID, Source);
+  TNetworkBackupParamsData params(TClock::System());
+  params.DesItemID = DesItemID;
+  params.SourcePath = Source;
+  params.TcpSocket = main.get();
+  params.Reporter = &Reporter;
+  params.Progress = &progress;
+  Reporter.StepHook = [](const std::string &step, const std::string &) {
+    if (step.rfind("TScanResultAddFileInfo", 0) == 0)
+      throw std::runtime_error("raised while applying");
+  };
+  TNetworkBackupResultHandle handle;
+  handle.SetParams(params);
+  handle.SetTcpSocket(main.get());
+  TScanResultAddFileInfo add(Source + "/a.txt", 5, TDateTime());
+  handle.SetScanResultInfo(&add);
+  EXPECT_FALSE(handle.Update());
+  EXPECT_FALSE(main->IsConnected());
+}
+
+// ---- what stops a job ------------------------------------------------------------
+
+TEST_F(NetworkBackupJob, AFailedRemoteListingStopsTheJobBeforeAnythingIsSent) {
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  AddItem(Item());
+  std::atomic<int> uploads{0};
+  Service.Folders.OnFilePath = [&](const std::string &path) {
+    if (path == Source)
+      throw std::runtime_error("the listing fails");
+    if (path == Source + "/a.txt")
+      ++uploads;
+  };
+  Run();
+  EXPECT_EQ(uploads.load(), 0);
+  EXPECT_EQ(Reporter.Count("Incomplete"), 0) << "no upload was tried";
+  EXPECT_FALSE(IsFile(StoredPath(Source + "/a.txt")));
+  EXPECT_EQ(Reporter.Count("Completed"), 0);
+}
+
+TEST_F(NetworkBackupJob, AnUnknownStorageFolderIsReportedMissingAndNothingIsSent) {
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  DesItemID = NetworkDesItemUtil::getDesItemID(StoreID, Temp / "not a storage folder");
+  AddItem(Item());
+  Run();
+  EXPECT_EQ(Reporter.Count("DesIsExist 0"), 1);
+  EXPECT_TRUE(ListFiles(Service.Store).empty());
+}
+
+// ---- resume ---------------------------------------------------------------------
+
+struct TResumeCase {
+  const char *Name;
+  std::string Password;
+};
+
+class NetworkBackupResume : public NetworkBackupJob,
+                            public ::testing::WithParamInterface<TResumeCase> {};
+
+TEST_P(NetworkBackupResume, AMarkedUploadGoesOnFromTheLastWholePieceOfTheStoredCopy) {
+  const std::string password = GetParam().Password;
+  const std::string file = Source + "/big.bin";
+  const std::string data = Bytes(3 * TransferSize::PieceSize + 777, 'r');
+  PutFile(file, data, 1600000000);
+  auto setup = Item(password);
+  setup.IsKeepDeleted = true;
+  AddItem(setup);
+  // A first run stored the copy up to a cut inside the fourth piece whose
+  // last bytes never arrived right.
+  Run();
+  const std::string whole = GetFile(StoredPath(file, password));
+  const size_t cut = 2 * TransferSize::PieceSize + 4096;
+  std::string partial = whole.substr(0, cut);
+  partial.replace(partial.size() - 1000, 1000, std::string(1000, '\0'));
+  PutFile(StoredPath(file, password), partial);
+  BackupContinusAppApi::AddItem({DesItemID, Source, file, static_cast<int64_t>(data.size()),
+                                 MyFileInfo::getFileLastWriteTime(file)});
+  Reporter.Clear();
+  Run();
+  EXPECT_EQ(Reporter.Count("Unmark " + file), 1);
+  EXPECT_TRUE(GetFile(StoredPath(file, password)) == whole);
+  EXPECT_FALSE(IsFile(EditionPath(file, password, 1))) << "the continued copy is no edition";
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cipher, NetworkBackupResume,
+                         ::testing::Values(TResumeCase{"Plain", ""},
+                                           TResumeCase{"Enciphered", "secret pass"}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(NetworkBackupJob, ADroppedMarkRemovesItsPartialCopyInsteadOfKeepingItAsAnEdition) {
+  const std::string file = Source + "/big.bin";
+  PutFile(file, Bytes(100000, 'x'), 1600000000);
+  auto setup = Item();
+  setup.IsKeepDeleted = true;
+  AddItem(setup);
+  PutFile(StoredPath(file), Bytes(5000, 'x'));
+  BackupContinusAppApi::AddItem(
+      {DesItemID, Source, file, 100000, MyFileInfo::getFileLastWriteTime(file)});
+  // The source changed since the mark.
+  PutFile(file, Bytes(120000, 'y'), 1600000500);
+  Run();
+  EXPECT_EQ(Reporter.Count("Unmark " + file), 1);
+  EXPECT_TRUE(GetFile(StoredPath(file)) == Bytes(120000, 'y'));
+  EXPECT_FALSE(IsFile(EditionPath(file, "", 1))) << "the partial copy is no version";
+}
+
+// ---- the result handler on its own ------------------------------------------------
+
+TEST_F(NetworkBackupJob, AFailedEditionSkipsTheUploadOfTheSameFile) {
+  const std::string file = Source + "/x.txt";
+  PutFile(file, "new version", 1600000100);
+  PutFile(StoredPath(file), "the version to keep");
+  auto setup = Item();
+  setup.IsKeepDeleted = true;
+  AddItem(setup);
+
+  auto main = Connect->getBackupPcConn(DesItemID, Source, TBackupConnKind::Backup);
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(MySocketUtil::RevJsonStr(*main), CloudAccessResult::OK);
+  TBackupRunFlags flags;
+  TNetworkBackupCancelReader cancel(flags, *main);
+  TBackupJobProgress progress(Reporter, DesItemID, Source);
+  TNetworkBackupParamsData params(TClock::System());
+  params.DesItemID = DesItemID;
+  params.SourcePath = Source;
+  params.IsSaveDeleted = true;
+  params.TcpSocket = main.get();
+  params.ConnectHandler = Connect.get();
+  params.BackupCancelReader = &cancel;
+  params.Reporter = &Reporter;
+  params.Progress = &progress;
+  cancel.SetParams(params);
+
+  TNetworkBackupFileHandle handle;
+  handle.SetParams(params);
+  handle.IniHandle();
+  ASSERT_EQ(handle.ReadSenders().size(), 3u);
+  // The main connection breaks before the old copy becomes an edition.
+  main->Disconnect();
+  TScanResultRemoveFileInfo remove(file);
+  TScanResultAddFileInfo add(file, 11, MyFileInfo::getFileLastWriteTime(file));
+  handle.Handle(&remove);
+  handle.Handle(&add);
+  flags.IsRun.store(false);
+  handle.CompletedHandle();
+  progress.Flush();
+  EXPECT_EQ(GetFile(StoredPath(file)), "the version to keep");
+  EXPECT_EQ(Reporter.Count("KeepEditionError " + file), 1);
+}
+
+} // namespace
+} // namespace vm
