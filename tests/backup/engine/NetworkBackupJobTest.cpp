@@ -317,6 +317,28 @@ TEST_F(NetworkBackupJob, AResultThatRaisesDisconnectsItsConnection) {
   EXPECT_FALSE(main->IsConnected());
 }
 
+TEST_F(NetworkBackupJob, AScanLongerThanTenSecondsKeepsTheMainConnectionAlive) {
+  for (const char *folder : {"a", "b", "c"})
+    PutFile(Source + "/" + folder + "/f.txt", folder, 1600000000);
+  AddItem(Item());
+  TManualClock clock;
+  Handler = std::make_unique<TMyBackupHandler>(Reporter, clock);
+  Handler->SetConnectLookup([this] { return Connect.get(); });
+  // Each folder compared takes eleven seconds of the job's clock.
+  Reporter.StepHook = [&clock](const std::string &step, const std::string &) {
+    if (step == "Compare")
+      clock.Advance(11s);
+  };
+  TRecordingLineSink sent;
+  Mine.LineLog.SetSink(&sent);
+  Mine.LineLog.IsMarkSend.store(true);
+  Run();
+  Mine.LineLog.IsMarkSend.store(false);
+  const auto lines = sent.Lines();
+  EXPECT_GE(std::count(lines.begin(), lines.end(), "sent <23>"), 3);
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
 // ---- what stops a job ------------------------------------------------------------
 
 TEST_F(NetworkBackupJob, AFailedRemoteListingStopsTheJobBeforeAnythingIsSent) {
