@@ -86,6 +86,8 @@ protected:
   void TearDown() override {
     Handler.reset();
     Connect->StopRun();
+    // The storage side's threads end before the test's hooks and folders go.
+    Service.Handler.StopRun();
     TNetPcInfoReader::Install(nullptr);
     TMyBackupInfo::Install(nullptr);
   }
