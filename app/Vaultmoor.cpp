@@ -9,6 +9,7 @@
 #include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/BackupFileConnectLink.h"
+#include "backup/engine/CloudFileHandlerLink.h"
 #include "backup/engine/CloudNodeLink.h"
 #include "backup/engine/NetworkBackupEventLink.h"
 #include "backup/model/MyCloudFaceInfo.h"
@@ -359,7 +360,6 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          o.Make(CloudPathRows, std::make_unique<TCloudPathRowsStandIn>());
          o.Make(CloudXmlQueue, std::make_unique<TCloudXmlQueue>());
        }},
-      Slot("MyCloudFileHandler"),
       // Restore.
       Slot("MyRestoreDownInfo"),
       Slot("MyRestoreDownHandler"),
@@ -420,6 +420,19 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                     *node, TNodeBackupFileConnectParts{isBackupRun, o.Clock}),
                 [](TNodeBackupFileConnect &connect) { connect.StopRun(); });
        }},
+      // The storage service for the other computers takes the node's
+      // storage connections over this computer's storage folders: made
+      // after both, stopped and freed before the node.
+      {MyCloudFileHandler,
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *info = o.Get<TMyCloudInfo>(MyCloudInfo);
+         if (!node || !info)
+           return;
+         o.Make(MyCloudFileHandler,
+                std::make_unique<TNodeCloudFileHandler>(*node, *info, o.Clock),
+                [](TNodeCloudFileHandler &cloud) { cloud.StopRun(); });
+       }},
       // The backup model's announcements to storage computers go over the
       // node's group link while both stand.
       {NetworkBackupEventLink,
@@ -430,7 +443,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                                                             node->Model.PcInfo.PcID, o.Clock));
        }},
       // The storage folders answer the node's messages and its computers
-      // coming online: wired after the node, freed before it.
+      // coming online, and hand removals and connections back to the
+      // storage service: wired after both, freed before them.
       {MyCloudNodeLink,
        [](TVaultmoorObjects &o) {
          auto *node = o.Get<TNetworkNode>(NetworkNode);
@@ -438,11 +452,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *info = o.Get<TMyCloudInfo>(MyCloudInfo);
          auto *rows = o.Get<TCloudPathRowsStandIn>(CloudPathRows);
          auto *xml = o.Get<TCloudXmlQueue>(CloudXmlQueue);
-         if (!node || !links || !info || !rows || !xml)
+         auto *cloud = o.Get<TNodeCloudFileHandler>(MyCloudFileHandler);
+         if (!node || !links || !info || !rows || !xml || !cloud)
            return;
          o.Make(MyCloudNodeLink,
                 std::make_unique<TNodeMyCloud>(
-                    *node, TNodeMyCloudParts{*info, *rows, *xml, nullptr, {}, &links->CloudSwitch}));
+                    *node, TNodeMyCloudParts{*info, *rows, *xml, cloud->Handler(), {},
+                                             &links->CloudSwitch}));
        }},
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
@@ -534,15 +550,15 @@ bool TVaultmoorCreate::Update() {
 
 std::vector<std::string> TVaultmoorDestory::StopSteps() {
   return {
-      // Its idle connections end while the node still stands.
+      // Their connections end while the node still stands.
       VaultmoorSlot::MyBackupFileConnectHandler,
+      VaultmoorSlot::MyCloudFileHandler,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyTimerHandler,
       "MyBackupHandler",
       VaultmoorSlot::MyBackupCopyRemoveHandler,
       "MyBackupLogHandler",
-      "MyCloudFileHandler",
       "MyRestoreDownConnectHandler",
       "MyRestoreExplorerHandler",
       "MyRestoreSearchHandler",
@@ -560,6 +576,8 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::NetworkErrorStatusLink,
       VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::MyCloudNodeLink,
+      // After the folders' link that hands it removals.
+      VaultmoorSlot::MyCloudFileHandler,
       VaultmoorSlot::NetworkBackupEventLink,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
@@ -570,7 +588,6 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyRestoreSearchHandler",
       "MyRestoreDownHandler",
       "MyRestoreDownInfo",
-      "MyCloudFileHandler",
       VaultmoorSlot::MyCloudInfo,
       VaultmoorSlot::CloudPathRows,
       VaultmoorSlot::CloudXmlQueue,

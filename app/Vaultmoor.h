@@ -245,6 +245,7 @@ inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 inline constexpr const char *MyCloudInfo = "MyCloudInfo";
 inline constexpr const char *CloudPathRows = "CloudPathRows";
 inline constexpr const char *CloudXmlQueue = "CloudXmlQueue";
+inline constexpr const char *MyCloudFileHandler = "MyCloudFileHandler";
 inline constexpr const char *MyCloudNodeLink = "MyCloudNodeLink";
 inline constexpr const char *NetworkBackupEventLink = "NetworkBackupEventLink";
 inline constexpr const char *NetworkNodeLinks = "NetworkNodeLinks";

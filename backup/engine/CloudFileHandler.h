@@ -15,6 +15,7 @@
 #include "backup/engine/CloudFileRequest.h"
 #include "backup/engine/CloudStorageFolders.h"
 #include "backup/engine/RemoveFolderThread.h"
+#include "backup/model/MyCloudApiInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
 #include "network/TcpSocket.h"
@@ -72,7 +73,9 @@ private:
   std::atomic<bool> IsEnded{false};
 };
 
-class TMyCloudFileHandler final : private TCloudExchangeContext {
+// It is also what the storage-folder operations ask of the service
+// (TMyCloudFileService): the removal queue and the connections back.
+class TMyCloudFileHandler final : public TMyCloudFileService, private TCloudExchangeContext {
 public:
   static constexpr size_t MaxThreadCount = 30;
 
@@ -84,9 +87,10 @@ public:
   // From the acceptor, for the connection type "CloudFileRequest".
   void ReceiveConn(std::unique_ptr<TTcpSocket> TcpSocket, const std::string &RemoteIp);
   // A computer asked this one to connect back.
-  void ReceiveBackConnBackup(const std::string &DesPcID);
-  void ReceiveBackConnRestore(const std::string &DesPcID);
-  // Queues a path strictly inside OwnerFolder for removal.
+  void ReceiveBackConnBackup(const std::string &DesPcID) override;
+  void ReceiveBackConnRestore(const std::string &DesPcID) override;
+  // Queues a path strictly inside OwnerFolder for removal: for a storage
+  // folder's item that its owner removed, and for request "5".
   void AddRemovePath(const std::string &OwnerFolder, const std::string &Path) override;
   // Shut-down: nothing new is taken, every connection is shut down, and
   // this returns once every storage thread and the removal worker ended.

@@ -1,6 +1,6 @@
 #include "backup/engine/CloudFileHandlerLink.h"
 
-#include "foundation/DayLog.h"
+#include "foundation/MyHardDisk.h"
 #include "network/NetworkBackupMsg.h"
 #include "network/NetworkNode.h"
 #include "network/TcpConn.h"
@@ -29,16 +29,31 @@ void TCloudBackConnEventLink::RestoreConnError(const std::string &PcID) {
   Send<TRestoreItemBackConnErrorMsg>(PcID);
 }
 
-bool TNoCloudStorageFolders::ReadCloudPathExist(const std::string &CloudPath) {
-  ++RefusedCount;
-  MyDayLog::WriteDayLog("No storage folders here yet: a request for " + CloudPath +
-                        " is answered as for an unknown folder");
-  return false;
+bool TMyCloudStorageFolders::ReadCloudPathExist(const std::string &CloudPath) {
+  return MyCloudInfoReadUtil::ReadCloudPathExist(Info, CloudPath) &&
+         MyHardDisk::getPathDriverExist(CloudPath);
 }
 
-TNodeCloudFileHandler::TNodeCloudFileHandler(TNetworkNode &Node, TCloudStorageFolders &Folders,
+std::string TMyCloudStorageFolders::ReadCloudPcPath(const std::string &CloudPath,
+                                                    const std::string &OwnerID) {
+  return MyCloudInfoReadUtil::ReadCloudPcPath(Info, CloudPath, OwnerID);
+}
+
+std::string TMyCloudStorageFolders::ReadCloudFilePath(const std::string &CloudPath,
+                                                      const std::string &OwnerID,
+                                                      const std::string &FilePath) {
+  return MyCloudInfoReadUtil::ReadCloudFilePath(Info, CloudPath, OwnerID, FilePath);
+}
+
+std::string TMyCloudStorageFolders::ReadCloudRecyclePath(const std::string &CloudPath,
+                                                         const std::string &OwnerID,
+                                                         const std::string &FilePath) {
+  return MyCloudInfoReadUtil::ReadCloudRecyclePath(Info, CloudPath, OwnerID, FilePath);
+}
+
+TNodeCloudFileHandler::TNodeCloudFileHandler(TNetworkNode &Node, TMyCloudInfo &Info,
                                              const TClock &Clock)
-    : Node(Node), BackConnEvent(Node.Client, Node.Model.PcInfo.PcID),
+    : Node(Node), Folders(Info), BackConnEvent(Node.Client, Node.Model.PcInfo.PcID),
       CloudFileHandler({Node.SocketSetup, Node.Model.NetPcInfo, Folders, BackConnEvent, Clock}) {
   RegisterCloudFileRequest(Node.Dispatch, CloudFileHandler);
 }

@@ -1,12 +1,11 @@
 #pragma once
 // How one computer's storage service is wired into its network node: the
 // node's connections of type "CloudFileRequest", its computer model and
-// settings, and the answers to a request to connect back over the node's
-// group link.
+// settings, the computer's storage folders, and the answers to a request
+// to connect back over the node's group link.
 
 #include "backup/engine/CloudFileHandler.h"
-
-#include <atomic>
+#include "backup/model/MyCloudInfo.h"
 
 namespace vm {
 
@@ -31,33 +30,29 @@ private:
   const TSharedText &MyPcID;
 };
 
-// Until the storage-folder model exists: this computer has no storage
-// folder, so every header is answered "NotExit"; each one is day-logged
-// and counted.
-class TNoCloudStorageFolders final : public TCloudStorageFolders {
+// The storage service's view of one computer's storage-folder model: a
+// folder is one of its storage folders when the model holds it and its
+// volume is present; the paths are the model's.
+class TMyCloudStorageFolders final : public TCloudStorageFolders {
 public:
+  explicit TMyCloudStorageFolders(TMyCloudInfo &Info) : Info(Info) {}
   bool ReadCloudPathExist(const std::string &CloudPath) override;
-  std::string ReadCloudPcPath(const std::string &, const std::string &) override { return {}; }
-  std::string ReadCloudFilePath(const std::string &, const std::string &,
-                                const std::string &) override {
-    return {};
-  }
-  std::string ReadCloudRecyclePath(const std::string &, const std::string &,
-                                   const std::string &) override {
-    return {};
-  }
-  int getRefusedCount() const { return RefusedCount.load(); }
+  std::string ReadCloudPcPath(const std::string &CloudPath, const std::string &OwnerID) override;
+  std::string ReadCloudFilePath(const std::string &CloudPath, const std::string &OwnerID,
+                                const std::string &FilePath) override;
+  std::string ReadCloudRecyclePath(const std::string &CloudPath, const std::string &OwnerID,
+                                   const std::string &FilePath) override;
 
 private:
-  std::atomic<int> RefusedCount{0};
+  TMyCloudInfo &Info;
 };
 
-// The storage service of one node. Made after the node, stopped before the
-// node stops and freed before it; the connection type then has no handler
-// again.
+// The storage service of one node over the node's storage folders. Made
+// after the node and the folder model, stopped before the node stops and
+// freed before it; the connection type then has no handler again.
 class TNodeCloudFileHandler {
 public:
-  TNodeCloudFileHandler(TNetworkNode &Node, TCloudStorageFolders &Folders,
+  TNodeCloudFileHandler(TNetworkNode &Node, TMyCloudInfo &Info,
                         const TClock &Clock = TClock::System());
   ~TNodeCloudFileHandler();
   TNodeCloudFileHandler(const TNodeCloudFileHandler &) = delete;
@@ -68,6 +63,7 @@ public:
 
 private:
   TNetworkNode &Node;
+  TMyCloudStorageFolders Folders;
   TCloudBackConnEventLink BackConnEvent;
   TMyCloudFileHandler CloudFileHandler;
 };

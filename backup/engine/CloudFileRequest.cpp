@@ -211,12 +211,17 @@ bool TCloudFileRequestHandle::HandleLine(const std::string &Line) {
     return HandleEditionList();
   if (Line.find(CloudFileKey::CloudReqType) != std::string::npos) {
     const std::string code = MySocketUtil::RevJsonStr(TcpSocket);
+    if (IsNotServedYet(code))
+      return false;
     const std::string path = MySocketUtil::RevJsonStr(TcpSocket);
     const std::string isDeleted = MySocketUtil::RevJsonStr(TcpSocket);
     if (code.empty() || isDeleted.empty())
       return false;
     return HandleFileRequest(code, path, isDeleted);
   }
+  // A request not served yet goes before its own lines are read.
+  if (IsNotServedYet(Line))
+    return false;
   const std::string path = MySocketUtil::RevData(TcpSocket);
   const std::string isDeleted = MySocketUtil::RevData(TcpSocket);
   if (isDeleted.empty())
@@ -250,6 +255,16 @@ bool TCloudFileRequestHandle::HandleEditionList() {
     FileEditionHash[key] = edition;
   }
   return true;
+}
+
+bool TCloudFileRequestHandle::IsNotServedYet(const std::string &Code) const {
+  for (const char *notServed : CloudFileReq::NotServedYet)
+    if (Code == notServed) {
+      Refuse("Request " + Code + " of " + OwnerPcID +
+             " is not served yet; the connection is closed (from " + RemoteIp + ")");
+      return true;
+    }
+  return false;
 }
 
 bool TCloudFileRequestHandle::CheckRequestTrust(const std::string &Code) {

@@ -18,8 +18,9 @@
 // while the owner is online. Every path built from what the peer sent lies
 // strictly inside the owner's folder and is reached without following a
 // link; a path that does not acts on nothing. A refused request, a
-// request that fails and a request that raises close the connection, so
-// the two sides never fall out of step. Every refusal is noted on standard
+// request that fails, a request that raises and a known request that is
+// not served yet close the connection, so the two sides never fall out of
+// step; an unknown code is ignored. Every refusal is noted on standard
 // error and in the day log.
 
 #include "backup/model/FileBaseInfo.h"
@@ -70,6 +71,27 @@ inline constexpr const char *FileEditions = "32";
 inline constexpr const char *EndExchange = "-1";
 inline constexpr const char *NextExchange = "24";
 inline constexpr const char *Done = "1";
+// Known requests whose handlers are not built yet: a search (which
+// carries a name mask, IsEncrypted and a password suffix after its path),
+// the zip packages of small files and the previews. Each closes the
+// connection, since what follows them cannot be read in step.
+inline constexpr const char *Search = "21";
+inline constexpr const char *ReceiveZip = "27";
+inline constexpr const char *AddRestoreZip = "28";
+inline constexpr const char *SendRestoreZip = "29";
+inline constexpr const char *RestoreZipErrors = "30";
+inline constexpr const char *PicturePreview = "33";
+inline constexpr const char *WordText = "34";
+inline constexpr const char *ExcelText = "35";
+inline constexpr const char *CompressText = "36";
+inline constexpr const char *TextPreview = "37";
+inline constexpr const char *ExeText = "38";
+inline constexpr const char *ExeIcon = "39";
+inline constexpr const char *MusicText = "40";
+inline constexpr const char *NotServedYet[] = {
+    Search,         ReceiveZip, AddRestoreZip, SendRestoreZip, RestoreZipErrors,
+    PicturePreview, WordText,   ExcelText,     CompressText,   TextPreview,
+    ExeText,        ExeIcon,    MusicText};
 } // namespace CloudFileReq
 
 // The longest request line, and the most wanted editions one "32" names.
@@ -119,6 +141,8 @@ private:
   bool HandleEditionList();
   bool HandleFileRequest(const std::string &Code, const std::string &FilePath,
                          const std::string &IsDeletedText);
+  // A known request whose handler is not built yet; noted as refused.
+  bool IsNotServedYet(const std::string &Code) const;
   bool CheckRequestTrust(const std::string &Code);
   // The path inside the owner's folder, reached without a link; empty
   // when it is not one.

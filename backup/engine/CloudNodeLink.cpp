@@ -142,7 +142,7 @@ TNodeMyCloud::TNodeMyCloud(TNetworkNode &Node, TNodeMyCloudParts Parts)
                  Parts.Rows,
                  Parts.Xml,
                  Events,
-                 Parts.FileService ? *Parts.FileService : ServiceStandIn,
+                 Parts.FileService,
                  Parts.BiggestDiskRoot ? std::move(Parts.BiggestDiskRoot)
                                        : std::function<std::string()>(MyHardDisk::getBiggestHardDisk)},
       Receiver(CloudParts) {

@@ -88,15 +88,16 @@ struct TNodeMyCloudParts {
   TMyCloudInfo &Info;
   TCloudPathRows &Rows;
   TCloudXmlPost &Xml;
-  // The stand-in unless the storage service is given.
-  TMyCloudFileService *FileService = nullptr;
+  // The node's storage service (TMyCloudFileHandler).
+  TMyCloudFileService &FileService;
   std::function<std::string()> BiggestDiskRoot;
   // Set to the wired folders while they live.
   TCloudNodeEventsSwitch *Switch = nullptr;
 };
 
-// One computer's storage folders wired to its node: made after the node,
-// freed before it; it then gives the node its stand-ins back.
+// One computer's storage folders wired to its node and its storage
+// service: made after both, freed before them; it then gives the node its
+// stand-ins back.
 class TNodeMyCloud {
 public:
   TNodeMyCloud(TNetworkNode &Node, TNodeMyCloudParts Parts);
@@ -105,7 +106,6 @@ public:
   TNodeMyCloud &operator=(const TNodeMyCloud &) = delete;
 
   TMyCloudParts &Parts() { return CloudParts; }
-  TMyCloudFileServiceStandIn &FileServiceStandIn() { return ServiceStandIn; }
 
   // A computer came online: told of the folders and what they keep.
   void PcOnline(const std::string &PcID);
@@ -117,7 +117,6 @@ private:
   TNetworkNode &Node;
   TCloudNodeEventsSwitch *Switch;
   TMyCloudEventsLink Events;
-  TMyCloudFileServiceStandIn ServiceStandIn;
   TMobileBoxOnlineStandIn MobileListStandIn;
   TMyCloudParts CloudParts;
   TMyCloudMsgReceiver Receiver;

@@ -15,9 +15,14 @@ public:
   void RemoveBackupItem(const std::string &, const std::string &) override {}
 };
 
+// Before the network node is made and after it is gone (and in a program
+// without one) there is no group link to a storage computer: a removal and
+// a completed run are told to nobody. A stand-in by intent; the node's
+// announcer (TNetworkBackupEventLink) replaces it while the node stands.
 class TNetworkBackupEventStandIn final : public TNetworkBackupEvent {
 public:
   void RemoveBackupItem(const std::string &, const std::string &) override {}
+  void BackupCompleted(const TBackupCompletedEventParams &) override {}
 };
 
 class TNetPcInfoReaderStandIn final : public TNetPcInfoReader {

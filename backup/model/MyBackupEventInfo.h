@@ -55,7 +55,7 @@ public:
   virtual ~TNetworkBackupEvent() = default;
   virtual void RemoveBackupItem(const std::string &DesItemID, const std::string &SourcePath) = 0;
   // A network item finished a run: its storage computer learns of it.
-  virtual void BackupCompleted(const TBackupCompletedEventParams &) {}
+  virtual void BackupCompleted(const TBackupCompletedEventParams &Params) = 0;
 
   static void Install(TNetworkBackupEvent *Event);
   static TNetworkBackupEvent &Current();

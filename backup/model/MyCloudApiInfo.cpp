@@ -41,21 +41,6 @@ void SendFolderTo(TMyCloudParts &Parts, const std::string &PcID, const std::stri
 
 } // namespace
 
-void TMyCloudFileServiceStandIn::AddRemovePath(const std::string &Path) {
-  ++DroppedCount;
-  MyDayLog::WriteDayLog("no storage service here yet: not deleted " + Path);
-}
-
-void TMyCloudFileServiceStandIn::ReceiveBackConnBackup(const std::string &PcID) {
-  ++DroppedCount;
-  MyDayLog::WriteDayLog("no storage service here yet: no backup connection back to " + PcID);
-}
-
-void TMyCloudFileServiceStandIn::ReceiveBackConnRestore(const std::string &PcID) {
-  ++DroppedCount;
-  MyDayLog::WriteDayLog("no storage service here yet: no restore connection back to " + PcID);
-}
-
 void TCloudXmlQueue::Post(std::unique_ptr<TXmlChangeInfo> Change) {
   TXmlChangeInfo::AddChange(std::move(Change));
   MyXmlSaveAutoApi::SaveSoon();
@@ -119,6 +104,8 @@ void MyCloudPcBackupAppApi::RemoveItem(TMyCloudParts &Parts, const std::string &
                                        const std::string &BackupPath) {
   // Read while the folder is known; empty for anything outside the
   // owner's folder.
+  const std::string ownerFolder =
+      MyCloudInfoReadUtil::ReadCloudPcPath(Parts.Info, CloudPath, OwnerID);
   const std::string copy =
       MyCloudInfoReadUtil::ReadCloudFilePath(Parts.Info, CloudPath, OwnerID, BackupPath);
   const std::string recycled =
@@ -127,13 +114,13 @@ void MyCloudPcBackupAppApi::RemoveItem(TMyCloudParts &Parts, const std::string &
     return;
   Parts.Xml.Post(std::make_unique<TCloudBackupRemoveXml>(CloudPath, OwnerID, BackupPath));
   Parts.Events.CloudBackupRemoved(CloudPath, OwnerID, BackupPath);
-  if (copy.empty() || recycled.empty()) {
+  if (ownerFolder.empty() || copy.empty() || recycled.empty()) {
     MyDayLog::WriteErrorLine("stored item " + BackupPath + " of " + OwnerID +
                              " forgotten, its files kept: they would not lie inside its folder");
     return;
   }
-  Parts.FileService.AddRemovePath(copy);
-  Parts.FileService.AddRemovePath(recycled);
+  Parts.FileService.AddRemovePath(ownerFolder, copy);
+  Parts.FileService.AddRemovePath(ownerFolder, recycled);
 }
 
 // ---- connections back and computers online -------------------------------------------

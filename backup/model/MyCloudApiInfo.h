@@ -10,7 +10,6 @@
 #include "backup/model/MyCloudInfo.h"
 #include "foundation/ChangeInfo.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,23 +40,11 @@ public:
 class TMyCloudFileService {
 public:
   virtual ~TMyCloudFileService() = default;
-  // Path lies strictly inside an owner's folder of a registered folder.
-  virtual void AddRemovePath(const std::string &Path) = 0;
+  // Queues Path, which lies strictly inside OwnerFolder (an owner's folder
+  // of a registered folder), for deletion beneath that folder.
+  virtual void AddRemovePath(const std::string &OwnerFolder, const std::string &Path) = 0;
   virtual void ReceiveBackConnBackup(const std::string &PcID) = 0;
   virtual void ReceiveBackConnRestore(const std::string &PcID) = 0;
-};
-
-// Until the storage service exists: each request is written to the day
-// log and counted; nothing is deleted and nobody is connected to.
-class TMyCloudFileServiceStandIn final : public TMyCloudFileService {
-public:
-  void AddRemovePath(const std::string &Path) override;
-  void ReceiveBackConnBackup(const std::string &PcID) override;
-  void ReceiveBackConnRestore(const std::string &PcID) override;
-  int getDroppedCount() const { return DroppedCount.load(); }
-
-private:
-  std::atomic<int> DroppedCount{0};
 };
 
 // Where the operations' store changes go.

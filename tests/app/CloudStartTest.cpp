@@ -1,10 +1,17 @@
 // The program's storage folders: read from the store at start-up into the
-// computer's own model, which the node's heartbeat lists.
+// computer's own model, which the node's heartbeat lists and the node's
+// storage service serves.
 
 #include "app/Vaultmoor.h"
+#include "backup/engine/CloudFileHandlerLink.h"
+#include "backup/engine/CloudNodeLink.h"
 #include "backup/engine/NetworkBackupEventLink.h"
 #include "backup/model/MyCloudInfo.h"
+#include "network/MySocketUtil.h"
 #include "network/NetworkNode.h"
+#include "network/NetworkPcApi.h"
+#include "network/TcpConn.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
 
@@ -70,6 +77,98 @@ TEST(CloudStart, ANewStoreGetsTheFirstStorageFolderWhichIsKeptOnceAcrossARestart
     EXPECT_TRUE(std::filesystem::is_directory(storage[0]));
     vaultmoor.Exit();
   }
+}
+
+// The program with its storage folder; the network cycles are left out,
+// so the computer model keeps the owner the test puts online, and the
+// node listens on a port of its own.
+class CloudStartService : public ::testing::Test {
+protected:
+  CloudStartService() {
+    std::filesystem::create_directories(Store);
+    test::WriteFileText(Home / "MyInfo.dat", "<vm><mcif><cpl><lc><cp>" + Store +
+                                                 "</cp></lc></cpl></mcif></vm>");
+    EXPECT_TRUE(Vaultmoor.Create());
+    Node = Vaultmoor.Objects().Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
+    if (Node == nullptr)
+      return;
+    EXPECT_TRUE(Node->Listener.StartListenLan("0"));
+    NetworkPcApi::AddItem(Node->Ops, Owner, "Owner");
+    NetworkPcApi::SetSocketInfo(Node->Ops, Owner, "127.0.0.1", true, "1");
+    NetworkPcApi::PcOnline(Node->Ops, Owner);
+  }
+  ~CloudStartService() override { Vaultmoor.Exit(); }
+
+  static std::vector<TVaultmoorStep> WithoutNetworkCycles() {
+    std::vector<TVaultmoorStep> steps = TVaultmoorCreate::Steps();
+    for (TVaultmoorStep &step : steps)
+      if (step.Name == "StartNetwork")
+        step.Run = {};
+    return steps;
+  }
+
+  // The access answer of the program's node to a storage header.
+  std::string Header(const std::string &CloudPath) {
+    TTcpSocket socket(Sockets.Setup);
+    TMyTcpConn conn(socket);
+    conn.SetConnSocket("127.0.0.1", std::to_string(Node->Listener.getLanPort()));
+    conn.SetConnType(ConnType::CloudFileRequest);
+    if (!conn.Conn())
+      return "no connection";
+    if (const std::string busy = MySocketUtil::RevJsonStr(socket); busy != "0")
+      return "busy answer \"" + busy + "\"";
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::CloudPath, CloudPath);
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::PcID_Cloud, Owner);
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::SourcePath, std::string("/home/ann"));
+    return MySocketUtil::RevJsonStr(socket);
+  }
+
+  const std::string Owner = "OWNER001";
+  test::TTempFolder Home;
+  test::TScopedEnvironment Environment{"VAULTMOOR_HOME", Home.Path()};
+  const std::string Store = Home / "store";
+  TManualUiDispatcher Dispatcher;
+  TManualClock Clock;
+  TVaultmoor Vaultmoor{Dispatcher, Clock, TVaultmoorStores::Program(), WithoutNetworkCycles()};
+  TNetworkNode *Node = nullptr;
+  test::TLoopbackSockets Sockets;
+};
+
+TEST_F(CloudStartService, TheNodeAnswersAHeaderForItsStorageFolderOkAndAnyOtherNotExit) {
+  ASSERT_NE(Node, nullptr);
+  EXPECT_EQ(Header(Store), CloudAccessResult::OK);
+  EXPECT_TRUE(std::filesystem::is_directory(Store + "/" + Owner)) << "the owner's folder";
+  const std::string other = Home / "other";
+  std::filesystem::create_directories(other);
+  EXPECT_EQ(Header(other), CloudAccessResult::NotExit);
+  EXPECT_FALSE(std::filesystem::exists(other + "/" + Owner));
+}
+
+TEST_F(CloudStartService, TheFoldersHandRemovalsAndConnectionsBackToTheNodesService) {
+  ASSERT_NE(Node, nullptr);
+  auto *service = Vaultmoor.Objects().Get<TNodeCloudFileHandler>(VaultmoorSlot::MyCloudFileHandler);
+  auto *folders = Vaultmoor.Objects().Get<TNodeMyCloud>(VaultmoorSlot::MyCloudNodeLink);
+  ASSERT_NE(service, nullptr);
+  ASSERT_NE(folders, nullptr);
+  EXPECT_EQ(&folders->Parts().FileService, static_cast<TMyCloudFileService *>(&service->Handler()));
+
+  // An owner's item removed over the group link: its copy and its kept
+  // editions go, and nothing beside them.
+  const std::string ownerFolder = Store + "/" + Owner;
+  const std::string copy = ownerFolder + "/Mac_Driver/home/ann/docs";
+  const std::string kept = ownerFolder + "/Recycled/Mac_Driver/home/ann/docs";
+  std::filesystem::create_directories(copy);
+  std::filesystem::create_directories(kept);
+  test::WriteFileText(copy + "/a.txt", "a");
+  test::WriteFileText(kept + "/a.txt.1", "old a");
+  test::WriteFileText(ownerFolder + "/Mac_Driver/home/ann/other.txt", "stays");
+  TStoredItemInfo item;
+  item.BackupPath = "/home/ann/docs";
+  Node->MsgReceivers.Cloud->AddPcBackup(Store, Owner, item);
+  Node->MsgReceivers.Cloud->RemovePcBackup(Store, Owner, item.BackupPath);
+  EXPECT_TRUE(test::Eventually(
+      [&] { return !std::filesystem::exists(copy) && !std::filesystem::exists(kept); }));
+  EXPECT_EQ(test::ReadFileText(ownerFolder + "/Mac_Driver/home/ann/other.txt"), "stays");
 }
 
 } // namespace

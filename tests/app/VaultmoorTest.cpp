@@ -78,7 +78,6 @@ const std::vector<std::string> ObjectSlots = {
     "MyBackupHandler",
     "MyBackupLogHandler",
     "MyCloudInfo",
-    "MyCloudFileHandler",
     "MyRestoreDownInfo",
     "MyRestoreDownHandler",
     "MyRestoreExplorerHandler",
@@ -88,13 +87,14 @@ const std::vector<std::string> ObjectSlots = {
     "MyMobileBox",
     "NetworkNode",
     "MyBackupFileConnectHandler",
+    "MyCloudFileHandler",
 };
 
 const std::vector<std::string> ExpectedStops = {
-    "MyBackupFileConnectHandler", "NetworkNode",
-    "MyFaceChange",             "MyTimerHandler",
-    "MyBackupHandler",
-    "MyBackupLogHandler",       "MyCloudFileHandler",
+    "MyBackupFileConnectHandler", "MyCloudFileHandler",
+    "NetworkNode",              "MyFaceChange",
+    "MyTimerHandler",           "MyBackupHandler",
+    "MyBackupLogHandler",
     "MyRestoreDownConnectHandler", "MyRestoreExplorerHandler",
     "MyRestoreSearchHandler",   "MyRestoreDownHandler",
     "MyRestorePreviewHandler",  "MyRefreshSpeedHandler",
@@ -102,9 +102,9 @@ const std::vector<std::string> ExpectedStops = {
 };
 
 const std::vector<std::string> ExpectedFrees = {
-    "MyBackupFileConnectHandler", "NetworkNode", "MyMobileBox", "MyRestoreDownConnectHandler",
-    "MyRestorePreviewHandler", "MyRestoreExplorerHandler", "MyRestoreSearchHandler",
-    "MyRestoreDownHandler",   "MyRestoreDownInfo",   "MyCloudFileHandler",
+    "MyBackupFileConnectHandler", "MyCloudFileHandler", "NetworkNode", "MyMobileBox",
+    "MyRestoreDownConnectHandler", "MyRestorePreviewHandler", "MyRestoreExplorerHandler",
+    "MyRestoreSearchHandler", "MyRestoreDownHandler",   "MyRestoreDownInfo",
     "MyCloudInfo",            "MyBackupLogHandler",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",

@@ -1,7 +1,8 @@
-// The storage service wired into a node, served to another node's
-// connections to its storage computers: directly, and by a connection back
-// asked for over the group link. Two nodes on 127.0.0.2 (the storage
-// computer, which also serves the group) and 127.0.0.3.
+// The storage service wired into a node over its storage-folder model,
+// served to another node's connections to its storage computers: directly,
+// and by a connection back asked for over the group link. Two nodes on
+// 127.0.0.2 (the storage computer, which also serves the group) and
+// 127.0.0.3.
 
 #include "backup/engine/BackupFileConnectLink.h"
 #include "backup/engine/CloudFileHandlerLink.h"
@@ -47,7 +48,7 @@ class CloudFileHandlerNode : public ::testing::TestWithParam<bool> {
 protected:
   CloudFileHandlerNode() {
     std::filesystem::create_directories(Store);
-    Folders.Add(Store);
+    MyCloudInfoWriteUtil::AddCloudPath(Folders, Store);
     Requests.Service = &Cloud->Handler();
     Storage.Node.MsgReceivers.Cloud = &Requests;
     Storage.Node.Server.BeServer();
@@ -67,7 +68,7 @@ protected:
 
   TTempFolder Temp;
   std::string Store = Temp / "storage";
-  TTestCloudFolders Folders;
+  TMyCloudInfo Folders;
   TBackConnToService Requests;
   TMember Storage{"127.0.0.2", StorageID};
   TMember Backup{"127.0.0.3", BackupID};

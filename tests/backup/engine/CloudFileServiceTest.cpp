@@ -146,6 +146,13 @@ TEST(CloudRequests, EachCodeAnswersAndActsOnTheCopyAndRecycleArea) {
          Sync(c);
        },
        nullptr},
+      {"21, a search with its mask, IsEncrypted and password lines, closes the connection",
+       nullptr,
+       [](TCloudClient &c) {
+         c.Lines({CloudFileReq::Search, "/home/ann", "0", "*.txt", "0", "sfx"});
+         EXPECT_TRUE(c.IsClosedByService());
+       },
+       nullptr},
       {"32 takes a list of wanted editions", nullptr,
        [](TCloudClient &c) {
          c.Lines({CloudFileReq::FileEditions, "/home/ann/a.txt<i>2"});
@@ -166,6 +173,21 @@ TEST(CloudRequests, EachCodeAnswersAndActsOnTheCopyAndRecycleArea) {
       row.After(service);
     client.Lines({CloudFileReq::EndExchange, CloudFileReq::EndExchange});
   }
+}
+
+TEST(CloudRequests, EveryRequestNotServedYetClosesTheConnectionInEitherForm) {
+  for (const char *code : CloudFileReq::NotServedYet)
+    for (const bool isJson : {false, true}) {
+      SCOPED_TRACE(std::string(code) + (isJson ? " as key/value lines" : " as a bare line"));
+      TCloudService service;
+      TCloudClient client(service);
+      client.Open();
+      if (isJson)
+        client.JsonRequest(code, Src);
+      else
+        client.Lines({code});
+      EXPECT_TRUE(client.IsClosedByService());
+    }
 }
 
 TEST(CloudRequests, AnUploadArrivesWholeAndADownloadReturnsIt) {

@@ -77,7 +77,9 @@ public:
     std::lock_guard guard(XmlLock);
     Change->Update();
   }
-  void AddRemovePath(const std::string &Path) override { Add("remove " + Path); }
+  void AddRemovePath(const std::string &OwnerFolder, const std::string &Path) override {
+    Add("remove " + Path + " in " + OwnerFolder);
+  }
   void ReceiveBackConnBackup(const std::string &PcID) override { Add("back backup " + PcID); }
   void ReceiveBackConnRestore(const std::string &PcID) override { Add("back restore " + PcID); }
   TList Take() {
@@ -136,7 +138,7 @@ protected:
   TMember Owner{"127.0.0.3", OwnerID};
   TMyCloudInfo Info;
   TNodeMyCloud Cloud{Storage.Node,
-                     TNodeMyCloudParts{Info, Recorded, Recorded, &Recorded,
+                     TNodeMyCloudParts{Info, Recorded, Recorded, Recorded,
                                        [this] { return Folder.Path(); }}};
   TCloudMsgReceiver &Receiver = *Storage.Node.MsgReceivers.Cloud;
 };
@@ -186,9 +188,12 @@ TEST_F(CloudNode, AnOwnersBackupIsRecordedAndListedAndItsRemovalQueuesItsTwoFold
   Owner.Node.Client.SendMsgToPc(StorageID, remove);
   EXPECT_EQ(Heard.Take(1), TList{"rri " + Des(First) + " " + OwnerID + " /home/ann/docs"});
   EXPECT_TRUE(MyCloudInfoReadUtil::ReadCloudOwnerList(Info, First).empty());
+  const std::string ownerFolder = First + "/" + OwnerID;
   EXPECT_EQ(Recorded.Take(),
-            (TList{"row+ " + First, "remove " + First + "/" + OwnerID + "/Mac_Driver/home/ann/docs",
-                   "remove " + First + "/" + OwnerID + "/Recycled/Mac_Driver/home/ann/docs"}));
+            (TList{"row+ " + First,
+                   "remove " + ownerFolder + "/Mac_Driver/home/ann/docs in " + ownerFolder,
+                   "remove " + ownerFolder + "/Recycled/Mac_Driver/home/ann/docs in " +
+                       ownerFolder}));
   EXPECT_TRUE(Store.getRoot().child("mcif").child("cpl").child("lc").child("cbl").child("lc").empty());
 }
 
@@ -227,7 +232,6 @@ TEST_F(CloudNode, HostileRemovalsQueueNothingAndTouchNoFile) {
   EXPECT_EQ(Heard.Take(5).size(), 5u) << "each held item is forgotten and announced";
   EXPECT_TRUE(MyCloudInfoReadUtil::ReadCloudOwnerList(Info, First).empty());
   EXPECT_EQ(ReadFileText(Folder / "outside.txt"), "outside");
-  EXPECT_EQ(Cloud.FileServiceStandIn().getDroppedCount(), 0);
 }
 
 TEST_F(CloudNode, AComputerThatComesOnlineHearsEachFolderThenItsItemsOwnerByOwner) {
@@ -330,10 +334,10 @@ TEST(CloudNodeWiring, TheNodeGetsItsStandInsBackWhenTheFoldersGo) {
   TRecorded recorded;
   TCloudNodeEventsSwitch events;
   {
-    TNodeMyCloud cloud(node, TNodeMyCloudParts{info, recorded, recorded, nullptr, {}, &events});
+    TNodeMyCloud cloud(node, TNodeMyCloudParts{info, recorded, recorded, recorded, {}, &events});
     EXPECT_NE(node.MsgReceivers.Cloud, &node.MsgReceivers.CloudStandIn);
     node.MsgReceivers.Cloud->AddBackConnBackup(OwnerID);
-    EXPECT_EQ(cloud.FileServiceStandIn().getDroppedCount(), 1) << "counted by the stand-in";
+    EXPECT_EQ(recorded.Take(), TList{"back backup " + OwnerID}) << "the storage service asked";
   }
   EXPECT_EQ(node.MsgReceivers.Cloud, &node.MsgReceivers.CloudStandIn);
   events.PcOnline(OwnerID); // reaches the stand-in, not freed folders
