@@ -140,14 +140,6 @@ void EmptyFolder(const std::string &path) {
   MyFileSyncUtil::SyncFileSystem(path);
 }
 
-size_t FileCount(const std::string &path) {
-  size_t count = 0;
-  std::error_code error;
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(path, error))
-    count += entry.is_regular_file(error) ? 1 : 0;
-  return count;
-}
-
 // A first run of the item Source to the storage computer: a new backup
 // model with that one item, a new connection handler and a new backup
 // handler, set up untimed; the job from its queueing to its end is
