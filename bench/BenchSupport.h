@@ -92,6 +92,15 @@ inline uintmax_t TreeBytes(const std::string &path) {
   return bytes;
 }
 
+// The number of regular files below path.
+inline size_t FileCount(const std::string &path) {
+  size_t count = 0;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(path, error))
+    count += entry.is_regular_file(error) ? 1 : 0;
+  return count;
+}
+
 // A measured program, its reference, and the ratio it should stay within
 // (0: none set).
 struct TRatio {
