@@ -7,6 +7,7 @@
 // disabled child test), which reports its port on standard error.
 
 #include "backup/engine/TransferBatch.h"
+#include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupDataInfo.h"
 
 #include "tests/backup/engine/NetworkJobTestSupport.h"
@@ -34,11 +35,15 @@ using namespace std::chrono_literals;
 
 constexpr int64_t MiB = 1024 * 1024;
 constexpr int64_t FileSize = 50 * MiB;
-// The storage process is killed as soon as the copy has passed 40 % of the
-// file. It writes each batch (8 MiB, 16 % of this file) piece by piece as
-// soon as the batch has arrived, so it dies within the batch it is writing,
-// at 40 to 48 %, and the run after it has 52 to 60 % left to send.
+// The storage process writes each batch (8 MiB, 16 % of this file) piece
+// by piece as soon as the whole batch has arrived. The first run is held to
+// FirstRunLimit MB/s, so a batch arrives every 0.4 s: killed as soon as the
+// copy has passed 40 %, the storage process dies within or just after the
+// batch it was writing (40 to 48 % stored) however busy the machine is,
+// and the run after it, unlimited, has 52 to 60 % left to send.
 constexpr int64_t KillAt = FileSize * 4 / 10;
+constexpr int32_t FirstRunLimit = 20;
+constexpr int32_t LimitInMB = 1;
 constexpr const char *PortLine = "storage port ";
 
 std::string EnvText(const char *name) {
@@ -118,6 +123,7 @@ TEST_P(NetworkBackupKill, TheRunAfterAKilledStorageProcessSendsOnlyTheRest) {
     const uint16_t port = first.Port();
     ASSERT_NE(port, 0) << "the storage process did not start";
     StorageOnline(port);
+    BackupSpeedApi::SetLimit(true, LimitInMB, FirstRunLimit);
     auto job = std::async(std::launch::async, [this] { Run(); });
     const bool isPassed = Eventually([&] { return SizeOf(stored) >= KillAt; }, 60s);
     first.Kill();
@@ -138,6 +144,7 @@ TEST_P(NetworkBackupKill, TheRunAfterAKilledStorageProcessSendsOnlyTheRest) {
   const uint16_t port = second.Port();
   ASSERT_NE(port, 0) << "the second storage process did not start";
   StorageOnline(port);
+  BackupSpeedApi::SetLimit(false, LimitInMB, FirstRunLimit);
   Reporter.Clear();
   const int64_t uploadBefore = Handler->ReadSpeedMeter().ReadUpload();
   EXPECT_GE(uploadBefore, killedAt) << "the first run sent what was stored";
