@@ -97,10 +97,25 @@ private:
 
 inline const std::string OwnerID = "OWNER001";
 
+// Where a storage folder keeps the owner's copy of an owner-side POSIX
+// path, and its editions.
+inline std::string CopyPathIn(const std::string &Store, const std::string &Path) {
+  return Store + "/" + OwnerID + "/" +
+         MyFilePath::getNativePath(MyFilePath::getDownloadPath(Path));
+}
+inline std::string RecyclePathIn(const std::string &Store, const std::string &Path) {
+  return Store + "/" + OwnerID + "/Recycled/" +
+         MyFilePath::getNativePath(MyFilePath::getDownloadPath(Path));
+}
+
 // One computer's storage service listening on 127.0.0.1, with one storage
-// folder and its owner online at 127.0.0.1.
+// folder (a new one, or the one given) and its owner online at 127.0.0.1.
 struct TCloudService {
-  explicit TCloudService(TNetworkTimings Timings = ShortTimings()) : Sockets() {
+  explicit TCloudService(TNetworkTimings Timings = ShortTimings(),
+                         const std::string &StoreFolder = {})
+      : Sockets() {
+    if (!StoreFolder.empty())
+      Store = StoreFolder;
     Sockets.Timings = Timings;
     std::filesystem::create_directories(Store);
     Folders.Add(Store);
@@ -117,13 +132,8 @@ struct TCloudService {
   }
   std::string OwnerFolder() const { return Store + "/" + OwnerID; }
   // The copy path of an owner-side POSIX path.
-  std::string CopyOf(const std::string &Path) const {
-    return OwnerFolder() + "/" + MyFilePath::getNativePath(MyFilePath::getDownloadPath(Path));
-  }
-  std::string RecycleOf(const std::string &Path) const {
-    return OwnerFolder() + "/Recycled/" +
-           MyFilePath::getNativePath(MyFilePath::getDownloadPath(Path));
-  }
+  std::string CopyOf(const std::string &Path) const { return CopyPathIn(Store, Path); }
+  std::string RecycleOf(const std::string &Path) const { return RecyclePathIn(Store, Path); }
 
   TLoopbackSockets Sockets;
   // The storage folder lies two levels below a temporary folder, so

@@ -8,9 +8,7 @@
 #include "backup/engine/TransferBatch.h"
 #include "foundation/MyFileUtil.h"
 
-#include "tests/backup/engine/BackupConnTestSupport.h"
-#include "tests/backup/engine/BackupTestSupport.h"
-#include "tests/backup/engine/CloudServiceTestSupport.h"
+#include "tests/backup/engine/NetworkJobTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +21,6 @@ namespace {
 
 using namespace test;
 using namespace std::chrono_literals;
-
-const std::string StoreID = "STORE001";
-
-TNetworkTimings JobTimings() {
-  TNetworkTimings timings = ShortTimings();
-  timings.ReadWait = 30s;
-  timings.WriteWait = 30s;
-  timings.ExtraSenderPoll = 10ms;
-  return timings;
-}
 
 std::string Bytes(size_t size, char seed) {
   std::string text(size, '\0');
@@ -67,86 +55,21 @@ private:
   bool IsOpen = false;
 };
 
-class NetworkBackupJob : public ::testing::Test, public TNetPcInfoReader {
+// The storage computer runs in this process.
+class NetworkBackupJob : public TNetworkJobTest {
 protected:
-  NetworkBackupJob() { Mine.Timings = JobTimings(); }
-
+  NetworkBackupJob() { SetStore(Service.Store); }
   void SetUp() override {
-    TMyBackupInfo::Install(&Model);
-    TNetPcInfoReader::Install(this);
-    Client.Model.PcInfo.PcID.Set(OwnerID);
-    NetworkPcApi::AddItem(Client.Ops, StoreID, "Store");
-    NetworkPcApi::SetSocketInfo(Client.Ops, StoreID, "127.0.0.1", true,
-                                std::to_string(Service.Listener.getLanPort()));
-    NetworkPcApi::PcOnline(Client.Ops, StoreID);
-    Handler->SetConnectLookup([this] { return Connect.get(); });
-    Source = Temp / "src";
-    std::filesystem::create_directories(Source);
+    TNetworkJobTest::SetUp();
+    StorageOnline(Service.Listener.getLanPort());
   }
   void TearDown() override {
-    Handler.reset();
-    Connect->StopRun();
+    TNetworkJobTest::TearDown();
     // The storage side's threads end before the test's hooks and folders go.
     Service.Handler.StopRun();
-    TNetPcInfoReader::Install(nullptr);
-    TMyBackupInfo::Install(nullptr);
   }
 
-  // The computer model of this computer as the backup side reads it.
-  std::string ReadName(const std::string &) override { return "Store"; }
-  bool ReadIsLanPc(const std::string &) override { return IsLan; }
-  bool ReadIsIos(const std::string &) override { return false; }
-  bool ReadIsMac(const std::string &) override { return IsMac; }
-  std::string ReadMyPcID() override { return OwnerID; }
-  bool ReadIsOnline(const std::string &) override { return true; }
-
-  TBackupItemSetup Item(const std::string &password = {}) const {
-    TBackupItemSetup setup;
-    setup.Des = DesItemID;
-    setup.Source = Source;
-    setup.Password = password;
-    setup.IsNetworkDes = true;
-    return setup;
-  }
-
-  void Run(const std::string &source = {}) {
-    auto job = std::make_unique<TNetworkBackupPathInfo>();
-    job->SetItemInfo(DesItemID, source.empty() ? Source : source);
-    ASSERT_TRUE(Handler->AddBackupJob(std::move(job)));
-    Handler->WaitIdle();
-  }
-
-  // The stored copy of a source file.
-  std::string StoredPath(const std::string &file, const std::string &password = {}) const {
-    return Service.CopyOf(file) + (password.empty() ? "" : MyEncrypt::getPasswordExt(password));
-  }
-  std::string Stored(const std::string &file, const std::string &password = {}) const {
-    return ReadCopy(StoredPath(file, password), password);
-  }
-  std::string EditionPath(const std::string &file, const std::string &password, int edition) {
-    return TFileRecycleHandle::getEditionPath(
-        Service.RecycleOf(file) + (password.empty() ? "" : MyEncrypt::getPasswordExt(password)),
-        edition);
-  }
-
-  // The storage computer, first, so that it outlives this computer.
   TCloudService Service{JobTimings()};
-  TTempFolder Temp;
-  std::string Source;
-  std::string DesItemID = NetworkDesItemUtil::getDesItemID(StoreID, Service.Store);
-  bool IsLan = true;
-  bool IsMac = false;
-
-  TMyBackupInfo Model;
-  TTestOps Client;
-  TLoopbackSockets Mine;
-  TRecordingSeams Seams;
-  std::unique_ptr<TMyBackupFileConnectHandler> Connect =
-      std::make_unique<TMyBackupFileConnectHandler>(TBackupFileConnectParts{
-          Client.Ops, Mine.Setup, Client.Model.PcInfo.PcID, Seams, [] { return true; }, Seams,
-          Seams});
-  TRecordingReporter Reporter;
-  std::unique_ptr<TMyBackupHandler> Handler = std::make_unique<TMyBackupHandler>(Reporter);
 };
 
 // ---- every result kind reaches its storage effect -------------------------------
