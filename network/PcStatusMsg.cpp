@@ -47,6 +47,8 @@ void TPcOnlineMsgBase::Update() {
     Node.AddConfirmConnect(PcID, LanIp, LanPort, InternetIp, InternetPort);
   AnswerOnline();
   NetworkPcApi::PcOnline(ops, PcID);
+  if (Node.Links.Trace)
+    Node.Links.Trace("computer " + PcID + " online");
 }
 
 void TPcOnlineMsg::AnswerOnline() {

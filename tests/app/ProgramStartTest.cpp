@@ -6,6 +6,7 @@
 #include "network/LanBroadcast.h"
 #include "network/UdpSocket.h"
 #include "platform/SingleInstance.h"
+#include "tests/app/ProgramTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeGroupDirectory.h"
@@ -24,34 +25,23 @@ namespace vm {
 namespace {
 
 using namespace std::chrono_literals;
+using test::StopAndExpectCleanExit;
 using test::TChildProcess;
 
-constexpr auto StartTime = 30s;
+constexpr auto StartTime = test::ProgramStartTime;
 
 class ProgramStart : public ::testing::Test {
 protected:
   test::TTempFolder Root;
 
   TChildProcess::TEnvironment Environment(const std::string &home) {
-    std::filesystem::create_directories(Root / "home");
-    return {{"VAULTMOOR_HOME", home},
-            {"HOME", Root / "home"},
-            {"XDG_CONFIG_HOME", Root / "home/.config"},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"VAULTMOOR_EGRESS", "loopback"},
-            // Each copy listens on a free port of its own.
-            {"VAULTMOOR_LAN_PORT", "0"},
-            {"VAULTMOOR_TRACE", "1"}};
+    return test::ProgramEnvironment(Root.Path(), home);
   }
 
   std::unique_ptr<TChildProcess> Start(const std::vector<std::string> &arguments,
                                        const std::string &home,
                                        const TChildProcess::TEnvironment &more = {}) {
-    std::filesystem::create_directories(home);
-    auto environment = Environment(home);
-    for (const auto &[name, value] : more)
-      environment[name] = value;
-    return std::make_unique<TChildProcess>(VAULTMOOR_BINARY, arguments, environment);
+    return test::StartProgram(Root.Path(), home, arguments, more);
   }
 
   // Loads the test driver into the program (see driver/TestDriver.cpp).
@@ -59,12 +49,6 @@ protected:
     return {{"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},
             {"QT_QPA_GENERIC_PLUGINS", "vaultmoortestdriver"},
             {"VAULTMOOR_TEST_DRIVE", task}};
-  }
-
-  static void StopAndExpectCleanExit(TChildProcess &program) {
-    program.Signal(SIGTERM);
-    EXPECT_TRUE(program.WaitForLine("stopped", StartTime));
-    EXPECT_EQ(program.WaitExit(StartTime), 0);
   }
 };
 

@@ -1,0 +1,82 @@
+#pragma once
+// Real `vaultmoor` programs started by the app tests as a user would, each
+// with its own program data folder: confined to loopback, offscreen, on
+// a free LAN port of its own, printing its lifecycle lines on standard
+// error.
+
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vm::test {
+
+inline constexpr std::chrono::seconds ProgramStartTime{30};
+
+// The environment of a program whose data folder is `home`; the user's
+// home and configuration lie in `root`.
+inline TChildProcess::TEnvironment ProgramEnvironment(const std::string &root,
+                                                      const std::string &home) {
+  std::filesystem::create_directories(root + "/home");
+  return {{"VAULTMOOR_HOME", home},
+          {"HOME", root + "/home"},
+          {"XDG_CONFIG_HOME", root + "/home/.config"},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"VAULTMOOR_EGRESS", "loopback"},
+          // Each copy listens on a free port of its own.
+          {"VAULTMOOR_LAN_PORT", "0"},
+          {"VAULTMOOR_TRACE", "1"}};
+}
+
+// Starts the program with `arguments`; `more` adds to the environment
+// above or overrides it.
+inline std::unique_ptr<TChildProcess> StartProgram(const std::string &root, const std::string &home,
+                                                   const std::vector<std::string> &arguments,
+                                                   const TChildProcess::TEnvironment &more = {}) {
+  std::filesystem::create_directories(home);
+  auto environment = ProgramEnvironment(root, home);
+  for (const auto &[name, value] : more)
+    environment[name] = value;
+  return std::make_unique<TChildProcess>(VAULTMOOR_BINARY, arguments, environment);
+}
+
+inline void StopAndExpectCleanExit(TChildProcess &program) {
+  program.Signal(SIGTERM);
+  EXPECT_TRUE(program.WaitForLine("stopped", ProgramStartTime));
+  EXPECT_EQ(program.WaitExit(ProgramStartTime), 0);
+}
+
+// What the program printed so far, one line each, for failure messages.
+inline std::string LinesText(const TChildProcess &program) {
+  std::string text;
+  for (const auto &line : program.Lines())
+    text += line + "\n";
+  return text;
+}
+
+// Looks at `test` until it holds or `wait` has passed, reading the
+// programs' standard error between the looks (so that none of them ever
+// blocks on a full pipe); false at once when one of them has ended.
+inline bool EventuallyWhileRunning(std::initializer_list<TChildProcess *> programs,
+                                   const std::function<bool()> &test,
+                                   std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!test()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    for (TChildProcess *program : programs)
+      if (program->WaitExit(std::chrono::milliseconds(20)))
+        return false;
+  }
+  return true;
+}
+
+} // namespace vm::test
