@@ -48,8 +48,9 @@ TEST(BackupAnalyzer, TypesAreCountedInTheOrderFirstSeenAndTheTopsKeepThatOrderOn
                               {".JPG", 1, 1},
                               {"", 1, 7},
                               {".e", 2, 6}}));
-  const TBackupSpaceList byCount = TAnalyzeResetHandle::getTopByCount(analyzer.getBackupSpaceList());
-  const TBackupSpaceList bySize = TAnalyzeResetHandle::getTopBySize(analyzer.getBackupSpaceList());
+  const TBackupSpaceList &list = analyzer.getBackupSpaceList();
+  const TBackupSpaceList byCount = TAnalyzeResetHandle::getTopByCount(list);
+  const TBackupSpaceList bySize = TAnalyzeResetHandle::getTopBySize(list);
   EXPECT_EQ(byCount, (TBackupSpaceList{{".txt", 2, 30}, {".doc", 2, 30}, {".e", 2, 6}}));
   EXPECT_EQ(bySize, (TBackupSpaceList{{".jpg", 1, 5000000000}, {".txt", 2, 30}, {".doc", 2, 30}}));
 }
@@ -123,7 +124,8 @@ TEST_F(BackupAnalyze, ACompletedJobReplacesTheItemsStoredStatisticsWithItsTopThr
                                 "</fp><mbcl><lc><tn>.jpg</tn><fc>5</fc></lc>"
                                 "<lc><tn>.JPG</tn><fc>4</fc></lc><lc><tn>.png</tn><fc>3</fc></lc>"
                                 "</mbcl><mbsl><lc><tn>.pdf</tn><fs>10000</fs></lc>"
-                                "<lc><tn>.JPG</tn><fs>4000</fs></lc><lc><tn>.jpg</tn><fs>500</fs></lc>"
+                                "<lc><tn>.JPG</tn><fs>4000</fs></lc>"
+                                "<lc><tn>.jpg</tn><fs>500</fs></lc>"
                                 "</mbsl></lc></mbpl></mui>");
 
   // The next run counts afresh: nothing is added to the old amounts.

@@ -119,7 +119,8 @@ TEST_F(UserStatisticsXml, AmountsForOnePathAndTypeAdd) {
   MaxBackupPathApi::AddCount("/home/bob", ".jpg", 7);
   World->RunXml();
   EXPECT_EQ(SectionText(), "<mui><mbpl><lc><fp>/home/ann</fp>"
-                           "<mbcl><lc><tn>.jpg</tn><fc>5</fc></lc><lc><tn>.JPG</tn><fc>1</fc></lc></mbcl>"
+                           "<mbcl><lc><tn>.jpg</tn><fc>5</fc></lc>"
+                           "<lc><tn>.JPG</tn><fc>1</fc></lc></mbcl>"
                            "<mbsl><lc><tn>.jpg</tn><fs>6442450944</fs></lc></mbsl>"
                            "</lc></mbpl></mui>");
 }
