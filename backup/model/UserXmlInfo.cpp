@@ -111,7 +111,8 @@ std::string TBackupMaxAnalyzeReadXml::get() {
       return {};
     MaxBackupCountList.clear();
     MaxBackupSizeList.clear();
-    for (TXmlNode path : root.child(X::Section).child(X::PathList).children(MyXmlUtil::ListChildName))
+    TXmlNode list = root.child(X::Section).child(X::PathList);
+    for (TXmlNode path : list.children(MyXmlUtil::ListChildName))
       ReadPath(path);
     return getSummary();
   } catch (...) {
