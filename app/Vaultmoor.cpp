@@ -480,15 +480,17 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *cloudInfo = o.Get<TMyCloudInfo>(MyCloudInfo);
          auto *cloudRows = o.Get<TCloudPathRowsStandIn>(CloudPathRows);
          auto *cloudLink = o.Get<TNodeMyCloud>(MyCloudNodeLink);
-         if (!cloudInfo || !cloudRows) {
-           TMyXmlReadHandle(isNewStore, std::move(network)).Update();
-           return;
-         }
-         const TCloudStartRead cloud{*cloudInfo, *cloudRows, [cloudLink] {
-                                       if (cloudLink)
-                                         MyCloudPathUserApi::AddFirstItem(cloudLink->Parts());
-                                     }};
-         TMyXmlReadHandle(isNewStore, std::move(network), &cloud).Update();
+         std::optional<TCloudStartRead> cloud;
+         if (cloudInfo && cloudRows)
+           cloud.emplace(TCloudStartRead{*cloudInfo, *cloudRows, [cloudLink] {
+                                           if (cloudLink)
+                                             MyCloudPathUserApi::AddFirstItem(cloudLink->Parts());
+                                         }});
+         TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr);
+         read.Update();
+         // Kept for the usage report.
+         o.Make(BackupAnalyzeSummary, std::make_unique<TBackupAnalyzeSummary>(
+                                          TBackupAnalyzeSummary{read.getBackupAnalyze()}));
        },
        true},
       // Also after a failed read: unfinished local items start again, and
@@ -588,6 +590,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyRestoreSearchHandler",
       "MyRestoreDownHandler",
       "MyRestoreDownInfo",
+      VaultmoorSlot::BackupAnalyzeSummary,
       VaultmoorSlot::MyCloudInfo,
       VaultmoorSlot::CloudPathRows,
       VaultmoorSlot::CloudXmlQueue,

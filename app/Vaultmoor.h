@@ -253,6 +253,9 @@ inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 inline constexpr const char *MyBackupFileConnectHandler = "MyBackupFileConnectHandler";
+// The start-up read's summary of the file-type statistics, which the usage
+// report sends (TBackupAnalyzeSummary).
+inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";
 // The set of the maker's web pages (MyProductUrl).
 inline constexpr const char *ProductUrl = "MyProductUrl";
 } // namespace VaultmoorSlot

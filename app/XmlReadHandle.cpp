@@ -4,6 +4,7 @@
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
 #include "backup/model/MyCloudXmlInfo.h"
+#include "backup/model/UserXmlInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyHardDisk.h"
 #include "foundation/ProgramFiles.h"
@@ -51,6 +52,8 @@ void TMyXmlReadHandle::ReadXml() {
   if (Cloud)
     Guarded("the storage folders",
             [this] { TMyCloudInfoReadXml(Cloud->Info, Cloud->Rows).Update(); });
+  Guarded("the file-type statistics",
+          [this] { BackupAnalyze = TBackupMaxAnalyzeReadXml().get(); });
 }
 
 void TMyXmlReadHandle::SetFirstRunDefaults() {

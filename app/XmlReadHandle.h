@@ -7,6 +7,9 @@
 // other computers' backups. A store that the user has saved once is not
 // new, so a default the user removed does not come back.
 //
+// Last, the file-type statistics are summed into the summary that the usage
+// report sends.
+//
 // The read holds the XML lock from its first step to its last. Each
 // section is read on its own: one that fails is reported and the next is
 // read all the same.
@@ -38,12 +41,20 @@ struct TCloudStartRead {
   std::function<void()> AddFirstCloudPath;
 };
 
+// What the start-up read keeps for the daily usage report: the summary of
+// the store's file-type statistics ("|" when it holds none; empty for a
+// new store or one that could not be read).
+struct TBackupAnalyzeSummary {
+  std::string Text;
+};
+
 class TMyXmlReadHandle {
 public:
   explicit TMyXmlReadHandle(bool IsNewStore, std::optional<TNetworkStartRead> Network = {},
                             const TCloudStartRead *Cloud = nullptr)
       : IsNewStore(IsNewStore), Network(std::move(Network)), Cloud(Cloud) {}
   void Update();
+  const std::string &getBackupAnalyze() const { return BackupAnalyze; }
 
   // The folder of the first-run destination: getBiggestHardDisk +
   // "Vaultmoor.Storage".
@@ -60,6 +71,7 @@ private:
   std::optional<TNetworkStartRead> Network;
   // Nothing without storage folders.
   const TCloudStartRead *Cloud;
+  std::string BackupAnalyze;
 };
 
 } // namespace vm

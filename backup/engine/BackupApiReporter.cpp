@@ -3,6 +3,7 @@
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
+#include "backup/model/UserApiInfo.h"
 #include "foundation/DebugLock.h"
 #include "foundation/MyWebDebug.h"
 
@@ -168,6 +169,18 @@ void TBackupApiReporter::SetBackupReal(bool IsReal) { BackupHintAppApi::SetBacku
 
 void TBackupApiReporter::ShowJobFinishHint(const std::string &SourcePath) {
   BackupHintAppApi::ShowJobFinishHint(SourcePath);
+}
+
+void TBackupApiReporter::ResetBackupAnalyze(const std::string &Path,
+                                            const TBackupSpaceList &TopByCount,
+                                            const TBackupSpaceList &TopBySize) {
+  // Queued in this order, the path's entry is rebuilt from empty.
+  MaxBackupPathApi::RemovePath(Path);
+  MaxBackupPathApi::AddPath(Path);
+  for (const auto &space : TopByCount)
+    MaxBackupPathApi::AddCount(Path, space.TypeName, space.FileCount);
+  for (const auto &space : TopBySize)
+    MaxBackupPathApi::AddSize(Path, space.TypeName, space.FileSize);
 }
 
 } // namespace vm

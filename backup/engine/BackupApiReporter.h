@@ -64,6 +64,8 @@ public:
   void ShowBackupCompleted(const TCompletedHintParams &Params) override;
   void SetBackupReal(bool IsReal) override;
   void ShowJobFinishHint(const std::string &SourcePath) override;
+  void ResetBackupAnalyze(const std::string &Path, const TBackupSpaceList &TopByCount,
+                          const TBackupSpaceList &TopBySize) override;
 };
 
 } // namespace vm

@@ -66,8 +66,11 @@ bool TBackupFolderCompareHandler::FindSourceFileInfo() {
   find.SetSleepCount(SleepCount);
   const bool ok = find.Update();
   SleepCount = find.ReadSleepCount();
-  if (ok && Params->BackupAnalyzer)
-    Params->BackupAnalyzer->AddFiles(SourceFolderPath, SourceFileHash);
+  if (ok) {
+    TAnalyzeReadHandle analyze(SourceFileHash);
+    analyze.SetAnalyzer(Params->BackupAnalyzer);
+    analyze.Update();
+  }
   return ok;
 }
 
@@ -143,7 +146,13 @@ bool TBackupFileCompareHandler::FindSourceFileInfo() {
   find.Update();
   SourceFileSize = find.getFileSize();
   SourceFileTime = find.getFileTime();
-  return find.getIsExist();
+  if (!find.getIsExist())
+    return false;
+  // A file item's statistics are its one file.
+  if (Params->BackupAnalyzer)
+    Params->BackupAnalyzer->AddSpace(TBackupAnalyzer::getTypeName(FileNameOf(SourceFilePath)),
+                                     SourceFileSize);
+  return true;
 }
 
 void TBackupFileCompareHandler::Update() {

@@ -278,8 +278,11 @@ void TBackupProcessHandle::CompletedHandle() {
   hint.TotalBackup = NewBackupCount;
   hint.BackupFileList = NewBackupFileList;
   Reporter.ShowBackupCompleted(hint);
-  if (BackupParamsData.BackupAnalyzer)
-    BackupParamsData.BackupAnalyzer->Reset(SourcePath);
+  if (BackupParamsData.BackupAnalyzer) {
+    TAnalyzeResetHandle analyze(*BackupParamsData.BackupAnalyzer, Reporter);
+    analyze.SetBackupPath(SourcePath);
+    analyze.Update();
+  }
   Reporter.SetBackupReal(true);
   Reporter.ShowJobFinishHint(SourcePath);
 }

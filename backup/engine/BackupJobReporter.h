@@ -7,6 +7,7 @@
 // reporter, TBackupApiReporter, hands them to the backup operations
 // (model, views, store, log, notices).
 
+#include "backup/engine/BackupAnalyzer.h"
 #include "backup/engine/ScanInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
@@ -97,6 +98,11 @@ public:
   virtual void ShowBackupCompleted(const TCompletedHintParams &Params) = 0;
   virtual void SetBackupReal(bool IsReal) = 0;
   virtual void ShowJobFinishHint(const std::string &SourcePath) = 0;
+
+  // File-type statistics: the item's stored ones are replaced by its top
+  // types by file count and by bytes, largest first.
+  virtual void ResetBackupAnalyze(const std::string &Path, const TBackupSpaceList &TopByCount,
+                                  const TBackupSpaceList &TopBySize) = 0;
 };
 
 } // namespace vm

@@ -3,6 +3,7 @@
 // cancel test, the operator through which its copies report, and the
 // resume of files whose copy stopped part-way.
 
+#include "backup/engine/BackupAnalyzer.h"
 #include "backup/engine/BackupJobReporter.h"
 #include "backup/engine/CopyFileHandle.h"
 #include "backup/engine/FileCipher.h"
@@ -33,15 +34,6 @@ public:
   bool getIsRun() const { return IsBackupRun.load() && IsRun.load(); }
   std::atomic<bool> IsBackupRun{true};
   std::atomic<bool> IsRun{true};
-};
-
-// The job's file-type statistics. This one counts nothing; the statistics
-// of the backup logs replace it.
-class TBackupAnalyzer {
-public:
-  virtual ~TBackupAnalyzer() = default;
-  virtual void AddFiles(const std::string & /*FolderPath*/, const TScanFileHash & /*Files*/) {}
-  virtual void Reset(const std::string & /*SourcePath*/) {}
 };
 
 class TBackupParamsData;

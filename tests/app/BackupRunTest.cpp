@@ -5,6 +5,7 @@
 // start resumes from.
 
 #include "app/Vaultmoor.h"
+#include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
@@ -361,6 +362,31 @@ TEST_F(BackupRunBackEnd, ADamagedKeepCountInTheStoreLosesNoEdition) {
     EXPECT_EQ(test::ReadFileText(CopyOf(file)), "version 5");
     again->Exit();
   }
+}
+
+TEST_F(BackupRunBackEnd, ACompletedRunsFileTypesAreSummedForTheUsageReportAtTheNextStart) {
+  for (const char *name : {"a.jpg", "b.jpg", "c.png", "notes.txt"})
+    test::WriteFileText(Source + "/" + name, name);
+  std::filesystem::create_directories(Source + "/raw");
+  test::WriteFileText(Source + "/raw/d.png", std::string(5000, 'd'));
+  {
+    auto vaultmoor = Start();
+    auto *summary =
+        vaultmoor->Objects().Get<TBackupAnalyzeSummary>(VaultmoorSlot::BackupAnalyzeSummary);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->Text, "|");
+    DesItemUserApi::AddLocalItem(Local);
+    BackupItemUserApi::AddItem(Local, Source, {});
+    BackupItemUserApi::BackupSelectItem(Local, Source);
+    Settle(*vaultmoor);
+    ASSERT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source));
+    vaultmoor->Exit();
+  }
+  auto again = Start();
+  auto *summary = again->Objects().Get<TBackupAnalyzeSummary>(VaultmoorSlot::BackupAnalyzeSummary);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->Text, ".jpg_.png_.txt|.png_.jpg_.txt");
+  again->Exit();
 }
 
 } // namespace

@@ -195,6 +195,19 @@ public:
     Add("Incomplete " + FilePath);
   }
 
+  // "Analyze <path> count .a:2 .b:1 size .b:90 .a:5"
+  void ResetBackupAnalyze(const std::string &Path, const TBackupSpaceList &TopByCount,
+                          const TBackupSpaceList &TopBySize) override {
+    TBackupApiReporter::ResetBackupAnalyze(Path, TopByCount, TopBySize);
+    std::string text = "Analyze " + Path + " count";
+    for (const auto &space : TopByCount)
+      text += " " + space.TypeName + ":" + std::to_string(space.FileCount);
+    text += " size";
+    for (const auto &space : TopBySize)
+      text += " " + space.TypeName + ":" + std::to_string(space.FileSize);
+    Add(text);
+  }
+
   std::vector<std::string> Events() {
     std::lock_guard guard(Lock);
     return Recorded;
