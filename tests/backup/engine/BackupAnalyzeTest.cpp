@@ -153,20 +153,7 @@ TEST_F(BackupAnalyze, AFileItemStoresItsOneType) {
   EXPECT_EQ(Analyzed(), TList{"Analyze " + setup.Source + " count .mp3:1 size .mp3:4"});
 }
 
-class NetworkBackupAnalyze : public TNetworkJobTest {
-protected:
-  NetworkBackupAnalyze() { SetStore(Service.Store); }
-  void SetUp() override {
-    TNetworkJobTest::SetUp();
-    StorageOnline(Service.Listener.getLanPort());
-  }
-  void TearDown() override {
-    TNetworkJobTest::TearDown();
-    Service.Handler.StopRun();
-  }
-
-  TCloudService Service{JobTimings()};
-};
+using NetworkBackupAnalyze = TLocalStorageJobTest;
 
 TEST_F(NetworkBackupAnalyze, AJobToAStorageComputerCountsItsSourceAsALocalOne) {
   PutFile(Source + "/a.txt", "alpha", 1600000000);

@@ -55,22 +55,7 @@ private:
   bool IsOpen = false;
 };
 
-// The storage computer runs in this process.
-class NetworkBackupJob : public TNetworkJobTest {
-protected:
-  NetworkBackupJob() { SetStore(Service.Store); }
-  void SetUp() override {
-    TNetworkJobTest::SetUp();
-    StorageOnline(Service.Listener.getLanPort());
-  }
-  void TearDown() override {
-    TNetworkJobTest::TearDown();
-    // The storage side's threads end before the test's hooks and folders go.
-    Service.Handler.StopRun();
-  }
-
-  TCloudService Service{JobTimings()};
-};
+using NetworkBackupJob = TLocalStorageJobTest;
 
 // ---- every result kind reaches its storage effect -------------------------------
 

@@ -125,4 +125,21 @@ protected:
   std::unique_ptr<TMyBackupHandler> Handler = std::make_unique<TMyBackupHandler>(Reporter);
 };
 
+// The same with the storage computer in this process.
+class TLocalStorageJobTest : public TNetworkJobTest {
+protected:
+  TLocalStorageJobTest() { SetStore(Service.Store); }
+  void SetUp() override {
+    TNetworkJobTest::SetUp();
+    StorageOnline(Service.Listener.getLanPort());
+  }
+  void TearDown() override {
+    TNetworkJobTest::TearDown();
+    // The storage side's threads end before the test's hooks and folders go.
+    Service.Handler.StopRun();
+  }
+
+  TCloudService Service{JobTimings()};
+};
+
 } // namespace vm::test
