@@ -9,6 +9,7 @@
 // kept editions on the old copy becomes edition 1 first; when that fails
 // the add is skipped and reported, so the version meant to be kept stays.
 
+#include "backup/engine/BackupPackage.h"
 #include "backup/engine/BackupParams.h"
 #include "backup/engine/ScanInfo.h"
 
@@ -71,17 +72,16 @@ protected:
   std::string RecycleFilePath;
 };
 
-// Packs small files into packages. This one packs nothing: every result
-// comes back as it went in.
-class TBackupPackageHandler {
+// Storage computers do not take packages yet: the network file backup
+// handler keeps this one, which packs nothing.
+class TNoBackupPackageHandler final : public TBackupPackageHandler {
 public:
-  virtual ~TBackupPackageHandler() = default;
-  virtual std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo * /*Result*/) {
+  void SetParams(const TBackupParamsData & /*Params*/) override {}
+  std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo * /*Result*/) override {
     return nullptr;
   }
-  // True when AddZipFile kept the result for a package.
-  virtual bool ReadIsPacked() const { return false; }
-  virtual std::unique_ptr<TScanResultInfo> getLastSendFile() { return nullptr; }
+  bool ReadIsPacked() const override { return false; }
+  std::unique_ptr<TScanResultInfo> getLastSendFile() override { return nullptr; }
 };
 
 class TFileBackupHandler {
@@ -110,7 +110,7 @@ protected:
   int32_t NewBackupCount = 0;
   std::vector<std::string> *NewBackupFileList = nullptr;
   std::unique_ptr<TBackupPackageHandler> BackupPackageHandler =
-      std::make_unique<TBackupPackageHandler>();
+      std::make_unique<TNoBackupPackageHandler>();
 };
 
 class TLocalFileBackupHandler : public TFileBackupHandler {
