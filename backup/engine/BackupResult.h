@@ -11,6 +11,7 @@
 
 #include "backup/engine/BackupPackage.h"
 #include "backup/engine/BackupParams.h"
+#include "backup/engine/FileUnpackHandle.h"
 #include "backup/engine/ScanInfo.h"
 
 #include <memory>
@@ -53,6 +54,27 @@ protected:
   int32_t KeedEditionCount = 0;
   std::string Password;
   std::string ExtPassword;
+};
+
+// Reports of the unpacking of a package into a local destination. Each
+// written entry waits for the job's sync like a copied file and is logged
+// as completed when it takes its place; each failed entry is logged as
+// failed.
+class TBackupFileUnpackOperator : public TFileUnpackOperator {
+public:
+  void SetParams(const TBackupParamsData &Params);
+
+  bool ReadIsNextCopy() override;
+  void AddSpeedSpace(int64_t Bytes) override;
+  void RefreshCompletedSpace() override;
+  void EntryWritten(const TUnpackedEntry &Entry) override;
+  void EntryFailed(const TUnpackedEntry &Entry, const std::string &Reason) override;
+
+  // The source file of an entry of the item's package.
+  std::string getSourceFilePath(const std::string &EntryName) const;
+
+private:
+  const TBackupParamsData *Params = nullptr;
 };
 
 class TLocalBackupResultHandle : public TBackupResultHandler {
@@ -115,6 +137,8 @@ protected:
 
 class TLocalFileBackupHandler : public TFileBackupHandler {
 public:
+  // The small files of a folder item travel in packages.
+  void SetParams(const TBackupParamsData &Params) override;
   void Handle(TScanResultInfo *Result) override;
   void CompletedHandle() override;
 
