@@ -107,8 +107,17 @@ bool TLocalBackupResultHandle::FolderAddHandle() {
 }
 
 bool TLocalBackupResultHandle::ZipAddHandle() {
-  // Packages are not made for local destinations yet.
-  return false;
+  auto &package = static_cast<TScanResultAddZipInfo &>(*ScanResultInfo);
+  TBackupFileUnpackOperator op;
+  op.SetParams(*Params);
+  TFileUnpackHandle unpack(package.ZipStream);
+  unpack.SetSavePath(DesFilePath); // the item's copy folder
+  unpack.SetDesRoot(Params->DesRoot);
+  unpack.SetIsFinishLater(true);
+  unpack.SetFileUnpackOperator(&op);
+  const bool ok = unpack.Update();
+  std::string().swap(package.ZipStream);
+  return ok;
 }
 
 bool TLocalBackupResultHandle::FileRemoveHandle() { return Params->DesRoot->Unlink(DesFilePath); }
@@ -143,6 +152,55 @@ bool TLocalBackupResultHandle::FolderRecycleHandle() {
 
 // ---------------------------------------------------------------------------
 
+void TBackupFileUnpackOperator::SetParams(const TBackupParamsData &Params) {
+  this->Params = &Params;
+}
+
+bool TBackupFileUnpackOperator::ReadIsNextCopy() {
+  return !Params->BackupCancelReader || Params->BackupCancelReader->getIsRun();
+}
+
+void TBackupFileUnpackOperator::AddSpeedSpace(int64_t Bytes) {
+  if (Params->SpeedReader && Params->SpeedReader->AddCompleted(Bytes))
+    Params->Reporter->SetSpeed(Params->DesItemID, Params->SourcePath,
+                               Params->SpeedReader->ReadLastSpeed());
+}
+
+void TBackupFileUnpackOperator::RefreshCompletedSpace() {
+  const int64_t bytes = ReadLastCompletedSpace();
+  if (bytes != 0)
+    Params->Progress->AddCompletedSpace(bytes);
+}
+
+std::string TBackupFileUnpackOperator::getSourceFilePath(const std::string &EntryName) const {
+  std::string name = Params->IsEncrypted
+                         ? MyFilePath::getDecryptName(EntryName, Params->ExtPassword)
+                         : EntryName;
+  const std::string root = MyFilePath::getPath(Params->SourcePath);
+  if (!root.empty() && root.back() == '/')
+    name = MyFilePath::getNativePath(name);
+  return root + name;
+}
+
+void TBackupFileUnpackOperator::EntryWritten(const TUnpackedEntry &Entry) {
+  Params->CopyFinisher->Add({getSourceFilePath(Entry.Name), Entry.PartPath, Entry.DesFilePath,
+                             Entry.FileTime, Entry.FileSize, Entry.Inode});
+}
+
+void TBackupFileUnpackOperator::EntryFailed(const TUnpackedEntry &Entry,
+                                            const std::string &Reason) {
+  const std::string source = getSourceFilePath(Entry.Name);
+  Params->Reporter->Trace("Unpack Failed: " + Reason, source);
+  Params->Reporter->WriteFileError(
+      {Params->DesItemID, Params->SourcePath, source, Entry.FileSize, 0, ""});
+  Params->Progress->AddFailedFile(source);
+  // A deleted destination stops the job at the next entry.
+  if (Params->BackupCancelReader)
+    Params->BackupCancelReader->CheckDestination();
+}
+
+// ---------------------------------------------------------------------------
+
 void TFileBackupHandler::SetParams(const TBackupParamsData &Params) {
   this->Params = &Params;
   DesItemID = Params.DesItemID;
@@ -162,6 +220,12 @@ std::string TFileBackupHandler::getDesKey(const TScanResultInfo &Result) const {
   if (dynamic_cast<const TScanResultAddFileInfo *>(&Result) && Params->IsEncrypted)
     return Result.SourceFilePath + Params->ExtPassword;
   return Result.SourceFilePath;
+}
+
+void TLocalFileBackupHandler::SetParams(const TBackupParamsData &Params) {
+  TFileBackupHandler::SetParams(Params);
+  BackupPackageHandler = std::make_unique<TBackupPackageHandler>();
+  BackupPackageHandler->SetParams(Params);
 }
 
 void TLocalFileBackupHandler::ApplyPendingRemove() {

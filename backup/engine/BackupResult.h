@@ -9,7 +9,9 @@
 // kept editions on the old copy becomes edition 1 first; when that fails
 // the add is skipped and reported, so the version meant to be kept stays.
 
+#include "backup/engine/BackupPackage.h"
 #include "backup/engine/BackupParams.h"
+#include "backup/engine/FileUnpackHandle.h"
 #include "backup/engine/ScanInfo.h"
 
 #include <memory>
@@ -54,6 +56,27 @@ protected:
   std::string ExtPassword;
 };
 
+// Reports of the unpacking of a package into a local destination. Each
+// written entry waits for the job's sync like a copied file and is logged
+// as completed when it takes its place; each failed entry is logged as
+// failed.
+class TBackupFileUnpackOperator : public TFileUnpackOperator {
+public:
+  void SetParams(const TBackupParamsData &Params);
+
+  bool ReadIsNextCopy() override;
+  void AddSpeedSpace(int64_t Bytes) override;
+  void RefreshCompletedSpace() override;
+  void EntryWritten(const TUnpackedEntry &Entry) override;
+  void EntryFailed(const TUnpackedEntry &Entry, const std::string &Reason) override;
+
+  // The source file of an entry of the item's package.
+  std::string getSourceFilePath(const std::string &EntryName) const;
+
+private:
+  const TBackupParamsData *Params = nullptr;
+};
+
 class TLocalBackupResultHandle : public TBackupResultHandler {
 public:
   bool Update() override;
@@ -71,17 +94,16 @@ protected:
   std::string RecycleFilePath;
 };
 
-// Packs small files into packages. This one packs nothing: every result
-// comes back as it went in.
-class TBackupPackageHandler {
+// Storage computers do not take packages yet: the network file backup
+// handler keeps this one, which packs nothing.
+class TNoBackupPackageHandler final : public TBackupPackageHandler {
 public:
-  virtual ~TBackupPackageHandler() = default;
-  virtual std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo * /*Result*/) {
+  void SetParams(const TBackupParamsData & /*Params*/) override {}
+  std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo * /*Result*/) override {
     return nullptr;
   }
-  // True when AddZipFile kept the result for a package.
-  virtual bool ReadIsPacked() const { return false; }
-  virtual std::unique_ptr<TScanResultInfo> getLastSendFile() { return nullptr; }
+  bool ReadIsPacked() const override { return false; }
+  std::unique_ptr<TScanResultInfo> getLastSendFile() override { return nullptr; }
 };
 
 class TFileBackupHandler {
@@ -110,11 +132,13 @@ protected:
   int32_t NewBackupCount = 0;
   std::vector<std::string> *NewBackupFileList = nullptr;
   std::unique_ptr<TBackupPackageHandler> BackupPackageHandler =
-      std::make_unique<TBackupPackageHandler>();
+      std::make_unique<TNoBackupPackageHandler>();
 };
 
 class TLocalFileBackupHandler : public TFileBackupHandler {
 public:
+  // The small files of a folder item travel in packages.
+  void SetParams(const TBackupParamsData &Params) override;
   void Handle(TScanResultInfo *Result) override;
   void CompletedHandle() override;
 

@@ -89,21 +89,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupEndToEnd,
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(BackupJob, AChangedFileWithoutEditionsReplacesTheOldCopyOnlyWhenComplete) {
-  PutFile(Source + "/a.txt", "old text", 1600000000);
+  // Larger than a package takes: the file is copied on its own.
+  const std::string pad(200000, '.');
+  PutFile(Source + "/a.txt", "old text" + pad, 1600000000);
   AddItem(Item());
   Run();
   const std::string copy = CopyPathOf(Des, Source + "/a.txt", "");
-  ASSERT_EQ(GetFile(copy), "old text");
+  ASSERT_EQ(GetFile(copy), "old text" + pad);
 
-  PutFile(Source + "/a.txt", "new text, longer", 1600000100);
+  PutFile(Source + "/a.txt", "new text, longer" + pad, 1600000100);
   std::vector<std::string> seenDuringCopy;
   Reporter.StepHook = [&](const std::string &step, const std::string &) {
     if (step == "Copy Piece")
       seenDuringCopy.push_back(GetFile(copy));
   };
   Run();
-  EXPECT_EQ(seenDuringCopy, std::vector<std::string>{"old text"});
-  EXPECT_EQ(GetFile(copy), "new text, longer");
+  EXPECT_EQ(seenDuringCopy, std::vector<std::string>{"old text" + pad});
+  EXPECT_EQ(GetFile(copy), "new text, longer" + pad);
   EXPECT_FALSE(IsFile(MyPartCopyUtil::getPartPath(copy)));
 }
 

@@ -182,7 +182,7 @@ TEST_F(BackupSafety, AnUnmountedVolumeLeavesItsMountPointUntouched) {
 
 TEST_F(BackupSafety, ADestinationDeletedDuringAJobStopsItAndIsNeverMadeAgain) {
   for (int i = 0; i < 20; ++i)
-    PutFile(Source + "/f" + std::to_string(i) + ".bin", std::string(100000, 'x'), 1600000000);
+    PutFile(Source + "/f" + std::to_string(i) + ".bin", std::string(200000, 'x'), 1600000000);
   AddItem(Item());
   bool once = true;
   Reporter.StepHook = [&](const std::string &step, const std::string &) {

@@ -1,0 +1,149 @@
+#include "backup/engine/FileUnpackHandle.h"
+
+#include "backup/engine/MyZipUtil.h"
+#include "backup/engine/RecycleHandle.h"
+#include "foundation/MyFilePath.h"
+#include "platform/RootedFolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vm {
+
+namespace {
+std::string ParentOf(const std::string &Path) {
+  const auto cut = Path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : Path.substr(0, cut);
+}
+
+bool WriteAll(int Fd, const std::string &Data) {
+  size_t done = 0;
+  while (done < Data.size()) {
+    const ssize_t wrote = ::write(Fd, Data.data() + done, Data.size() - done);
+    if (wrote < 0 && errno == EINTR)
+      continue;
+    if (wrote <= 0)
+      return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+} // namespace
+
+int64_t TFileUnpackOperator::ReadLastCompletedSpace() {
+  return FileUnpackHandle ? FileUnpackHandle->ReadLastCompletedSize() : 0;
+}
+
+TFileUnpackHandle::TFileUnpackHandle(std::string_view ZipStream, const TClock &Clock)
+    : ZipStream(ZipStream), RefreshCopyReader(Clock) {}
+
+void TFileUnpackHandle::SetFileUnpackOperator(TFileUnpackOperator *Operator) {
+  FileUnpackOperator = Operator;
+  if (Operator)
+    Operator->FileUnpackHandle = this;
+}
+
+bool TFileUnpackHandle::Fail(TUnpackedEntry &Entry, const std::string &Reason) {
+  FileUnpackOperator->EntryFailed(Entry, Reason);
+  return false;
+}
+
+bool TFileUnpackHandle::Update() {
+  if (!FileUnpackOperator)
+    return false;
+  std::unique_ptr<TRootedFolder> ownRoot;
+  const TRootedFolder *root = DesRoot;
+  if (!root) {
+    ownRoot = std::make_unique<TRootedFolder>(SavePath);
+    root = ownRoot.get();
+  }
+  TZipPackageReader reader(ZipStream);
+  if (!reader.IsOpen() || !root->IsOpen()) {
+    // What can be read of the names is told as failed.
+    for (const auto &name : MyZipUtil::getPathList(ZipStream)) {
+      TUnpackedEntry entry;
+      entry.Name = name;
+      Fail(entry, reader.IsOpen() ? "Save folder cannot be opened" : "Package cannot be read");
+    }
+    FileUnpackOperator->RefreshCompletedSpace();
+    return false;
+  }
+  bool ok = true;
+  const int64_t count = reader.getCount();
+  for (int64_t i = 0; i < count; ++i) {
+    if (!FileUnpackOperator->ReadIsNextCopy()) {
+      ok = false;
+      break;
+    }
+    if (RefreshCopyReader.ReadIsRefresh())
+      FileUnpackOperator->RefreshCompletedSpace();
+    ok = UnpackEntry(reader, i, *root) && ok;
+  }
+  FileUnpackOperator->RefreshCompletedSpace();
+  return ok;
+}
+
+bool TFileUnpackHandle::UnpackEntry(const TZipPackageReader &Reader, int64_t Index,
+                                    const TRootedFolder &Root) {
+  TUnpackedEntry entry;
+  const auto info = Reader.ReadEntry(Index);
+  if (!info)
+    return Fail(entry, "Entry cannot be read");
+  entry.Name = info->Name;
+  std::replace(entry.Name.begin(), entry.Name.end(), '/', '\\');
+  entry.FileSize = info->Size;
+  const bool isCarried = info->IsNameWhole && entry.Name.find_first_of("\r\n") == std::string::npos;
+  const auto target = isCarried ? MyFilePath::ResolveBelow(SavePath, entry.Name) : std::nullopt;
+  if (!target)
+    return Fail(entry, "Entry name refused");
+  entry.DesFilePath = *target;
+  if (info->Method != 0 || info->StoredSize != info->Size)
+    return Fail(entry, "Entry not stored");
+  if (info->Size > MyZipUtil::MaxEntrySize)
+    return Fail(entry, "Entry too large");
+  if (!info->UnixTime)
+    return Fail(entry, "Entry time invalid");
+  entry.FileTime = {static_cast<time_t>(*info->UnixTime), 0};
+  struct stat folder {};
+  if (!Root.Stat(ParentOf(entry.DesFilePath), folder) || !S_ISDIR(folder.st_mode))
+    return Fail(entry, "Entry folder missing");
+  const auto data = Reader.ReadData(Index, MyZipUtil::MaxEntrySize);
+  if (!data)
+    return Fail(entry, "Entry data damaged");
+  std::string reason;
+  if (!WriteEntry(Root, *data, info->Mode, entry, reason))
+    return Fail(entry, reason);
+  RefreshCopyReader.AddCompletedSize(entry.FileSize);
+  FileUnpackOperator->AddSpeedSpace(entry.FileSize);
+  FileUnpackOperator->EntryWritten(entry);
+  return true;
+}
+
+bool TFileUnpackHandle::WriteEntry(const TRootedFolder &Root, const std::string &Data,
+                                   uint32_t Mode, TUnpackedEntry &Entry, std::string &Reason) {
+  Entry.PartPath = MyPartCopyUtil::getPartPath(Entry.DesFilePath);
+  TUniqueFd file = Root.CreateFile(Entry.PartPath, 0600);
+  struct stat written {};
+  bool ok = file.IsValid() && WriteAll(file.Get(), Data) &&
+            ::fchmod(file.Get(), (Mode & 0777) | 0600) == 0 &&
+            ::fstat(file.Get(), &written) == 0;
+  if (ok && !IsFinishLater)
+    ok = ::fdatasync(file.Get()) == 0;
+  file.Reset();
+  if (ok) {
+    Entry.Inode = written.st_ino;
+    if (IsFinishLater)
+      return true;
+    ok = Root.SetTime(Entry.PartPath, Entry.FileTime) &&
+         Root.Rename(Entry.PartPath, Entry.DesFilePath, false);
+  }
+  if (!ok) {
+    Reason = "Entry cannot be written";
+    Root.Unlink(Entry.PartPath);
+  }
+  return ok;
+}
+
+} // namespace vm
