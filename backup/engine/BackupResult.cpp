@@ -222,6 +222,24 @@ std::string TFileBackupHandler::getDesKey(const TScanResultInfo &Result) const {
   return Result.SourceFilePath;
 }
 
+void TFileBackupHandler::NoteApplied(const TScanResultInfo &Result, bool IsApplied) {
+  if (!IsApplied && Params->IsSaveDeleted && dynamic_cast<const TScanResultRemoveFileInfo *>(&Result))
+    BlockedDesKey = getDesKey(Result);
+}
+
+bool TFileBackupHandler::SkipBlockedAdd(const TScanResultInfo &Result) {
+  const std::string blocked = std::move(BlockedDesKey);
+  BlockedDesKey.clear();
+  const auto *add = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
+  if (!add || blocked.empty() || blocked != getDesKey(Result))
+    return false;
+  // The old copy is still where the new one would go.
+  Params->Reporter->KeepEditionError(
+      {DesItemID, SourcePath, Result.SourceFilePath, add->FileSize, 0, ""});
+  Params->Progress->AddFailedFile(Result.SourceFilePath);
+  return true;
+}
+
 void TLocalFileBackupHandler::SetParams(const TBackupParamsData &Params) {
   TFileBackupHandler::SetParams(Params);
   BackupPackageHandler = std::make_unique<TBackupPackageHandler>();
@@ -239,9 +257,7 @@ void TLocalFileBackupHandler::Apply(TScanResultInfo *Result) {
   TLocalBackupResultHandle handle;
   handle.SetParams(*Params);
   handle.SetScanResultInfo(Result);
-  const bool ok = handle.Update();
-  if (!ok && Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result))
-    BlockedDesKey = getDesKey(*Result);
+  NoteApplied(*Result, handle.Update());
 }
 
 void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
@@ -255,16 +271,8 @@ void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
     else
       ApplyPendingRemove();
   }
-  const std::string blocked = std::move(BlockedDesKey);
-  BlockedDesKey.clear();
-  if (isAdd && !blocked.empty() && blocked == key) {
-    // The old copy is still where the new one would go.
-    Params->Reporter->KeepEditionError({DesItemID, SourcePath, Result->SourceFilePath,
-                                        static_cast<TScanResultAddFileInfo *>(Result)->FileSize,
-                                        0, ""});
-    Params->Progress->AddFailedFile(Result->SourceFilePath);
+  if (SkipBlockedAdd(*Result))
     return;
-  }
   if (!Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result)) {
     PendingRemove = std::make_unique<TScanResultRemoveFileInfo>(Result->SourceFilePath);
     return;

@@ -124,6 +124,13 @@ public:
 protected:
   // The copy a result acts on: an add's path carries the password suffix.
   std::string getDesKey(const TScanResultInfo &Result) const;
+  // After a result was applied: a copy that could not be made an edition
+  // blocks its replacement, the next result.
+  void NoteApplied(const TScanResultInfo &Result, bool IsApplied);
+  // True, reported and counted failed, when the result is the replacement
+  // of a copy that could not be made an edition: the version meant to be
+  // kept stays where it is.
+  bool SkipBlockedAdd(const TScanResultInfo &Result);
 
   const TBackupParamsData *Params = nullptr;
   std::string DesItemID;
@@ -131,6 +138,8 @@ protected:
   bool IsFile = false;
   int32_t NewBackupCount = 0;
   std::vector<std::string> *NewBackupFileList = nullptr;
+  // The copy that could not be made an edition.
+  std::string BlockedDesKey;
   std::unique_ptr<TBackupPackageHandler> BackupPackageHandler =
       std::make_unique<TNoBackupPackageHandler>();
 };
@@ -149,8 +158,6 @@ private:
   // A removal with kept editions off waits for the next result: when that
   // is the add of the same copy, the add replaces it.
   std::unique_ptr<TScanResultRemoveFileInfo> PendingRemove;
-  // The copy that could not be kept as an edition.
-  std::string BlockedDesKey;
 };
 
 } // namespace vm

@@ -44,9 +44,10 @@ class TFileUnpackOperator {
 public:
   virtual ~TFileUnpackOperator() = default;
 
+  // Asked before each entry: false stops the unpack.
   virtual bool ReadIsNextCopy() { return true; }
-  virtual void AddSpeedSpace(int64_t /*Bytes*/) {}
-  virtual void RefreshCompletedSpace() {}
+  virtual void AddSpeedSpace(int64_t Bytes) = 0;
+  virtual void RefreshCompletedSpace() = 0;
   // The entry's data is written: under its own name, or, when the caller
   // finishes the entries later, under PartPath, waiting for the caller's
   // sync, time and rename.

@@ -228,8 +228,6 @@ void TNetworkBackupFileHandle::IniHandle() {
   }
 }
 
-void TNetworkBackupFileHandle::CheckHeartBeat() { NetworkParams->CheckHeartBeat(); }
-
 bool TNetworkBackupFileHandle::ResultHandle(TScanResultInfo *Result) {
   TNetworkBackupResultHandle handle;
   handle.SetParams(*Params);
@@ -252,18 +250,10 @@ void TNetworkBackupFileHandle::SendPackage(std::unique_ptr<TScanResultInfo> Pack
 
 void TNetworkBackupFileHandle::Handle(TScanResultInfo *Result) {
   TFileBackupHandler::Handle(Result);
-  CheckHeartBeat();
+  NetworkParams->CheckHeartBeat();
   const bool isAdd = dynamic_cast<TScanResultAddFileInfo *>(Result) != nullptr;
-  const std::string blocked = std::move(BlockedDesKey);
-  BlockedDesKey.clear();
-  if (isAdd && !blocked.empty() && blocked == getDesKey(*Result)) {
-    // The old copy is still where the new one would go.
-    Params->Reporter->KeepEditionError({DesItemID, SourcePath, Result->SourceFilePath,
-                                        static_cast<TScanResultAddFileInfo *>(Result)->FileSize,
-                                        0, ""});
-    Params->Progress->AddFailedFile(Result->SourceFilePath);
+  if (SkipBlockedAdd(*Result))
     return;
-  }
   if (!IsMac && !IsFile) {
     auto package = BackupPackageHandler->AddZipFile(Result);
     if (package) {
@@ -278,9 +268,7 @@ void TNetworkBackupFileHandle::Handle(TScanResultInfo *Result) {
     AddToFreeThread(Result);
     return;
   }
-  const bool ok = ResultHandle(Result);
-  if (!ok && Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result))
-    BlockedDesKey = getDesKey(*Result);
+  NoteApplied(*Result, ResultHandle(Result));
 }
 
 void TNetworkBackupFileHandle::CompletedHandle() {
@@ -296,7 +284,7 @@ void TNetworkBackupFileHandle::CompletedHandle() {
   };
   while ((!Params->BackupCancelReader || Params->BackupCancelReader->getIsRun()) && isBusy()) {
     Signal.WaitFor(poll);
-    CheckHeartBeat();
+    NetworkParams->CheckHeartBeat();
   }
 }
 

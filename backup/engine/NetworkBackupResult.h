@@ -122,7 +122,6 @@ public:
 private:
   // A new connection whose access answer is "OK".
   std::unique_ptr<TTcpSocket> getNewConn();
-  void CheckHeartBeat();
   void AddToFreeThread(TScanResultInfo *Result);
   void SendPackage(std::unique_ptr<TScanResultInfo> Package);
   // Applies the result on the main connection.
@@ -133,8 +132,6 @@ private:
   bool IsMac = false;
   TBackupSenderSignal Signal;
   std::vector<std::unique_ptr<TBackupFileThread>> BackupFileThreadList;
-  // The copy that could not be made an edition: its upload is skipped.
-  std::string BlockedDesKey;
   // The packages made, kept until every sender is done with them.
   std::vector<std::unique_ptr<TScanResultInfo>> Packages;
 };

@@ -42,12 +42,16 @@ std::string MakePackage(const std::vector<TEntryCase> &entries) {
 // Records what the unpack tells.
 class TRecordingUnpackOperator : public TFileUnpackOperator {
 public:
+  void AddSpeedSpace(int64_t Bytes) override { SpeedSpace += Bytes; }
+  void RefreshCompletedSpace() override { CompletedSpace += ReadLastCompletedSpace(); }
   void EntryWritten(const TUnpackedEntry &Entry) override { Written.push_back(Entry.Name); }
   void EntryFailed(const TUnpackedEntry &Entry, const std::string &Reason) override {
     Failed[Entry.Name] = Reason;
   }
   std::vector<std::string> Written;
   std::map<std::string, std::string> Failed;
+  int64_t SpeedSpace = 0;
+  int64_t CompletedSpace = 0;
 };
 
 std::string RunTool(const std::string &command) {
