@@ -6,30 +6,10 @@
 #include "platform/RootedFolder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vm {
-
-namespace {
-// The whole file, when it still has Size bytes.
-bool ReadWhole(int Fd, int64_t Size, std::string &Data) {
-  Data.assign(static_cast<size_t>(Size), '\0');
-  size_t done = 0;
-  while (done < Data.size()) {
-    const ssize_t got = ::read(Fd, Data.data() + done, Data.size() - done);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return false;
-    done += static_cast<size_t>(got);
-  }
-  char more = 0;
-  return ::read(Fd, &more, 1) == 0;
-}
-} // namespace
 
 void TBackupPackageHandler::SetParams(const TBackupParamsData &Params) {
   this->Params = &Params;
@@ -76,7 +56,7 @@ bool TBackupPackageHandler::ZipAddFile(const TScanResultAddFileInfo &Result) {
     return false;
   const auto header = MyZipUtil::getZipHeader(name, info, 0);
   std::string data;
-  if (!header || !ReadWhole(file.Get(), info.st_size, data))
+  if (!header || !MyZipUtil::ReadWholeFile(file.Get(), info.st_size, data))
     return false;
   if (IsEncrypt &&
       (!CipherKey || !SendFileUtil::Encrypt(reinterpret_cast<uint8_t *>(data.data()),

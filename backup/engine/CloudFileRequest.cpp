@@ -4,6 +4,7 @@
 #include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/NetworkSendHandle.h"
 #include "backup/engine/RecycleHandle.h"
+#include "backup/engine/RestorePackage.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/ValueText.h"
@@ -124,6 +125,10 @@ bool TCloudFileRequestHandle::Update() {
       Contained(Context.Folders().ReadCloudFilePath(CloudPath, OwnerPcID, BackupPath));
   RestoreRecycleRoot =
       Contained(Context.Folders().ReadCloudRecyclePath(CloudPath, OwnerPcID, BackupPath));
+  CompressRestoreFileHandle = std::make_unique<TCompressRestoreFileHandle>();
+  CompressRestoreFileHandle->SetRoot(*OwnerRoot);
+  CompressRestoreFileHandle->SetRestorePath(RestoreCopyRoot, RestoreRecycleRoot);
+  CompressRestoreFileHandle->SetErrorLimit(TcpSocket.Setup().Settings.BulkAnswerLimit);
   RequestLoop();
   return IsEnded && TcpSocket.IsConnected();
 }
@@ -209,6 +214,10 @@ bool TCloudFileRequestHandle::HandleLine(const std::string &Line) {
     return true;
   if (Line == CloudFileReq::FileEditions)
     return HandleEditionList();
+  if (Line == CloudFileReq::SendRestoreZip)
+    return SendRestoreZip();
+  if (Line == CloudFileReq::RestoreZipErrors)
+    return MySocketUtil::SendData(TcpSocket, CompressRestoreFileHandle->getErrorStr());
   if (Line.find(CloudFileKey::CloudReqType) != std::string::npos) {
     const std::string code = MySocketUtil::RevJsonStr(TcpSocket);
     if (IsNotServedYet(code))
@@ -384,6 +393,13 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
   }
   if (Code == CloudFileReq::Download)
     return Download(requestPath);
+  if (Code == CloudFileReq::AddRestoreZip) {
+    if (CompressRestoreFileHandle->AddZipFile(requestPath, isDeleted, FilePath))
+      return true;
+    Refuse("The files left out of the restore package of " + OwnerPcID +
+           " are over the bound of their list; the connection is closed (from " + RemoteIp + ")");
+    return false;
+  }
   // An unknown code does nothing.
   return true;
 }
@@ -417,6 +433,23 @@ bool TCloudFileRequestHandle::Download(const std::string &Path) {
   handle.SetReadStreamPos(pos);
   handle.SetIsZip(MyBoolean::ReadBool(isZip, false));
   return handle.Update();
+}
+
+bool TCloudFileRequestHandle::SendRestoreZip() {
+  const std::string stream = CompressRestoreFileHandle->getZipStream();
+  TNetworkSendStreamHandle handle(stream, Context.Clock());
+  TCloudSendFileOperator sendOperator(Context);
+  handle.SetTcpSocket(&TcpSocket);
+  handle.SetSendFileOperator(&sendOperator);
+  if (!handle.Update())
+    return false;
+  // The client answers once it has unpacked the package, with keep-alive
+  // lines meanwhile.
+  std::string line;
+  do
+    line = MySocketUtil::RevData(TcpSocket);
+  while (line == KeepAlive);
+  return !line.empty();
 }
 
 } // namespace vm

@@ -11,6 +11,12 @@
 //      (the key/value form); "32" carries B the wanted editions; "<23>"
 //      keeps the connection; "-1" ends the exchange
 //
+// A restoring client asks for small files in packages: "28" (bare form)
+// puts a file into the exchange's package and answers nothing, "29" sends
+// the package with the transfer exchange and reads the client's line
+// after it has unpacked it, "30" answers B the paths that were not packed,
+// joined by "<f>".
+//
 // Trust: the owner ID must be a plain name and the owner a computer online
 // in the group, else the header is answered "NotExit"; a request that
 // changes stored copies ("2" to "7") is taken only from the owner's
@@ -35,6 +41,7 @@
 namespace vm {
 
 class TCloudStorageFolders;
+class TCompressRestoreFileHandle;
 class TMyNetPcInfo;
 class TRootedFolder;
 
@@ -71,15 +78,15 @@ inline constexpr const char *FileEditions = "32";
 inline constexpr const char *EndExchange = "-1";
 inline constexpr const char *NextExchange = "24";
 inline constexpr const char *Done = "1";
-// Known requests whose handlers are not built yet: a search (which
-// carries a name mask, IsEncrypted and a password suffix after its path),
-// the zip packages of small files and the previews. Each closes the
-// connection, since what follows them cannot be read in step.
-inline constexpr const char *Search = "21";
-inline constexpr const char *ReceiveZip = "27";
 inline constexpr const char *AddRestoreZip = "28";
 inline constexpr const char *SendRestoreZip = "29";
 inline constexpr const char *RestoreZipErrors = "30";
+// Known requests whose handlers are not built yet: a search (which
+// carries a name mask, IsEncrypted and a password suffix after its path),
+// the packages of a backup and the previews. Each closes the
+// connection, since what follows them cannot be read in step.
+inline constexpr const char *Search = "21";
+inline constexpr const char *ReceiveZip = "27";
 inline constexpr const char *PicturePreview = "33";
 inline constexpr const char *WordText = "34";
 inline constexpr const char *ExcelText = "35";
@@ -89,9 +96,8 @@ inline constexpr const char *ExeText = "38";
 inline constexpr const char *ExeIcon = "39";
 inline constexpr const char *MusicText = "40";
 inline constexpr const char *NotServedYet[] = {
-    Search,         ReceiveZip, AddRestoreZip, SendRestoreZip, RestoreZipErrors,
-    PicturePreview, WordText,   ExcelText,     CompressText,   TextPreview,
-    ExeText,        ExeIcon,    MusicText};
+    Search,      ReceiveZip,   PicturePreview, WordText, ExcelText, CompressText,
+    TextPreview, ExeText,      ExeIcon,        MusicText};
 } // namespace CloudFileReq
 
 // The longest request line, and the most wanted editions one "32" names.
@@ -151,6 +157,8 @@ private:
 
   bool Upload(const std::string &Path);
   bool Download(const std::string &Path);
+  // Sends the restore package, then waits for the client's line.
+  bool SendRestoreZip();
   bool Recycle(bool IsFile, const std::string &CopyPath, const std::string &RecyclePath);
 
   TCloudExchangeContext &Context;
@@ -167,6 +175,7 @@ private:
   // source path (empty when they are not inside the owner's folder).
   std::string RestoreCopyRoot;
   std::string RestoreRecycleRoot;
+  std::unique_ptr<TCompressRestoreFileHandle> CompressRestoreFileHandle;
   TFileEditionHash FileEditionHash;
   bool IsEnded = false;
 };

@@ -1,9 +1,11 @@
 #include "backup/engine/MyZipUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -111,6 +113,27 @@ std::optional<TZipEntryHeader> MyZipUtil::getZipHeader(const std::string &Name,
   if (::stat(FilePath.c_str(), &info) != 0)
     return std::nullopt;
   return getZipHeader(Name, info, Method);
+}
+
+bool MyZipUtil::ReadWholeFile(int Fd, int64_t Size, std::string &Data) {
+  if (Size < 0)
+    return false;
+  Data.assign(static_cast<size_t>(Size), '\0');
+  size_t done = 0;
+  while (done < Data.size()) {
+    const ssize_t got = ::read(Fd, Data.data() + done, Data.size() - done);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    done += static_cast<size_t>(got);
+  }
+  char more = 0;
+  ssize_t extra = 0;
+  do
+    extra = ::read(Fd, &more, 1);
+  while (extra < 0 && errno == EINTR);
+  return extra == 0;
 }
 
 std::vector<std::string> MyZipUtil::getPathList(std::string_view Stream) {

@@ -60,6 +60,10 @@ public:
                                                      const struct stat &FileInfo,
                                                      uint16_t Method);
 
+  // The whole content of the file open at Fd, when it still has Size
+  // bytes (no more, no fewer).
+  static bool ReadWholeFile(int Fd, int64_t Size, std::string &Data);
+
   // The names of the package's entries, "/" turned into "\". A damaged
   // package gives the names read so far (possibly none).
   static std::vector<std::string> getPathList(std::string_view Stream);
