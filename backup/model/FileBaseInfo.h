@@ -103,6 +103,7 @@ struct TBackupConfigInfo {
 struct TFileEditionInfo {
   std::string FilePath;
   int32_t EditionNum = 0;
+  bool operator==(const TFileEditionInfo &) const = default;
 };
 
 // Keyed by file path.
