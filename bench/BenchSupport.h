@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,6 +63,25 @@ inline void WriteRandom(const std::string &path, size_t size, unsigned seed) {
     const size_t n = std::min(size - done, block.size() * sizeof(uint64_t));
     out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(n));
     done += n;
+  }
+}
+
+// Count files of MinSize to MaxSize bytes of a fixed pseudo-random stream
+// below root, a thousand to a folder ("d<k>/f<i>.bin").
+inline void WriteSmallTree(const std::string &root, long count, size_t MinSize, size_t MaxSize,
+                           unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes;
+  for (long i = 0; i < count; ++i) {
+    const std::string folder = root + "/d" + std::to_string(i / 1000);
+    if (i % 1000 == 0)
+      std::filesystem::create_directories(folder);
+    bytes.resize(MinSize + static_cast<size_t>(random() % (MaxSize - MinSize + 1)));
+    for (size_t at = 0; at < bytes.size(); at += sizeof(uint64_t)) {
+      const uint64_t word = random();
+      std::memcpy(bytes.data() + at, &word, std::min(sizeof(word), bytes.size() - at));
+    }
+    std::ofstream(folder + "/f" + std::to_string(i) + ".bin", std::ios::binary) << bytes;
   }
 }
 

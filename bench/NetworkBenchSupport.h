@@ -3,14 +3,19 @@
 // storage computer whose storage service listens on 127.0.0.1 with one
 // storage folder, and a backup computer whose connection handler reaches
 // it there. What the network operations would show or store goes nowhere:
-// nothing here has views or a store. And an rsync daemon on 127.0.0.1 as
-// the reference.
+// nothing here has views or a store. An rsync daemon on 127.0.0.1 as the
+// reference, and whole first runs of a backup item on both.
 
 #include "BenchSupport.h"
 
+#include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupFileConnect.h"
+#include "backup/engine/BackupJob.h"
 #include "backup/engine/CloudFileHandler.h"
 #include "backup/engine/CloudFileRequest.h"
+#include "backup/engine/CopyFileHandle.h"
+#include "backup/model/MyBackupDataInfo.h"
+#include "backup/model/MyBackupEventInfo.h"
 #include "foundation/MyFilePath.h"
 #include "network/Listener.h"
 #include "network/MyNetPcInfo.h"
@@ -293,5 +298,141 @@ private:
   int Port = 0;
   pid_t Pid = 0;
 };
+
+// Reports as the program does and counts what went wrong.
+class TCountingReporter final : public TBackupApiReporter {
+public:
+  void JobError(const std::string &DesItemID, const std::string &Path,
+                const std::string &Message) override {
+    TBackupApiReporter::JobError(DesItemID, Path, Message);
+    ++Errors;
+  }
+  void ReadFileError(const TBackupErrorAddParams &Params) override {
+    TBackupApiReporter::ReadFileError(Params);
+    ++Errors;
+  }
+  void WriteFileError(const TBackupErrorAddParams &Params) override {
+    TBackupApiReporter::WriteFileError(Params);
+    ++Errors;
+  }
+  void SendFileError(const TBackupErrorAddParams &Params) override {
+    TBackupApiReporter::SendFileError(Params);
+    ++Errors;
+  }
+  void LostConnectError(const TBackupErrorAddParams &Params) override {
+    TBackupApiReporter::LostConnectError(Params);
+    ++Errors;
+  }
+  void SetNetworkBackupCompleted(const std::string &DesItemID, const std::string &Path) override {
+    TBackupApiReporter::SetNetworkBackupCompleted(DesItemID, Path);
+    IsCompleted = true;
+  }
+  std::atomic<int> Errors{0};
+  std::atomic<bool> IsCompleted{false};
+};
+
+// The computer model as the backup computer's network reads it: every
+// computer is online on the LAN.
+class TBenchPcReader final : public TNetPcInfoReader {
+public:
+  explicit TBenchPcReader(std::string MyPcID) : MyPcID(std::move(MyPcID)) {}
+  std::string ReadName(const std::string &PcID) override { return PcID; }
+  bool ReadIsLanPc(const std::string &) override { return true; }
+  bool ReadIsIos(const std::string &) override { return false; }
+  bool ReadIsMac(const std::string &) override { return false; }
+  std::string ReadMyPcID() override { return MyPcID; }
+  bool ReadIsOnline(const std::string &) override { return true; }
+
+private:
+  std::string MyPcID;
+};
+
+// A backup computer and a storage computer with its storage folder Store,
+// for the life of the benchmark program.
+struct TBenchGroup {
+  TBenchGroup(const std::string &Store, const std::string &BackupID,
+              const std::string &StorageID)
+      : Store(Store), OwnerFolder(Store + "/" + BackupID), PcReader(BackupID),
+        Storage(Store, BackupID), Backup(BackupID, StorageID, Storage.Port()),
+        DesItemID(NetworkDesItemUtil::getDesItemID(StorageID, Store)) {
+    TNetPcInfoReader::Install(&PcReader);
+  }
+  ~TBenchGroup() { TNetPcInfoReader::Install(nullptr); }
+  std::string Store;
+  // Where the backup computer's copies lie.
+  std::string OwnerFolder;
+  TBenchPcReader PcReader;
+  TStorageComputer Storage;
+  TBackupComputer Backup;
+  std::string DesItemID;
+};
+
+// An empty folder, with the removal of what it held flushed.
+inline void EmptyFolder(const std::string &path) {
+  RemoveAll(path);
+  std::filesystem::create_directories(path);
+  MyFileSyncUtil::SyncFileSystem(path);
+}
+
+// A first run of the item Source to the storage computer (encrypted when
+// Password is not empty): a new backup model with that one item, a new
+// connection handler and a new backup handler, set up untimed; the job
+// from its queueing to its end is timed. The last run must have stored
+// every file.
+inline void NetworkFirstRun(benchmark::State &state, TBenchGroup &group,
+                            const std::string &source, const std::string &Password) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveAll(group.OwnerFolder);
+    MyFileSyncUtil::SyncFileSystem(group.Store);
+    TMyBackupInfo model;
+    TMyBackupInfo::Install(&model);
+    TDesItemAddNetworkInfo(group.DesItemID).Update();
+    {
+      TBackupItemAddInfo add(group.DesItemID, source);
+      add.SetEncryptInfo(!Password.empty(), Password, "");
+      add.Update();
+    }
+    auto connect = group.Backup.NewConnectHandler();
+    TCountingReporter reporter;
+    auto handler = std::make_unique<TMyBackupHandler>(reporter);
+    handler->SetConnectLookup([&] { return connect.get(); });
+    auto job = std::make_unique<TNetworkBackupPathInfo>();
+    job->SetItemInfo(group.DesItemID, source);
+    state.ResumeTiming();
+
+    handler->AddBackupJob(std::move(job));
+    handler->WaitIdle();
+
+    state.PauseTiming();
+    handler.reset();
+    connect->StopRun();
+    connect.reset();
+    TMyBackupInfo::Install(nullptr);
+    if (reporter.Errors > 0 || !reporter.IsCompleted || group.Backup.IsNotReached ||
+        group.Storage.Setup.Outlets.IsBackConnAsked)
+      state.SkipWithError("the job reported an error or did not complete");
+    state.ResumeTiming();
+  }
+  // Enciphered copies are at least as large as their sources.
+  if (FileCount(group.OwnerFolder) != FileCount(source) ||
+      TreeBytes(group.OwnerFolder) < TreeBytes(source))
+    state.SkipWithError(("incomplete copy in " + group.OwnerFolder).c_str());
+}
+
+// rsync -a of Source into the daemon's module (at Module on disk), from
+// an empty module each time.
+inline void RsyncFirstRun(benchmark::State &state, const TRsyncDaemon &daemon,
+                          const std::string &Module, const std::string &source) {
+  const std::string command = "rsync -a " + Quote(source + "/") + " " + Quote(daemon.Url());
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyFolder(Module);
+    state.ResumeTiming();
+    Shell(command, state);
+  }
+  if (FileCount(Module) != FileCount(source) || TreeBytes(Module) != TreeBytes(source))
+    state.SkipWithError(("incomplete copy in " + Module).c_str());
+}
 
 } // namespace vm::bench

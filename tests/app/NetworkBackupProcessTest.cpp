@@ -6,7 +6,6 @@
 // after the programs are ended.
 
 #include "foundation/MyFilePath.h"
-#include "foundation/MyXmlUtil.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -21,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::TChildProcess;
+using test::TStoreFile;
 
 // Discovery, the election and the join in a fifth of the program's times,
 // and then a run of a few MiB over loopback.
@@ -42,32 +42,6 @@ std::string MyPcSection(const std::string &id, const std::string &name, const st
   return "<mpi><pi>" + id + "</pi><pn>" + name + "</pn><li>" + ip +
          "</li><lp>0</lp><ip>0</ip></mpi>";
 }
-
-// A program's store as it lies on disk; an empty document when it cannot
-// be read.
-class TStoreFile {
-public:
-  using TVariables = std::map<std::string, std::string>;
-  explicit TStoreFile(const std::string &path) { IsRead = bool(Document.load_file(path.c_str())); }
-  // The text of the first node that `query` selects with `variables`.
-  std::string Text(const std::string &query, const TVariables &variables = {}) const {
-    return Select(query, variables).node().text().as_string();
-  }
-  bool Has(const std::string &query, const TVariables &variables = {}) const {
-    return bool(Select(query, variables));
-  }
-  bool getIsRead() const { return IsRead; }
-
-private:
-  pugi::xpath_node Select(const std::string &query, const TVariables &variables) const {
-    pugi::xpath_variable_set set;
-    for (const auto &[name, value] : variables)
-      set.set(name.c_str(), value.c_str());
-    return Document.select_node(pugi::xpath_query(query.c_str(), &set));
-  }
-  pugi::xml_document Document;
-  bool IsRead = false;
-};
 
 // The owner's item, and the item as the storage computer records it.
 const std::string ItemQuery = "/vm/mbif/dil/*[did=$des]/bil/*[bp=$path]";

@@ -7,12 +7,14 @@
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,5 +80,31 @@ inline bool EventuallyWhileRunning(std::initializer_list<TChildProcess *> progra
   }
   return true;
 }
+
+// A program's store as it lies on disk; an empty document when it cannot
+// be read.
+class TStoreFile {
+public:
+  using TVariables = std::map<std::string, std::string>;
+  explicit TStoreFile(const std::string &path) { IsRead = bool(Document.load_file(path.c_str())); }
+  // The text of the first node that `query` selects with `variables`.
+  std::string Text(const std::string &query, const TVariables &variables = {}) const {
+    return Select(query, variables).node().text().as_string();
+  }
+  bool Has(const std::string &query, const TVariables &variables = {}) const {
+    return bool(Select(query, variables));
+  }
+  bool getIsRead() const { return IsRead; }
+
+private:
+  pugi::xpath_node Select(const std::string &query, const TVariables &variables) const {
+    pugi::xpath_variable_set set;
+    for (const auto &[name, value] : variables)
+      set.set(name.c_str(), value.c_str());
+    return Document.select_node(pugi::xpath_query(query.c_str(), &set));
+  }
+  pugi::xml_document Document;
+  bool IsRead = false;
+};
 
 } // namespace vm::test
