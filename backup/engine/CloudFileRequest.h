@@ -13,7 +13,7 @@
 //
 // Trust: the owner ID must be a plain name and the owner a computer online
 // in the group, else the header is answered "NotExit"; a request that
-// changes stored copies ("2" to "7") is taken only from the owner's
+// changes stored copies ("2" to "7", "27") is taken only from the owner's
 // recorded address (unless the settings relax that check), a read only
 // while the owner is online. Every path built from what the peer sent lies
 // strictly inside the owner's folder and is reached without following a
@@ -73,10 +73,12 @@ inline constexpr const char *NextExchange = "24";
 inline constexpr const char *Done = "1";
 // Known requests whose handlers are not built yet: a search (which
 // carries a name mask, IsEncrypted and a password suffix after its path),
-// the zip packages of small files and the previews. Each closes the
+// the restore packages and the previews. Each closes the
 // connection, since what follows them cannot be read in step.
 inline constexpr const char *Search = "21";
+// A package of small files, as a stream transfer; "24" once unpacked.
 inline constexpr const char *ReceiveZip = "27";
+inline constexpr const char *ZipUnpacked = "24";
 inline constexpr const char *AddRestoreZip = "28";
 inline constexpr const char *SendRestoreZip = "29";
 inline constexpr const char *RestoreZipErrors = "30";
@@ -89,7 +91,7 @@ inline constexpr const char *ExeText = "38";
 inline constexpr const char *ExeIcon = "39";
 inline constexpr const char *MusicText = "40";
 inline constexpr const char *NotServedYet[] = {
-    Search,         ReceiveZip, AddRestoreZip, SendRestoreZip, RestoreZipErrors,
+    Search,         AddRestoreZip, SendRestoreZip, RestoreZipErrors,
     PicturePreview, WordText,   ExcelText,     CompressText,   TextPreview,
     ExeText,        ExeIcon,    MusicText};
 } // namespace CloudFileReq
@@ -151,6 +153,7 @@ private:
 
   bool Upload(const std::string &Path);
   bool Download(const std::string &Path);
+  bool ReceiveZip();
   bool Recycle(bool IsFile, const std::string &CopyPath, const std::string &RecyclePath);
 
   TCloudExchangeContext &Context;
