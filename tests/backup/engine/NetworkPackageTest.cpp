@@ -1,12 +1,13 @@
-// Packages of small files to a storage computer: the storage side's
-// unpack of packages, hostile ones included, sent by a scripted client.
+// Packages of small files to a storage computer: whole jobs over loopback
+// with the storage service in this process, and the storage side's unpack
+// of hostile packages sent by a scripted client.
 
 #include "backup/engine/NetworkSendHandle.h"
 #include "backup/engine/UncompressZipStream.h"
 #include "network/HeartBeat.h"
 #include "platform/RootedFolder.h"
 
-#include "tests/backup/engine/CloudServiceTestSupport.h"
+#include "tests/backup/engine/NetworkJobTestSupport.h"
 #include "tests/backup/engine/PackageTestSupport.h"
 #include "tests/backup/engine/TransferTestSupport.h"
 #include "tests/support/WorkClock.h"
@@ -19,6 +20,106 @@ namespace vm {
 namespace {
 
 using namespace test;
+
+// ---- whole jobs ---------------------------------------------------------------------
+
+class NetworkPackageJob : public TLocalStorageJobTest {
+protected:
+  void SetUp() override {
+    TLocalStorageJobTest::SetUp();
+    Reporter.StepHook = [this](const std::string &step, const std::string &) {
+      Packages += step == "TScanResultAddZipInfo:  ";
+    };
+  }
+  // Empty when the stored tree holds exactly the source's files, with
+  // their contents and their times within 2 s; otherwise the first few
+  // differences.
+  std::string CompareStoredTree(const std::string &password) {
+    std::string differences;
+    const auto sources = ListFiles(Source);
+    for (const auto &rel : sources) {
+      if (std::count(differences.begin(), differences.end(), '\n') >= 5)
+        break;
+      const std::string source = Source + "/" + rel;
+      struct stat sourceInfo {}, copyInfo {};
+      if (::stat(StoredPath(source, password).c_str(), &copyInfo) != 0)
+        differences += "missing " + rel + "\n";
+      else if (Stored(source, password) != GetFile(source))
+        differences += "differs " + rel + "\n";
+      else if (::stat(source.c_str(), &sourceInfo) != 0 ||
+               std::abs(sourceInfo.st_mtim.tv_sec - copyInfo.st_mtim.tv_sec) > 2)
+        differences += "time " + rel + "\n";
+    }
+    const auto copies = ListFiles(Service.CopyOf(Source));
+    if (copies.size() != sources.size())
+      differences += std::to_string(copies.size()) + " copies of " +
+                     std::to_string(sources.size()) + " files\n";
+    return differences;
+  }
+
+  int Packages = 0;
+};
+
+TEST_F(NetworkPackageJob, AFolderOfManySmallFilesArrivesInFivePackagesWithItsTimes) {
+  for (int i = 0; i < 5000; ++i)
+    PutFile(Source + "/d" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".txt",
+            std::string(1024, static_cast<char>('a' + i % 26)), 1600000001 + i);
+  AddItem(Item());
+  Run();
+  EXPECT_EQ(Packages, 5);
+  EXPECT_EQ(Reporter.Count("Log "), 5000);
+  EXPECT_EQ(Reporter.Count("Incomplete "), 0);
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+  EXPECT_EQ(CompareStoredTree(""), "");
+  for (const auto &rel : ListFiles(Service.OwnerFolder()))
+    EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << rel;
+  EXPECT_EQ(Connect->getIdleConnCount(), 4u) << "every connection stayed in step";
+
+  // Nothing changed: nothing is sent again.
+  Reporter.Clear();
+  Packages = 0;
+  Run();
+  EXPECT_EQ(Packages, 0);
+  EXPECT_EQ(Reporter.Count("Log "), 0);
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+TEST_F(NetworkPackageJob, AnEncryptedItemsEntriesArriveUnderTheSuffixEnciphered) {
+  const std::string password = "secret pass";
+  for (int i = 0; i < 40; ++i)
+    PutFile(Source + "/sub/f" + std::to_string(i) + ".txt", "plain text " + std::to_string(i),
+            1600000000 + i);
+  AddItem(Item(password));
+  Run();
+  EXPECT_EQ(Packages, 1);
+  EXPECT_EQ(Reporter.Count("Log "), 40);
+  EXPECT_EQ(Reporter.Count("Log " + Source + "/sub/f7.txt"), 1) << "logged by the source name";
+  EXPECT_EQ(CompareStoredTree(password), "");
+  const std::string raw = GetFile(StoredPath(Source + "/sub/f7.txt", password));
+  EXPECT_EQ(raw.size(), std::string("plain text 7").size());
+  EXPECT_NE(raw, "plain text 7") << "stored enciphered";
+
+  Reporter.Clear();
+  Packages = 0;
+  Run();
+  EXPECT_EQ(Packages, 0);
+  EXPECT_EQ(Reporter.Count("Log "), 0);
+}
+
+TEST_F(NetworkPackageJob, APackageTheStorageComputerRefusesHasEveryEntryLoggedFailed) {
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  PutFile(Source + "/b.txt", "bravo", 1600000000);
+  AddItem(Item());
+  // The storage computer takes no package of this size.
+  Service.Sockets.Settings.ReceiveStreamLimit = 16;
+  Run();
+  EXPECT_EQ(Packages, 1);
+  EXPECT_EQ(Reporter.Count("Log "), 0);
+  EXPECT_EQ(Reporter.Count("Incomplete " + Source + "/a.txt"), 1);
+  EXPECT_EQ(Reporter.Count("Incomplete " + Source + "/b.txt"), 1);
+  EXPECT_EQ(Reporter.Count("Completed"), 0);
+  EXPECT_FALSE(IsFile(StoredPath(Source + "/a.txt")));
+}
 
 // ---- the storage side ---------------------------------------------------------------
 
