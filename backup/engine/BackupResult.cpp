@@ -172,24 +172,23 @@ void TBackupFileUnpackOperator::RefreshCompletedSpace() {
     Params->Progress->AddCompletedSpace(bytes);
 }
 
-std::string TBackupFileUnpackOperator::getSourceFilePath(const std::string &EntryName) const {
-  std::string name = Params->IsEncrypted
-                         ? MyFilePath::getDecryptName(EntryName, Params->ExtPassword)
-                         : EntryName;
-  const std::string root = MyFilePath::getPath(Params->SourcePath);
+std::string getPackageSourcePath(const TBackupParamsData &Params, const std::string &EntryName) {
+  std::string name =
+      Params.IsEncrypted ? MyFilePath::getDecryptName(EntryName, Params.ExtPassword) : EntryName;
+  const std::string root = MyFilePath::getPath(Params.SourcePath);
   if (!root.empty() && root.back() == '/')
     name = MyFilePath::getNativePath(name);
   return root + name;
 }
 
 void TBackupFileUnpackOperator::EntryWritten(const TUnpackedEntry &Entry) {
-  Params->CopyFinisher->Add({getSourceFilePath(Entry.Name), Entry.PartPath, Entry.DesFilePath,
+  Params->CopyFinisher->Add({getPackageSourcePath(*Params, Entry.Name), Entry.PartPath, Entry.DesFilePath,
                              Entry.FileTime, Entry.FileSize, Entry.Inode});
 }
 
 void TBackupFileUnpackOperator::EntryFailed(const TUnpackedEntry &Entry,
                                             const std::string &Reason) {
-  const std::string source = getSourceFilePath(Entry.Name);
+  const std::string source = getPackageSourcePath(*Params, Entry.Name);
   Params->Reporter->Trace("Unpack Failed: " + Reason, source);
   Params->Reporter->WriteFileError(
       {Params->DesItemID, Params->SourcePath, source, Entry.FileSize, 0, ""});
@@ -206,6 +205,8 @@ void TFileBackupHandler::SetParams(const TBackupParamsData &Params) {
   DesItemID = Params.DesItemID;
   SourcePath = Params.SourcePath;
   IsFile = Params.IsFile;
+  BackupPackageHandler = std::make_unique<TBackupPackageHandler>();
+  BackupPackageHandler->SetParams(Params);
 }
 
 void TFileBackupHandler::Handle(TScanResultInfo *Result) {
@@ -238,12 +239,6 @@ bool TFileBackupHandler::SkipBlockedAdd(const TScanResultInfo &Result) {
       {DesItemID, SourcePath, Result.SourceFilePath, add->FileSize, 0, ""});
   Params->Progress->AddFailedFile(Result.SourceFilePath);
   return true;
-}
-
-void TLocalFileBackupHandler::SetParams(const TBackupParamsData &Params) {
-  TFileBackupHandler::SetParams(Params);
-  BackupPackageHandler = std::make_unique<TBackupPackageHandler>();
-  BackupPackageHandler->SetParams(Params);
 }
 
 void TLocalFileBackupHandler::ApplyPendingRemove() {

@@ -70,12 +70,13 @@ public:
   void EntryWritten(const TUnpackedEntry &Entry) override;
   void EntryFailed(const TUnpackedEntry &Entry, const std::string &Reason) override;
 
-  // The source file of an entry of the item's package.
-  std::string getSourceFilePath(const std::string &EntryName) const;
-
 private:
   const TBackupParamsData *Params = nullptr;
 };
+
+// The source file of an entry of an item's package: the entry's name
+// without the password suffix, below the item's folder.
+std::string getPackageSourcePath(const TBackupParamsData &Params, const std::string &EntryName);
 
 class TLocalBackupResultHandle : public TBackupResultHandler {
 public:
@@ -94,31 +95,17 @@ protected:
   std::string RecycleFilePath;
 };
 
-// Storage computers do not take packages yet: the network file backup
-// handler keeps this one, which packs nothing.
-class TNoBackupPackageHandler final : public TBackupPackageHandler {
-public:
-  void SetParams(const TBackupParamsData & /*Params*/) override {}
-  std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo * /*Result*/) override {
-    return nullptr;
-  }
-  bool ReadIsPacked() const override { return false; }
-  std::unique_ptr<TScanResultInfo> getLastSendFile() override { return nullptr; }
-};
-
 class TFileBackupHandler {
 public:
   static constexpr size_t MaxNewBackupFiles = 10;
 
   virtual ~TFileBackupHandler() = default;
+  // Also readies the packing of the job's small files.
   virtual void SetParams(const TBackupParamsData &Params);
   virtual void IniHandle() {}
   virtual void Handle(TScanResultInfo *Result);
   virtual void CompletedHandle() {}
   void SetNewBackupFileList(std::vector<std::string> *List) { NewBackupFileList = List; }
-  void SetPackageHandler(std::unique_ptr<TBackupPackageHandler> Handler) {
-    BackupPackageHandler = std::move(Handler);
-  }
   int32_t ReadNewBackupCount() const { return NewBackupCount; }
 
 protected:
@@ -140,14 +127,12 @@ protected:
   std::vector<std::string> *NewBackupFileList = nullptr;
   // The copy that could not be made an edition.
   std::string BlockedDesKey;
-  std::unique_ptr<TBackupPackageHandler> BackupPackageHandler =
-      std::make_unique<TNoBackupPackageHandler>();
+  std::unique_ptr<TBackupPackageHandler> BackupPackageHandler;
 };
 
 class TLocalFileBackupHandler : public TFileBackupHandler {
 public:
   // The small files of a folder item travel in packages.
-  void SetParams(const TBackupParamsData &Params) override;
   void Handle(TScanResultInfo *Result) override;
   void CompletedHandle() override;
 

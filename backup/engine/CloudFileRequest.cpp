@@ -5,6 +5,7 @@
 #include "backup/engine/NetworkSendHandle.h"
 #include "backup/engine/RecycleHandle.h"
 #include "backup/engine/RestorePackage.h"
+#include "backup/engine/UncompressZipStream.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/ValueText.h"
@@ -47,7 +48,8 @@ private:
 bool IsChangeRequest(const std::string &Code) {
   return Code == CloudFileReq::Upload || Code == CloudFileReq::AddFolder ||
          Code == CloudFileReq::RemoveFile || Code == CloudFileReq::RemoveFolder ||
-         Code == CloudFileReq::RecycleFile || Code == CloudFileReq::RecycleFolder;
+         Code == CloudFileReq::RecycleFile || Code == CloudFileReq::RecycleFolder ||
+         Code == CloudFileReq::ReceiveZip;
 }
 
 // A keep count line: a whole number from 0 up.
@@ -214,6 +216,8 @@ bool TCloudFileRequestHandle::HandleLine(const std::string &Line) {
     return true;
   if (Line == CloudFileReq::FileEditions)
     return HandleEditionList();
+  if (Line == CloudFileReq::ReceiveZip)
+    return ReceiveZip();
   if (Line == CloudFileReq::SendRestoreZip)
     return SendRestoreZip();
   if (Line == CloudFileReq::RestoreZipErrors)
@@ -402,6 +406,37 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
   }
   // An unknown code does nothing.
   return true;
+}
+
+bool TCloudFileRequestHandle::ReceiveZip() {
+  if (!CheckRequestTrust(CloudFileReq::ReceiveZip))
+    return false;
+  // The package is read whole into memory, within the receive-stream bound.
+  std::string package;
+  TNetworkReceiveStreamHandle receive(&package, Context.Clock());
+  TCloudRecieveFileOperator receiveOperator(Context);
+  receive.SetTcpSocket(&TcpSocket);
+  receive.SetRecieveFileOperator(&receiveOperator);
+  if (!receive.Update())
+    return false;
+  const std::string savePath =
+      Contained(Context.Folders().ReadCloudFilePath(CloudPath, OwnerPcID, BackupPath));
+  if (savePath.empty()) {
+    Refuse("A package of " + OwnerPcID +
+           " for a folder outside its own was not unpacked (from " + RemoteIp + ")");
+  } else {
+    TUncompressZipStreamHandle unpack(package, Context.Clock());
+    unpack.SetSavePath(savePath);
+    unpack.SetRoot(OwnerRoot.get());
+    unpack.SetTcpSocket(&TcpSocket);
+    unpack.SetContinueTest([this] { return Context.getIsRun(); });
+    unpack.Update();
+  }
+  // Single entries that failed are left out; an unpack cut short by the
+  // end of the service is no unpack.
+  if (!Context.getIsRun())
+    return false;
+  return !TcpSocket.IsConnected() || MySocketUtil::SendData(TcpSocket, CloudFileReq::ZipUnpacked);
 }
 
 bool TCloudFileRequestHandle::Upload(const std::string &Path) {

@@ -19,7 +19,7 @@
 //
 // Trust: the owner ID must be a plain name and the owner a computer online
 // in the group, else the header is answered "NotExit"; a request that
-// changes stored copies ("2" to "7") is taken only from the owner's
+// changes stored copies ("2" to "7", "27") is taken only from the owner's
 // recorded address (unless the settings relax that check), a read only
 // while the owner is online. Every path built from what the peer sent lies
 // strictly inside the owner's folder and is reached without following a
@@ -78,15 +78,17 @@ inline constexpr const char *FileEditions = "32";
 inline constexpr const char *EndExchange = "-1";
 inline constexpr const char *NextExchange = "24";
 inline constexpr const char *Done = "1";
+// A package of small files, as a stream transfer; "24" once unpacked.
+inline constexpr const char *ReceiveZip = "27";
+inline constexpr const char *ZipUnpacked = "24";
 inline constexpr const char *AddRestoreZip = "28";
 inline constexpr const char *SendRestoreZip = "29";
 inline constexpr const char *RestoreZipErrors = "30";
 // Known requests whose handlers are not built yet: a search (which
 // carries a name mask, IsEncrypted and a password suffix after its path),
-// the packages of a backup and the previews. Each closes the
-// connection, since what follows them cannot be read in step.
+// and the previews. Each closes the connection, since what follows them
+// cannot be read in step.
 inline constexpr const char *Search = "21";
-inline constexpr const char *ReceiveZip = "27";
 inline constexpr const char *PicturePreview = "33";
 inline constexpr const char *WordText = "34";
 inline constexpr const char *ExcelText = "35";
@@ -96,8 +98,8 @@ inline constexpr const char *ExeText = "38";
 inline constexpr const char *ExeIcon = "39";
 inline constexpr const char *MusicText = "40";
 inline constexpr const char *NotServedYet[] = {
-    Search,      ReceiveZip,   PicturePreview, WordText, ExcelText, CompressText,
-    TextPreview, ExeText,      ExeIcon,        MusicText};
+    Search,       ReceiveZip,  PicturePreview, WordText, ExcelText,
+    CompressText, TextPreview, ExeText,        ExeIcon,  MusicText};
 } // namespace CloudFileReq
 
 // The longest request line, and the most wanted editions one "32" names.
@@ -115,7 +117,8 @@ public:
   // Whether a computer's remote address must be its recorded one.
   virtual bool getIsCheckPeerAddress() const = 0;
   // Queues a removal beneath the owner's folder.
-  virtual void AddRemovePath(const std::string &OwnerFolder, const std::string &Path) = 0;
+  virtual void AddRemovePath(const std::string &OwnerFolder,
+                             const std::string &Path) = 0;
   // The bytes received and sent, for the status bar's meters.
   virtual void AddDownload(int64_t Bytes) = 0;
   virtual void AddUpload(int64_t Bytes) = 0;
@@ -157,9 +160,12 @@ private:
 
   bool Upload(const std::string &Path);
   bool Download(const std::string &Path);
+  // Unpacks a package of small files below the item's copy.
+  bool ReceiveZip();
   // Sends the restore package, then waits for the client's line.
   bool SendRestoreZip();
-  bool Recycle(bool IsFile, const std::string &CopyPath, const std::string &RecyclePath);
+  bool Recycle(bool IsFile, const std::string &CopyPath,
+               const std::string &RecyclePath);
 
   TCloudExchangeContext &Context;
   TTcpSocket &TcpSocket;
@@ -198,8 +204,9 @@ class TNetworkReceiveCloudFileHandle final : public TNetworkReceiveFileHandle {
 public:
   static constexpr const char *TempSuffix = ".tqvltmor";
 
-  TNetworkReceiveCloudFileHandle(const TRootedFolder &OwnerRoot, const std::string &FilePath,
-                                 bool IsIosOwner, const TClock &Clock)
+  TNetworkReceiveCloudFileHandle(const TRootedFolder &OwnerRoot,
+                                 const std::string &FilePath, bool IsIosOwner,
+                                 const TClock &Clock)
       : TNetworkReceiveFileHandle(FilePath, Clock), OwnerRoot(OwnerRoot),
         IsIosOwner(IsIosOwner) {}
 

@@ -106,6 +106,8 @@ bool TFileUnpackHandle::UnpackEntry(const TZipPackageReader &Reader, int64_t Ind
   if (!info->UnixTime)
     return Fail(entry, "Entry time invalid");
   entry.FileTime = {static_cast<time_t>(*info->UnixTime), 0};
+  if (IsMakeFolders)
+    Root.MakeFolders(ParentOf(entry.DesFilePath));
   struct stat folder {};
   if (!Root.Stat(ParentOf(entry.DesFilePath), folder) || !S_ISDIR(folder.st_mode))
     return Fail(entry, "Entry folder missing");

@@ -9,7 +9,8 @@
 // without following links. An entry is written under its unfinished name
 // and takes its place by a rename only once its data is on disk, so a cut
 // unpack never leaves a half-written file under a final name. The folders
-// of the entries must exist (their add-folder results come first).
+// of the entries must exist (their add-folder results come first), unless
+// the caller has them made.
 //
 // A failing entry fails alone: the unpack goes on with the next one.
 // Every entry is told to the operator as written or failed; nothing is
@@ -72,6 +73,8 @@ public:
   void SetDesRoot(const TRootedFolder *Root) { DesRoot = Root; }
   // The caller syncs, sets the time and renames each written entry.
   void SetIsFinishLater(bool Value) { IsFinishLater = Value; }
+  // Missing folders of the entries are made beneath the save folder.
+  void SetIsMakeFolders(bool Value) { IsMakeFolders = Value; }
   void SetFileUnpackOperator(TFileUnpackOperator *Operator);
 
   // True when every entry was written.
@@ -90,6 +93,7 @@ private:
   std::string SavePath;
   const TRootedFolder *DesRoot = nullptr;
   bool IsFinishLater = false;
+  bool IsMakeFolders = false;
   TRefreshCopyReader RefreshCopyReader;
   TFileUnpackOperator *FileUnpackOperator = nullptr;
 };

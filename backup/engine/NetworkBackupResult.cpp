@@ -5,6 +5,7 @@
 #include "backup/engine/NetworkSendHandle.h"
 #include "backup/model/MyBackupEventInfo.h"
 #include "foundation/MyFilePath.h"
+#include "foundation/MyFileUtil.h"
 #include "network/HeartBeat.h"
 #include "network/MySocketUtil.h"
 
@@ -46,6 +47,47 @@ bool TNetworkBackupResultHandle::FileAddHandle() {
   else
     Params->Progress->AddFailedFile(SourceFilePath);
   return ok;
+}
+
+bool TNetworkBackupResultHandle::ZipAddHandle() {
+  auto &package = static_cast<TScanResultAddZipInfo &>(*ScanResultInfo);
+  bool isSent = MySocketUtil::SendData(*TcpSocket, CloudFileReq::ReceiveZip);
+  if (isSent) {
+    TNetworkSendStreamHandle send(package.ZipStream, NetworkParams->Clock);
+    TBackupSendFileOperator sendOperator;
+    sendOperator.SetParams(*NetworkParams);
+    send.SetTcpSocket(TcpSocket);
+    send.SetSendFileOperator(&sendOperator);
+    isSent = send.Update();
+  }
+  bool isUnpacked = false;
+  if (isSent) {
+    // Keep-alive lines come while the storage computer unpacks.
+    const std::string answer = HeartBeatReceiver::CheckReceive(*TcpSocket);
+    isUnpacked = answer == CloudFileReq::ZipUnpacked;
+    if (!isUnpacked)
+      Params->Reporter->Trace("Package Not Unpacked", answer);
+  }
+  if (!isUnpacked)
+    TcpSocket->Disconnect();
+  AddZipLog(*Params, package, isUnpacked);
+  // The progress counts the files' own sizes, not the package's.
+  if (isSent)
+    Params->Progress->AddCompletedSpace(package.TotalSize -
+                                        static_cast<int64_t>(package.ZipStream.size()));
+  std::string().swap(package.ZipStream);
+  return isUnpacked;
+}
+
+void AddZipLog(const TBackupParamsData &Params, const TScanResultAddZipInfo &Package,
+               bool IsCompleted) {
+  for (const auto &name : MyZipUtil::getPathList(Package.ZipStream)) {
+    const std::string source = getPackageSourcePath(Params, name);
+    if (IsCompleted)
+      Params.Progress->AddCompletedFile(source, MyFileInfo::getFileLastWriteTime(source));
+    else
+      Params.Progress->AddFailedFile(source);
+  }
 }
 
 bool TNetworkBackupResultHandle::FolderAddHandle() {
@@ -168,7 +210,9 @@ void TBackupFileThread::EndSender() {
     IsLostConn.store(true);
     pending = std::exchange(ScanResultInfo, nullptr);
   }
-  if (pending)
+  if (auto *package = dynamic_cast<TScanResultAddZipInfo *>(pending))
+    AddZipLog(Params, *package, false);
+  else if (pending)
     Params.Progress->AddFailedFile(pending->SourceFilePath);
   Signal.Notify();
 }

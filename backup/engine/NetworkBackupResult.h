@@ -1,7 +1,9 @@
 #pragma once
 // Applying the results of a backup compare on a storage computer, as
 // requests of the storage exchange: uploads ("2" and the transfer), new
-// folders ("3"), removals ("4", "5") and kept editions ("6", "7").
+// folders ("3"), removals ("4", "5"), kept editions ("6", "7") and
+// packages of small files ("27" and the transfer of the package, answered
+// "24" once the storage computer unpacked it).
 //
 // The worker applies results in list order on the main connection. For a
 // folder item to a computer of the local network up to three extra
@@ -36,8 +38,9 @@ protected:
   void Failed(const std::string &Message) override;
   bool FileAddHandle() override;
   bool FolderAddHandle() override;
-  // Packages are not made yet.
-  bool ZipAddHandle() override { return false; }
+  // Every entry of the package is logged as completed when the storage
+  // computer answered its unpack, else as failed.
+  bool ZipAddHandle() override;
   bool FileRemoveHandle() override;
   bool FolderRemoveHandle() override;
   bool FileRecycleHandle() override;
@@ -50,6 +53,11 @@ private:
   const TNetworkBackupParamsData *NetworkParams = nullptr;
   TTcpSocket *TcpSocket = nullptr;
 };
+
+// The log records of a package's entries: each source file completed, or
+// each failed.
+void AddZipLog(const TBackupParamsData &Params, const TScanResultAddZipInfo &Package,
+               bool IsCompleted);
 
 // What the worker and its extra senders share: a signal raised whenever a
 // sender becomes idle or lost.

@@ -4,6 +4,7 @@
 
 #include "backup/engine/BackupFileConnect.h"
 #include "backup/engine/NetworkBackupJob.h"
+#include "backup/engine/MyZipUtil.h"
 #include "backup/engine/NetworkBackupResult.h"
 #include "backup/engine/TransferBatch.h"
 #include "foundation/MyFileUtil.h"
@@ -54,6 +55,11 @@ private:
   int Waiting = 0;
   bool IsOpen = false;
 };
+
+// A file's content too large for a package, so that it is sent on its own.
+std::string Single(const std::string &text) {
+  return text + std::string(MyZipUtil::MaxEntrySize + 1, '.');
+}
 
 using NetworkBackupJob = TLocalStorageJobTest;
 
@@ -129,7 +135,7 @@ TEST_F(NetworkBackupJob, AFileItemRemovesItsCopyMadeWithAnotherPasswordOnly) {
 
 TEST_F(NetworkBackupJob, WithEveryExtraSenderBusyTheNextFileGoesOnTheMainConnection) {
   for (const char *name : {"one", "two", "three", "four"})
-    PutFile(Source + "/" + name + ".txt", name, 1600000000);
+    PutFile(Source + "/" + name + ".txt", Single(name), 1600000000);
   AddItem(Item());
   // The first three uploads wait at the storage side until the gate opens.
   TGate gate;
@@ -152,16 +158,16 @@ TEST_F(NetworkBackupJob, WithEveryExtraSenderBusyTheNextFileGoesOnTheMainConnect
   gate.Open();
   job.get();
   for (const char *name : {"one", "two", "three", "four"})
-    EXPECT_EQ(Stored(Source + "/" + name + ".txt"), name);
+    EXPECT_EQ(Stored(Source + "/" + name + ".txt"), Single(name));
   EXPECT_EQ(Reporter.Count("Completed"), 1);
 }
 
 TEST_F(NetworkBackupJob, AnExtraSenderWhoseConnectionBreaksHasItsFileFailedAndTheRestGoElsewhere) {
-  PutFile(Source + "/a.txt", "alpha", 1600000000);
-  PutFile(Source + "/b.txt", "bravo", 1600000000);
-  PutFile(Source + "/c.txt", "charlie", 1600000000);
+  PutFile(Source + "/a.txt", Single("alpha"), 1600000000);
+  PutFile(Source + "/b.txt", Single("bravo"), 1600000000);
+  PutFile(Source + "/c.txt", Single("charlie"), 1600000000);
   for (int i = 0; i < 6; ++i)
-    PutFile(Source + "/sub/f" + std::to_string(i) + ".txt", "file " + std::to_string(i),
+    PutFile(Source + "/sub/f" + std::to_string(i) + ".txt", Single("file " + std::to_string(i)),
             1600000000);
   AddItem(Item());
   // The storage side closes the connection that uploads a.txt; the three
@@ -170,10 +176,11 @@ TEST_F(NetworkBackupJob, AnExtraSenderWhoseConnectionBreaksHasItsFileFailedAndTh
   Run();
   EXPECT_FALSE(IsFile(StoredPath(Source + "/a.txt")));
   EXPECT_EQ(Reporter.Count("Incomplete " + Source + "/a.txt"), 1);
-  EXPECT_EQ(Stored(Source + "/b.txt"), "bravo");
-  EXPECT_EQ(Stored(Source + "/c.txt"), "charlie");
+  EXPECT_EQ(Stored(Source + "/b.txt"), Single("bravo"));
+  EXPECT_EQ(Stored(Source + "/c.txt"), Single("charlie"));
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(Stored(Source + "/sub/f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    EXPECT_EQ(Stored(Source + "/sub/f" + std::to_string(i) + ".txt"),
+              Single("file " + std::to_string(i)));
   EXPECT_EQ(Reporter.Count("Completed"), 0);
 }
 

@@ -2,6 +2,7 @@
 #include "backup/engine/MyZipUtil.h"
 
 #include "tests/backup/engine/BackupTestSupport.h"
+#include "tests/backup/engine/PackageTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <archive.h>
@@ -18,26 +19,6 @@ namespace vm {
 namespace {
 
 using namespace test;
-
-struct TEntryCase {
-  std::string Name;
-  std::string Data;
-  int64_t UnixTime = 1600000000;
-};
-
-std::string MakePackage(const std::vector<TEntryCase> &entries) {
-  TZipPackageWriter writer;
-  EXPECT_TRUE(writer.Open());
-  for (const auto &e : entries) {
-    TZipEntryHeader header;
-    header.Name = e.Name;
-    EXPECT_TRUE(MyZipUtil::getDosTime(e.UnixTime, header.DosTime, header.DosDate)) << e.Name;
-    EXPECT_TRUE(writer.AddEntry(header, e.Data)) << e.Name;
-  }
-  auto bytes = writer.Close();
-  EXPECT_TRUE(bytes.has_value());
-  return bytes.value_or("");
-}
 
 // Records what the unpack tells.
 class TRecordingUnpackOperator : public TFileUnpackOperator {
@@ -146,31 +127,14 @@ TEST_F(ZipPackage, OtherReadersOpenAPackageAsStoredUtf8EntriesWithTheirCrcs) {
   EXPECT_EQ(MyZipUtil::getPathList(package), names);
 }
 
-// Where a hostile name would land, and whether it may.
-struct TSlipCase {
-  std::string Name;
-  std::string InsidePath; // empty: refused
-};
-
 TEST_F(ZipPackage, NamesAreResolvedBeneathTheSaveFolderOrRefused) {
   using namespace std::string_literals;
   const std::string canary = Temp / "x";
   WriteFileText(canary, "canary");
   std::filesystem::create_directories(Save + "/a");
   std::filesystem::create_directories(Save + "/C:");
-  const std::vector<TSlipCase> cases = {
-      {"..\\..\\x", ""},     {"a\\..\\..\\x", ""}, {"../../y", ""},
-      {"/abs2", ""},            {"\\abs", ""},            {"a\\.\\y", ""},
-      {"a\\\\y", ""},          {"a\\y\r", ""},          {"C:\\x", "C:/x"},
-      {"a\\ok.txt", "a/ok.txt"}, {"a/slash.txt", "a/slash.txt"}};
-  std::vector<TEntryCase> entries;
-  for (const auto &c : cases)
-    entries.push_back({c.Name, "evil " + c.Name});
-  // A NUL in the stored name: written as "nul?x" and patched in place.
-  entries.push_back({"nul?x", "nul"});
-  std::string package = MakePackage(entries);
-  for (size_t at = package.find("nul?x"); at != std::string::npos; at = package.find("nul?x", at))
-    package[at + 3] = '\0';
+  const std::vector<TSlipCase> cases = SlipCases();
+  const std::string package = MakeSlipPackage(cases);
 
   TRecordingUnpackOperator op;
   EXPECT_FALSE(Unpack(package, op));
