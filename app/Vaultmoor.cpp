@@ -9,6 +9,7 @@
 #include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/BackupFileConnectLink.h"
+#include "backup/engine/BackupLogLink.h"
 #include "backup/engine/CloudFileHandlerLink.h"
 #include "backup/engine/CloudNodeLink.h"
 #include "backup/engine/NetworkBackupEventLink.h"
@@ -351,7 +352,6 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                                 [](TMyBackupCopyRemoveHandler &r) { r.StopRun(); });
          o.Make(LocalBackupEventLink, std::make_unique<TLocalBackupEventLink>(remover));
        }},
-      Slot("MyBackupLogHandler"),
       // Storage for other computers.
       // This computer's storage folders, before the node that lists them.
       {MyCloudInfo,
@@ -419,6 +419,25 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                 std::make_unique<TNodeBackupFileConnect>(
                     *node, TNodeBackupFileConnectParts{isBackupRun, o.Clock}),
                 [](TNodeBackupFileConnect &connect) { connect.StopRun(); });
+       }},
+      // Backup-log requests of the backup-log window: served beside the
+      // node, over its connections to storage computers; made after them,
+      // stopped after them (so a wait for a connection has ended) and
+      // freed before them.
+      {MyBackupLogHandler,
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         if (!node)
+           return;
+         auto *connect = o.Get<TNodeBackupFileConnect>(MyBackupFileConnectHandler);
+         auto &log = o.Make(MyBackupLogHandler,
+                            std::make_unique<TNodeBackupLog>(
+                                *node, connect ? &connect->Handler() : nullptr),
+                            [](TNodeBackupLog &log) {
+                              TBackupLogRequestQueue::Install(nullptr);
+                              log.StopRun();
+                            });
+         TBackupLogRequestQueue::Install(&log);
        }},
       // The storage service for the other computers takes the node's
       // storage connections over this computer's storage folders: made
@@ -554,13 +573,13 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
   return {
       // Their connections end while the node still stands.
       VaultmoorSlot::MyBackupFileConnectHandler,
+      VaultmoorSlot::MyBackupLogHandler,
       VaultmoorSlot::MyCloudFileHandler,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyTimerHandler,
       "MyBackupHandler",
       VaultmoorSlot::MyBackupCopyRemoveHandler,
-      "MyBackupLogHandler",
       "MyRestoreDownConnectHandler",
       "MyRestoreExplorerHandler",
       "MyRestoreSearchHandler",
@@ -576,6 +595,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
       VaultmoorSlot::NetPcInfoReaderLink,
       VaultmoorSlot::NetworkErrorStatusLink,
+      VaultmoorSlot::MyBackupLogHandler,
       VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::MyCloudNodeLink,
       // After the folders' link that hands it removals.
@@ -594,7 +614,6 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::MyCloudInfo,
       VaultmoorSlot::CloudPathRows,
       VaultmoorSlot::CloudXmlQueue,
-      "MyBackupLogHandler",
       VaultmoorSlot::LocalBackupEventLink,
       VaultmoorSlot::MyBackupCopyRemoveHandler,
       VaultmoorSlot::BackupJobQueueLink,

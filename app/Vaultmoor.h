@@ -253,6 +253,7 @@ inline constexpr const char *NetworkNode = "NetworkNode";
 inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 inline constexpr const char *MyBackupFileConnectHandler = "MyBackupFileConnectHandler";
+inline constexpr const char *MyBackupLogHandler = "MyBackupLogHandler";
 // The start-up read's summary of the file-type statistics, which the usage
 // report sends (TBackupAnalyzeSummary).
 inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";

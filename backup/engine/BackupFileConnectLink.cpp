@@ -1,8 +1,8 @@
 #include "backup/engine/BackupFileConnectLink.h"
 
 #include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
-#include "foundation/DayLog.h"
 #include "network/NetworkBackupMsg.h"
 #include "network/NetworkNode.h"
 #include "network/TcpConn.h"
@@ -24,16 +24,9 @@ void TBackupAppConnReporter::SetNotConnected(const std::string &DesItemID) {
   DesItemAppApi::SetIsConnected(DesItemID, false);
 }
 
-void TBackupLogAppStandIn::CloudPcBusy() {
-  ++DroppedCount;
-  MyDayLog::WriteDayLog("Not shown, no backup-log window here yet: the storage computer is busy");
-}
+void TBackupLogAppLink::CloudPcBusy() { BackupLogAppApi::CloudPcBusy(); }
 
-void TBackupLogAppStandIn::CloudPcNotConn() {
-  ++DroppedCount;
-  MyDayLog::WriteDayLog(
-      "Not shown, no backup-log window here yet: the storage computer cannot be reached");
-}
+void TBackupLogAppLink::CloudPcNotConn() { BackupLogAppApi::CloudPcNotConn(); }
 
 TNodeBackupFileConnect::TNodeBackupFileConnect(TNetworkNode &Node,
                                                TNodeBackupFileConnectParts Parts)
@@ -41,7 +34,7 @@ TNodeBackupFileConnect::TNodeBackupFileConnect(TNetworkNode &Node,
       ConnectHandler({Node.Ops, Node.SocketSetup, Node.Model.PcInfo.PcID, BackConnEvent,
                       std::move(Parts.IsBackupRun),
                       Parts.DesReporter ? *Parts.DesReporter : AppReporter,
-                      Parts.LogStates ? *Parts.LogStates : LogAppStandIn, Parts.Clock}) {
+                      Parts.LogStates ? *Parts.LogStates : LogAppLink, Parts.Clock}) {
   Node.MsgReceivers.BackupConn = &ConnectHandler;
   RegisterBackupBackConn(Node.Dispatch, ConnectHandler);
 }

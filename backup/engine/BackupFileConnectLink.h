@@ -7,7 +7,6 @@
 
 #include "backup/engine/BackupFileConnect.h"
 
-#include <atomic>
 #include <functional>
 #include <string>
 
@@ -37,16 +36,11 @@ public:
   void SetNotConnected(const std::string &DesItemID) override;
 };
 
-// Until the backup-log window has its states: each one is written to the
-// day log and counted.
-class TBackupLogAppStandIn final : public TBackupLogAppStates {
+// The backup-log window's states (BackupLogAppApi).
+class TBackupLogAppLink final : public TBackupLogAppStates {
 public:
   void CloudPcBusy() override;
   void CloudPcNotConn() override;
-  int getDroppedCount() const { return DroppedCount.load(); }
-
-private:
-  std::atomic<int> DroppedCount{0};
 };
 
 struct TNodeBackupFileConnectParts {
@@ -72,12 +66,11 @@ public:
 
   TMyBackupFileConnectHandler &Handler() { return ConnectHandler; }
   void StopRun() { ConnectHandler.StopRun(); }
-  TBackupLogAppStandIn &LogStandIn() { return LogAppStandIn; }
 
 private:
   TNetworkNode &Node;
   TBackupAppConnReporter AppReporter;
-  TBackupLogAppStandIn LogAppStandIn;
+  TBackupLogAppLink LogAppLink;
   TNetworkBackConnEventLink BackConnEvent;
   TMyBackupFileConnectHandler ConnectHandler;
 };

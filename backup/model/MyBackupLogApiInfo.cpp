@@ -2,6 +2,7 @@
 
 #include "backup/model/MyBackupEventInfo.h"
 #include "backup/model/MyBackupXmlInfo.h"
+#include "foundation/DayLog.h"
 #include "foundation/MyAppDataUtil.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/MyXmlUtil.h"
@@ -32,11 +33,6 @@ class TBlankHintWindow final : public TBackupHintWindow {
 public:
   void ShowBackupCompleted(const TCompletedHintParams &) override {}
   void ShowTrayBalloon(const std::string &, const std::string &, int32_t) override {}
-};
-
-class TDroppingLogRequestQueue final : public TBackupLogRequestQueue {
-public:
-  void AddLogPathInfo(TKind, const TBackupLogReadParams &) override {}
 };
 
 std::atomic<TBackupLogWindow *> InstalledLogWindow{nullptr};
@@ -83,10 +79,8 @@ void TBackupLogRequestQueue::Install(TBackupLogRequestQueue *Queue) {
   InstalledLogRequestQueue.store(Queue);
 }
 
-TBackupLogRequestQueue &TBackupLogRequestQueue::Current() {
-  static TDroppingLogRequestQueue standIn;
-  TBackupLogRequestQueue *queue = InstalledLogRequestQueue.load();
-  return queue ? *queue : standIn;
+TBackupLogRequestQueue *TBackupLogRequestQueue::Current() {
+  return InstalledLogRequestQueue.load();
 }
 
 // ---- showing the log ---------------------------------------------------------------------
@@ -203,23 +197,45 @@ void BackupLogApi::RefreshLogFace(const std::string &DesItemID, const std::strin
 
 // ---- logged-file requests -----------------------------------------------------------------
 
+void BackupLogReadApi::AddLogPathInfo(TBackupLogRequestQueue::TKind Kind,
+                                      const TBackupLogReadParams &P) {
+  if (TBackupLogRequestQueue *queue = TBackupLogRequestQueue::Current()) {
+    queue->AddLogPathInfo(Kind, P);
+    return;
+  }
+  MyDayLog::WriteErrorLine("no backup-log handler: the logged file " + P.FilePath +
+                           " is not looked for");
+}
+
 void BackupLogReadApi::LocalPreview(const TBackupLogReadParams &P) {
-  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::LocalPreview, P);
+  AddLogPathInfo(TBackupLogRequestQueue::TKind::LocalPreview, P);
 }
 
 void BackupLogReadApi::LocalRestore(const TBackupLogReadParams &P) {
-  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::LocalRestore, P);
+  AddLogPathInfo(TBackupLogRequestQueue::TKind::LocalRestore, P);
 }
 
 void BackupLogReadApi::NetworkPreview(const TBackupLogReadParams &P) {
-  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::NetworkPreview,
-                                                   P);
+  AddLogPathInfo(TBackupLogRequestQueue::TKind::NetworkPreview, P);
 }
 
 void BackupLogReadApi::NetworkRestore(const TBackupLogReadParams &P) {
-  TBackupLogRequestQueue::Current().AddLogPathInfo(TBackupLogRequestQueue::TKind::NetworkRestore,
-                                                   P);
+  AddLogPathInfo(TBackupLogRequestQueue::TKind::NetworkRestore, P);
 }
+
+// ---- states of the backup-log window --------------------------------------------------------
+
+void BackupLogAppApi::StartLoading() { PostFace(std::make_unique<TLogFileStartFace>()); }
+
+void BackupLogAppApi::StopLoading() { PostFace(std::make_unique<TLogFileStopFace>()); }
+
+void BackupLogAppApi::FileNotExist() { PostFace(std::make_unique<TLogFileNotExistFace>()); }
+
+void BackupLogAppApi::CloudPcBusy() { PostFace(std::make_unique<TLogFileBusyFace>()); }
+
+void BackupLogAppApi::CloudPcNotConn() { PostFace(std::make_unique<TLogFileNotConnFace>()); }
+
+void BackupLogAppApi::StartRestore() { PostFace(std::make_unique<TLogFileStartRestore>()); }
 
 // ---- notices ------------------------------------------------------------------------------
 

@@ -73,6 +73,7 @@ public:
 };
 
 // The backup-log worker's queue: previews and restores of logged files.
+// The program installs its backup-log handler here.
 class TBackupLogRequestQueue {
 public:
   enum class TKind { LocalPreview, LocalRestore, NetworkPreview, NetworkRestore };
@@ -80,9 +81,9 @@ public:
   virtual ~TBackupLogRequestQueue() = default;
   virtual void AddLogPathInfo(TKind Kind, const TBackupLogReadParams &Params) = 0;
 
-  // Without an installed queue, a stand-in drops every request.
   static void Install(TBackupLogRequestQueue *Queue);
-  static TBackupLogRequestQueue &Current();
+  // Nothing when none is installed.
+  static TBackupLogRequestQueue *Current();
 };
 
 // The finish pop-up and the tray balloon, called on the UI thread.
@@ -136,13 +137,31 @@ public:
 };
 
 // Previews and restores of a logged file; the window chooses local or
-// network by the destination.
+// network by the destination. Without a backup-log handler (no network
+// node) a request is refused with a line on standard error.
 class BackupLogReadApi {
 public:
   static void LocalPreview(const TBackupLogReadParams &Params);
   static void LocalRestore(const TBackupLogReadParams &Params);
   static void NetworkPreview(const TBackupLogReadParams &Params);
   static void NetworkRestore(const TBackupLogReadParams &Params);
+
+private:
+  static void AddLogPathInfo(TBackupLogRequestQueue::TKind Kind,
+                             const TBackupLogReadParams &Params);
+};
+
+// The states of the backup-log window while the backup-log worker looks
+// for a logged file; each posts one UI change.
+class BackupLogAppApi {
+public:
+  static void StartLoading();
+  static void StopLoading();
+  static void FileNotExist();
+  static void CloudPcBusy();
+  static void CloudPcNotConn();
+  // The window closes and the main window shows the restore page.
+  static void StartRestore();
 };
 
 class BackupHintAppApi {

@@ -8,6 +8,7 @@
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
 #include "backup/engine/BackupJob.h"
+#include "backup/engine/BackupLogLink.h"
 #include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupDataInfo.h"
@@ -387,6 +388,44 @@ TEST_F(BackupRunBackEnd, ACompletedRunsFileTypesAreSummedForTheUsageReportAtTheN
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->Text, ".jpg_.png_.txt|.png_.jpg_.txt");
   again->Exit();
+}
+
+// The backup-log window's requests reach the program's backup-log worker,
+// which finds the logged copy and hands it to the restore side's stand-in,
+// and the window's states show what happened.
+TEST_F(BackupRunBackEnd, ALoggedFileAskedForFromTheLogWindowIsFoundByTheProgramsWorker) {
+  const std::string file = Source + "/a.txt";
+  test::WriteFileText(file, "hello");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  const TDateTime fileTime = TDateTime::FromUnixSeconds(info.st_mtime);
+  auto vaultmoor = Start();
+  AddScheduledItem();
+  BackupItemUserApi::BackupSelectItem(Local, Source);
+  Settle(*vaultmoor);
+  auto *log = vaultmoor->Objects().Get<TNodeBackupLog>(VaultmoorSlot::MyBackupLogHandler);
+  ASSERT_NE(log, nullptr);
+  auto &window = TMyBackupFaceInfo::Installed()->BackupLog;
+
+  BackupLogReadApi::LocalPreview({Local, Source, file, fileTime});
+  log->LogHandler().WaitIdle();
+  Dispatcher.RunAll();
+  const auto previews = log->PreviewStandIn().getRequests();
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(previews[0].Params.RestorePath, file);
+  EXPECT_EQ(previews[0].Params.RestoreFrom, Local);
+  EXPECT_FALSE(previews[0].Params.IsDeleted);
+  EXPECT_FALSE(window.IsProgressTimerOn);
+  EXPECT_FALSE(window.IsStatusVisible);
+
+  BackupLogReadApi::LocalRestore({Local, Source, file, fileTime.AddDays(1)});
+  log->LogHandler().WaitIdle();
+  Dispatcher.RunAll();
+  EXPECT_TRUE(log->RestoreDownStandIn().getRequests().empty());
+  EXPECT_TRUE(window.IsStatusVisible);
+  EXPECT_EQ(window.StatusText, "Backup file not exist");
+  vaultmoor->Exit();
+  EXPECT_EQ(TBackupLogRequestQueue::Current(), nullptr) << "the queue left with the program";
 }
 
 } // namespace

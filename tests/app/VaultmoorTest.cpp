@@ -76,7 +76,6 @@ const std::vector<std::string> ObjectSlots = {
     "MyTimerHandler",
     "MyBackupInfo",
     "MyBackupHandler",
-    "MyBackupLogHandler",
     "MyCloudInfo",
     "MyRestoreDownInfo",
     "MyRestoreDownHandler",
@@ -87,14 +86,15 @@ const std::vector<std::string> ObjectSlots = {
     "MyMobileBox",
     "NetworkNode",
     "MyBackupFileConnectHandler",
+    "MyBackupLogHandler",
     "MyCloudFileHandler",
 };
 
 const std::vector<std::string> ExpectedStops = {
-    "MyBackupFileConnectHandler", "MyCloudFileHandler",
-    "NetworkNode",              "MyFaceChange",
-    "MyTimerHandler",           "MyBackupHandler",
-    "MyBackupLogHandler",
+    "MyBackupFileConnectHandler", "MyBackupLogHandler",
+    "MyCloudFileHandler",       "NetworkNode",
+    "MyFaceChange",             "MyTimerHandler",
+    "MyBackupHandler",
     "MyRestoreDownConnectHandler", "MyRestoreExplorerHandler",
     "MyRestoreSearchHandler",   "MyRestoreDownHandler",
     "MyRestorePreviewHandler",  "MyRefreshSpeedHandler",
@@ -102,10 +102,11 @@ const std::vector<std::string> ExpectedStops = {
 };
 
 const std::vector<std::string> ExpectedFrees = {
-    "MyBackupFileConnectHandler", "MyCloudFileHandler", "NetworkNode", "MyMobileBox",
+    "MyBackupLogHandler", "MyBackupFileConnectHandler", "MyCloudFileHandler", "NetworkNode",
+    "MyMobileBox",
     "MyRestoreDownConnectHandler", "MyRestorePreviewHandler", "MyRestoreExplorerHandler",
     "MyRestoreSearchHandler", "MyRestoreDownHandler",   "MyRestoreDownInfo",
-    "MyCloudInfo",            "MyBackupLogHandler",
+    "MyCloudInfo",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",
     "MyXmlStore",             "CloudSafeSettingInfo", "ApplicationSettingInfo",

@@ -1,0 +1,103 @@
+#pragma once
+// What a backup-log request hands to the restore side once it has found
+// the logged version of a file: a preview of it (the restore side's
+// RestorePreviewUserApi.PreviewLocal / PreviewNetwork) or a restore job that
+// puts it back in its own place (RestoreDownUserApi.AddLocalItem /
+// AddNetworkItem). The restore model is not built yet: until it is, the
+// program's stand-ins record each request and say on standard error that it
+// was not served.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+// One stored file to preview: the current copy or a kept edition.
+struct TRestorePreviewParams {
+  std::string RestorePath; // the file's path as it was backed up
+  std::string OwnerID;
+  std::string RestoreFrom; // the destination ID holding the copy
+  bool IsDeleted = false;  // a kept edition
+  bool IsEncrypted = false;
+  std::string PasswordExt; // suffix of the encrypted names
+  std::string Password;    // deciphers the copy
+  int32_t EditionNum = 0;
+};
+
+// One restore job.
+struct TRestoreDownAddParams {
+  std::string RestorePath;
+  std::string OwnerPcID;
+  std::string RestoreFrom;
+  std::string OwnerName;
+  bool IsFile = false;
+  bool IsDeleted = false;
+  int32_t EditionNum = 0;
+  bool IsEncrypt = false;
+  std::string Password;
+  int32_t FileCount = 0; // -1: not known
+  int64_t FileSize = 0;
+  std::string SavePath;
+};
+
+class TRestorePreviewRequests {
+public:
+  virtual ~TRestorePreviewRequests() = default;
+  // From a local destination, or from a storage computer.
+  virtual void PreviewLocal(const TRestorePreviewParams &Params) = 0;
+  virtual void PreviewNetwork(const TRestorePreviewParams &Params) = 0;
+};
+
+class TRestoreDownRequests {
+public:
+  virtual ~TRestoreDownRequests() = default;
+  virtual void AddLocalItem(const TRestoreDownAddParams &Params) = 0;
+  virtual void AddNetworkItem(const TRestoreDownAddParams &Params) = 0;
+};
+
+// What a stand-in was asked for, local or network, in order.
+template <class TParams> class TRestoreRequestRecord {
+public:
+  struct TRequest {
+    bool IsNetwork = false;
+    TParams Params;
+  };
+  void Add(bool IsNetwork, const TParams &Params) {
+    std::lock_guard guard(Lock);
+    Requests.push_back({IsNetwork, Params});
+  }
+  std::vector<TRequest> getRequests() const {
+    std::lock_guard guard(Lock);
+    return Requests;
+  }
+
+private:
+  mutable std::mutex Lock;
+  std::vector<TRequest> Requests;
+};
+
+// Until the restore side is built: each request is kept and a line naming
+// the file (never its password) goes to standard error.
+class TRestorePreviewStandIn final : public TRestorePreviewRequests,
+                                     public TRestoreRequestRecord<TRestorePreviewParams> {
+public:
+  void PreviewLocal(const TRestorePreviewParams &Params) override { Record(false, Params); }
+  void PreviewNetwork(const TRestorePreviewParams &Params) override { Record(true, Params); }
+
+private:
+  void Record(bool IsNetwork, const TRestorePreviewParams &Params);
+};
+
+class TRestoreDownStandIn final : public TRestoreDownRequests,
+                                  public TRestoreRequestRecord<TRestoreDownAddParams> {
+public:
+  void AddLocalItem(const TRestoreDownAddParams &Params) override { Record(false, Params); }
+  void AddNetworkItem(const TRestoreDownAddParams &Params) override { Record(true, Params); }
+
+private:
+  void Record(bool IsNetwork, const TRestoreDownAddParams &Params);
+};
+
+} // namespace vm
