@@ -108,6 +108,16 @@ bool RestoreDownInfoWriteUtil::SetIsRestoring(TMyRestoreDownInfo &Info,
   return ChangeItem(Info, Key, [&](TRestoreDownInfo &job) { job.IsRestoring = IsRestoring; });
 }
 
+bool RestoreDownInfoWriteUtil::TryMarkRestoring(TMyRestoreDownInfo &Info,
+                                                const TRestoreKeyItemInfo &Key) {
+  bool isMarked = false;
+  ChangeItem(Info, Key, [&](TRestoreDownInfo &job) {
+    isMarked = !job.IsRestoring;
+    job.IsRestoring = true;
+  });
+  return isMarked;
+}
+
 bool RestoreDownInfoWriteUtil::SetIsCompleted(TMyRestoreDownInfo &Info,
                                               const TRestoreKeyItemInfo &Key, bool IsCompleted) {
   return ChangeItem(Info, Key, [&](TRestoreDownInfo &job) { job.IsCompleted = IsCompleted; });

@@ -175,6 +175,10 @@ public:
 
   static bool SetIsRestoring(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                              bool IsRestoring);
+  // Starting a job: marks it restoring unless it is marked already, in
+  // one locked step, so of two callers that start one job only one sees
+  // true and queues it. False for a missing job.
+  static bool TryMarkRestoring(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool SetIsCompleted(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                              bool IsCompleted);
   static bool SetIsDesBusy(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,

@@ -312,5 +312,16 @@ TEST(RestoreModel, FourWritersAgainstReaders) {
   EXPECT_GT(reads.load(), 0);
 }
 
+TEST(RestoreModel, TryMarkRestoringMarksOnlyAJobThatIsNotRestoring) {
+  TMyRestoreDownInfo m;
+  EXPECT_FALSE(W::TryMarkRestoring(m, Docs)) << "a missing job";
+  W::AddLocalItem(m, Docs, Values(10, 0));
+  EXPECT_TRUE(W::TryMarkRestoring(m, Docs));
+  EXPECT_TRUE(R::ReadIsRestoring(m, Docs));
+  EXPECT_FALSE(W::TryMarkRestoring(m, Docs)) << "already queued or running";
+  W::SetIsRestoring(m, Docs, false);
+  EXPECT_TRUE(W::TryMarkRestoring(m, Docs));
+}
+
 } // namespace
 } // namespace vm

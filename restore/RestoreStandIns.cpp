@@ -1,0 +1,69 @@
+#include "restore/RestoreStandIns.h"
+
+#include "foundation/DayLog.h"
+#include "foundation/DebugLock.h"
+
+namespace vm {
+
+namespace {
+
+std::string KeyText(const TRestoreKeyItemInfo &Key) {
+  return Key.RestorePath + " of " + Key.OwnerPcID + " from " + Key.RestoreFrom;
+}
+
+// The job ends here.
+void EndJob(const std::string &Kind, const TRestoreJobInfo &Job) {
+  TDebugLock::Global().Debug(Kind + " Not Built", KeyText(Job.getKey()));
+  MyDayLog::WriteDayLog("restore: " + Kind + " " + KeyText(Job.getKey()) +
+                        " ended at once (that part is not built yet)");
+}
+
+void Trace(const std::string &Report, const std::string &Text = std::string()) {
+  TDebugLock::Global().Debug(Report, Text);
+}
+
+} // namespace
+
+void TRestoreJobsNotYet::RunRestoreStart(const TRestoreDownloadInfo &Job, TMyRestoreDownHandler &) {
+  EndJob("restore job", Job);
+}
+
+void TRestoreJobsNotYet::RunRestoreExplorerStart(const TRestoreExplorerInfo &Job,
+                                                 TMyRestoreExplorerHandler &) {
+  EndJob("browse", Job);
+}
+
+void TRestoreJobsNotYet::RunLocalRestoreSearch(const TLocalRestoreSearchInfo &Job,
+                                               TMyRestoreSearchHandler &) {
+  EndJob("local search", Job);
+}
+
+void TRestoreJobsNotYet::RunNetworkRestoreSearch(const TNetworkRestoreSearchInfo &Job,
+                                                 TMyRestoreSearchHandler &) {
+  EndJob("network search", Job);
+}
+
+void TRestoreJobsNotYet::RunRestorePreviewStart(const TRestorePreviewInfo &Job,
+                                                TMyRestorePreviewHandler &) {
+  EndJob("preview", Job);
+}
+
+void TRestoreDownAppTrace::StartRestore() { Trace("StartRestore"); }
+void TRestoreDownAppTrace::StopRestore() { Trace("StopRestore"); }
+void TRestoreDownAppTrace::PauseRestore() { Trace("PauseRestore"); }
+void TRestoreDownAppTrace::RestoreStop(const TRestoreKeyItemInfo &Key) {
+  Trace("RestoreStop", KeyText(Key));
+}
+
+void TRestoreExplorerAppTrace::StartExplorer() { Trace("StartExplorer"); }
+void TRestoreExplorerAppTrace::StopExplorer() { Trace("StopExplorer"); }
+void TRestoreExplorerAppTrace::StartDeleteExplorer() { Trace("StartDeleteExplorer"); }
+void TRestoreExplorerAppTrace::StopDeleteExplorer() { Trace("StopDeleteExplorer"); }
+
+void TRestoreSearchAppTrace::StartExplorer() { Trace("StartSearch"); }
+void TRestoreSearchAppTrace::StopExplorer() { Trace("StopSearch"); }
+
+void TRestorePreviewAppTrace::StartPreview() { Trace("StartPreview"); }
+void TRestorePreviewAppTrace::StopPreview() { Trace("StopPreview"); }
+
+} // namespace vm

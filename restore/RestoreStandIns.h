@@ -1,0 +1,69 @@
+#pragma once
+// Stand-ins for the restore work that is not built yet: the restore
+// pipeline, browsing, searching, previews and the restore operations the
+// workers report to. A job handed to a stand-in ends at once, noted in the
+// day log and the worker's activity trace; each report is traced. The
+// program installs them until those parts exist. Passwords never reach a
+// note.
+
+#include "restore/RestoreHandler.h"
+
+namespace vm {
+
+class TRestoreJobsNotYet final : public TRestoreStartHandleRunner,
+                                 public TRestoreExplorerStartHandleRunner,
+                                 public TRestoreSearchHandleRunner,
+                                 public TRestorePreviewStartHandleRunner {
+public:
+  void RunRestoreStart(const TRestoreDownloadInfo &Job, TMyRestoreDownHandler &Handler) override;
+  void RunRestoreExplorerStart(const TRestoreExplorerInfo &Job,
+                               TMyRestoreExplorerHandler &Handler) override;
+  void RunLocalRestoreSearch(const TLocalRestoreSearchInfo &Job,
+                             TMyRestoreSearchHandler &Handler) override;
+  void RunNetworkRestoreSearch(const TNetworkRestoreSearchInfo &Job,
+                               TMyRestoreSearchHandler &Handler) override;
+  void RunRestorePreviewStart(const TRestorePreviewInfo &Job,
+                              TMyRestorePreviewHandler &Handler) override;
+};
+
+class TRestoreDownAppTrace final : public TRestoreDownAppReporter {
+public:
+  void StartRestore() override;
+  void StopRestore() override;
+  void PauseRestore() override;
+  void RestoreStop(const TRestoreKeyItemInfo &Key) override;
+};
+
+class TRestoreExplorerAppTrace final : public TRestoreExplorerAppReporter {
+public:
+  void StartExplorer() override;
+  void StopExplorer() override;
+  void StartDeleteExplorer() override;
+  void StopDeleteExplorer() override;
+};
+
+class TRestoreSearchAppTrace final : public TRestoreSearchAppReporter {
+public:
+  void StartExplorer() override;
+  void StopExplorer() override;
+};
+
+class TRestorePreviewAppTrace final : public TRestorePreviewAppReporter {
+public:
+  void StartPreview() override;
+  void StopPreview() override;
+};
+
+// One of each, handed to the handlers as one set.
+struct TRestoreStandIns {
+  TRestoreJobsNotYet Jobs;
+  TRestoreDownAppTrace DownApp;
+  TRestoreExplorerAppTrace ExplorerApp;
+  TRestoreSearchAppTrace SearchApp;
+  TRestorePreviewAppTrace PreviewApp;
+  TRestoreWorkLinks getLinks() {
+    return {Jobs, DownApp, Jobs, ExplorerApp, Jobs, SearchApp, Jobs, PreviewApp};
+  }
+};
+
+} // namespace vm
