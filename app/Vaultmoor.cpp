@@ -520,11 +520,19 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                                            if (cloudLink)
                                              MyCloudPathUserApi::AddFirstItem(cloudLink->Parts());
                                          }});
-         TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr);
+         std::optional<TRestoreStartRead> restore;
+         if (auto *restoreInfo = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo))
+           restore.emplace(TRestoreStartRead{*restoreInfo});
+         TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr,
+                               restore ? &*restore : nullptr);
          read.Update();
          // Kept for the usage report.
          o.Make(BackupAnalyzeSummary, std::make_unique<TBackupAnalyzeSummary>(
                                           TBackupAnalyzeSummary{read.getBackupAnalyze()}));
+         // Kept for the restorable-copies tree, which lists them once it
+         // exists.
+         o.Make(RestoreShowStartList, std::make_unique<TRestoreShowStartList>(
+                                          TRestoreShowStartList{read.getRestoreShowList()}));
        },
        true},
       // Also after a failed read: unfinished local items start again, and
@@ -626,6 +634,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::MyRestoreJobHandlers,
       VaultmoorSlot::RestoreWorkStandIns,
       VaultmoorSlot::MyRestoreDownInfo,
+      VaultmoorSlot::RestoreShowStartList,
       VaultmoorSlot::BackupAnalyzeSummary,
       VaultmoorSlot::MyCloudInfo,
       VaultmoorSlot::CloudPathRows,

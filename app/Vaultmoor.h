@@ -262,6 +262,9 @@ inline constexpr const char *MyRestoreDownInfo = "MyRestoreDownInfo";
 // work to until the restore pipeline exists (TRestoreStandIns).
 inline constexpr const char *MyRestoreJobHandlers = "MyRestoreJobHandlers";
 inline constexpr const char *RestoreWorkStandIns = "RestoreWorkStandIns";
+// The start-up read's copies of local destinations, for the
+// restorable-copies tree (TRestoreShowStartList).
+inline constexpr const char *RestoreShowStartList = "RestoreShowStartList";
 // The start-up read's summary of the file-type statistics, which the usage
 // report sends (TBackupAnalyzeSummary).
 inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";
