@@ -32,6 +32,9 @@
 #include "network/NetworkNode.h"
 #include "network/NetworkStandIns.h"
 #include "network/NetworkXmlInfo.h"
+#include "restore/MyRestoreDataInfo.h"
+#include "restore/RestoreHandler.h"
+#include "restore/RestoreStandIns.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -360,12 +363,24 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          o.Make(CloudPathRows, std::make_unique<TCloudPathRowsStandIn>());
          o.Make(CloudXmlQueue, std::make_unique<TCloudXmlQueue>());
        }},
-      // Restore.
-      Slot("MyRestoreDownInfo"),
-      Slot("MyRestoreDownHandler"),
-      Slot("MyRestoreExplorerHandler"),
-      Slot("MyRestoreSearchHandler"),
-      Slot("MyRestorePreviewHandler"),
+      // Restore: this computer's restore jobs, then the four handlers that
+      // run its restore work, which read that model. Until the restore
+      // pipeline and its operations exist, the handlers hand their jobs to
+      // the stand-ins, which end each job at once and trace each report.
+      {MyRestoreDownInfo,
+       [](TVaultmoorObjects &o) {
+         o.Make(MyRestoreDownInfo, std::make_unique<TMyRestoreDownInfo>());
+       }},
+      {MyRestoreJobHandlers,
+       [](TVaultmoorObjects &o) {
+         auto *model = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo);
+         if (!model)
+           throw std::logic_error("the restore job handlers need the restore model");
+         auto &work = o.Make(RestoreWorkStandIns, std::make_unique<TRestoreStandIns>());
+         o.Make(MyRestoreJobHandlers,
+                std::make_unique<TRestoreJobHandlers>(*model, work.getLinks()),
+                [](TRestoreJobHandlers &handlers) { handlers.StopRun(); });
+       }},
       Slot("MyRestoreDownConnectHandler"),
       Slot("MyMobileBox"),
       // The two roots of the storage page.
@@ -505,11 +520,19 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                                            if (cloudLink)
                                              MyCloudPathUserApi::AddFirstItem(cloudLink->Parts());
                                          }});
-         TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr);
+         std::optional<TRestoreStartRead> restore;
+         if (auto *restoreInfo = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo))
+           restore.emplace(TRestoreStartRead{*restoreInfo});
+         TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr,
+                               restore ? &*restore : nullptr);
          read.Update();
          // Kept for the usage report.
          o.Make(BackupAnalyzeSummary, std::make_unique<TBackupAnalyzeSummary>(
                                           TBackupAnalyzeSummary{read.getBackupAnalyze()}));
+         // Kept for the restorable-copies tree, which lists them once it
+         // exists.
+         o.Make(RestoreShowStartList, std::make_unique<TRestoreShowStartList>(
+                                          TRestoreShowStartList{read.getRestoreShowList()}));
        },
        true},
       // Also after a failed read: unfinished local items start again, and
@@ -519,6 +542,9 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          BackupItemAppApi::LocalOnlineBackup();
          BackupItemAppApi::AutoBackupNowCheck();
        }},
+      // Also after a failed read: unfinished restore jobs from local
+      // destinations start again (the restore operations).
+      Slot("RestoreOnlineStart"),
       Slot("ShowMobileBoxButton"),
       // The network cycles begin: addresses, listeners, discovery, the
       // election and the group link.
@@ -581,10 +607,8 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
       "MyBackupHandler",
       VaultmoorSlot::MyBackupCopyRemoveHandler,
       "MyRestoreDownConnectHandler",
-      "MyRestoreExplorerHandler",
-      "MyRestoreSearchHandler",
-      "MyRestoreDownHandler",
-      "MyRestorePreviewHandler",
+      // Browsing, searching, restore jobs and previews, in that order.
+      VaultmoorSlot::MyRestoreJobHandlers,
       "MyRefreshSpeedHandler",
       // Last: it runs every change the others posted while they stopped.
       VaultmoorSlot::MyXmlChange,
@@ -605,11 +629,12 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",
       "MyRestoreDownConnectHandler",
-      "MyRestorePreviewHandler",
-      "MyRestoreExplorerHandler",
-      "MyRestoreSearchHandler",
-      "MyRestoreDownHandler",
-      "MyRestoreDownInfo",
+      // Previews, browsing, searching and restore jobs, in that order; then
+      // what they handed their work to, and the model they read.
+      VaultmoorSlot::MyRestoreJobHandlers,
+      VaultmoorSlot::RestoreWorkStandIns,
+      VaultmoorSlot::MyRestoreDownInfo,
+      VaultmoorSlot::RestoreShowStartList,
       VaultmoorSlot::BackupAnalyzeSummary,
       VaultmoorSlot::MyCloudInfo,
       VaultmoorSlot::CloudPathRows,

@@ -254,6 +254,17 @@ inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 inline constexpr const char *MyBackupFileConnectHandler = "MyBackupFileConnectHandler";
 inline constexpr const char *MyBackupLogHandler = "MyBackupLogHandler";
+// This computer's restore model: its restore jobs and the restore speed
+// limit (TMyRestoreDownInfo).
+inline constexpr const char *MyRestoreDownInfo = "MyRestoreDownInfo";
+// The four restore job handlers of this computer (TRestoreJobHandlers:
+// restore jobs, browsing, searching, previews) and what they hand their
+// work to until the restore pipeline exists (TRestoreStandIns).
+inline constexpr const char *MyRestoreJobHandlers = "MyRestoreJobHandlers";
+inline constexpr const char *RestoreWorkStandIns = "RestoreWorkStandIns";
+// The start-up read's copies of local destinations, for the
+// restorable-copies tree (TRestoreShowStartList).
+inline constexpr const char *RestoreShowStartList = "RestoreShowStartList";
 // The start-up read's summary of the file-type statistics, which the usage
 // report sends (TBackupAnalyzeSummary).
 inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 namespace vm {
 
@@ -52,6 +53,15 @@ void TMyXmlReadHandle::ReadXml() {
   if (Cloud)
     Guarded("the storage folders",
             [this] { TMyCloudInfoReadXml(Cloud->Info, Cloud->Rows).Update(); });
+  Guarded("the restorable copies",
+          [this] { RestoreShowList = MyRestoreXmlReadUtil::ReadRestoreShow(); });
+  if (Restore)
+    Guarded("the restore jobs", [this] {
+      TMyRestoreDownReadXml(Restore->Info).Update();
+      MyAppTrace::Line(
+          "restore jobs read: " +
+          std::to_string(RestoreDownInfoReadUtil::ReadRestoreDownList(Restore->Info).size()));
+    });
   Guarded("the file-type statistics",
           [this] { BackupAnalyze = TBackupMaxAnalyzeReadXml().get(); });
 }

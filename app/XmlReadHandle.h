@@ -7,8 +7,10 @@
 // other computers' backups. A store that the user has saved once is not
 // new, so a default the user removed does not come back.
 //
-// Last, the file-type statistics are summed into the summary that the usage
-// report sends.
+// The restore section gives the copies held in local destinations, kept as
+// records for the restorable-copies tree, and the restore jobs, which go
+// into this computer's restore model. Last, the file-type statistics are
+// summed into the summary that the usage report sends.
 //
 // The read holds the XML lock from its first step to its last. Each
 // section is read on its own: one that fails is reported and the next is
@@ -17,10 +19,13 @@
 #include "backup/model/MyCloudFaceInfo.h"
 #include "backup/model/MyCloudInfo.h"
 #include "network/NetworkXmlInfo.h"
+#include "restore/MyRestoreDataInfo.h"
+#include "restore/MyRestoreXmlInfo.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -41,6 +46,11 @@ struct TCloudStartRead {
   std::function<void()> AddFirstCloudPath;
 };
 
+// This computer's restore model, which the stored restore jobs go into.
+struct TRestoreStartRead {
+  TMyRestoreDownInfo &Info;
+};
+
 // What the start-up read keeps for the daily usage report: the summary of
 // the store's file-type statistics ("|" when it holds none; empty for a
 // new store or one that could not be read).
@@ -48,13 +58,22 @@ struct TBackupAnalyzeSummary {
   std::string Text;
 };
 
+// The copies held in local destinations as the start-up read found them
+// (empty for a new store), kept until the restorable-copies tree takes
+// them.
+struct TRestoreShowStartList {
+  std::vector<TRestoreShowInfo> ShowList;
+};
+
 class TMyXmlReadHandle {
 public:
   explicit TMyXmlReadHandle(bool IsNewStore, std::optional<TNetworkStartRead> Network = {},
-                            const TCloudStartRead *Cloud = nullptr)
-      : IsNewStore(IsNewStore), Network(std::move(Network)), Cloud(Cloud) {}
+                            const TCloudStartRead *Cloud = nullptr,
+                            const TRestoreStartRead *Restore = nullptr)
+      : IsNewStore(IsNewStore), Network(std::move(Network)), Cloud(Cloud), Restore(Restore) {}
   void Update();
   const std::string &getBackupAnalyze() const { return BackupAnalyze; }
+  const std::vector<TRestoreShowInfo> &getRestoreShowList() const { return RestoreShowList; }
 
   // The folder of the first-run destination: getBiggestHardDisk +
   // "Vaultmoor.Storage".
@@ -71,7 +90,10 @@ private:
   std::optional<TNetworkStartRead> Network;
   // Nothing without storage folders.
   const TCloudStartRead *Cloud;
+  // Nothing without a restore model.
+  const TRestoreStartRead *Restore;
   std::string BackupAnalyze;
+  std::vector<TRestoreShowInfo> RestoreShowList;
 };
 
 } // namespace vm

@@ -14,6 +14,7 @@
 #include "network/NetworkNode.h"
 #include "network/NetworkPcApi.h"
 #include "network/TcpConn.h"
+#include "restore/RestoreHandler.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -78,10 +79,7 @@ const std::vector<std::string> ObjectSlots = {
     "MyBackupHandler",
     "MyCloudInfo",
     "MyRestoreDownInfo",
-    "MyRestoreDownHandler",
-    "MyRestoreExplorerHandler",
-    "MyRestoreSearchHandler",
-    "MyRestorePreviewHandler",
+    "MyRestoreJobHandlers",
     "MyRestoreDownConnectHandler",
     "MyMobileBox",
     "NetworkNode",
@@ -95,17 +93,14 @@ const std::vector<std::string> ExpectedStops = {
     "MyCloudFileHandler",       "NetworkNode",
     "MyFaceChange",             "MyTimerHandler",
     "MyBackupHandler",
-    "MyRestoreDownConnectHandler", "MyRestoreExplorerHandler",
-    "MyRestoreSearchHandler",   "MyRestoreDownHandler",
-    "MyRestorePreviewHandler",  "MyRefreshSpeedHandler",
-    "MyXmlChange",
+    "MyRestoreDownConnectHandler", "MyRestoreJobHandlers",
+    "MyRefreshSpeedHandler",    "MyXmlChange",
 };
 
 const std::vector<std::string> ExpectedFrees = {
     "MyBackupLogHandler", "MyBackupFileConnectHandler", "MyCloudFileHandler", "NetworkNode",
     "MyMobileBox",
-    "MyRestoreDownConnectHandler", "MyRestorePreviewHandler", "MyRestoreExplorerHandler",
-    "MyRestoreSearchHandler", "MyRestoreDownHandler",   "MyRestoreDownInfo",
+    "MyRestoreDownConnectHandler", "MyRestoreJobHandlers", "MyRestoreDownInfo",
     "MyCloudInfo",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",
@@ -239,6 +234,31 @@ TEST_F(Vaultmoor, TheNodesBackupConnectionsAreTheHandlersUntilShutDown) {
   EXPECT_EQ(vaultmoor.Objects().Get<TNodeBackupFileConnect>(
                 VaultmoorSlot::MyBackupFileConnectHandler),
             nullptr);
+}
+
+TEST_F(Vaultmoor, TheRestoreHandlersRunTheComputersOwnRestoreWorkUntilShutDown) {
+  size_t threadsBefore = TDebugLock::Global().Count();
+  TVaultmoor vaultmoor(Dispatcher, Clock, RecordingStores(Journal));
+  ASSERT_TRUE(vaultmoor.Create());
+  auto *model = vaultmoor.Objects().Get<TMyRestoreDownInfo>(VaultmoorSlot::MyRestoreDownInfo);
+  auto *handlers =
+      vaultmoor.Objects().Get<TRestoreJobHandlers>(VaultmoorSlot::MyRestoreJobHandlers);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(handlers, nullptr);
+  EXPECT_EQ(&handlers->Down().ReadModel(), model) << "the jobs read this computer's model";
+  // One job of each kind; the work that is not built yet ends each at once.
+  auto queue = [](TMyRestoreHandler &handler, std::unique_ptr<TRestoreJobInfo> job) {
+    job->SetItemInfo("/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store");
+    return handler.AddRestoreJob(std::move(job));
+  };
+  EXPECT_TRUE(queue(handlers->Down(), std::make_unique<TLocalRestorePathInfo>()));
+  EXPECT_TRUE(queue(handlers->Explorer(), std::make_unique<TLocalRestoreExplorerInfo>()));
+  EXPECT_TRUE(queue(handlers->Search(), std::make_unique<TLocalRestoreSearchInfo>()));
+  EXPECT_TRUE(queue(handlers->Preview(), std::make_unique<TLocalRestorePreviewInfo>()));
+  vaultmoor.Exit();
+  EXPECT_EQ(vaultmoor.Objects().Get<TRestoreJobHandlers>(VaultmoorSlot::MyRestoreJobHandlers),
+            nullptr);
+  EXPECT_EQ(TDebugLock::Global().Count(), threadsBefore) << "every restore worker has ended";
 }
 
 TEST_F(Vaultmoor, TheNetworkNodeListensOnLoopbackOnAPortOfItsOwn) {
