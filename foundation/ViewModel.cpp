@@ -34,17 +34,17 @@ TViewNode *TViewTreeBase::FindPath(const std::vector<std::string> &keys) const {
   return node;
 }
 
-TViewNode *TViewTreeBase::AppendChild(TViewNode *parent, std::string key,
+TViewNode *TViewTreeBase::InsertChild(TViewNode *parent, int row, std::string key,
                                       std::unique_ptr<TViewNode> node) {
-  int row = parent->ChildCount();
+  row = std::clamp(row, 0, parent->ChildCount());
   for (auto *listener : Listeners)
     listener->RowsAboutToBeInserted(parent, row, row);
   node->NodeKey = std::move(key);
   node->ParentNode = parent;
-  node->RowIndex = row;
   TViewNode *added = node.get();
   parent->ChildIndex.emplace(added->NodeKey, added);
-  parent->Children.push_back(std::move(node));
+  parent->Children.insert(parent->Children.begin() + row, std::move(node));
+  Renumber(parent, row);
   for (auto *listener : Listeners)
     listener->RowsInserted();
   return added;

@@ -92,7 +92,10 @@ public:
 
 protected:
   TViewTreeBase(std::vector<std::string> captions, std::unique_ptr<TViewNode> root);
-  TViewNode *AppendChild(TViewNode *parent, std::string key, std::unique_ptr<TViewNode> node);
+  // Puts the node at the given position among the parent's children (clamped
+  // to the ends).
+  TViewNode *InsertChild(TViewNode *parent, int row, std::string key,
+                         std::unique_ptr<TViewNode> node);
 
 private:
   static void Renumber(TViewNode *parent, int from);
@@ -124,14 +127,22 @@ public:
   TViewNode *Add(TViewNode *parent, std::string key, TRow row) {
     if (!parent)
       return nullptr;
+    return Insert(parent, parent->ChildCount(), std::move(key), std::move(row));
+  }
+
+  // Adds the row at the given position under the parent, or refreshes the
+  // row with that key where it stands.
+  TViewNode *Insert(TViewNode *parent, int row, std::string key, TRow data) {
+    if (!parent)
+      return nullptr;
     if (TViewNode *found = FindChild(parent, key)) {
-      static_cast<TNode *>(found)->Data = std::move(row);
+      static_cast<TNode *>(found)->Data = std::move(data);
       NotifyChanged(found);
       return found;
     }
     auto node = std::make_unique<TNode>();
-    node->Data = std::move(row);
-    return AppendChild(parent, std::move(key), std::move(node));
+    node->Data = std::move(data);
+    return InsertChild(parent, row, std::move(key), std::move(node));
   }
 
   // Edits the row with that key; false (and nothing done) when missing.

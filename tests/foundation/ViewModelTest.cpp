@@ -96,6 +96,26 @@ TEST(ViewTree, RemoveKeepsRowsNumberedAndIndexed) {
   EXPECT_EQ(tree.FindChild(tree.Root(), "b")->Row(), 3);
 }
 
+TEST(ViewTree, InsertPutsANewRowInPlaceAndRefreshesAnExistingOneWhereItStands) {
+  auto tree = MakeTree();
+  for (const char *key : {"a", "b"})
+    tree.Add(tree.Root(), key, {key});
+  TNoticeLog log;
+  tree.AddListener(&log);
+  tree.Insert(tree.Root(), 0, "new", {"new"});
+  tree.Insert(tree.Root(), 99, "last", {"last"});
+  tree.Insert(tree.Root(), 0, "b", {"b again"});
+  EXPECT_EQ(log.Notices, (std::vector<std::string>{"insert  0-0", "inserted", "insert  3-3",
+                                                   "inserted", "changed b"}));
+  std::vector<std::string> order;
+  for (int row = 0; row < tree.Root()->ChildCount(); ++row) {
+    EXPECT_EQ(tree.Root()->Child(row)->Row(), row);
+    order.push_back(tree.Data(tree.Root()->Child(row))->Name);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"new", "a", "b again", "last"}));
+  EXPECT_EQ(tree.FindChild(tree.Root(), "a")->Row(), 1);
+}
+
 TEST(ViewTree, ChangeEditsTheRowAndNotifies) {
   auto tree = MakeTree();
   TNoticeLog log;
