@@ -234,22 +234,27 @@ std::optional<TRootedFolder::TEntry> TRootedFolder::OpenEntry(const std::string 
 
 TUniqueFd TRootedFolder::CreateFile(const std::string &Path, mode_t Mode) const {
   auto entry = OpenEntry(Path, true);
-  if (!entry)
+  return entry ? CreateFileAt(entry->Folder->Get(), entry->Name, Mode) : TUniqueFd();
+}
+
+TUniqueFd TRootedFolder::CreateFileAt(int Folder, const std::string &Name, mode_t Mode) const {
+  if (Name.empty() || Name == "." || Name == ".." || Name.find('/') != std::string::npos) {
+    errno = EINVAL;
     return TUniqueFd();
-  const int folder = entry->Folder->Get();
-  const char *name = entry->Name.c_str();
+  }
+  const char *name = Name.c_str();
   constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  TUniqueFd file(::openat(folder, name, Flags, Mode));
+  TUniqueFd file(::openat(Folder, name, Flags, Mode));
   if (file.IsValid() || errno != EEXIST)
     return file;
   struct stat info {};
-  if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    const bool removed = S_ISDIR(info.st_mode) ? RemoveTreeAt(folder, entry->Name, 0)
-                                               : ::unlinkat(folder, name, 0) == 0;
+  if (::fstatat(Folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool removed = S_ISDIR(info.st_mode) ? RemoveTreeAt(Folder, Name, 0)
+                                               : ::unlinkat(Folder, name, 0) == 0;
     if (!removed)
       return TUniqueFd();
   }
-  return TUniqueFd(::openat(folder, name, Flags, Mode));
+  return TUniqueFd(::openat(Folder, name, Flags, Mode));
 }
 
 TUniqueFd TRootedFolder::OpenFile(const std::string &Path, int Flags) const {
@@ -288,12 +293,34 @@ bool TRootedFolder::Rename(const std::string &From, const std::string &To, bool 
   auto to = OpenEntry(To, true);
   if (!to)
     return false;
-  const int fromFd = from->Folder->Get(), toFd = to->Folder->Get();
-  const char *fromName = from->Name.c_str(), *toName = to->Name.c_str();
   struct stat info {};
-  const bool isFolder =
-      ::fstatat(fromFd, fromName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-  if (isFolder)
+  const bool isFolder = ::fstatat(from->Folder->Get(), from->Name.c_str(), &info,
+                                  AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(info.st_mode);
+  return RenameEntry(*from, *to, isFolder, NoReplace);
+}
+
+bool TRootedFolder::RenameWritten(const std::string &From, ino_t Inode, const std::string &To,
+                                  bool NoReplace) const {
+  auto from = OpenEntry(From, false);
+  if (!from)
+    return false;
+  struct stat info {};
+  if (::fstatat(from->Folder->Get(), from->Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (!S_ISREG(info.st_mode) || info.st_ino != Inode) {
+    errno = ESTALE;
+    return false;
+  }
+  auto to = OpenEntry(To, true);
+  return to && RenameEntry(*from, *to, false, NoReplace);
+}
+
+bool TRootedFolder::RenameEntry(const TEntry &From, const TEntry &To, bool IsFolder,
+                                bool NoReplace) const {
+  const int fromFd = From.Folder->Get(), toFd = To.Folder->Get();
+  const char *fromName = From.Name.c_str(), *toName = To.Name.c_str();
+  if (IsFolder)
     ForgetCachedFolders();
   if (!NoReplace)
     return ::renameat(fromFd, fromName, toFd, toName) == 0;
@@ -303,13 +330,14 @@ bool TRootedFolder::Rename(const std::string &From, const std::string &To, bool 
     return false;
   // The file system cannot refuse in the rename itself: a hard link fails
   // on an existing target just as well.
-  if (!isFolder && ::linkat(fromFd, fromName, toFd, toName, 0) == 0) {
+  if (!IsFolder && ::linkat(fromFd, fromName, toFd, toName, 0) == 0) {
     ::unlinkat(fromFd, fromName, 0);
     return true;
   }
   if (errno == EEXIST)
     return false;
   // No hard links either (some shares): test, then rename.
+  struct stat info {};
   if (::fstatat(toFd, toName, &info, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;

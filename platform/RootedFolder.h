@@ -86,6 +86,9 @@ public:
   // that name (a leftover file, a link, a folder) is removed first, then
   // the file is created exclusively. Missing folders on the way are made.
   TUniqueFd CreateFile(const std::string &Path, mode_t Mode = 0600) const;
+  // The same for the file Name (one component) in Folder, a folder of this
+  // root opened by OpenFolder: no path is resolved again.
+  TUniqueFd CreateFileAt(int Folder, const std::string &Name, mode_t Mode = 0600) const;
   // An existing regular file, opened with Flags (never following a link).
   TUniqueFd OpenFile(const std::string &Path, int Flags) const;
 
@@ -101,6 +104,11 @@ public:
   // Renames within the root; with NoReplace, never over an existing name.
   // The target's folder is made when missing.
   bool Rename(const std::string &From, const std::string &To, bool NoReplace) const;
+  // Renames the regular file written earlier at From (its inode Inode) as
+  // Rename does, only while From is still that file: whatever was put in
+  // its place since is left where it is.
+  bool RenameWritten(const std::string &From, ino_t Inode, const std::string &To,
+                     bool NoReplace) const;
   // Removes a file or link; true also when nothing was there.
   bool Unlink(const std::string &Path) const;
   // Removes an empty folder.
@@ -132,6 +140,7 @@ private:
   std::optional<TEntry> OpenEntry(const std::string &Path, bool CreateFolders) const;
   // Nothing when it cannot be opened.
   TSharedFd OpenRelativeFolder(const std::string &Relative, bool Create, mode_t Mode) const;
+  bool RenameEntry(const TEntry &From, const TEntry &To, bool IsFolder, bool NoReplace) const;
   bool RemoveTreeAt(int ParentFd, const std::string &Name, int Depth) const;
   void ForgetCachedFolders() const;
 

@@ -261,11 +261,10 @@ bool TCopyFileHandle::FinishDestination() {
   auto &op = *CopyFileOperator;
   // A copy whose source ends in a hole gets its full length here.
   bool ok = !IsSparse || ::ftruncate(WriteStream, FileSize) == 0;
-  ok = ok && ::fchmod(WriteStream, FileMode) == 0;
-  if (ok && !IsFinishLater) {
-    const timespec times[2] = {{0, UTIME_OMIT}, FileTime};
-    ok = ::fdatasync(WriteStream) == 0 && ::futimens(WriteStream, times) == 0;
-  }
+  const timespec times[2] = {{0, UTIME_OMIT}, FileTime};
+  ok = ok && ::fchmod(WriteStream, FileMode) == 0 && ::futimens(WriteStream, times) == 0;
+  if (ok && !IsFinishLater)
+    ok = ::fdatasync(WriteStream) == 0;
   ::close(ReadStream);
   ReadStream = -1;
   ok = ::close(WriteStream) == 0 && ok;

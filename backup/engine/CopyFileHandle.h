@@ -119,7 +119,7 @@ public:
   // The job's reader of free space (not owned); without one, the file
   // system is asked for this copy.
   void SetSpaceReader(TFreeSpaceReader *Reader) { SpaceReader = Reader; }
-  // The caller syncs and then sets the time (ReadFileTimeSpec) itself.
+  // The caller syncs and renames the copy itself.
   void SetIsFinishLater(bool Value) { IsFinishLater = Value; }
   // The resume position of an interrupted copy (0: a new copy).
   void SetPosition(int64_t Position) { FilePos = Position; }

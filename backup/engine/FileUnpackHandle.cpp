@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@ std::string ParentOf(const std::string &Path) {
   const auto cut = Path.find_last_of('/');
   return cut == std::string::npos ? std::string() : Path.substr(0, cut);
 }
+
+std::string NameOf(const std::string &Path) { return Path.substr(Path.find_last_of('/') + 1); }
 
 bool WriteAll(int Fd, const std::string &Data) {
   size_t done = 0;
@@ -106,10 +110,7 @@ bool TFileUnpackHandle::UnpackEntry(const TZipPackageReader &Reader, int64_t Ind
   if (!info->UnixTime)
     return Fail(entry, "Entry time invalid");
   entry.FileTime = {static_cast<time_t>(*info->UnixTime), 0};
-  if (IsMakeFolders)
-    Root.MakeFolders(ParentOf(entry.DesFilePath));
-  struct stat folder {};
-  if (!Root.Stat(ParentOf(entry.DesFilePath), folder) || !S_ISDIR(folder.st_mode))
+  if (!OpenEntryFolder(Root, ParentOf(entry.DesFilePath)))
     return Fail(entry, "Entry folder missing");
   const auto data = Reader.ReadData(Index, MyZipUtil::MaxEntrySize);
   if (!data)
@@ -123,14 +124,28 @@ bool TFileUnpackHandle::UnpackEntry(const TZipPackageReader &Reader, int64_t Ind
   return true;
 }
 
+bool TFileUnpackHandle::OpenEntryFolder(const TRootedFolder &Root, const std::string &Path) {
+  if (Folder.IsValid() && FolderPath == Path)
+    return true;
+  Folder = Root.OpenFolder(Path, IsMakeFolders);
+  FolderPath = Folder.IsValid() ? Path : std::string();
+  return Folder.IsValid();
+}
+
 bool TFileUnpackHandle::WriteEntry(const TRootedFolder &Root, const std::string &Data,
                                    uint32_t Mode, TUnpackedEntry &Entry, std::string &Reason) {
   Entry.PartPath = MyPartCopyUtil::getPartPath(Entry.DesFilePath);
-  TUniqueFd file = Root.CreateFile(Entry.PartPath, 0600);
+  const std::string partName = NameOf(Entry.PartPath);
+  // Created with its final permission bits; they are set again only where
+  // the process's file mode mask took some away.
+  const mode_t mode = (Mode & 0777) | 0600;
+  const timespec times[2] = {{0, UTIME_OMIT}, Entry.FileTime};
+  TUniqueFd file = Root.CreateFileAt(Folder.Get(), partName, mode);
   struct stat written {};
   bool ok = file.IsValid() && WriteAll(file.Get(), Data) &&
-            ::fchmod(file.Get(), (Mode & 0777) | 0600) == 0 &&
-            ::fstat(file.Get(), &written) == 0;
+            ::fstat(file.Get(), &written) == 0 &&
+            ((written.st_mode & 07777) == mode || ::fchmod(file.Get(), mode) == 0) &&
+            ::futimens(file.Get(), times) == 0;
   if (ok && !IsFinishLater)
     ok = ::fdatasync(file.Get()) == 0;
   file.Reset();
@@ -138,12 +153,12 @@ bool TFileUnpackHandle::WriteEntry(const TRootedFolder &Root, const std::string 
     Entry.Inode = written.st_ino;
     if (IsFinishLater)
       return true;
-    ok = Root.SetTime(Entry.PartPath, Entry.FileTime) &&
-         Root.Rename(Entry.PartPath, Entry.DesFilePath, false);
+    ok = ::renameat(Folder.Get(), partName.c_str(), Folder.Get(),
+                    NameOf(Entry.DesFilePath).c_str()) == 0;
   }
   if (!ok) {
     Reason = "Entry cannot be written";
-    Root.Unlink(Entry.PartPath);
+    ::unlinkat(Folder.Get(), partName.c_str(), 0);
   }
   return ok;
 }

@@ -18,6 +18,7 @@
 
 #include "backup/engine/CopyFileHandle.h"
 #include "foundation/Clock.h"
+#include "platform/RootedFolder.h"
 
 #include <cstdint>
 #include <ctime>
@@ -29,7 +30,6 @@
 namespace vm {
 
 class TFileUnpackHandle;
-class TRootedFolder;
 class TZipPackageReader;
 
 struct TUnpackedEntry {
@@ -49,9 +49,9 @@ public:
   virtual bool ReadIsNextCopy() { return true; }
   virtual void AddSpeedSpace(int64_t Bytes) = 0;
   virtual void RefreshCompletedSpace() = 0;
-  // The entry's data is written: under its own name, or, when the caller
-  // finishes the entries later, under PartPath, waiting for the caller's
-  // sync, time and rename.
+  // The entry's data and time are written: under its own name, or, when
+  // the caller finishes the entries later, under PartPath, waiting for the
+  // caller's sync and rename.
   virtual void EntryWritten(const TUnpackedEntry &Entry) = 0;
   virtual void EntryFailed(const TUnpackedEntry &Entry, const std::string &Reason) = 0;
 
@@ -71,7 +71,7 @@ public:
   // The folder beneath which every write stays (not owned); without one,
   // the save folder itself is opened.
   void SetDesRoot(const TRootedFolder *Root) { DesRoot = Root; }
-  // The caller syncs, sets the time and renames each written entry.
+  // The caller syncs and renames each written entry.
   void SetIsFinishLater(bool Value) { IsFinishLater = Value; }
   // Missing folders of the entries are made beneath the save folder.
   void SetIsMakeFolders(bool Value) { IsMakeFolders = Value; }
@@ -85,6 +85,8 @@ public:
 private:
   bool UnpackEntry(const TZipPackageReader &Reader, int64_t Index,
                    const TRootedFolder &Root);
+  // The entry's folder, kept open while the entries that follow share it.
+  bool OpenEntryFolder(const TRootedFolder &Root, const std::string &Path);
   bool WriteEntry(const TRootedFolder &Root, const std::string &Data, uint32_t Mode,
                   TUnpackedEntry &Entry, std::string &Reason);
   bool Fail(TUnpackedEntry &Entry, const std::string &Reason);
@@ -94,6 +96,8 @@ private:
   const TRootedFolder *DesRoot = nullptr;
   bool IsFinishLater = false;
   bool IsMakeFolders = false;
+  std::string FolderPath;
+  TUniqueFd Folder;
   TRefreshCopyReader RefreshCopyReader;
   TFileUnpackOperator *FileUnpackOperator = nullptr;
 };

@@ -4,8 +4,6 @@
 #include "backup/engine/RecycleHandle.h"
 #include "platform/RootedFolder.h"
 
-#include <sys/stat.h>
-
 namespace vm {
 
 TLocalCopyFinisher::TLocalCopyFinisher(const TBackupParamsData &Params) : Params(Params) {}
@@ -38,13 +36,9 @@ bool TLocalCopyFinisher::Flush() {
 bool TLocalCopyFinisher::SyncDestination() { return Params.DesRoot->Sync(); }
 
 bool TLocalCopyFinisher::Finish(const TWaitingCopy &Copy) {
-  const TRootedFolder &root = *Params.DesRoot;
   // Still the file written, not something put in its place since.
-  struct stat info {};
-  bool ok = root.Stat(Copy.PartPath, info) && S_ISREG(info.st_mode) && info.st_ino == Copy.Inode;
-  ok = ok && root.SetTime(Copy.PartPath, Copy.FileTime);
-  ok = ok && root.Rename(Copy.PartPath, Copy.DesFilePath, Params.IsSaveDeleted);
-  if (!ok) {
+  if (!Params.DesRoot->RenameWritten(Copy.PartPath, Copy.Inode, Copy.DesFilePath,
+                                     Params.IsSaveDeleted)) {
     Fail(Copy);
     return false;
   }

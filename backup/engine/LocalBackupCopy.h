@@ -1,10 +1,10 @@
 #pragma once
 // One file of a backup job copied to a local or shared destination: written
-// under its unfinished name beneath the destination folder, then, once its
-// data is on disk, given the source's time and moved into place in one
-// rename. With kept editions on, the move never replaces a file (the old
-// copy must have become an edition first); otherwise it replaces the old
-// copy atomically.
+// with the source's time under its unfinished name beneath the destination
+// folder, then, once its data is on disk, moved into place in one rename.
+// With kept editions on, the move never replaces a file (the old copy must
+// have become an edition first); otherwise it replaces the old copy
+// atomically.
 //
 // The finishing waits for a batch: copies gather in the job's finisher
 // until one sync of the destination's file system covers them all (or the

@@ -5,7 +5,6 @@
 #include "network/HeartBeat.h"
 #include "platform/RootedFolder.h"
 
-#include <sys/stat.h>
 #include <vector>
 
 namespace vm {
@@ -56,13 +55,10 @@ private:
   const std::function<bool()> &ContinueTest;
 };
 
-// The entry's time and its own name, when its unfinished file is still
-// the one written.
+// The entry takes its own name, when its unfinished file is still the one
+// written.
 bool FinishEntry(const TRootedFolder &Root, const TUnpackedEntry &Entry) {
-  struct stat info {};
-  const bool ok = Root.Stat(Entry.PartPath, info) && S_ISREG(info.st_mode) &&
-                  info.st_ino == Entry.Inode && Root.SetTime(Entry.PartPath, Entry.FileTime) &&
-                  Root.Rename(Entry.PartPath, Entry.DesFilePath, false);
+  const bool ok = Root.RenameWritten(Entry.PartPath, Entry.Inode, Entry.DesFilePath, false);
   if (!ok) {
     NoteLeftOut(Entry.Name, "Entry cannot take its place");
     Root.Unlink(Entry.PartPath);

@@ -84,6 +84,53 @@ TEST_F(RootedFolder, FoldersAreMadeAndFilesRenamedWithoutReplacing) {
   EXPECT_EQ(test::ReadFileText(Root + "/a/b/two"), "1");
 }
 
+TEST_F(RootedFolder, AFileIsMadeInAnOpenedFolderByOneNameOnly) {
+  fs::create_directories(Root + "/sub");
+  fs::create_symlink(Outside + "/victim.txt", Root + "/sub/copy.vm_part");
+  TRootedFolder root(Root);
+  const TUniqueFd folder = root.OpenFolder(Root + "/sub", false);
+  ASSERT_TRUE(folder.IsValid());
+  for (const std::string name : {"", ".", "..", "../outside/new", "a/b"})
+    EXPECT_FALSE(root.CreateFileAt(folder.Get(), name).IsValid()) << name;
+  EXPECT_FALSE(fs::exists(Outside + "/new"));
+  // A link at the name is replaced, never written through.
+  Write(root.CreateFileAt(folder.Get(), "copy.vm_part"), "mine");
+  EXPECT_FALSE(fs::is_symlink(Root + "/sub/copy.vm_part"));
+  EXPECT_EQ(test::ReadFileText(Root + "/sub/copy.vm_part"), "mine");
+  EXPECT_EQ(test::ReadFileText(Outside + "/victim.txt"), "outside");
+}
+
+TEST_F(RootedFolder, AWrittenFileIsRenamedOnlyWhileItIsStillThatFile) {
+  TRootedFolder root(Root);
+  const std::string part = Root + "/a/one.vm_part";
+  auto writePart = [&] {
+    const TUniqueFd file = root.CreateFile(part);
+    Write(file, "written");
+    struct stat info {};
+    EXPECT_EQ(::fstat(file.Get(), &info), 0);
+    return info.st_ino;
+  };
+  ino_t written = writePart();
+  EXPECT_TRUE(root.RenameWritten(part, written, Root + "/a/one", false));
+  EXPECT_EQ(test::ReadFileText(Root + "/a/one"), "written");
+  // Put in its place since: another file, a link.
+  written = writePart();
+  test::WriteFileText(Root + "/a/other", "other"); // made while the part still holds its inode
+  fs::rename(Root + "/a/other", part);
+  EXPECT_FALSE(root.RenameWritten(part, written, Root + "/a/two", false));
+  fs::remove(part);
+  fs::create_symlink(Outside + "/victim.txt", part);
+  EXPECT_FALSE(root.RenameWritten(part, written, Root + "/a/two", false));
+  EXPECT_FALSE(fs::exists(Root + "/a/two"));
+  // Without replacing an existing copy.
+  fs::remove(part);
+  written = writePart();
+  EXPECT_FALSE(root.RenameWritten(part, written, Root + "/a/one", true));
+  EXPECT_EQ(test::ReadFileText(Root + "/a/one"), "written");
+  EXPECT_TRUE(root.RenameWritten(part, written, Root + "/a/one", false));
+  EXPECT_FALSE(fs::exists(part));
+}
+
 TEST_F(RootedFolder, ATreeIsRemovedWithoutFollowingItsLinks) {
   fs::create_directories(Root + "/tree/deep/er");
   test::WriteFileText(Root + "/tree/deep/er/f", "x");

@@ -15,6 +15,7 @@ struct TEntryCase {
   std::string Name;
   std::string Data;
   int64_t UnixTime = 1600000000;
+  uint32_t Mode = 0644;
 };
 
 inline std::string MakePackage(const std::vector<TEntryCase> &entries) {
@@ -23,6 +24,7 @@ inline std::string MakePackage(const std::vector<TEntryCase> &entries) {
   for (const auto &e : entries) {
     TZipEntryHeader header;
     header.Name = e.Name;
+    header.Mode = e.Mode;
     EXPECT_TRUE(MyZipUtil::getDosTime(e.UnixTime, header.DosTime, header.DosDate)) << e.Name;
     EXPECT_TRUE(writer.AddEntry(header, e.Data)) << e.Name;
   }

@@ -235,6 +235,25 @@ TEST_F(ZipPackage, AnEntryTakesItsPlaceOnlyWhenItsDataIsComplete) {
   }
 }
 
+TEST_F(ZipPackage, AnEntryKeepsItsPermissionBitsWhateverTheFileModeMask) {
+  struct TCase {
+    mode_t Mask;
+    uint32_t Mode;
+    mode_t Expected; // the owner may always read and write
+  } cases[] = {{022, 0644, 0644}, {077, 0644, 0644}, {077, 0755, 0755}, {022, 0400, 0600}};
+  for (const auto &c : cases) {
+    const std::string name = "m" + std::to_string(c.Mask) + "-" + std::to_string(c.Mode);
+    const mode_t saved = ::umask(c.Mask);
+    TRecordingUnpackOperator op;
+    const bool ok = Unpack(MakePackage({{name, "data", 1600000000, c.Mode}}), op);
+    ::umask(saved);
+    EXPECT_TRUE(ok) << name;
+    struct stat info {};
+    ASSERT_EQ(::stat((Save + "/" + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 07777, c.Expected) << name;
+  }
+}
+
 // Sets the time zone for the object's life.
 class TScopedTimeZone {
 public:
