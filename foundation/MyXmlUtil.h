@@ -149,6 +149,15 @@ public:
   static double GetChildFloatValue(TXmlNode Parent, const std::string &ChildName);
   static TDateTime GetChildDateTimeValue(TXmlNode Parent, const std::string &ChildName);
 
+  // The first list item ("lc") of Parent that Match accepts; none when
+  // there is none or Parent is empty.
+  template <class TMatch> static TXmlNode FindListItem(TXmlNode Parent, TMatch Match) {
+    if (Parent)
+      for (TXmlNode child : Parent.children(ListChildName))
+        if (Match(child))
+          return child;
+    return {};
+  }
   // Appends a new "lc".
   static TXmlNode AddListChild(TXmlNode Parent);
   // The first "cn" whose "k" is Key, appended when there is none.

@@ -18,15 +18,6 @@ TXmlNode SectionRoot() {
   return store ? store->getRoot() : TXmlNode();
 }
 
-// The first "lc" of Parent that Match accepts.
-template <class TMatch> TXmlNode FindListItem(TXmlNode Parent, TMatch Match) {
-  if (Parent)
-    for (TXmlNode child : Parent.children(U::ListChildName))
-      if (Match(child))
-        return child;
-  return {};
-}
-
 void RemoveAllChildren(TXmlNode Parent) {
   while (Parent.first_child())
     Parent.remove_child(Parent.first_child());
@@ -64,7 +55,7 @@ bool TRestoreDownChangeXml::FindRestoreDownList() {
 bool TRestoreDownWriteXml::FindRestoreDown() {
   if (!FindRestoreDownList())
     return false;
-  RestoreDownNode = FindListItem(RestoreDownNodeList, [this](TXmlNode job) {
+  RestoreDownNode = U::FindListItem(RestoreDownNodeList, [this](TXmlNode job) {
     return U::GetChildValue(job, X::RestorePath) == Key.RestorePath &&
            U::GetChildValue(job, X::RestoreOwner) == Key.OwnerPcID &&
            U::GetChildValue(job, X::RestoreFrom) == Key.RestoreFrom;
@@ -144,7 +135,7 @@ bool TRestoreDownContinusChangeXml::FindContinusList() {
 bool TRestoreDownContinusWriteXml::FindContinus() {
   if (!FindContinusList())
     return false;
-  ShareDownContinusNode = FindListItem(ShareDownContinusNodeList, [this](TXmlNode mark) {
+  ShareDownContinusNode = U::FindListItem(ShareDownContinusNodeList, [this](TXmlNode mark) {
     return U::GetChildValue(mark, X::FilePath) == FilePath;
   });
   return bool(ShareDownContinusNode);
@@ -217,7 +208,7 @@ bool TRestoreShowChangeXml::FindRestoreShowList() {
 bool TRestoreShowWriteXml::FindRestoreShow() {
   if (!FindRestoreShowList())
     return false;
-  RestoreShowNode = FindListItem(RestoreShowNodeList, [this](TXmlNode des) {
+  RestoreShowNode = U::FindListItem(RestoreShowNodeList, [this](TXmlNode des) {
     return U::GetChildValue(des, X::DesItemID) == DesItemID;
   });
   return bool(RestoreShowNode);
@@ -245,7 +236,7 @@ bool TRestoreShowItemChangeXml::FindRestoreShowItemList() {
 bool TRestoreShowItemWriteXml::FindRestoreShowItem() {
   if (!FindRestoreShowItemList())
     return false;
-  RestoreShowItemNode = FindListItem(RestoreShowItemNodeList, [this](TXmlNode copy) {
+  RestoreShowItemNode = U::FindListItem(RestoreShowItemNodeList, [this](TXmlNode copy) {
     return U::GetChildValue(copy, X::BackupPath) == BackupPath &&
            U::GetChildValue(copy, X::OwnerID) == OwnerID;
   });

@@ -28,15 +28,14 @@ public:
   static constexpr int32_t MaxZipCount = 1000;
   static constexpr int64_t MaxZipSize = 10485760;
 
-  virtual ~TBackupPackageHandler() = default;
-  virtual void SetParams(const TBackupParamsData &Params);
+  void SetParams(const TBackupParamsData &Params);
   // Nothing when the result was absorbed into the open package or is not
   // packed (ReadIsPacked tells which), or the package that it filled.
-  virtual std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo *Result);
+  std::unique_ptr<TScanResultInfo> AddZipFile(TScanResultInfo *Result);
   // True when the last AddZipFile took its result into a package.
-  virtual bool ReadIsPacked() const { return IsPacked; }
+  bool ReadIsPacked() const { return IsPacked; }
   // The open package, closed; nothing when none is open.
-  virtual std::unique_ptr<TScanResultInfo> getLastSendFile();
+  std::unique_ptr<TScanResultInfo> getLastSendFile();
 
 private:
   bool ZipAddFile(const TScanResultAddFileInfo &Result);

@@ -11,14 +11,6 @@ TXmlNode SectionRoot() {
   return store ? store->getRoot() : TXmlNode();
 }
 
-template <class TMatch> TXmlNode FindListItem(TXmlNode Parent, TMatch Match) {
-  if (Parent)
-    for (TXmlNode child : Parent.children(MyXmlUtil::ListChildName))
-      if (Match(child))
-        return child;
-  return {};
-}
-
 TDateTime ReadDateTime(TXmlNode Parent, const char *Name) {
   // A missing time reads as 0, not as now.
   return Parent.child(Name) ? MyXmlUtil::GetChildDateTimeValue(Parent, Name) : TDateTime();
@@ -31,7 +23,7 @@ bool TCloudPathChangeXml::FindCloudPath() {
   if (!root)
     return false;
   CloudPathListNode = MyXmlUtil::AddChild(MyXmlUtil::AddChild(root, X::Section), X::CloudPathList);
-  CloudPathNode = FindListItem(CloudPathListNode, [this](TXmlNode item) {
+  CloudPathNode = MyXmlUtil::FindListItem(CloudPathListNode, [this](TXmlNode item) {
     return MyXmlUtil::GetChildValue(item, X::CloudPath) == CloudPath;
   });
   return bool(CloudPathNode);
@@ -53,7 +45,7 @@ bool TCloudBackupWriteXml::FindBackupItem() {
   if (!FindCloudPath())
     return false;
   BackupListNode = MyXmlUtil::AddChild(CloudPathNode, X::BackupList);
-  BackupItemNode = FindListItem(BackupListNode, [this](TXmlNode item) {
+  BackupItemNode = MyXmlUtil::FindListItem(BackupListNode, [this](TXmlNode item) {
     return MyXmlUtil::GetChildValue(item, X::BackupPath) == BackupPath &&
            MyXmlUtil::GetChildValue(item, X::OwnerID) == OwnerID;
   });

@@ -10,10 +10,8 @@ namespace X = UserXml;
 namespace {
 
 TXmlNode FindByTypeName(TXmlNode List, const std::string &TypeName) {
-  for (TXmlNode item : List.children(MyXmlUtil::ListChildName))
-    if (MyXmlUtil::GetChildValue(item, X::TypeName) == TypeName)
-      return item;
-  return {};
+  return MyXmlUtil::FindListItem(
+      List, [&](TXmlNode item) { return MyXmlUtil::GetChildValue(item, X::TypeName) == TypeName; });
 }
 
 template <class TInfo, class TAmount>
@@ -57,12 +55,10 @@ bool TMaxBackupPathChangeXml::FindPathList() {
 bool TMaxBackupPathWriteXml::FindPath() {
   if (!FindPathList())
     return false;
-  for (TXmlNode item : MaxBackupPathNodeList.children(MyXmlUtil::ListChildName))
-    if (MyXmlUtil::GetChildValue(item, X::FilePath) == FilePath) {
-      MaxBackupPathNode = item;
-      return true;
-    }
-  return false;
+  MaxBackupPathNode = MyXmlUtil::FindListItem(MaxBackupPathNodeList, [this](TXmlNode item) {
+    return MyXmlUtil::GetChildValue(item, X::FilePath) == FilePath;
+  });
+  return bool(MaxBackupPathNode);
 }
 
 void TMaxBackupPathAddXml::Update() {
