@@ -6,10 +6,13 @@
 
 #include "restore/RestoreDownApi.h"
 
+#include "restore/RestoreHandler.h"
+
 #include "foundation/MyXmlUtil.h"
 #include "tests/restore/RestoreChangeRecord.h"
 #include "tests/restore/RestorePageRecord.h"
 #include "tests/restore/RestoreStoreTest.h"
+#include "tests/restore/RestoreWorkRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +511,30 @@ TEST_F(RestoreDownApi, AJobThatCannotBeQueuedEndsAsARunThatNeverBegan) {
   // The handler's queue refuses while there is no handler.
   TRestoreDownHandlerQueue noHandler([]() -> TMyRestoreDownHandler * { return nullptr; });
   EXPECT_FALSE(noHandler.AddRestoreJob(std::make_unique<TLocalRestorePathInfo>()));
+}
+
+TEST_F(RestoreDownApi, AJobRunsOnTheRestoreJobHandlerAndEndsThroughTheOperations) {
+  test::TWorkRecord record;
+  test::TRecordingJobs runner(record);
+  std::unique_ptr<TMyRestoreDownHandler> handler;
+  TRestoreDownHandlerQueue queue([&handler] { return handler.get(); });
+  const TRestoreDownOps ops{Model, Views, Post, Pcs, queue, Hints};
+  TRestoreDownAppOps reporter(ops);
+  // The handler is made after the operations, as the program makes it.
+  handler = std::make_unique<TMyRestoreDownHandler>(Model, runner, reporter);
+
+  ASSERT_TRUE(User::AddLocalItem(ops, AddParams(Docs)));
+  ASSERT_TRUE(record.WaitFor("restore /home/ann/Documents"));
+  handler->StopRun();
+
+  EXPECT_FALSE(R::ReadIsRestoring(Model, Docs));
+  EXPECT_FALSE(Row(Docs)->IsRestoring);
+  EXPECT_EQ(StatusText(Docs), "Incompleted ( 0 % )");
+  EXPECT_EQ(Controls.Calls.back(), "start off") << "the worker ended with StopRestore";
+  // A stopped handler queues nothing: the start ends at once.
+  EXPECT_FALSE(User::RestoreSelectLocalItem(ops, Docs));
+  EXPECT_FALSE(R::ReadIsRestoring(Model, Docs));
+  handler.reset();
 }
 
 } // namespace
