@@ -4,6 +4,7 @@
 #include "foundation/MyFilePath.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vm {
 
@@ -50,10 +51,18 @@ TFileEditionList *TRestoreFileEditionListAccessInfo::getFileEditionList() {
 
 namespace {
 
-bool AddItem(TMyRestoreDownInfo &Info, TRestoreDownKind Kind, const TRestoreKeyItemInfo &Key,
-             const TRestoreDownValues &Values) {
+// What an add does to a job that is restoring.
+enum class TAddRestoring { Refresh, Keep };
+
+// Whether the job was new; nothing when, with Keep, the job is restoring
+// and was left untouched.
+std::optional<bool> AddItem(TMyRestoreDownInfo &Info, TRestoreDownKind Kind,
+                            const TRestoreKeyItemInfo &Key, const TRestoreDownValues &Values,
+                            TAddRestoring Restoring) {
   TRestoreDownAccessInfo access(Info, Key);
   TRestoreDownInfo *job = access.getRestoreDownInfo();
+  if (job && job->IsRestoring && Restoring == TAddRestoring::Keep)
+    return std::nullopt;
   const bool isNew = job == nullptr;
   if (isNew) {
     TRestoreDownInfo fresh;
@@ -84,13 +93,25 @@ bool ChangeItem(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key, TChang
 bool RestoreDownInfoWriteUtil::AddLocalItem(TMyRestoreDownInfo &Info,
                                             const TRestoreKeyItemInfo &Key,
                                             const TRestoreDownValues &Values) {
-  return AddItem(Info, TRestoreDownKind::Local, Key, Values);
+  return *AddItem(Info, TRestoreDownKind::Local, Key, Values, TAddRestoring::Refresh);
 }
 
 bool RestoreDownInfoWriteUtil::AddNetworkItem(TMyRestoreDownInfo &Info,
                                               const TRestoreKeyItemInfo &Key,
                                               const TRestoreDownValues &Values) {
-  return AddItem(Info, TRestoreDownKind::Network, Key, Values);
+  return *AddItem(Info, TRestoreDownKind::Network, Key, Values, TAddRestoring::Refresh);
+}
+
+bool RestoreDownInfoWriteUtil::AddLocalItemUnlessRestoring(TMyRestoreDownInfo &Info,
+                                                           const TRestoreKeyItemInfo &Key,
+                                                           const TRestoreDownValues &Values) {
+  return AddItem(Info, TRestoreDownKind::Local, Key, Values, TAddRestoring::Keep).has_value();
+}
+
+bool RestoreDownInfoWriteUtil::AddNetworkItemUnlessRestoring(TMyRestoreDownInfo &Info,
+                                                             const TRestoreKeyItemInfo &Key,
+                                                             const TRestoreDownValues &Values) {
+  return AddItem(Info, TRestoreDownKind::Network, Key, Values, TAddRestoring::Keep).has_value();
 }
 
 bool RestoreDownInfoWriteUtil::RemoveItem(TMyRestoreDownInfo &Info,

@@ -170,6 +170,16 @@ public:
                            const TRestoreDownValues &Values);
   static bool AddNetworkItem(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                              const TRestoreDownValues &Values);
+  // The adds of a job the user or a log request asks for: a job that is
+  // restoring (queued or running) is left as it is and false answered, in
+  // the same locked step as the add; true when the job was added or
+  // refreshed.
+  static bool AddLocalItemUnlessRestoring(TMyRestoreDownInfo &Info,
+                                          const TRestoreKeyItemInfo &Key,
+                                          const TRestoreDownValues &Values);
+  static bool AddNetworkItemUnlessRestoring(TMyRestoreDownInfo &Info,
+                                            const TRestoreKeyItemInfo &Key,
+                                            const TRestoreDownValues &Values);
   // The job goes with its marks and editions.
   static bool RemoveItem(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
 

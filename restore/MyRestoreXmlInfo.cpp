@@ -357,21 +357,28 @@ std::vector<TRestoreShowInfo> MyRestoreXmlReadUtil::ReadRestoreShow() {
   return destinations;
 }
 
+void TRestoreDownModelReadSink::ReadRestoreDown(const TRestoreDownStoreInfo &Stored) {
+  using W = RestoreDownInfoWriteUtil;
+  const TRestoreDownInfo &job = Stored.Item;
+  if (job.IsLocal())
+    W::AddLocalItem(Info, job.getKey(), job);
+  else
+    W::AddNetworkItem(Info, job.getKey(), job);
+  for (const TRestoreDownContinusInfo &mark : job.RestoreDownContinusList)
+    W::AddContinus(Info, job.getKey(), mark);
+  for (const TFileEditionInfo &edition : job.FileEditionList)
+    W::AddFileEdition(Info, job.getKey(), edition);
+}
+
+void TRestoreDownModelReadSink::ReadRestoreSpeed(const TRestoreSpeedInfo &Speed) {
+  RestoreDownInfoWriteUtil::SetSpeedLimit(Info, Speed);
+}
+
 void TMyRestoreDownReadXml::Update() {
   Read = MyRestoreXmlReadUtil::ReadRestoreDown();
-  using W = RestoreDownInfoWriteUtil;
-  for (const TRestoreDownStoreInfo &stored : Read.RestoreDownList) {
-    const TRestoreDownInfo &job = stored.Item;
-    if (job.IsLocal())
-      W::AddLocalItem(Info, job.getKey(), job);
-    else
-      W::AddNetworkItem(Info, job.getKey(), job);
-    for (const TRestoreDownContinusInfo &mark : job.RestoreDownContinusList)
-      W::AddContinus(Info, job.getKey(), mark);
-    for (const TFileEditionInfo &edition : job.FileEditionList)
-      W::AddFileEdition(Info, job.getKey(), edition);
-  }
-  W::SetSpeedLimit(Info, Read.RestoreSpeedInfo);
+  for (const TRestoreDownStoreInfo &stored : Read.RestoreDownList)
+    Sink.ReadRestoreDown(stored);
+  Sink.ReadRestoreSpeed(Read.RestoreSpeedInfo);
 }
 
 } // namespace vm

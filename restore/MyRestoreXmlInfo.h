@@ -22,6 +22,7 @@
 #include "restore/MyRestoreDataInfo.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -381,18 +382,43 @@ public:
   static std::vector<TRestoreShowInfo> ReadRestoreShow();
 };
 
-// The start-up read of the jobs and the speed limit into the model, through
-// its writers: a key stored twice is one job, and of two marks for one file
-// the first stands.
+// Where the start-up read of the jobs puts them, job by job in document
+// order, then the speed limit.
+class TRestoreDownReadSink {
+public:
+  virtual ~TRestoreDownReadSink() = default;
+  // One job with its marks and editions.
+  virtual void ReadRestoreDown(const TRestoreDownStoreInfo &Stored) = 0;
+  virtual void ReadRestoreSpeed(const TRestoreSpeedInfo &Speed) = 0;
+};
+
+// Into the model alone, through its writers: a key stored twice is one
+// job, and of two marks for one file the first stands.
+class TRestoreDownModelReadSink final : public TRestoreDownReadSink {
+public:
+  explicit TRestoreDownModelReadSink(TMyRestoreDownInfo &Info) : Info(Info) {}
+  void ReadRestoreDown(const TRestoreDownStoreInfo &Stored) override;
+  void ReadRestoreSpeed(const TRestoreSpeedInfo &Speed) override;
+
+private:
+  TMyRestoreDownInfo &Info;
+};
+
+// The start-up read of the jobs and the speed limit, into the model alone
+// or through a sink (the restore operations' read handles, which give the
+// job list its rows too).
 class TMyRestoreDownReadXml {
 public:
-  explicit TMyRestoreDownReadXml(TMyRestoreDownInfo &Info) : Info(Info) {}
+  explicit TMyRestoreDownReadXml(TMyRestoreDownInfo &Info)
+      : ModelSink(std::in_place, Info), Sink(*ModelSink) {}
+  explicit TMyRestoreDownReadXml(TRestoreDownReadSink &Sink) : Sink(Sink) {}
   void Update();
   // The jobs as they were read, for the job list.
   const std::vector<TRestoreDownStoreInfo> &getRestoreDownList() const { return Read.RestoreDownList; }
 
 private:
-  TMyRestoreDownInfo &Info;
+  std::optional<TRestoreDownModelReadSink> ModelSink;
+  TRestoreDownReadSink &Sink;
   TRestoreDownStoreRead Read;
 };
 

@@ -20,6 +20,7 @@ using R = RestoreDownInfoReadUtil;
 
 const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
 const TRestoreKeyItemInfo Music{"/home/ann/Music", "PC000001", "PC000002:/srv/storage"};
+const TRestoreKeyItemInfo Report{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store"};
 
 TRestoreDownValues Values(int64_t FileSize, int64_t CompletedSize, std::string SavePath = "/tmp/x") {
   TRestoreDownValues values;
@@ -64,6 +65,26 @@ TEST(RestoreModel, EdgeCases) {
          EXPECT_FALSE(jobs[0].IsRestoring);
          EXPECT_EQ(jobs[0].RestoreDownContinusList.size(), 1u) << "marks stay";
          EXPECT_EQ(jobs[0].FileEditionList.size(), 1u) << "editions stay";
+       }},
+      {"the adds that keep a restoring job leave it untouched and refresh any other",
+       [](TMyRestoreDownInfo &m) {
+         W::AddLocalItem(m, Docs, Values(10, 4));
+         W::AddNetworkItem(m, Music, Values(10, 4));
+         EXPECT_TRUE(W::TryMarkRestoring(m, Docs));
+         EXPECT_FALSE(W::AddLocalItemUnlessRestoring(m, Docs, Values(20, 0, "/tmp/again")));
+         EXPECT_FALSE(W::AddNetworkItemUnlessRestoring(m, Docs, Values(20, 0, "/tmp/again")));
+         EXPECT_TRUE(W::AddNetworkItemUnlessRestoring(m, Music, Values(30, 0, "/tmp/music")));
+         EXPECT_TRUE(W::AddLocalItemUnlessRestoring(m, Report, Values(5, 0)));
+       },
+       [](TMyRestoreDownInfo &m) {
+         const TRestoreDownList jobs = R::ReadRestoreDownList(m);
+         ASSERT_EQ(jobs.size(), 3u);
+         EXPECT_EQ(jobs[0].FileSize, 10);
+         EXPECT_EQ(jobs[0].SavePath, "/tmp/x");
+         EXPECT_TRUE(jobs[0].IsRestoring);
+         EXPECT_EQ(jobs[1].FileSize, 30);
+         EXPECT_EQ(jobs[1].SavePath, "/tmp/music");
+         EXPECT_TRUE(jobs[2].IsLocal());
        }},
       {"a second mark for one file leaves the first unchanged",
        [](TMyRestoreDownInfo &m) {

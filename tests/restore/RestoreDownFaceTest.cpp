@@ -3,6 +3,7 @@
 // hint, the Restore page's run buttons and the speed button's hint.
 
 #include "restore/MyRestoreDownFaceInfo.h"
+#include "tests/restore/RestorePageRecord.h"
 
 #include "foundation/MyIconUtil.h"
 #include "foundation/MyString.h"
@@ -18,38 +19,7 @@ namespace vm {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-// Writes down every call the job list's changes make on the page.
-class TRecordingPageControls final : public TRestorePageControls {
-public:
-  Texts Calls;
-  bool IsHistoryShrunk = false;
-  bool HasJobSelection = false;
-  std::string SpeedHint;
-
-  void SetRunAgainEnabled(bool Enabled) override { Note("again", Enabled); }
-  void SetStartVisible(bool Visible) override { Note("start", Visible); }
-  void SetStopShown(bool Shown) override { Note("stop", Shown); }
-  void SetRunSplitVisible(bool Visible) override { Note("split", Visible); }
-  void EnableClearCompleted() override { Calls.push_back("clear on"); }
-  void ShowHistory() override { Calls.push_back("history shown"); }
-  bool getIsHistoryShrunk() const override { return IsHistoryShrunk; }
-  void UnshrinkHistory() override {
-    IsHistoryShrunk = false;
-    Calls.push_back("history unshrunk");
-  }
-  void ExpandRow(const TViewNode *JobRow) override { Calls.push_back("expand " + JobRow->Key()); }
-  bool getHasJobSelection() const override { return HasJobSelection; }
-  void SetSpeedHint(const std::string &Hint) override {
-    SpeedHint = Hint;
-    Calls.push_back("speed hint");
-  }
-
-private:
-  void Note(const std::string &Control, bool On) {
-    Calls.push_back(Control + (On ? " on" : " off"));
-  }
-};
+using test::TRecordingPageControls;
 
 const TRestoreKeyItemInfo LocalJob{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store"};
 const TRestoreKeyItemInfo NetworkJob{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/Storage"};

@@ -5,11 +5,10 @@
 #include "restore/MyRestoreXmlInfo.h"
 
 #include "foundation/MyEncrypt.h"
-#include "tests/support/TempFolder.h"
+#include "tests/restore/RestoreStoreTest.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <sstream>
 
 namespace vm {
@@ -20,26 +19,12 @@ using W = RestoreDownInfoWriteUtil;
 const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
 const TRestoreKeyItemInfo Music{"/home/ann/Music", "PC000001", "PC000002:/srv/storage"};
 
-class RestoreXml : public ::testing::Test {
+class RestoreXml : public test::TRestoreStoreTest {
 protected:
-  RestoreXml() { Open(); }
-  ~RestoreXml() override { TXmlStore::Install(nullptr); }
-
-  void Open() {
-    TXmlStore::Install(nullptr);
-    Store.emplace();
-    Store->LoadFrom(Folder / "MyInfo.dat");
-    TXmlStore::Install(&*Store);
-  }
   // Runs a change as the XML thread does.
   void Run(TXmlChangeInfo &&Change) {
     std::lock_guard guard(Store->getXmlLock());
     Change.Update();
-  }
-  // Saves and loads the store again, as a restart does.
-  void Restart() {
-    ASSERT_TRUE(Store->SaveNow());
-    Open();
   }
   std::string SectionText() {
     std::ostringstream out;
@@ -47,9 +32,6 @@ protected:
     return out.str();
   }
   TXmlNode JobList() { return MyXmlUtil::AddChild(MyXmlUtil::AddChild(Store->getRoot(), "mrdi"), "rdl"); }
-
-  test::TTempFolder Folder;
-  std::optional<TXmlStore> Store;
 };
 
 TRestoreDownValues Values() {
