@@ -1,6 +1,7 @@
 #include "restore/RestoreDownApi.h"
 
 #include "foundation/DayLog.h"
+#include "foundation/DebugLock.h"
 #include "foundation/MyFilePath.h"
 #include "restore/RestoreHandler.h"
 
@@ -81,16 +82,21 @@ bool TRestoreDownHandlerQueue::AddRestoreJob(std::unique_ptr<TRestoreDownloadInf
   return handler && handler->AddRestoreJob(std::move(Job));
 }
 
-void TRestoreHintsDayLog::ShowRestoring(const std::string &RestorePath,
-                                        const std::string &SourceName, bool IsFile) {
-  MyDayLog::WriteDayLog("restore hint: restoring " + std::string(IsFile ? "file" : "folder") +
-                        " \"" + RestorePath + "\" from " + SourceName);
+void TRestoreHintsTrace::ShowRestoring(const std::string &RestorePath,
+                                       const std::string &SourceName, bool IsFile) {
+  Note("Restoring", "restoring " + std::string(IsFile ? "file" : "folder") + " \"" +
+                        RestorePath + "\" from " + SourceName);
 }
 
-void TRestoreHintsDayLog::ShowRestoreCompelted(const std::string &RestorePath,
-                                               const std::string &SourceName, bool IsFile) {
-  MyDayLog::WriteDayLog("restore hint: restored " + std::string(IsFile ? "file" : "folder") +
-                        " \"" + RestorePath + "\" from " + SourceName);
+void TRestoreHintsTrace::ShowRestoreCompelted(const std::string &RestorePath,
+                                              const std::string &SourceName, bool IsFile) {
+  Note("Restore Completed", "restored " + std::string(IsFile ? "file" : "folder") + " \"" +
+                                RestorePath + "\" from " + SourceName);
+}
+
+void TRestoreHintsTrace::Note(const std::string &Hint, const std::string &Text) {
+  TDebugLock::Global().Debug("Hint " + Hint, Text);
+  MyDayLog::WriteDayLog("restore hint: " + Text);
 }
 
 // ---- job handles -------------------------------------------------------------------

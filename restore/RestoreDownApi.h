@@ -80,13 +80,17 @@ public:
                                     bool IsFile) = 0;
 };
 
-// Until the hint window exists: each hint is one day-log line.
-class TRestoreHintsDayLog final : public TRestoreHints {
+// Until the hint window exists: each hint goes to the activity trace and
+// the day log.
+class TRestoreHintsTrace final : public TRestoreHints {
 public:
   void ShowRestoring(const std::string &RestorePath, const std::string &SourceName,
                      bool IsFile) override;
   void ShowRestoreCompelted(const std::string &RestorePath, const std::string &SourceName,
                             bool IsFile) override;
+
+private:
+  static void Note(const std::string &Hint, const std::string &Text);
 };
 
 // The restore-job operations context of one computer.
