@@ -176,19 +176,8 @@ public:
 
 private:
   void AddToXml() {
-    TRestoreShowItemInfo item;
-    item.BackupPath = Params.BackupPath;
-    item.OwnerID = Params.OwnerID;
-    item.IsFile = Params.IsFile;
-    item.FileCount = Params.FileCount;
-    item.ItemSize = Params.ItemSize;
-    item.LastBackupTime = Params.LastBackupTime;
-    item.IsSaveDeleted = Params.IsSaveDeleted;
-    item.IsEncrypted = Params.IsEncrypted;
-    item.Password = Params.Password;
-    item.PasswordHint = Params.PasswordHint;
-    item.OwnerName = Params.OwnerName;
-    Ops.Post.PostXml(std::make_unique<TRestoreShowItemAddXml>(Params.DesItemID, std::move(item)));
+    Ops.Post.PostXml(std::make_unique<TRestoreShowItemAddXml>(
+        Params.DesItemID, static_cast<const TRestoreShowItemInfo &>(Params)));
     Ops.Post.SaveXmlSoon();
   }
 };
@@ -376,18 +365,8 @@ void RestoreShowReadApi::ReadLocal(const TRestoreShowOps &Ops,
     TRestoreDesReadLocalHandle(Ops, des.DesItemID).Update();
     for (const TRestoreShowItemInfo &item : des.ShowItemList) {
       TRestoreAddParams params;
+      static_cast<TRestoreShowItemInfo &>(params) = item;
       params.DesItemID = des.DesItemID;
-      params.BackupPath = item.BackupPath;
-      params.OwnerID = item.OwnerID;
-      params.OwnerName = item.OwnerName;
-      params.IsFile = item.IsFile;
-      params.FileCount = item.FileCount;
-      params.ItemSize = item.ItemSize;
-      params.LastBackupTime = item.LastBackupTime;
-      params.IsSaveDeleted = item.IsSaveDeleted;
-      params.IsEncrypted = item.IsEncrypted;
-      params.Password = item.Password;
-      params.PasswordHint = item.PasswordHint;
       TRestoreItemReadLocalHandle(Ops, params).Update();
     }
   }

@@ -28,21 +28,9 @@ class TNetPcInfoReader;
 class TMyCloudFileService;
 class TMyCloudInfo;
 
-// What a copy offers for restore.
-struct TRestoreAddParams {
+// What a copy offers for restore, and the destination that holds it.
+struct TRestoreAddParams : TRestoreShowItemInfo {
   std::string DesItemID;
-  std::string BackupPath;
-  std::string OwnerID;
-  std::string OwnerName;
-  bool IsFile = false;
-  int32_t FileCount = 0;
-  int64_t ItemSize = 0;
-  TDateTime LastBackupTime;
-  bool IsSaveDeleted = false;
-  bool IsEncrypted = false;
-  // The MD5 text of the password.
-  std::string Password;
-  std::string PasswordHint;
 };
 
 // The "Backups stored on My Computer" rows of the Storage page.

@@ -4,7 +4,9 @@
 // copy's folders on a real destination.
 
 #include "restore/RestoreShowApi.h"
+#include "restore/RestoreShowLinks.h"
 
+#include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/RemoveFolderThread.h"
 #include "backup/model/MyBackupEventInfo.h"
 #include "foundation/MyString.h"
@@ -404,25 +406,29 @@ TEST_F(RestoreShowRemoval, ACopyFolderThatIsALinkIsNotFollowed) {
 // ---- the store
 // -------------------------------------------------------------------------------
 
-class RestoreShowStore : public RestoreShow {
-protected:
-  RestoreShowStore() { Open(); }
-  ~RestoreShowStore() override { TXmlStore::Install(nullptr); }
-
-  void Open() {
-    TXmlStore::Install(nullptr);
-    Store.emplace();
-    Store->LoadFrom(Folder / "MyInfo.dat");
-    TXmlStore::Install(&*Store);
+// A store in a temporary folder, installed for the test's life.
+class TTempStore {
+public:
+  TTempStore() {
+    Store.LoadFrom(Folder / "MyInfo.dat");
+    TXmlStore::Install(&Store);
   }
+  ~TTempStore() { TXmlStore::Install(nullptr); }
   std::string SectionText() {
     std::ostringstream out;
-    Store->getRoot().child("mrdi").print(out, "  ");
+    Store.getRoot().child("mrdi").print(out, "  ");
     return out.str();
   }
 
+private:
   test::TTempFolder Folder;
-  std::optional<TXmlStore> Store;
+  TXmlStore Store;
+};
+
+class RestoreShowStore : public RestoreShow {
+protected:
+  std::string SectionText() { return Store.SectionText(); }
+  TTempStore Store;
 };
 
 TEST_F(RestoreShowStore, ALocalDestinationAndItsCopyAreStoredAndReadBackWithoutStoringAgain) {
@@ -481,6 +487,95 @@ TEST_F(RestoreShowStore, ALocalDestinationAndItsCopyAreStoredAndReadBackWithoutS
   RestoreDesAppApi::RemoveLocalItem(Ops, "/media/usb");
   EXPECT_EQ(SectionText(), "<mrdi>\n  <rsl />\n</mrdi>\n");
   EXPECT_TRUE(Removal.Removed.empty());
+}
+
+// ---- the announcements and the local backups ---------------------------------------------
+
+TEST_F(RestoreShow, AnnouncementsOfAStorageComputerListItsDestinationAndCopies) {
+  PcFilter.SetRestorePcFilter(RestorePcFilter::AllPc);
+  TRestoreListFromPeers peers(Ops);
+  peers.AddNetworkDes("PCBOB002:/srv/Storage");
+  TStoredItemInfo item;
+  item.BackupPath = "/home/dan/a.txt";
+  item.IsFile = true;
+  item.FileCount = 1;
+  item.FileSize = 10;
+  item.IsEncrypted = true;
+  item.Password = "0CC175B9C0F1B6A831C399E269772661";
+  peers.AddNetworkItem("PCBOB002:/srv/Storage", "PCDAN004", "Dan", item);
+  EXPECT_EQ(Dump(), (Texts{"NetworkDes Bob's Desktop ( /srv/Storage ) 11 shown open",
+                           "  NetworkRestore /home/dan/a.txt PCDAN004/Dan 1 shown"}));
+  const TVstRestoreData &copy = *Views.VstRestoreShow.Data(
+      Views.FindCopy(Views.FindDes("PCBOB002:/srv/Storage"), "/home/dan/a.txt", "PCDAN004"));
+  EXPECT_EQ(copy.FileSize, 10);
+  EXPECT_EQ(copy.Password, item.Password);
+  peers.RemoveNetworkItem("PCBOB002:/srv/Storage", "/home/dan/a.txt", "PCDAN004");
+  EXPECT_EQ(Dump(), (Texts{"NetworkDes Bob's Desktop ( /srv/Storage ) 11 hidden open"}));
+  peers.RemoveNetworkDes("PCBOB002:/srv/Storage");
+  EXPECT_TRUE(Dump().empty());
+}
+
+class RestoreShowLocalBackups : public RestoreShowRemoval {
+protected:
+  TTempStore Store;
+  TManualClock Clock{0, std::chrono::system_clock::from_time_t(1'700'000'000)};
+  Texts Reports;
+  TMyBackupCopyRemoveHandler Remover{[this](const std::string &Line) { Reports.push_back(Line); }};
+  TLocalBackupRestoreEvents Events{Ops, Remover, Clock};
+
+  ~RestoreShowLocalBackups() override { Remover.StopRun(); }
+
+  TBackupCompletedEventParams Completed(const std::string &SourcePath) const {
+    TBackupCompletedEventParams params;
+    params.DesItemID = Des;
+    params.SourcePath = SourcePath;
+    params.FileCount = 2;
+    params.FileSpce = 4096;
+    params.IsSaveDeleted = true;
+    return params;
+  }
+};
+
+TEST_F(RestoreShowLocalBackups, ACompletedBackupListsItsCopyAsMyComputersBackedUpNow) {
+  Events.AddDesPath(Des);
+  Events.BackupCompleted(Completed("/home/ann/A"));
+  EXPECT_EQ(Dump(), (Texts{"LocalDes My Computer ( " + Des + " ) 9 shown open",
+                           "  LocalRestore /home/ann/A My Computer/My Computer 2 shown"}));
+  const TVstRestoreData &copy = *Views.VstRestoreShow.Data(
+      Views.FindCopy(Views.FindDes(Des), "/home/ann/A", RestoreShowMyComputer));
+  EXPECT_EQ(copy.LastBackupTime, TDateTime::Now(Clock));
+  EXPECT_EQ(copy.FileSize, 4096);
+  EXPECT_TRUE(copy.IsSaveDeleted);
+  EXPECT_EQ(StoragePage.Rows, (Texts{Des + " | My Local Backups | 4096"}));
+  const auto stored = MyRestoreXmlReadUtil::ReadRestoreShow();
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_EQ(stored[0].ShowItemList.size(), 1u);
+  EXPECT_EQ(stored[0].ShowItemList[0].LastBackupTime, TDateTime::Now(Clock));
+}
+
+TEST_F(RestoreShowLocalBackups, ARemovedItemLeavesTheListAndOnlyItsCopyIsDeletedOnce) {
+  Events.AddDesPath(Des);
+  Events.BackupCompleted(Completed("/home/ann/A"));
+  Events.BackupCompleted(Completed("/home/ann/B"));
+  Events.RemoveBackupItem(Des, "/home/ann/A");
+  Remover.WaitIdle();
+  EXPECT_EQ(Dump(), (Texts{"LocalDes My Computer ( " + Des + " ) 9 shown open",
+                           "  LocalRestore /home/ann/B My Computer/My Computer 2 shown"}));
+  const auto stored = MyRestoreXmlReadUtil::ReadRestoreShow();
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_EQ(stored[0].ShowItemList.size(), 1u);
+  EXPECT_EQ(stored[0].ShowItemList[0].BackupPath, "/home/ann/B");
+  // The backup copy remover deletes the copy; the storage service is not
+  // asked to delete it a second time.
+  EXPECT_TRUE(Removal.Removed.empty());
+  EXPECT_EQ(Reports.size(), 1u);
+  EXPECT_FALSE(fs::exists(CopyOf("A")));
+  EXPECT_TRUE(fs::exists(CopyOf("B") + "/sub/f.txt"));
+  EXPECT_TRUE(fs::exists(RecycleOf("B") + "/f.txt.d_1"));
+
+  Events.RemoveDesPath(Des);
+  EXPECT_TRUE(Dump().empty());
+  EXPECT_TRUE(MyRestoreXmlReadUtil::ReadRestoreShow().empty());
 }
 
 } // namespace
