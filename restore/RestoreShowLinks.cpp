@@ -1,0 +1,73 @@
+#include "restore/RestoreShowLinks.h"
+
+#include "backup/engine/BackupCopyRemove.h"
+#include "backup/model/MyBackupDataInfo.h"
+
+namespace vm {
+
+void TRestoreListFromPeers::AddNetworkDes(const std::string &DesItemID) {
+  RestoreDesAppApi::AddNetworkItem(Ops, DesItemID);
+}
+
+void TRestoreListFromPeers::RemoveNetworkDes(const std::string &DesItemID) {
+  RestoreDesAppApi::RemoveNetworkItem(Ops, DesItemID);
+}
+
+void TRestoreListFromPeers::AddNetworkItem(const std::string &DesItemID, const std::string &OwnerID,
+                                           const std::string &OwnerName,
+                                           const TStoredItemInfo &Item) {
+  TRestoreAddParams params;
+  params.DesItemID = DesItemID;
+  params.BackupPath = Item.BackupPath;
+  params.OwnerID = OwnerID;
+  params.OwnerName = OwnerName;
+  params.IsFile = Item.IsFile;
+  params.FileCount = Item.FileCount;
+  params.ItemSize = Item.FileSize;
+  params.LastBackupTime = Item.LastBackupTime;
+  params.IsSaveDeleted = Item.IsSaveDeleted;
+  params.IsEncrypted = Item.IsEncrypted;
+  params.Password = Item.Password;
+  params.PasswordHint = Item.PasswordHint;
+  RestoreItemAppApi::AddNetworkItem(Ops, params);
+}
+
+void TRestoreListFromPeers::RemoveNetworkItem(const std::string &DesItemID,
+                                              const std::string &BackupPath,
+                                              const std::string &OwnerID) {
+  RestoreItemAppApi::RemoveNetworkItem(Ops, DesItemID, BackupPath, OwnerID);
+}
+
+void TLocalBackupRestoreEvents::AddDesPath(const std::string &DesPath) {
+  RestoreDesAppApi::AddLocalItem(Ops, DesPath);
+}
+
+void TLocalBackupRestoreEvents::RemoveDesPath(const std::string &DesPath) {
+  RestoreDesAppApi::RemoveLocalItem(Ops, DesPath);
+}
+
+void TLocalBackupRestoreEvents::RemoveBackupItem(const std::string &DesPath,
+                                                 const std::string &SourcePath) {
+  RestoreItemAppApi::ForgetLocalItem(Ops, DesPath, SourcePath, RestoreShowMyComputer);
+  // The item has left the backup model already: what is listed stays.
+  Remover.AddRemove({DesPath, SourcePath, DesItemInfoReadUtil::ReadBackupList(DesPath)});
+}
+
+void TLocalBackupRestoreEvents::BackupCompleted(const TBackupCompletedEventParams &Params) {
+  TRestoreAddParams params;
+  params.DesItemID = Params.DesItemID;
+  params.BackupPath = Params.SourcePath;
+  params.OwnerID = RestoreShowMyComputer;
+  params.OwnerName = RestoreShowMyComputer;
+  params.IsFile = Params.IsFile;
+  params.FileCount = Params.FileCount;
+  params.ItemSize = Params.FileSpce;
+  params.LastBackupTime = TDateTime::Now(Clock);
+  params.IsSaveDeleted = Params.IsSaveDeleted;
+  params.IsEncrypted = Params.IsEncrypted;
+  params.Password = Params.Password;
+  params.PasswordHint = Params.PasswordHint;
+  RestoreItemAppApi::AddLocalItem(Ops, params);
+}
+
+} // namespace vm
