@@ -4,6 +4,7 @@
 #include "app/NetPcInfoModelReader.h"
 #include "app/NetworkProgramLinks.h"
 #include "app/NetworkTimerLink.h"
+#include "app/ProgramRestore.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
@@ -90,31 +91,6 @@ private:
   TMyBackupHandler &Handler;
 };
 
-// What the backup operations announce about local destinations and
-// items. The restore side's list of local copies is not built yet, so
-// destinations, completions and the removal itself are announced to
-// nobody; only the deletion of a removed item's copies, when the user asked
-// for it, is done.
-class TLocalBackupEventLink final : public TLocalBackupEvent {
-public:
-  explicit TLocalBackupEventLink(TMyBackupCopyRemoveHandler &Remover) : Remover(Remover) {
-    TLocalBackupEvent::Install(this);
-  }
-  ~TLocalBackupEventLink() override {
-    if (&TLocalBackupEvent::Current() == this)
-      TLocalBackupEvent::Install(nullptr);
-  }
-  void AddDesPath(const std::string &) override {}
-  void RemoveDesPath(const std::string &) override {}
-  // The item has left the model already: what is listed stays.
-  void RemoveBackupItem(const std::string &DesPath, const std::string &SourcePath) override {
-    Remover.AddRemove({DesPath, SourcePath, DesItemInfoReadUtil::ReadBackupList(DesPath)});
-  }
-
-private:
-  TMyBackupCopyRemoveHandler &Remover;
-};
-
 // How the backup operations reach the timer; looks the timer up at each
 // call, so it never outlives it.
 class TBackupTimerLink final : public TBackupTimerCheck {
@@ -156,12 +132,13 @@ private:
 };
 
 // What the network node links to: the program's timer, settings, backup
-// operations and message boxes, and stand-ins for the storage folders,
-// the mobile box, the network's part of the store, the network views and
-// the restore and storage reactions until those are built.
+// and restore operations and message boxes, and stand-ins for the storage
+// folders, the mobile box, the network's part of the store, the network
+// views and the storage reactions until those are built.
 struct TProgramNetworkLinks {
-  TProgramNetworkLinks(TMyTimerHandler &timer, TMyCloudInfo &cloud, TVaultmoorObjects &objects)
-      : Timer(timer), Host(objects), CloudPaths(cloud) {}
+  TProgramNetworkLinks(TMyTimerHandler &timer, TMyCloudInfo &cloud,
+                       TNetworkPcRestoreEvents &restoreEvents, TVaultmoorObjects &objects)
+      : Timer(timer), Host(objects), CloudPaths(cloud), RestoreEvents(restoreEvents) {}
   TNetworkNodeLinks Links() {
     return {Timer,
             CloudPaths,
@@ -185,7 +162,7 @@ struct TProgramNetworkLinks {
   TCloudNodeEventsSwitch CloudSwitch;
   TNetworkXmlStore Store;
   TNetworkFaceTrace Faces;
-  TRestoreEventsNotYet RestoreEvents;
+  TNetworkPcRestoreEvents &RestoreEvents;
 };
 
 } // namespace
@@ -349,11 +326,10 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        }},
       {MyBackupCopyRemoveHandler,
        [](TVaultmoorObjects &o) {
-         auto &remover = o.Make(MyBackupCopyRemoveHandler,
-                                std::make_unique<TMyBackupCopyRemoveHandler>(
-                                    [](const std::string &line) { MyDayLog::WriteErrorLine(line); }),
-                                [](TMyBackupCopyRemoveHandler &r) { r.StopRun(); });
-         o.Make(LocalBackupEventLink, std::make_unique<TLocalBackupEventLink>(remover));
+         o.Make(MyBackupCopyRemoveHandler,
+                std::make_unique<TMyBackupCopyRemoveHandler>(
+                    [](const std::string &line) { MyDayLog::WriteErrorLine(line); }),
+                [](TMyBackupCopyRemoveHandler &r) { r.StopRun(); });
        }},
       // Storage for other computers.
       // This computer's storage folders, before the node that lists them.
@@ -363,22 +339,36 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          o.Make(CloudPathRows, std::make_unique<TCloudPathRowsStandIn>());
          o.Make(CloudXmlQueue, std::make_unique<TCloudXmlQueue>());
        }},
-      // Restore: this computer's restore jobs, then the four handlers that
-      // run its restore work, which read that model. Until the restore
-      // pipeline and its operations exist, the handlers hand their jobs to
-      // the stand-ins, which end each job at once and trace each report.
+      // Restore: this computer's restore jobs; the Restore page's views and
+      // the restore operations, which hear the local backups from now on;
+      // then the four handlers that run its restore work, whose restore-job
+      // worker reports to those operations. Until the restore pipeline,
+      // browsing, searching and previews exist, the handlers hand their
+      // jobs to stand-ins, which end each job at once.
       {MyRestoreDownInfo,
        [](TVaultmoorObjects &o) {
          o.Make(MyRestoreDownInfo, std::make_unique<TMyRestoreDownInfo>());
        }},
+      {RestoreOperations,
+       [](TVaultmoorObjects &o) {
+         auto *model = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo);
+         auto *cloud = o.Get<TMyCloudInfo>(MyCloudInfo);
+         auto *remover = o.Get<TMyBackupCopyRemoveHandler>(MyBackupCopyRemoveHandler);
+         if (!model || !cloud || !remover)
+           throw std::logic_error("the restore operations need the restore model, the storage "
+                                  "folders and the backup copy remover");
+         o.Make(RestoreOperations,
+                std::make_unique<TProgramRestore>(o, *model, *cloud, *remover, o.Clock));
+       }},
       {MyRestoreJobHandlers,
        [](TVaultmoorObjects &o) {
          auto *model = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo);
-         if (!model)
-           throw std::logic_error("the restore job handlers need the restore model");
+         auto *restore = o.Get<TProgramRestore>(RestoreOperations);
+         if (!model || !restore)
+           throw std::logic_error("the restore job handlers need the restore model and operations");
          auto &work = o.Make(RestoreWorkStandIns, std::make_unique<TRestoreStandIns>());
          o.Make(MyRestoreJobHandlers,
-                std::make_unique<TRestoreJobHandlers>(*model, work.getLinks()),
+                std::make_unique<TRestoreJobHandlers>(*model, work.getLinks(restore->DownApp)),
                 [](TRestoreJobHandlers &handlers) { handlers.StopRun(); });
        }},
       Slot("MyRestoreDownConnectHandler"),
@@ -393,10 +383,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        [](TVaultmoorObjects &o) {
          auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
          auto *cloud = o.Get<TMyCloudInfo>(MyCloudInfo);
-         if (!timer || !cloud)
-           throw std::logic_error("the network node needs the timer and the storage folders");
-         auto &links = o.Make(NetworkNodeLinks,
-                              std::make_unique<TProgramNetworkLinks>(*timer, *cloud, o));
+         auto *restore = o.Get<TProgramRestore>(RestoreOperations);
+         if (!timer || !cloud || !restore)
+           throw std::logic_error(
+               "the network node needs the timer, the storage folders and the restore operations");
+         auto &links = o.Make(NetworkNodeLinks, std::make_unique<TProgramNetworkLinks>(
+                                                    *timer, *cloud, restore->PcEvents, o));
          TNetworkSettings settings = TNetworkSettings::Program(
              MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile));
          const TNetworkTimings timings = TNetworkTimings().Scaled(settings.TimeScale);
@@ -409,6 +401,9 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          node.Model.PcInfo.PcID.Set(MyComputerID::get());
          node.Model.PcInfo.PcName.Set(MyComputerName::get(node.Environment));
          node.Model.SetStartSortInfo(o.Clock);
+         // Other computers' storage services announce the copies they keep
+         // for this one.
+         node.MsgReceivers.RestoreList = &restore->PeerLists;
          o.Make(NetworkErrorStatusLink,
                 std::make_unique<TNetworkErrorStatusLink>(node.StatusApis.ErrorStatus));
          o.Make(NetPcInfoReaderLink,
@@ -444,10 +439,14 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *node = o.Get<TNetworkNode>(NetworkNode);
          if (!node)
            return;
+         auto *restore = o.Get<TProgramRestore>(RestoreOperations);
+         if (!restore)
+           throw std::logic_error("the backup-log handler needs the restore operations");
          auto *connect = o.Get<TNodeBackupFileConnect>(MyBackupFileConnectHandler);
          auto &log = o.Make(MyBackupLogHandler,
                             std::make_unique<TNodeBackupLog>(
-                                *node, connect ? &connect->Handler() : nullptr),
+                                *node, connect ? &connect->Handler() : nullptr,
+                                restore->LogRequests),
                             [](TNodeBackupLog &log) {
                               TBackupLogRequestQueue::Install(nullptr);
                               log.StopRun();
@@ -521,18 +520,20 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                                              MyCloudPathUserApi::AddFirstItem(cloudLink->Parts());
                                          }});
          std::optional<TRestoreStartRead> restore;
-         if (auto *restoreInfo = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo))
-           restore.emplace(TRestoreStartRead{*restoreInfo});
+         auto *restoreInfo = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo);
+         auto *restoreOps = o.Get<TProgramRestore>(RestoreOperations);
+         if (restoreInfo && restoreOps)
+           restore.emplace(TRestoreStartRead{
+               *restoreInfo, restoreOps->ReadJobs,
+               [restoreOps](const std::vector<TRestoreShowInfo> &copies) {
+                 RestoreShowReadApi::ReadLocal(restoreOps->ShowOps, copies);
+               }});
          TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr,
                                restore ? &*restore : nullptr);
          read.Update();
          // Kept for the usage report.
          o.Make(BackupAnalyzeSummary, std::make_unique<TBackupAnalyzeSummary>(
                                           TBackupAnalyzeSummary{read.getBackupAnalyze()}));
-         // Kept for the restorable-copies tree, which lists them once it
-         // exists.
-         o.Make(RestoreShowStartList, std::make_unique<TRestoreShowStartList>(
-                                          TRestoreShowStartList{read.getRestoreShowList()}));
        },
        true},
       // Also after a failed read: unfinished local items start again, and
@@ -543,8 +544,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          BackupItemAppApi::AutoBackupNowCheck();
        }},
       // Also after a failed read: unfinished restore jobs from local
-      // destinations start again (the restore operations).
-      Slot("RestoreOnlineStart"),
+      // destinations start again.
+      {"RestoreOnlineStart",
+       [](TVaultmoorObjects &o) {
+         if (auto *restore = o.Get<TProgramRestore>(RestoreOperations))
+           RestoreDownAppApi::CheckLocalRestoreOnline(restore->DownOps);
+       }},
       Slot("ShowMobileBoxButton"),
       // The network cycles begin: addresses, listeners, discovery, the
       // election and the group link.
@@ -633,13 +638,14 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       // what they handed their work to, and the model they read.
       VaultmoorSlot::MyRestoreJobHandlers,
       VaultmoorSlot::RestoreWorkStandIns,
+      // The views and operations after the workers that report to them,
+      // before the model and the backup copy remover they use.
+      VaultmoorSlot::RestoreOperations,
       VaultmoorSlot::MyRestoreDownInfo,
-      VaultmoorSlot::RestoreShowStartList,
       VaultmoorSlot::BackupAnalyzeSummary,
       VaultmoorSlot::MyCloudInfo,
       VaultmoorSlot::CloudPathRows,
       VaultmoorSlot::CloudXmlQueue,
-      VaultmoorSlot::LocalBackupEventLink,
       VaultmoorSlot::MyBackupCopyRemoveHandler,
       VaultmoorSlot::BackupJobQueueLink,
       "MyBackupHandler",

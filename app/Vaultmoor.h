@@ -241,7 +241,6 @@ inline constexpr const char *BackupApiReporter = "BackupApiReporter";
 inline constexpr const char *BackupJobQueueLink = "BackupJobQueueLink";
 inline constexpr const char *MyBackupInfo = "MyBackupInfo";
 inline constexpr const char *MyBackupCopyRemoveHandler = "MyBackupCopyRemoveHandler";
-inline constexpr const char *LocalBackupEventLink = "LocalBackupEventLink";
 inline constexpr const char *MyCloudInfo = "MyCloudInfo";
 inline constexpr const char *CloudPathRows = "CloudPathRows";
 inline constexpr const char *CloudXmlQueue = "CloudXmlQueue";
@@ -257,14 +256,15 @@ inline constexpr const char *MyBackupLogHandler = "MyBackupLogHandler";
 // This computer's restore model: its restore jobs and the restore speed
 // limit (TMyRestoreDownInfo).
 inline constexpr const char *MyRestoreDownInfo = "MyRestoreDownInfo";
+// The Restore page's views and the restore operations of this computer,
+// with what they reach in the rest of the program (TProgramRestore).
+inline constexpr const char *RestoreOperations = "RestoreOperations";
 // The four restore job handlers of this computer (TRestoreJobHandlers:
 // restore jobs, browsing, searching, previews) and what they hand their
-// work to until the restore pipeline exists (TRestoreStandIns).
+// jobs to until the restore pipeline, browsing, searching and previews
+// exist (TRestoreStandIns).
 inline constexpr const char *MyRestoreJobHandlers = "MyRestoreJobHandlers";
 inline constexpr const char *RestoreWorkStandIns = "RestoreWorkStandIns";
-// The start-up read's copies of local destinations, for the
-// restorable-copies tree (TRestoreShowStartList).
-inline constexpr const char *RestoreShowStartList = "RestoreShowStartList";
 // The start-up read's summary of the file-type statistics, which the usage
 // report sends (TBackupAnalyzeSummary).
 inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";

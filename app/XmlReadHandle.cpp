@@ -53,15 +53,16 @@ void TMyXmlReadHandle::ReadXml() {
   if (Cloud)
     Guarded("the storage folders",
             [this] { TMyCloudInfoReadXml(Cloud->Info, Cloud->Rows).Update(); });
-  Guarded("the restorable copies",
-          [this] { RestoreShowList = MyRestoreXmlReadUtil::ReadRestoreShow(); });
-  if (Restore)
+  if (Restore) {
+    Guarded("the restorable copies",
+            [this] { Restore->ReadCopies(MyRestoreXmlReadUtil::ReadRestoreShow()); });
     Guarded("the restore jobs", [this] {
-      TMyRestoreDownReadXml(Restore->Info).Update();
+      TMyRestoreDownReadXml(Restore->Jobs).Update();
       MyAppTrace::Line(
           "restore jobs read: " +
           std::to_string(RestoreDownInfoReadUtil::ReadRestoreDownList(Restore->Info).size()));
     });
+  }
   Guarded("the file-type statistics",
           [this] { BackupAnalyze = TBackupMaxAnalyzeReadXml().get(); });
 }

@@ -46,9 +46,13 @@ struct TCloudStartRead {
   std::function<void()> AddFirstCloudPath;
 };
 
-// This computer's restore model, which the stored restore jobs go into.
+// This computer's restore side: the stored restore jobs go into its
+// model and job list through Jobs, the copies held in local destinations
+// into its restorable-copies tree through ReadCopies.
 struct TRestoreStartRead {
   TMyRestoreDownInfo &Info;
+  TRestoreDownReadSink &Jobs;
+  std::function<void(const std::vector<TRestoreShowInfo> &)> ReadCopies;
 };
 
 // What the start-up read keeps for the daily usage report: the summary of
@@ -56,13 +60,6 @@ struct TRestoreStartRead {
 // new store or one that could not be read).
 struct TBackupAnalyzeSummary {
   std::string Text;
-};
-
-// The copies held in local destinations as the start-up read found them
-// (empty for a new store), kept until the restorable-copies tree takes
-// them.
-struct TRestoreShowStartList {
-  std::vector<TRestoreShowInfo> ShowList;
 };
 
 class TMyXmlReadHandle {
@@ -73,7 +70,6 @@ public:
       : IsNewStore(IsNewStore), Network(std::move(Network)), Cloud(Cloud), Restore(Restore) {}
   void Update();
   const std::string &getBackupAnalyze() const { return BackupAnalyze; }
-  const std::vector<TRestoreShowInfo> &getRestoreShowList() const { return RestoreShowList; }
 
   // The folder of the first-run destination: getBiggestHardDisk +
   // "Vaultmoor.Storage".
@@ -93,7 +89,6 @@ private:
   // Nothing without a restore model.
   const TRestoreStartRead *Restore;
   std::string BackupAnalyze;
-  std::vector<TRestoreShowInfo> RestoreShowList;
 };
 
 } // namespace vm

@@ -6,8 +6,8 @@
 
 namespace vm {
 
-TRestorePcFilterInfo::TRestorePcFilterInfo(std::string MyPcID)
-    : MyPcID(std::move(MyPcID)), VstGroupPc({
+TRestorePcFilterInfo::TRestorePcFilterInfo(TReadMyPcID ReadMyPcID)
+    : ReadMyPcID(std::move(ReadMyPcID)), VstGroupPc({
                                      {"Computer Name",
                                       [](const TRestorePcFilterData &d) {
                                         return TViewCell{d.PcName, d.MainIcon, {}};
@@ -23,7 +23,7 @@ bool TRestorePcFilterInfo::getRestorePcIsShow(const std::string &NodeType,
   if (NodeType == RestoreShowNodeType::LocalRestore)
     return true;
   if (Filter == RestorePcFilter::MyPc)
-    return OwnerID == MyPcID;
+    return OwnerID == ReadMyPcID();
   if (Filter == RestorePcFilter::GroupPc)
     return getIsChecked(OwnerID);
   return true;

@@ -13,6 +13,7 @@
 #include "foundation/ViewModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,14 @@ struct TRestorePcFilterData {
 
 class TRestorePcFilterInfo {
 public:
-  // MyPcID: this computer's ID, whose copies "MyPc" shows.
-  explicit TRestorePcFilterInfo(std::string MyPcID);
+  // Answers this computer's ID, whose copies "MyPc" shows; asked at each
+  // verdict, as the start-up read may give the computer its stored ID.
+  using TReadMyPcID = std::function<std::string()>;
+  explicit TRestorePcFilterInfo(TReadMyPcID ReadMyPcID);
+  explicit TRestorePcFilterInfo(std::string MyPcID)
+      : TRestorePcFilterInfo([MyPcID] { return MyPcID; }) {}
 
-  const std::string MyPcID;
+  const TReadMyPcID ReadMyPcID;
 
   // The dialog's owner list ("Computer Name"), one row per owner keyed by
   // its ID.

@@ -48,13 +48,6 @@ void TRestoreJobsNotYet::RunRestorePreviewStart(const TRestorePreviewInfo &Job,
   EndJob("preview", Job);
 }
 
-void TRestoreDownAppTrace::StartRestore() { Trace("StartRestore"); }
-void TRestoreDownAppTrace::StopRestore() { Trace("StopRestore"); }
-void TRestoreDownAppTrace::PauseRestore() { Trace("PauseRestore"); }
-void TRestoreDownAppTrace::RestoreStop(const TRestoreKeyItemInfo &Key) {
-  Trace("RestoreStop", KeyText(Key));
-}
-
 void TRestoreExplorerAppTrace::StartExplorer() { Trace("StartExplorer"); }
 void TRestoreExplorerAppTrace::StopExplorer() { Trace("StopExplorer"); }
 void TRestoreExplorerAppTrace::StartDeleteExplorer() { Trace("StartDeleteExplorer"); }

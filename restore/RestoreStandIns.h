@@ -1,10 +1,10 @@
 #pragma once
 // Stand-ins for the restore work that is not built yet: the restore
-// pipeline, browsing, searching, previews and the restore operations the
-// workers report to. A job handed to a stand-in ends at once, noted in the
-// day log and the worker's activity trace; each report is traced. The
-// program installs them until those parts exist. Passwords never reach a
-// note.
+// pipeline, browsing, searching, previews and the views that the browse,
+// search and preview workers report to. A job handed to a stand-in ends
+// at once, noted in the day log and the worker's activity trace; each
+// report is traced. The program installs them until those parts exist.
+// Passwords never reach a note.
 
 #include "restore/RestoreHandler.h"
 
@@ -24,14 +24,6 @@ public:
                                TMyRestoreSearchHandler &Handler) override;
   void RunRestorePreviewStart(const TRestorePreviewInfo &Job,
                               TMyRestorePreviewHandler &Handler) override;
-};
-
-class TRestoreDownAppTrace final : public TRestoreDownAppReporter {
-public:
-  void StartRestore() override;
-  void StopRestore() override;
-  void PauseRestore() override;
-  void RestoreStop(const TRestoreKeyItemInfo &Key) override;
 };
 
 class TRestoreExplorerAppTrace final : public TRestoreExplorerAppReporter {
@@ -54,14 +46,14 @@ public:
   void StopPreview() override;
 };
 
-// One of each, handed to the handlers as one set.
+// One of each, handed to the handlers as one set with the restore-job
+// operations, which the restore-job worker reports to.
 struct TRestoreStandIns {
   TRestoreJobsNotYet Jobs;
-  TRestoreDownAppTrace DownApp;
   TRestoreExplorerAppTrace ExplorerApp;
   TRestoreSearchAppTrace SearchApp;
   TRestorePreviewAppTrace PreviewApp;
-  TRestoreWorkLinks getLinks() {
+  TRestoreWorkLinks getLinks(TRestoreDownAppReporter &DownApp) {
     return {Jobs, DownApp, Jobs, ExplorerApp, Jobs, SearchApp, Jobs, PreviewApp};
   }
 };

@@ -4,7 +4,8 @@
 
 namespace vm {
 
-TNodeBackupLog::TNodeBackupLog(TNetworkNode &Node, TMyBackupFileConnectHandler *Connect)
+TNodeBackupLog::TNodeBackupLog(TNetworkNode &Node, TMyBackupFileConnectHandler *Connect,
+                               TRestoreDownRequests &RestoreDown)
     : Handler({Connect, Node.Model.PcInfo.PcID, Node.Model.PcInfo.PcName, Preview, RestoreDown}) {}
 
 TNodeBackupLog::~TNodeBackupLog() {

@@ -1,10 +1,11 @@
 #pragma once
 // One computer's backup-log handler beside its network node: the owner of
 // the copies is the node's computer, network requests go through the
-// node's connections to storage computers, and what is found goes to the
-// restore side, whose stand-ins it holds until that side is built. The
-// program makes it after the connections and frees it before them, and
-// installs it as the backup-log window's queue.
+// node's connections to storage computers, and a found version becomes a
+// restore job of the computer's restore operations; previews go to a
+// stand-in until the previews exist. The program makes it after the
+// connections and frees it before them, and installs it as the backup-log
+// window's queue.
 
 #include "backup/engine/BackupLogHandler.h"
 #include "backup/model/MyBackupLogApiInfo.h"
@@ -19,7 +20,8 @@ class TNodeBackupLog final : public TBackupLogRequestQueue {
 public:
   // Connect: none, network requests show the storage computer as not
   // connected.
-  TNodeBackupLog(TNetworkNode &Node, TMyBackupFileConnectHandler *Connect);
+  TNodeBackupLog(TNetworkNode &Node, TMyBackupFileConnectHandler *Connect,
+                 TRestoreDownRequests &RestoreDown);
   // Stops the handler and leaves the window's queue when it is there.
   ~TNodeBackupLog() override;
   TNodeBackupLog(const TNodeBackupLog &) = delete;
@@ -30,11 +32,9 @@ public:
 
   TMyBackupLogHandler &LogHandler() { return Handler; }
   const TRestorePreviewStandIn &PreviewStandIn() const { return Preview; }
-  const TRestoreDownStandIn &RestoreDownStandIn() const { return RestoreDown; }
 
 private:
   TRestorePreviewStandIn Preview;
-  TRestoreDownStandIn RestoreDown;
   TMyBackupLogHandler Handler;
 };
 

@@ -4,6 +4,7 @@
 // back after a restart; a stopped run leaves a resume mark that the next
 // start resumes from.
 
+#include "app/ProgramRestore.h"
 #include "app/Vaultmoor.h"
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
@@ -15,6 +16,7 @@
 #include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
+#include "restore/MyRestoreDataInfo.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/ScheduleUtil.h"
 #include "backup/engine/RecycleHandle.h"
@@ -204,6 +206,53 @@ TEST_F(BackupRunBackEnd, AnItemStartedByHandAndByScheduleIsCompletedAfterARestar
   BackupLogApi::RefreshLogFace(Local, Source);
   EXPECT_THAT(Log.Lines, ::testing::ElementsAre("date 2", file, file));
   again->Exit();
+}
+
+// A completed backup of a local item lists its copy under "My Computer"
+// in the restorable-copies tree; the copy is stored with the destination
+// and listed again after a restart, and an item removed with its copy
+// takes it off the list.
+TEST_F(BackupRunBackEnd, ACompletedLocalBackupIsListedAsARestorableCopyOfMyComputer) {
+  test::WriteFileText(Source + "/a.txt", "hello");
+  const auto copyOf = [](TVaultmoor &vaultmoor, const std::string &des,
+                         const std::string &source) -> const TVstRestoreData * {
+    auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+    if (!restore)
+      return nullptr;
+    const TViewNode *desRow = restore->ShowViews.FindDes(des);
+    const TViewNode *copy = restore->ShowViews.FindCopy(desRow, source, "My Computer");
+    return copy ? restore->ShowViews.VstRestoreShow.Data(copy) : nullptr;
+  };
+  {
+    auto vaultmoor = Start();
+    AddScheduledItem();
+    EXPECT_EQ(copyOf(*vaultmoor, Local, Source), nullptr) << "listed before any backup";
+    BackupItemUserApi::BackupSelectItem(Local, Source);
+    Settle(*vaultmoor);
+    const TVstRestoreData *copy = copyOf(*vaultmoor, Local, Source);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->OwnerName, "My Computer");
+    EXPECT_EQ(copy->FileCount, 1);
+    EXPECT_EQ(copy->FileSize, 5);
+    EXPECT_FALSE(copy->IsFile);
+    EXPECT_TRUE(copy->IsVisible);
+    auto *restore = vaultmoor->Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+    const TViewNode *des = restore->ShowViews.FindDes(Local);
+    EXPECT_EQ(restore->ShowViews.VstRestoreShow.Data(des)->MainName, "My Computer");
+    EXPECT_TRUE(restore->ShowViews.VstRestoreShow.Data(des)->IsVisible);
+    vaultmoor->Exit();
+  }
+  auto again = Start();
+  ASSERT_NE(copyOf(*again, Local, Source), nullptr) << "the stored copy is listed after a restart";
+  EXPECT_EQ(copyOf(*again, Local, Source)->FileSize, 5);
+
+  BackupItemUserApi::RemoveLocalItem(Local, Source, true);
+  Settle(*again);
+  EXPECT_EQ(copyOf(*again, Local, Source), nullptr);
+  again->Exit();
+  auto third = Start();
+  EXPECT_EQ(copyOf(*third, Local, Source), nullptr) << "the removed copy stays removed";
+  third->Exit();
 }
 
 TEST_F(BackupRunBackEnd, AStoppedRunLeavesAResumeMarkThatTheNextStartResumesFrom) {
@@ -421,9 +470,22 @@ TEST_F(BackupRunBackEnd, ALoggedFileAskedForFromTheLogWindowIsFoundByThePrograms
   BackupLogReadApi::LocalRestore({Local, Source, file, fileTime.AddDays(1)});
   log->LogHandler().WaitIdle();
   Dispatcher.RunAll();
-  EXPECT_TRUE(log->RestoreDownStandIn().getRequests().empty());
+  auto *restoreJobs = vaultmoor->Objects().Get<TMyRestoreDownInfo>(VaultmoorSlot::MyRestoreDownInfo);
+  ASSERT_NE(restoreJobs, nullptr);
+  EXPECT_TRUE(RestoreDownInfoReadUtil::ReadRestoreDownList(*restoreJobs).empty());
   EXPECT_TRUE(window.IsStatusVisible);
   EXPECT_EQ(window.StatusText, "Backup file not exist");
+
+  // The logged version is there: it becomes a restore job of this
+  // computer that puts the file back in its own place.
+  BackupLogReadApi::LocalRestore({Local, Source, file, fileTime});
+  log->LogHandler().WaitIdle();
+  const TRestoreDownList jobs = RestoreDownInfoReadUtil::ReadRestoreDownList(*restoreJobs);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].RestorePath, file);
+  EXPECT_EQ(jobs[0].RestoreFrom, Local);
+  EXPECT_EQ(jobs[0].SavePath, file);
+  EXPECT_TRUE(jobs[0].IsFile);
   vaultmoor->Exit();
   EXPECT_EQ(TBackupLogRequestQueue::Current(), nullptr) << "the queue left with the program";
 }

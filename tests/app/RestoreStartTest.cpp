@@ -1,14 +1,17 @@
-// The restore jobs of the store: the start-up read puts them into this
-// computer's restore model (and keeps the copies of local destinations for
-// the restorable-copies tree), in one process and in a real program, which
-// keeps them in its store across a clean exit and a new start.
+// The restore side of the store: the start-up read puts the restore jobs
+// into this computer's restore model and job list and the copies of local
+// destinations into its restorable-copies tree, and unfinished local jobs
+// start; in one process and in a real program, which keeps them in its
+// store across a clean exit and a new start.
 
+#include "app/ProgramRestore.h"
 #include "app/Vaultmoor.h"
 #include "app/XmlReadHandle.h"
 #include "foundation/MyEncrypt.h"
 #include "restore/MyRestoreDataInfo.h"
 #include "restore/RestoreHandler.h"
 #include "tests/app/ProgramTestSupport.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +68,6 @@ TEST(RestoreStart, TheStoredJobsAreReadIntoTheComputersRestoreModel) {
   EXPECT_EQ(local.SavePath, "/home/ann/Restored");
   EXPECT_TRUE(local.IsEncrypt);
   EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(*model, LocalJob), "s3cret");
-  EXPECT_FALSE(local.IsRestoring);
   EXPECT_EQ(local.RestoreDownContinusList,
             (TRestoreDownContinusList{{"/home/ann/Documents/a.txt", 100, TDateTime(46000.25)}}));
   EXPECT_EQ(local.FileEditionList, (TFileEditionList{{"/home/ann/Documents/b.txt", 2}}));
@@ -79,14 +81,29 @@ TEST(RestoreStart, TheStoredJobsAreReadIntoTheComputersRestoreModel) {
   ASSERT_NE(handlers, nullptr);
   EXPECT_EQ(&handlers->Down().ReadModel(), model);
 
-  auto *copies =
-      vaultmoor.Objects().Get<TRestoreShowStartList>(VaultmoorSlot::RestoreShowStartList);
-  ASSERT_NE(copies, nullptr);
-  ASSERT_EQ(copies->ShowList.size(), 1u);
-  EXPECT_EQ(copies->ShowList[0].DesItemID, "/media/usb/Store");
-  ASSERT_EQ(copies->ShowList[0].ShowItemList.size(), 1u);
-  EXPECT_EQ(copies->ShowList[0].ShowItemList[0].BackupPath, "/home/ann/Documents");
-  EXPECT_EQ(copies->ShowList[0].ShowItemList[0].FileCount, 3);
+  // The views got their rows through the UI queue.
+  dispatcher.RunAll();
+  auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+  ASSERT_NE(restore, nullptr);
+  const TViewNode *des = restore->ShowViews.FindDes("/media/usb/Store");
+  ASSERT_NE(des, nullptr);
+  const TViewNode *copy = restore->ShowViews.FindCopy(des, "/home/ann/Documents", "My Computer");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(restore->ShowViews.VstRestoreShow.Data(copy)->FileCount, 3);
+  EXPECT_NE(restore->DownViews.FindJob(LocalJob), nullptr);
+  EXPECT_NE(restore->DownViews.FindJob(NetworkJob), nullptr);
+  EXPECT_EQ(restore->DownViews.VstRestoreDown.Data(restore->DownViews.FindJob(NetworkJob))->IsOnline,
+            false)
+      << "a network job shows offline until its holder is announced";
+
+  // The unfinished local job started after the read: the stand-in of the
+  // restore pipeline ends it at once, and its run is over.
+  EXPECT_TRUE(test::Eventually([&] {
+    return !RestoreDownInfoReadUtil::ReadIsRestoring(*model, LocalJob);
+  }));
+  dispatcher.RunAll();
+  EXPECT_EQ(restore->DownViews.VstRestoreDown.Data(restore->DownViews.FindJob(LocalJob))->NodeStatus,
+            "");
   vaultmoor.Exit();
 }
 

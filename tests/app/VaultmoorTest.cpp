@@ -79,6 +79,7 @@ const std::vector<std::string> ObjectSlots = {
     "MyBackupHandler",
     "MyCloudInfo",
     "MyRestoreDownInfo",
+    "RestoreOperations",
     "MyRestoreJobHandlers",
     "MyRestoreDownConnectHandler",
     "MyMobileBox",
@@ -100,7 +101,8 @@ const std::vector<std::string> ExpectedStops = {
 const std::vector<std::string> ExpectedFrees = {
     "MyBackupLogHandler", "MyBackupFileConnectHandler", "MyCloudFileHandler", "NetworkNode",
     "MyMobileBox",
-    "MyRestoreDownConnectHandler", "MyRestoreJobHandlers", "MyRestoreDownInfo",
+    "MyRestoreDownConnectHandler", "MyRestoreJobHandlers", "RestoreOperations",
+    "MyRestoreDownInfo",
     "MyCloudInfo",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",

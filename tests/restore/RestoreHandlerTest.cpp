@@ -332,7 +332,9 @@ TEST(RestoreHandler, JobStartedFromTwoThreadsIsQueuedOnce) {
 TEST(RestoreHandler, StandInsEndEveryKindOfJob) {
   TMyRestoreDownInfo model;
   TRestoreStandIns standIns;
-  TRestoreJobHandlers handlers(model, standIns.getLinks());
+  test::TWorkRecord record;
+  test::TRecordingDownApp downApp(record);
+  TRestoreJobHandlers handlers(model, standIns.getLinks(downApp));
   EXPECT_TRUE(handlers.Down().AddRestoreJob(Local("/a")));
   EXPECT_TRUE(handlers.Explorer().AddRestoreJob(MakeJob<TNetworkRestoreExplorerInfo>("/e")));
   EXPECT_TRUE(handlers.Search().AddRestoreJob(MakeJob<TLocalRestoreSearchInfo>("/s")));

@@ -1,0 +1,111 @@
+#pragma once
+// The restore side of the program's computer: the Restore page's views,
+// the contexts of its restore operations and what those operations reach
+// in the rest of the program. Made after the restore model and before the
+// restore handlers, whose worker reports to these operations; freed after
+// the handlers. The UI change queue is stopped before it is freed, so no
+// posted change outlives the views.
+//
+// While it stands, the backup operations' announcements about local
+// destinations come here (it installs itself as their listener).
+
+#include "backup/model/MyBackupEventInfo.h"
+#include "network/NetworkNodeLinks.h"
+#include "restore/MyRestoreDataInfo.h"
+#include "restore/MyRestoreDownFaceInfo.h"
+#include "restore/MyRestoreFaceInfo.h"
+#include "restore/RestoreChangePost.h"
+#include "restore/RestoreDownApi.h"
+#include "restore/RestorePageState.h"
+#include "restore/RestorePcFilterInfo.h"
+#include "restore/RestoreShowApi.h"
+#include "restore/RestoreShowLinks.h"
+
+namespace vm {
+
+class TVaultmoorObjects;
+class TMyBackupCopyRemoveHandler;
+class TMyCloudInfo;
+
+// Computer facts from the node's computer model while there is one; an
+// unknown computer otherwise (its ID as its name, on the LAN, offline).
+class TNetPcInfoSlotReader final : public TNetPcInfoReader {
+public:
+  explicit TNetPcInfoSlotReader(TVaultmoorObjects &Objects) : Objects(Objects) {}
+  std::string ReadName(const std::string &PcID) override;
+  bool ReadIsLanPc(const std::string &PcID) override;
+  bool ReadIsIos(const std::string &PcID) override;
+  bool ReadIsMac(const std::string &PcID) override;
+  std::string ReadMyPcID() override;
+  bool ReadIsOnline(const std::string &PcID) override;
+
+private:
+  TNetPcInfoReader *Find();
+  TVaultmoorObjects &Objects;
+};
+
+// The storage service's removal worker while the service stands; without
+// it a removal is refused with a day-log line.
+class TCloudServiceSlotRemoval final : public TRestoreFolderRemoval {
+public:
+  explicit TCloudServiceSlotRemoval(TVaultmoorObjects &Objects) : Objects(Objects) {}
+  void AddRemovePath(const std::string &RootFolder, const std::string &Path) override;
+
+private:
+  TVaultmoorObjects &Objects;
+};
+
+// What the network tells the restore side of computers coming online and
+// going offline: their restore jobs follow them, unfinished ones start
+// again once they are back, and their copies leave the tree.
+class TRestorePcEvents final : public TNetworkPcRestoreEvents {
+public:
+  TRestorePcEvents(const TRestoreDownOps &Down, const TRestoreShowOps &Show)
+      : Down(Down), Show(Show) {}
+  void SetPcOnline(const std::string &PcID, bool IsOnline) override;
+  void CheckPcOnlineRestore(const std::string &PcID) override;
+  void SetPcOffline(const std::string &PcID) override;
+
+private:
+  const TRestoreDownOps &Down;
+  const TRestoreShowOps &Show;
+};
+
+class TProgramRestore {
+public:
+  TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo &Model, TMyCloudInfo &Cloud,
+                  TMyBackupCopyRemoveHandler &CopyRemover, const TClock &Clock);
+  ~TProgramRestore();
+  TProgramRestore(const TProgramRestore &) = delete;
+  TProgramRestore &operator=(const TProgramRestore &) = delete;
+
+  // The Restore page.
+  TRestorePageState PageState;
+  TMyRestoreDownFaceInfo DownViews{PageState};
+  TRestorePcFilterInfo PcFilter;
+  TMyRestoreFaceInfo ShowViews{PcFilter};
+
+private:
+  TRestoreChangeQueues Post;
+  TNetPcInfoSlotReader PcInfo;
+  TRestoreDownHandlerQueue Jobs;
+  TRestoreHintsTrace Hints;
+  TStorageApiPage StoragePage;
+  TCloudServiceSlotRemoval FolderRemoval;
+  TMyCloudFolderReader StorageFolders;
+
+public:
+  // The operations' contexts.
+  const TRestoreDownOps DownOps;
+  const TRestoreShowOps ShowOps;
+
+  // What the rest of the program hands its restore work to.
+  TRestoreDownAppOps DownApp{DownOps};
+  TRestoreDownLogRequests LogRequests{DownOps};
+  TRestoreDownReadHandles ReadJobs{DownOps};
+  TRestoreListFromPeers PeerLists{ShowOps};
+  TRestorePcEvents PcEvents{DownOps, ShowOps};
+  TLocalBackupRestoreEvents LocalBackupEvents;
+};
+
+} // namespace vm
