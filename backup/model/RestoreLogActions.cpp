@@ -19,11 +19,4 @@ void TRestorePreviewStandIn::Record(bool IsNetwork, const TRestorePreviewParams 
                            Params.RestoreFrom);
 }
 
-void TRestoreDownStandIn::Record(bool IsNetwork, const TRestoreDownAddParams &Params) {
-  Add(IsNetwork, Params);
-  MyDayLog::WriteErrorLine("not restored, no restore jobs here yet: " + Params.RestorePath +
-                           EditionText(Params.IsDeleted, Params.EditionNum) + " from " +
-                           Params.RestoreFrom);
-}
-
 } // namespace vm

@@ -3,9 +3,9 @@
 // the logged version of a file: a preview of it (the restore side's
 // RestorePreviewUserApi.PreviewLocal / PreviewNetwork) or a restore job that
 // puts it back in its own place (RestoreDownUserApi.AddLocalItem /
-// AddNetworkItem). The restore model is not built yet: until it is, the
-// program's stand-ins record each request and say on standard error that it
-// was not served.
+// AddNetworkItem). Until the previews are built, the program's preview
+// stand-in records each preview and says on standard error that it was not
+// served.
 
 #include <cstdint>
 #include <mutex>
@@ -78,7 +78,7 @@ private:
   std::vector<TRequest> Requests;
 };
 
-// Until the restore side is built: each request is kept and a line naming
+// Until the previews are built: each request is kept and a line naming
 // the file (never its password) goes to standard error.
 class TRestorePreviewStandIn final : public TRestorePreviewRequests,
                                      public TRestoreRequestRecord<TRestorePreviewParams> {
@@ -88,16 +88,6 @@ public:
 
 private:
   void Record(bool IsNetwork, const TRestorePreviewParams &Params);
-};
-
-class TRestoreDownStandIn final : public TRestoreDownRequests,
-                                  public TRestoreRequestRecord<TRestoreDownAddParams> {
-public:
-  void AddLocalItem(const TRestoreDownAddParams &Params) override { Record(false, Params); }
-  void AddNetworkItem(const TRestoreDownAddParams &Params) override { Record(true, Params); }
-
-private:
-  void Record(bool IsNetwork, const TRestoreDownAddParams &Params);
 };
 
 } // namespace vm

@@ -25,6 +25,14 @@
 namespace vm::test {
 namespace {
 
+// The restore jobs a request asks for, in order.
+class TRecordedRestoreDowns final : public TRestoreDownRequests,
+                                    public TRestoreRequestRecord<TRestoreDownAddParams> {
+public:
+  void AddLocalItem(const TRestoreDownAddParams &Params) override { Add(false, Params); }
+  void AddNetworkItem(const TRestoreDownAddParams &Params) override { Add(true, Params); }
+};
+
 using TKind = TBackupLogRequestQueue::TKind;
 using TList = std::vector<std::string>;
 
@@ -151,7 +159,7 @@ protected:
 
   TLogWindowFaces Faces;
   TRestorePreviewStandIn Preview;
-  TRestoreDownStandIn RestoreDown;
+  TRecordedRestoreDowns RestoreDown;
   TSharedText MyPcName{"Ann's computer"};
   // The program's way to the window for a busy or unreachable storage
   // computer.
