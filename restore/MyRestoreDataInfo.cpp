@@ -154,6 +154,13 @@ bool RestoreDownInfoWriteUtil::SetIsLostConn(TMyRestoreDownInfo &Info,
   return ChangeItem(Info, Key, [&](TRestoreDownInfo &job) { job.IsLostConn = IsLostConn; });
 }
 
+bool RestoreDownInfoWriteUtil::SetIsUserCancelled(TMyRestoreDownInfo &Info,
+                                                  const TRestoreKeyItemInfo &Key,
+                                                  bool IsUserCancelled) {
+  return ChangeItem(Info, Key,
+                    [&](TRestoreDownInfo &job) { job.IsUserCancelled = IsUserCancelled; });
+}
+
 bool RestoreDownInfoWriteUtil::SetSpaceInfo(TMyRestoreDownInfo &Info,
                                             const TRestoreKeyItemInfo &Key, int32_t FileCount,
                                             int64_t FileSize, int64_t CompletedSize) {

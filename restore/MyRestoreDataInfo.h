@@ -76,6 +76,9 @@ struct TRestoreDownInfo : TRestoreKeyItemInfo, TRestoreDownValues {
   bool IsRestoring = false;
   bool IsDesBusy = false;
   bool IsLostConn = false;
+  // The user cancelled the job's overwrite confirmation: the automatic
+  // checks leave it alone until the user starts it again.
+  bool IsUserCancelled = false;
   TRestoreDownContinusList RestoreDownContinusList;
   // Kept editions chosen for a folder restore, in the order chosen.
   TFileEditionList FileEditionList;
@@ -195,6 +198,8 @@ public:
                            bool IsDesBusy);
   static bool SetIsLostConn(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                             bool IsLostConn);
+  static bool SetIsUserCancelled(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
+                                 bool IsUserCancelled);
   static bool SetSpaceInfo(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                            int32_t FileCount, int64_t FileSize, int64_t CompletedSize);
   // CompletedSize += CompletedSpace, held at the 64-bit limits.

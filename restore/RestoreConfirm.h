@@ -1,0 +1,50 @@
+#pragma once
+// The question a restore job asks before it replaces files of the save
+// folder: which of them may be replaced ("Restore Confirm"). The job asks
+// from its worker and waits for the answer; the program's form puts the
+// question to the user on the UI thread.
+
+#include "foundation/MyDatetime.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+// One file of the save folder that the restore would replace.
+struct TRestoreConfirmInfo {
+  // The file in the save folder.
+  std::string LocalPath;
+  // Its version in the backup copy.
+  std::string RestorePath;
+  int64_t LocalSize = 0;
+  int64_t RestoreSize = 0;
+  // UTC file times of the two.
+  TDateTime LocalDate;
+  TDateTime RestoreDate;
+  bool operator==(const TRestoreConfirmInfo &) const = default;
+};
+
+struct TRestoreConfirmAnswer {
+  // OK was pressed; Cancel, closing the window, a failure to ask or the
+  // end of the wait count as not confirmed.
+  bool IsConfirm = false;
+  // With OK: the LocalPath of every row the user unticked, in row order.
+  std::vector<std::string> CancelList;
+};
+
+class TRestoreUserConfirm {
+public:
+  virtual ~TRestoreUserConfirm() = default;
+  // Asks about the rows and waits for the answer. While it waits it calls
+  // WhileWaiting about once a second (a network job keeps its connection
+  // alive there) and ends the wait unconfirmed as soon as IsRun answers
+  // false (the job was stopped, the program shuts down).
+  virtual TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+                                        const std::function<bool()> &IsRun,
+                                        const std::function<void()> &WhileWaiting) = 0;
+};
+
+} // namespace vm
