@@ -10,30 +10,20 @@
 // connection (type "Backup"). The caller reads the access answer next and
 // gives the connection back with AddLastConn when its exchange is over.
 //
-// Locks: SocketLock guards the pool alone, so a connection is given back
-// at once whatever a request waits for. Requests to connect back are
-// served one at a time (BackConnRequestLock); the one pending lives under
-// BackConnLock, whose signal the acceptor and the peer messages raise.
-//
-// Trust: a connection back is taken only while a request to that computer
-// is pending and only from that computer's recorded address; any other is
-// answered "-1", closed, and the refusal logged.
+// The pool, the direct connection and the connection back are the
+// storage connector's (network/StorageConnector.h).
 
 #include "foundation/Clock.h"
 #include "foundation/SharedText.h"
 #include "network/NetworkOps.h"
 #include "network/PeerMsgReceivers.h"
+#include "network/StorageConnector.h"
 #include "network/TcpSocket.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace vm {
 
@@ -43,14 +33,6 @@ class TConnDispatch;
 // backup-log request ("Log"). It decides where a busy or unreachable
 // storage computer is reported.
 enum class TBackupConnKind { Backup, Log };
-
-// Asks a storage computer to connect back to this one for a backup
-// (NetworkBackConnEvent).
-class TNetworkBackConnEvent {
-public:
-  virtual ~TNetworkBackConnEvent() = default;
-  virtual void AddItem(const std::string &PcID) = 0;
-};
 
 // Where a backup job's storage computer is reported busy or unreachable
 // (BackupItemAppApi.SetIsDesBusy, DesItemAppApi.SetIsConnected).
@@ -68,16 +50,6 @@ public:
   virtual ~TBackupLogAppStates() = default;
   virtual void CloudPcBusy() = 0;
   virtual void CloudPcNotConn() = 0;
-};
-
-// One idle connection of the pool.
-struct TBackupFileSocketInfo {
-  std::string DesPcID;
-  std::unique_ptr<TTcpSocket> TcpSocket;
-  TClock::TMonotonic LastTime;
-
-  // Ends the connection with "-1" and frees it; errors are ignored.
-  void CloseSocket();
 };
 
 // What one computer's handler works with.
@@ -100,7 +72,7 @@ struct TBackupFileConnectParts {
 
 class TMyBackupFileConnectHandler final : public TBackConnAnswerReceiver {
 public:
-  static constexpr size_t MaxIdleConnCount = 10;
+  static constexpr size_t MaxIdleConnCount = TStorageConnector::MaxIdleConnCount;
 
   explicit TMyBackupFileConnectHandler(TBackupFileConnectParts Parts);
   ~TMyBackupFileConnectHandler() override;
@@ -130,56 +102,10 @@ public:
   size_t getIdleConnCount();
 
 private:
-  struct TConnRequest {
-    std::string DesItemID;
-    std::string SourcePath;
-    std::string DesPcID;
-    TBackupConnKind BackupConn;
-  };
-  enum class TDirectConn { Connected, Busy, Failed };
-  enum class TBackConnResult { Connected, Busy, Error, NoAnswer };
-
-  std::unique_ptr<TTcpSocket> getConnSocket(const TConnRequest &Request);
-  std::unique_ptr<TTcpSocket> getLastConnSocket(const std::string &DesPcID);
-  // Connects and reads whether the storage computer is busy.
-  TDirectConn ConnectDirect(TTcpSocket &Socket, const std::string &Ip, const std::string &Port);
-  std::unique_ptr<TTcpSocket> getBackConnSocket(const TConnRequest &Request,
-                                                const std::string &Ip);
-  TBackConnResult WaitBackConn(const std::string &DesPcID, const std::string &Ip,
-                               std::unique_ptr<TTcpSocket> &Socket);
-  bool SendHeader(TTcpSocket &Socket, const TConnRequest &Request);
-  void DesBusyHandle(const TConnRequest &Request);
-  void DesNotConnHandle(const TConnRequest &Request);
-  // Sets the flag of the pending request when it is for PcID.
-  void SetBackConnAnswer(const std::string &PcID, bool &Flag, const std::string &What);
-  // Answers "-1", closes and logs why.
-  void RefuseBackConn(std::unique_ptr<TTcpSocket> Socket, const std::string &Why);
-
-  // A socket a request is connecting or probing on, so StopRun can end it.
-  class TActiveSocket;
-  void AddActive(TTcpSocket &Socket);
-  void RemoveActive(TTcpSocket &Socket);
+  class TRequester;
 
   TBackupFileConnectParts Parts;
-  std::atomic<bool> IsStopped{false};
-
-  std::mutex SocketLock;
-  std::deque<TBackupFileSocketInfo> BackupFileSocketList;
-
-  std::mutex ActiveLock;
-  std::vector<TTcpSocket *> ActiveSockets;
-
-  std::mutex BackConnRequestLock;
-  // The request to connect back that is pending: its computer (empty when
-  // none is), that computer's recorded address and what has come of it.
-  std::mutex BackConnLock;
-  std::condition_variable BackConnSignal;
-  std::string BackConnPcID;
-  std::string BackConnIp;
-  bool IsConnSuccess = false;
-  bool IsConnError = false;
-  bool IsConnBusy = false;
-  std::unique_ptr<TTcpSocket> BackConnSocket;
+  TStorageConnector Connector;
 };
 
 // Hands the connections of type "Backup" that the dispatch accepts to the
