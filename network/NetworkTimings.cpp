@@ -26,6 +26,7 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::DirectLinkWait,     &T::DirectoryServerNumberInterval,
       &T::CountdownStep,      &T::DirectoryLogoutTimeout,
       &T::ReuseProbeWait,     &T::IdleConnKeep,
+      &T::RestoreIdleConnKeep,
       &T::BackConnWait,       &T::BackConnStopPoll,
       &T::NextRequestStep,    &T::RemoveReplyWait,
       &T::ExtraSenderPoll,

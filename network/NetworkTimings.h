@@ -76,12 +76,14 @@ struct TNetworkTimings {
   // status bar's connecting steps and the restart countdown.
   TDuration CountdownStep{1000};
 
-  // Connections to the computers that keep this computer's backups: the
-  // wait for the answer to a reuse probe, how long an idle connection is
-  // kept for reuse, the wait for a connection back and the step at which
-  // that wait asks whether the backup may go on.
+  // Connections to the computers that keep this computer's backups, for
+  // backups and restores alike: the wait for the answer to a reuse probe,
+  // how long an idle connection is kept for reuse (by the backup side and
+  // by the restore side), the wait for a connection back and the step at
+  // which that wait asks whether the work may go on.
   TDuration ReuseProbeWait{5000};
   TDuration IdleConnKeep{55000};
+  TDuration RestoreIdleConnKeep{50000};
   TDuration BackConnWait{60000};
   TDuration BackConnStopPoll{100};
   // The storage service between two exchanges on one connection: one
