@@ -370,8 +370,10 @@ TEST_F(RestoreDownConnect, StopRunEndsAPreviewsWaitForAConnectionBackPromptly) {
   Seams.OnAddItem = [&](const std::string &) { asked.set_value(); };
   auto waiting = std::async(std::launch::async, [this] { return Get(TRestoreConnKind::Preview); });
   asked.get_future().wait();
-  Handler->StopRun();
-  // Well before the minute of the wait.
+  auto stopping = std::async(std::launch::async, [this] { Handler->StopRun(); });
+  // Both well before the minute of the wait: the stop waits for the
+  // request it ended.
+  ASSERT_EQ(stopping.wait_for(10s), std::future_status::ready);
   ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(waiting.get(), nullptr);
   EXPECT_EQ(Seams.Lines(), std::vector<std::string>{"nb_rbc " + HoldID});
@@ -407,8 +409,18 @@ struct TExtraCase {
   const char *Name;
   bool IsLan;
   bool CanConnectTo;
+  // Nothing listens where the computer model says it does.
+  bool IsPortClosed;
   size_t Count;
 };
+
+uint16_t ClosedPort() {
+  TListenSocket probe;
+  EXPECT_TRUE(probe.Open("127.0.0.1", "0"));
+  const uint16_t port = probe.getPort();
+  probe.Close();
+  return port;
+}
 void PrintTo(const TExtraCase &c, std::ostream *os) { *os << c.Name; }
 
 class RestoreDownConnectExtras : public RestoreDownConnect,
@@ -418,6 +430,9 @@ TEST_P(RestoreDownConnectExtras, ExtraConnectionsOnlyTowardALanComputerThatWeCan
   Jobs.Facts.IsLan = GetParam().IsLan;
   if (!GetParam().CanConnectTo)
     OnlyBackConn();
+  if (GetParam().IsPortClosed)
+    NetworkPcApi::SetSocketInfo(Client.Ops, HoldID, "127.0.0.1", true,
+                                std::to_string(ClosedPort()));
   Seams.OnAddItem = [this](const std::string &) {
     Service.Handler.ReceiveBackConnRestore(OwnerID);
   };
@@ -432,9 +447,10 @@ TEST_P(RestoreDownConnectExtras, ExtraConnectionsOnlyTowardALanComputerThatWeCan
 }
 
 INSTANTIATE_TEST_SUITE_P(Computers, RestoreDownConnectExtras,
-                         ::testing::Values(TExtraCase{"Lan", true, true, 3},
-                                           TExtraCase{"Internet", false, true, 0},
-                                           TExtraCase{"LanOnlyBack", true, false, 0}),
+                         ::testing::Values(TExtraCase{"Lan", true, true, false, 3},
+                                           TExtraCase{"Internet", false, true, false, 0},
+                                           TExtraCase{"LanOnlyBack", true, false, false, 0},
+                                           TExtraCase{"LanNotReached", true, true, true, 0}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(RestoreDownConnect, ExtraConnectionsThatAreNotLetWorkAreClosed) {
