@@ -2,6 +2,7 @@
 
 #include "foundation/DayLog.h"
 #include "foundation/DebugLock.h"
+#include "foundation/MyFilePath.h"
 #include "foundation/ValueText.h"
 #include "network/MyNetPcInfo.h"
 #include "network/MySocketUtil.h"
@@ -372,5 +373,27 @@ void TStorageConnector::StopRun() {
   for (auto &info : idle)
     info.CloseSocket();
 }
+
+// ---- the handlers' common part ----------------------------------------------------------
+
+void TStorageConnHandler::AddLastConn(const std::string &DesItemID,
+                                      std::unique_ptr<TTcpSocket> TcpSocket) {
+  Connector.AddLastConn(NetworkDesItemUtil::getPcID(DesItemID), std::move(TcpSocket));
+}
+
+void TStorageConnHandler::AddBackConn(std::unique_ptr<TTcpSocket> TcpSocket,
+                                      const std::string &RemoteIp) {
+  Connector.AddBackConn(std::move(TcpSocket), RemoteIp);
+}
+
+void TStorageConnHandler::BackConnBusy(const std::string &PcID) { Connector.BackConnBusy(PcID); }
+
+void TStorageConnHandler::BackConnError(const std::string &PcID) {
+  Connector.BackConnError(PcID);
+}
+
+void TStorageConnHandler::StopRun() { Connector.StopRun(); }
+
+size_t TStorageConnHandler::getIdleConnCount() { return Connector.getIdleConnCount(); }
 
 } // namespace vm

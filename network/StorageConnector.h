@@ -19,6 +19,7 @@
 #include "foundation/Clock.h"
 #include "network/NetworkOps.h"
 #include "network/NetworkTimings.h"
+#include "network/PeerMsgReceivers.h"
 #include "network/TcpSocket.h"
 
 #include <atomic>
@@ -168,6 +169,42 @@ private:
   bool IsConnError = false;
   bool IsConnBusy = false;
   std::unique_ptr<TTcpSocket> BackConnSocket;
+};
+
+// What the backup side's and the restore side's connection handlers share:
+// their connector, the connections given back and those that come back,
+// the answers to a request to connect back, and the stop.
+class TStorageConnHandler : public TBackConnAnswerReceiver {
+public:
+  static constexpr size_t MaxIdleConnCount = TStorageConnector::MaxIdleConnCount;
+
+  // Gives a connection back after its exchange with the storage computer
+  // of the destination DesItemID (a backup destination or the place a
+  // copy is restored from): it ends the exchange with "-1" and joins the
+  // pool, whose oldest is closed when it is full. One that is no longer
+  // connected is freed.
+  void AddLastConn(const std::string &DesItemID, std::unique_ptr<TTcpSocket> TcpSocket);
+  // From the acceptor: a storage computer connected back from RemoteIp.
+  // Taken only while a request to connect back to that computer is
+  // pending and from its recorded address.
+  void AddBackConn(std::unique_ptr<TTcpSocket> TcpSocket, const std::string &RemoteIp);
+  // The storage computer's answers to a request to connect back.
+  void BackConnBusy(const std::string &PcID) override;
+  void BackConnError(const std::string &PcID) override;
+  // Shut-down: every request under way ends and is waited for, the idle
+  // connections are closed and nothing is pooled or accepted any more.
+  void StopRun();
+
+  size_t getIdleConnCount();
+
+protected:
+  explicit TStorageConnHandler(TStorageConnectorParts Parts) : Connector(std::move(Parts)) {}
+  // A handler whose requests reach its own members stops before they go.
+  ~TStorageConnHandler() override { StopRun(); }
+  TStorageConnHandler(const TStorageConnHandler &) = delete;
+  TStorageConnHandler &operator=(const TStorageConnHandler &) = delete;
+
+  TStorageConnector Connector;
 };
 
 } // namespace vm

@@ -105,9 +105,9 @@ private:
 // ---- the handler ---------------------------------------------------------------------
 
 TMyRestoreDownConnectHandler::TMyRestoreDownConnectHandler(TRestoreDownConnectParts Parts)
-    : Parts(std::move(Parts)),
-      Connector({this->Parts.NetOps, this->Parts.SocketSetup, this->Parts.BackConnEvent,
-                 &TNetworkTimings::RestoreIdleConnKeep, "restore", this->Parts.Clock}) {}
+    : TStorageConnHandler({Parts.NetOps, Parts.SocketSetup, Parts.BackConnEvent,
+                           &TNetworkTimings::RestoreIdleConnKeep, "restore", Parts.Clock}),
+      Parts(std::move(Parts)) {}
 
 TMyRestoreDownConnectHandler::~TMyRestoreDownConnectHandler() { StopRun(); }
 
@@ -150,28 +150,6 @@ TMyRestoreDownConnectHandler::getExtraConns(const std::string &RestorePath,
   }
   return extras;
 }
-
-void TMyRestoreDownConnectHandler::AddLastConn(const std::string &RestoreFrom,
-                                               std::unique_ptr<TTcpSocket> TcpSocket) {
-  Connector.AddLastConn(NetworkDesItemUtil::getPcID(RestoreFrom), std::move(TcpSocket));
-}
-
-void TMyRestoreDownConnectHandler::AddBackConn(std::unique_ptr<TTcpSocket> TcpSocket,
-                                               const std::string &RemoteIp) {
-  Connector.AddBackConn(std::move(TcpSocket), RemoteIp);
-}
-
-void TMyRestoreDownConnectHandler::BackConnBusy(const std::string &PcID) {
-  Connector.BackConnBusy(PcID);
-}
-
-void TMyRestoreDownConnectHandler::BackConnError(const std::string &PcID) {
-  Connector.BackConnError(PcID);
-}
-
-void TMyRestoreDownConnectHandler::StopRun() { Connector.StopRun(); }
-
-size_t TMyRestoreDownConnectHandler::getIdleConnCount() { return Connector.getIdleConnCount(); }
 
 void RegisterRestoreBackConn(TConnDispatch &Dispatch, TMyRestoreDownConnectHandler &Handler) {
   Dispatch.Register(ConnType::Restore,

@@ -96,22 +96,19 @@ struct TRestoreDownConnectParts {
   const TClock &Clock = TClock::System();
 };
 
-class TMyRestoreDownConnectHandler final : public TBackConnAnswerReceiver {
+class TMyRestoreDownConnectHandler final : public TStorageConnHandler {
 public:
-  static constexpr size_t MaxIdleConnCount = TStorageConnector::MaxIdleConnCount;
   // Extra connections of a folder restore from a computer of the local
   // network, beside its main one.
   static constexpr size_t ExtraConnCount = 3;
 
   explicit TMyRestoreDownConnectHandler(TRestoreDownConnectParts Parts);
   ~TMyRestoreDownConnectHandler() override;
-  TMyRestoreDownConnectHandler(const TMyRestoreDownConnectHandler &) = delete;
-  TMyRestoreDownConnectHandler &operator=(const TMyRestoreDownConnectHandler &) = delete;
 
   // A connection to the holding computer of RestoreFrom on which the
   // header for OwnerID's RestorePath has been sent, or nothing (a busy or
   // unreachable computer has then been reported for the kind, an offline
-  // one not).
+  // one not). Given back with AddLastConn (RestoreFrom, connection).
   std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
                                              const std::string &OwnerID,
                                              TRestoreConnKind RestoreConn,
@@ -126,30 +123,11 @@ public:
   std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const std::string &RestorePath,
                                                          const std::string &OwnerID,
                                                          const std::string &RestoreFrom);
-  // Gives a connection back after its exchange: it ends the exchange with
-  // "-1" and joins the pool, whose oldest is closed when it is full. One
-  // that is no longer connected is freed.
-  void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> TcpSocket);
-  // From the acceptor, for connection type "Restore": a holding computer
-  // connected back from RemoteIp. Taken only while a request to connect
-  // back to that computer is pending and from its recorded address.
-  void AddBackConn(std::unique_ptr<TTcpSocket> TcpSocket, const std::string &RemoteIp);
-  // The holding computer's answers to a request to connect back
-  // ("nb_rbcb", "nb_rbce").
-  void BackConnBusy(const std::string &PcID) override;
-  void BackConnError(const std::string &PcID) override;
-  // Shut-down: every request under way ends, previews' included, and is
-  // waited for; the idle connections are closed and nothing is pooled or
-  // accepted any more.
-  void StopRun();
-
-  size_t getIdleConnCount();
 
 private:
   class TRequester;
 
   TRestoreDownConnectParts Parts;
-  TStorageConnector Connector;
 };
 
 // Hands the connections of type "Restore" that the dispatch accepts to

@@ -36,9 +36,9 @@ private:
 };
 
 TMyBackupFileConnectHandler::TMyBackupFileConnectHandler(TBackupFileConnectParts Parts)
-    : Parts(std::move(Parts)),
-      Connector({this->Parts.Ops, this->Parts.SocketSetup, this->Parts.BackConnEvent,
-                 &TNetworkTimings::IdleConnKeep, "backup", this->Parts.Clock}) {}
+    : TStorageConnHandler({Parts.Ops, Parts.SocketSetup, Parts.BackConnEvent,
+                           &TNetworkTimings::IdleConnKeep, "backup", Parts.Clock}),
+      Parts(std::move(Parts)) {}
 
 TMyBackupFileConnectHandler::~TMyBackupFileConnectHandler() { StopRun(); }
 
@@ -54,28 +54,6 @@ TMyBackupFileConnectHandler::getBackupPcConn(const std::string &DesItemID,
     return socket;
   return nullptr;
 }
-
-void TMyBackupFileConnectHandler::AddLastConn(const std::string &LastDesItemID,
-                                              std::unique_ptr<TTcpSocket> TcpSocket) {
-  Connector.AddLastConn(NetworkDesItemUtil::getPcID(LastDesItemID), std::move(TcpSocket));
-}
-
-void TMyBackupFileConnectHandler::AddBackConn(std::unique_ptr<TTcpSocket> TcpSocket,
-                                              const std::string &RemoteIp) {
-  Connector.AddBackConn(std::move(TcpSocket), RemoteIp);
-}
-
-void TMyBackupFileConnectHandler::BackConnBusy(const std::string &PcID) {
-  Connector.BackConnBusy(PcID);
-}
-
-void TMyBackupFileConnectHandler::BackConnError(const std::string &PcID) {
-  Connector.BackConnError(PcID);
-}
-
-void TMyBackupFileConnectHandler::StopRun() { Connector.StopRun(); }
-
-size_t TMyBackupFileConnectHandler::getIdleConnCount() { return Connector.getIdleConnCount(); }
 
 void RegisterBackupBackConn(TConnDispatch &Dispatch, TMyBackupFileConnectHandler &Handler) {
   Dispatch.Register(ConnType::Backup,

@@ -70,14 +70,10 @@ struct TBackupFileConnectParts {
   const TClock &Clock = TClock::System();
 };
 
-class TMyBackupFileConnectHandler final : public TBackConnAnswerReceiver {
+class TMyBackupFileConnectHandler final : public TStorageConnHandler {
 public:
-  static constexpr size_t MaxIdleConnCount = TStorageConnector::MaxIdleConnCount;
-
   explicit TMyBackupFileConnectHandler(TBackupFileConnectParts Parts);
   ~TMyBackupFileConnectHandler() override;
-  TMyBackupFileConnectHandler(const TMyBackupFileConnectHandler &) = delete;
-  TMyBackupFileConnectHandler &operator=(const TMyBackupFileConnectHandler &) = delete;
 
   // A connection to the storage computer of the destination on which the
   // header has been sent, or nothing (a busy or unreachable computer has
@@ -85,27 +81,11 @@ public:
   std::unique_ptr<TTcpSocket> getBackupPcConn(const std::string &DesItemID,
                                               const std::string &SourcePath,
                                               TBackupConnKind BackupConn);
-  // Gives a connection back after its exchange: it ends the exchange with
-  // "-1" and joins the pool, whose oldest is closed when it is full. One
-  // that is no longer connected is freed.
-  void AddLastConn(const std::string &LastDesItemID, std::unique_ptr<TTcpSocket> TcpSocket);
-  // From the acceptor, for connection type "Backup": a storage computer
-  // connected back from RemoteIp.
-  void AddBackConn(std::unique_ptr<TTcpSocket> TcpSocket, const std::string &RemoteIp);
-  // The storage computer's answers to a request to connect back.
-  void BackConnBusy(const std::string &PcID) override;
-  void BackConnError(const std::string &PcID) override;
-  // Shut-down: a request under way ends, the idle connections are closed
-  // and nothing is pooled or accepted any more.
-  void StopRun();
-
-  size_t getIdleConnCount();
 
 private:
   class TRequester;
 
   TBackupFileConnectParts Parts;
-  TStorageConnector Connector;
 };
 
 // Hands the connections of type "Backup" that the dispatch accepts to the
