@@ -34,6 +34,7 @@
 #include "network/NetworkStandIns.h"
 #include "network/NetworkXmlInfo.h"
 #include "restore/MyRestoreDataInfo.h"
+#include "restore/RestoreDownConnectLink.h"
 #include "restore/RestoreHandler.h"
 #include "restore/RestoreStandIns.h"
 
@@ -371,7 +372,6 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                 std::make_unique<TRestoreJobHandlers>(*model, work.getLinks(restore->DownApp)),
                 [](TRestoreJobHandlers &handlers) { handlers.StopRun(); });
        }},
-      Slot("MyRestoreDownConnectHandler"),
       Slot("MyMobileBox"),
       // The two roots of the storage page.
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
@@ -429,6 +429,34 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                 std::make_unique<TNodeBackupFileConnect>(
                     *node, TNodeBackupFileConnectParts{isBackupRun, o.Clock}),
                 [](TNodeBackupFileConnect &connect) { connect.StopRun(); });
+       }},
+      // The connections of the restore work to the computers that hold this
+      // computer's copies go through its node as well: made after it and
+      // the restore operations, stopped and freed before the node. The
+      // handlers' run tests are looked up at each test.
+      {MyRestoreDownConnectHandler,
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *restore = o.Get<TProgramRestore>(RestoreOperations);
+         if (!node || !restore)
+           return;
+         auto handlers = [&o] { return o.Get<TRestoreJobHandlers>(MyRestoreJobHandlers); };
+         TNodeRestoreDownConnectParts parts;
+         parts.WorkRuns.IsDownRun = [handlers] {
+           auto *h = handlers();
+           return h && h->Down().getIsRun();
+         };
+         parts.WorkRuns.IsExplorerRun = [handlers] {
+           auto *h = handlers();
+           return h && h->Explorer().getIsRun();
+         };
+         parts.WorkRuns.IsSearchRun = [handlers] {
+           auto *h = handlers();
+           return h && h->Search().getIsRun();
+         };
+         o.Make(MyRestoreDownConnectHandler,
+                std::make_unique<TNodeRestoreDownConnect>(*node, restore->DownOps, parts),
+                [](TNodeRestoreDownConnect &connect) { connect.StopRun(); });
        }},
       // Backup-log requests of the backup-log window: served beside the
       // node, over its connections to storage computers; made after them,
@@ -606,12 +634,12 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
       VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::MyBackupLogHandler,
       VaultmoorSlot::MyCloudFileHandler,
+      VaultmoorSlot::MyRestoreDownConnectHandler,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyTimerHandler,
       "MyBackupHandler",
       VaultmoorSlot::MyBackupCopyRemoveHandler,
-      "MyRestoreDownConnectHandler",
       // Browsing, searching, restore jobs and previews, in that order.
       VaultmoorSlot::MyRestoreJobHandlers,
       "MyRefreshSpeedHandler",
@@ -626,6 +654,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::NetworkErrorStatusLink,
       VaultmoorSlot::MyBackupLogHandler,
       VaultmoorSlot::MyBackupFileConnectHandler,
+      VaultmoorSlot::MyRestoreDownConnectHandler,
       VaultmoorSlot::MyCloudNodeLink,
       // After the folders' link that hands it removals.
       VaultmoorSlot::MyCloudFileHandler,
@@ -633,7 +662,6 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
       "MyMobileBox",
-      "MyRestoreDownConnectHandler",
       // Previews, browsing, searching and restore jobs, in that order; then
       // what they handed their work to, and the model they read.
       VaultmoorSlot::MyRestoreJobHandlers,

@@ -253,6 +253,9 @@ inline constexpr const char *NetworkErrorStatusLink = "NetworkErrorStatusLink";
 inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 inline constexpr const char *MyBackupFileConnectHandler = "MyBackupFileConnectHandler";
 inline constexpr const char *MyBackupLogHandler = "MyBackupLogHandler";
+// The restore work's connections to the computers that hold this
+// computer's copies (TNodeRestoreDownConnect).
+inline constexpr const char *MyRestoreDownConnectHandler = "MyRestoreDownConnectHandler";
 // This computer's restore model: its restore jobs and the restore speed
 // limit (TMyRestoreDownInfo).
 inline constexpr const char *MyRestoreDownInfo = "MyRestoreDownInfo";

@@ -81,27 +81,29 @@ const std::vector<std::string> ObjectSlots = {
     "MyRestoreDownInfo",
     "RestoreOperations",
     "MyRestoreJobHandlers",
-    "MyRestoreDownConnectHandler",
     "MyMobileBox",
     "NetworkNode",
     "MyBackupFileConnectHandler",
+    "MyRestoreDownConnectHandler",
     "MyBackupLogHandler",
     "MyCloudFileHandler",
 };
 
 const std::vector<std::string> ExpectedStops = {
     "MyBackupFileConnectHandler", "MyBackupLogHandler",
-    "MyCloudFileHandler",       "NetworkNode",
+    "MyCloudFileHandler",       "MyRestoreDownConnectHandler",
+    "NetworkNode",
     "MyFaceChange",             "MyTimerHandler",
     "MyBackupHandler",
-    "MyRestoreDownConnectHandler", "MyRestoreJobHandlers",
+    "MyRestoreJobHandlers",
     "MyRefreshSpeedHandler",    "MyXmlChange",
 };
 
 const std::vector<std::string> ExpectedFrees = {
-    "MyBackupLogHandler", "MyBackupFileConnectHandler", "MyCloudFileHandler", "NetworkNode",
+    "MyBackupLogHandler", "MyBackupFileConnectHandler", "MyRestoreDownConnectHandler",
+    "MyCloudFileHandler", "NetworkNode",
     "MyMobileBox",
-    "MyRestoreDownConnectHandler", "MyRestoreJobHandlers", "RestoreOperations",
+    "MyRestoreJobHandlers", "RestoreOperations",
     "MyRestoreDownInfo",
     "MyCloudInfo",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
