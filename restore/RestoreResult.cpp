@@ -161,25 +161,11 @@ bool TLocalRestoreFileCopy::Update() {
 
 // ---- results -----------------------------------------------------------------
 
-namespace {
-const char *ResultKindName(const TScanResultInfo &Result) {
-  if (dynamic_cast<const TScanResultAddFileInfo *>(&Result))
-    return "TScanResultAddFileInfo";
-  if (dynamic_cast<const TScanResultAddFolderInfo *>(&Result))
-    return "TScanResultAddFolderInfo";
-  if (dynamic_cast<const TScanResultRemoveFileInfo *>(&Result))
-    return "TScanResultRemoveFileInfo";
-  if (dynamic_cast<const TScanResultRemoveFolderInfo *>(&Result))
-    return "TScanResultRemoveFolderInfo";
-  return "TScanResultInfo";
-}
-} // namespace
-
 void TRestoreResultHandler::Update() {
   if (!ScanResultInfo || !Params)
     return;
   SourceFilePath = ScanResultInfo->SourceFilePath;
-  TDebugLock::Global().Debug(std::string(ResultKindName(*ScanResultInfo)) + ":  " +
+  TDebugLock::Global().Debug(getScanResultKindName(*ScanResultInfo) + ":  " +
                              SourceFilePath);
   try {
     const TScanResultInfo &result = *ScanResultInfo;

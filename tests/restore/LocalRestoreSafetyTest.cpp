@@ -26,20 +26,11 @@ struct TTargetCase {
   std::optional<std::string> Target; // below "/save"
 };
 
-TEST(RestoreSavePath, EveryTargetIsTheSavePathPlusThePartBelowTheRestorePath) {
-  TScriptedConfirm confirm;
-  // The parameters of an encrypted folder job; no operation is called.
-  struct TNoOps {
-    TMyRestoreDownInfo Model;
-    TRecordingPageControls Controls;
-    TMyRestoreDownFaceInfo Views{Controls};
-    TRunningRestoreChanges Post;
-    TLocalPcs Pcs;
-    TDroppedRestoreJobs Jobs;
-    THookedHints Hints;
-    TRestoreDownOps Ops{Model, Views, Post, Pcs, Jobs, Hints};
-  } context;
-  TRestoreParamsData params(context.Ops, confirm);
+using LocalRestoreSafety = TLocalRestoreTest;
+
+TEST_F(LocalRestoreSafety, EveryTargetIsTheSavePathPlusThePartBelowTheRestorePath) {
+  // The parameters of an encrypted folder job.
+  TRestoreParamsData params(Ops, Confirm);
   params.Key = {"/home/ann/Docs", RestoreMyComputerID, "/media/usb"};
   params.SavePath = "/save";
   params.IsEncrypt = true;
@@ -106,8 +97,6 @@ void BackUp(TLocalRestoreTest &t, const std::string &password) {
   AddItem(setup);
   t.Run();
 }
-
-using LocalRestoreSafety = TLocalRestoreTest;
 
 TEST_F(LocalRestoreSafety, StoredNamesThatLeadOutOfTheSaveFolderAreRefusedWithAWriteErrorRow) {
   const std::string password = "job secret";
@@ -212,8 +201,7 @@ TEST_F(LocalRestoreSafety, ACutCopyLeavesTheOldFileAndTheNextRunFinishesIt) {
 TEST_F(LocalRestoreSafety, RemovalResultsNeverDeleteAFileOrAFolder) {
   PutFile(Save + "/a.txt", "local alpha", SourceTime);
   PutFile(Save + "/sub/b.txt", "local bravo", SourceTime);
-  TScriptedConfirm confirm;
-  TRestoreParamsData params(Ops, confirm);
+  TRestoreParamsData params(Ops, Confirm);
   params.Key = {Source, RestoreMyComputerID, Des};
   params.SavePath = Save;
   params.SaveRoot = std::make_unique<TRootedFolder>(Save);
