@@ -1,6 +1,6 @@
 #pragma once
 // One restore job from start to end: its parameters read from the restore
-// model, the kind-specific parts made by its operator, and the pipeline:
+// model, the parts of its kind made by its operator, and the pipeline:
 // the copy can be reached, the save folder can be written, interrupted
 // files are continued, the copy is compared with the save folder, the user
 // confirms which files may be replaced, the totals are published, the
@@ -78,7 +78,7 @@ protected:
   bool FindSourceFileInfo() override;
 };
 
-// ---- kind-specific parts -----------------------------------------------------
+// ---- the parts of a kind -------------------------------------------------------
 
 class TRestoreOpterator {
 public:
