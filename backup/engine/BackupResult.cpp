@@ -11,23 +11,6 @@
 
 namespace vm {
 
-namespace {
-std::string KindName(const TScanResultInfo &Result) {
-  if (dynamic_cast<const TScanResultAddFileInfo *>(&Result))
-    return "TScanResultAddFileInfo";
-  if (dynamic_cast<const TScanResultAddFolderInfo *>(&Result))
-    return "TScanResultAddFolderInfo";
-  if (dynamic_cast<const TScanResultAddZipInfo *>(&Result))
-    return "TScanResultAddZipInfo";
-  if (dynamic_cast<const TScanResultRemoveFileInfo *>(&Result))
-    return "TScanResultRemoveFileInfo";
-  if (dynamic_cast<const TScanResultRemoveFolderInfo *>(&Result))
-    return "TScanResultRemoveFolderInfo";
-  return "TScanResultInfo";
-}
-
-} // namespace
-
 void TBackupResultHandler::SetParams(const TBackupParamsData &Params) {
   this->Params = &Params;
   DesItemID = Params.DesItemID;
@@ -43,7 +26,7 @@ bool TBackupResultHandler::Update() {
   if (!ScanResultInfo)
     return false;
   try {
-    Params->Reporter->Trace(KindName(*ScanResultInfo) + ":  ", SourceFilePath);
+    Params->Reporter->Trace(getScanResultKindName(*ScanResultInfo) + ":  ", SourceFilePath);
     if (dynamic_cast<TScanResultAddFileInfo *>(ScanResultInfo))
       return FileAddHandle();
     if (dynamic_cast<TScanResultAddFolderInfo *>(ScanResultInfo))

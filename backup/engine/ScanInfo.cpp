@@ -7,6 +7,22 @@
 
 namespace vm {
 
+std::string getScanResultKindName(const TScanResultInfo &Result) {
+  if (dynamic_cast<const TScanResultAddFileInfo *>(&Result))
+    return "TScanResultAddFileInfo";
+  if (dynamic_cast<const TScanResultAddFolderInfo *>(&Result))
+    return "TScanResultAddFolderInfo";
+  if (dynamic_cast<const TScanResultAddZipInfo *>(&Result))
+    return "TScanResultAddZipInfo";
+  if (dynamic_cast<const TScanResultGetZipInfo *>(&Result))
+    return "TScanResultGetZipInfo";
+  if (dynamic_cast<const TScanResultRemoveFileInfo *>(&Result))
+    return "TScanResultRemoveFileInfo";
+  if (dynamic_cast<const TScanResultRemoveFolderInfo *>(&Result))
+    return "TScanResultRemoveFolderInfo";
+  return "TScanResultInfo";
+}
+
 TFolderCompareHandler::TFolderCompareHandler() : ScanTime(TDateTime::Now()) {}
 
 std::string TFolderCompareHandler::getChildPath(const std::string &Name) const {

@@ -101,6 +101,9 @@ public:
 
 using TScanResultList = std::vector<std::unique_ptr<TScanResultInfo>>;
 
+// The class name of a result's kind, for activity traces.
+std::string getScanResultKindName(const TScanResultInfo &Result);
+
 // Something the scan could not do or left out on purpose, for the item's
 // error rows.
 struct TScanErrorInfo {

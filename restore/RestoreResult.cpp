@@ -1,0 +1,253 @@
+#include "restore/RestoreResult.h"
+
+#include "backup/engine/LocalFolderFind.h"
+#include "backup/engine/RecycleHandle.h"
+#include "foundation/DebugLock.h"
+#include "foundation/MyFilePath.h"
+#include "restore/RestoreDownApi.h"
+
+#include <sys/stat.h>
+
+namespace vm {
+
+// ---- targets -----------------------------------------------------------------
+
+std::optional<std::string> RestoreSavePathUtil::getRelativePath(const std::string &RestorePath,
+                                                                const std::string &Path) {
+  if (Path == RestorePath)
+    return std::string();
+  const std::string prefix = MyFilePath::getPath(RestorePath);
+  if (prefix.empty() || Path.size() <= prefix.size() || Path.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
+  return Path.substr(prefix.size());
+}
+
+namespace {
+
+// SavePath + Relative, refusing every part that could lead elsewhere: an
+// empty one (a trailing separator included), ".", "..", a NUL and a drive
+// or any other name with a colon.
+std::optional<std::string> JoinBelowSavePath(const std::string &SavePath,
+                                             const std::string &Relative) {
+  if (Relative.empty())
+    return SavePath;
+  if (Relative.back() == '/' || Relative.back() == '\\' ||
+      Relative.find(':') != std::string::npos)
+    return std::nullopt;
+  return MyFilePath::ResolveBelow(SavePath, Relative);
+}
+
+std::optional<std::string> SaveFilePathOf(const TRestoreParamsData &Params,
+                                          const std::string &Path, bool IsCopyFile) {
+  if (Params.SavePath.empty())
+    return std::nullopt;
+  if (Params.IsFile)
+    return Params.SavePath;
+  std::optional<std::string> relative =
+      RestoreSavePathUtil::getRelativePath(Params.Key.RestorePath, Path);
+  if (!relative)
+    return std::nullopt;
+  // The suffixes go before the parts are checked: a stored name must not
+  // become "..", or nothing, once they are gone.
+  if (IsCopyFile && !relative->empty())
+    *relative = MyFilePath::getOrinalName(Params.IsEncrypt, Params.IsDeleted, *relative,
+                                          Params.ExtPassword);
+  return JoinBelowSavePath(Params.SavePath, *relative);
+}
+
+} // namespace
+
+std::optional<std::string> RestoreSavePathUtil::getSaveFilePath(const TRestoreParamsData &Params,
+                                                                const std::string &Path) {
+  return SaveFilePathOf(Params, Path, false);
+}
+
+std::optional<std::string>
+RestoreSavePathUtil::getSaveFilePathOfCopy(const TRestoreParamsData &Params,
+                                           const std::string &Path) {
+  return SaveFilePathOf(Params, Path, true);
+}
+
+std::string RestoreSavePathUtil::getCopyFilePath(const TRestoreParamsData &Params,
+                                                 const std::string &Path) {
+  return Params.IsDeleted ? MyFilePath::getLocalRecyclePath(Params.Key.RestoreFrom, Path)
+                          : MyFilePath::getLocalBackupPath(Params.Key.RestoreFrom, Path);
+}
+
+// ---- reports -----------------------------------------------------------------
+
+void RestoreFileErrorUtil::ReadFileError(TRestoreParamsData &Params, const std::string &FilePath,
+                                         int64_t FileSize, int64_t CompletedSize) {
+  Params.SetFileFailed();
+  RestoreDownErrorApi::ReadFileError(Params.Ops,
+                                     {Params.Key, FilePath, FileSize, CompletedSize, ""});
+}
+
+void RestoreFileErrorUtil::WriteFileError(TRestoreParamsData &Params, const std::string &FilePath,
+                                          int64_t FileSize, int64_t CompletedSize) {
+  Params.SetFileFailed();
+  RestoreDownErrorApi::WriteFileError(Params.Ops,
+                                      {Params.Key, FilePath, FileSize, CompletedSize, ""});
+}
+
+bool TRestoreCopyFileOperator::ReadIsNextCopy() {
+  return TCopyFileOperator::ReadIsNextCopy() &&
+         (!Params.RestoreCancelReader || Params.RestoreCancelReader->getIsRun());
+}
+
+void TRestoreCopyFileOperator::AddSpeedSpace(int64_t Bytes) {
+  if (Params.SpeedReader && Params.SpeedReader->AddCompleted(Bytes))
+    RestoreDownAppApi::SetSpeed(Params.Ops, Params.Key, Params.SpeedReader->ReadLastSpeed());
+}
+
+void TRestoreCopyFileOperator::RefreshCompletedSpace() {
+  const int64_t bytes = ReadLastCompletedSpace();
+  if (bytes != 0)
+    RestoreDownAppApi::AddCompletedSpace(Params.Ops, Params.Key, bytes);
+}
+
+void TRestoreCopyFileOperator::MarkContinusCopy() {
+  if (!RestoreDownInfoReadUtil::ReadIsEnable(Params.Ops.Model, Params.Key))
+    return;
+  TRestoreDownContinusAddParams mark;
+  static_cast<TRestoreKeyItemInfo &>(mark) = Params.Key;
+  mark.FilePath = RestoreFilePath;
+  mark.FileSize = ReadFileSize();
+  mark.FileTime = TDateTime::FromUtc(ReadFileTime());
+  RestoreDownContinusApi::AddItem(Params.Ops, mark);
+}
+
+void TRestoreCopyFileOperator::DesWriteSpaceLack() {
+  Params.SetFileFailed();
+  RestoreDownAppApi::SetIsLackSpace(Params.Ops, Params.Key, true);
+}
+
+void TRestoreCopyFileOperator::ReadFileError() {
+  RestoreFileErrorUtil::ReadFileError(Params, RestoreFilePath, ReadFileSize(), ReadFilePos());
+}
+
+void TRestoreCopyFileOperator::WriteFileError() {
+  RestoreFileErrorUtil::WriteFileError(Params, RestoreFilePath, ReadFileSize(), ReadFilePos());
+}
+
+// ---- one file ----------------------------------------------------------------
+
+bool TLocalRestoreFileCopy::Update() {
+  if (!Params.SaveRoot) {
+    RestoreFileErrorUtil::WriteFileError(Params, RestoreFilePath, 0, 0);
+    return false;
+  }
+  const TRootedFolder &root = *Params.SaveRoot;
+  const std::string part = MyPartCopyUtil::getPartPath(SaveFilePath);
+  TRestoreCopyFileOperator op(Params, RestoreFilePath);
+  TCopyFileHandle copy;
+  copy.SetPathInfo(RestoreSavePathUtil::getCopyFilePath(Params, RestoreFilePath), part);
+  copy.SetDesRoot(&root);
+  copy.SetPosition(Position);
+  copy.SetDecryptInfo(Params.IsEncrypt, Params.CipherKey);
+  copy.SetCopyFileOperator(&op);
+  if (!copy.Update())
+    return false;
+  // Flushed and timed by the copy; only now does it take the old file's
+  // place, in one rename.
+  if (!root.RenameWritten(part, copy.ReadDesInode(), SaveFilePath, false)) {
+    RestoreFileErrorUtil::WriteFileError(Params, RestoreFilePath, copy.ReadFileSize(),
+                                         copy.ReadFileSize());
+    root.Unlink(part);
+    return false;
+  }
+  return true;
+}
+
+// ---- results -----------------------------------------------------------------
+
+void TRestoreResultHandler::Update() {
+  if (!ScanResultInfo || !Params)
+    return;
+  SourceFilePath = ScanResultInfo->SourceFilePath;
+  TDebugLock::Global().Debug(getScanResultKindName(*ScanResultInfo) + ":  " +
+                             SourceFilePath);
+  try {
+    const TScanResultInfo &result = *ScanResultInfo;
+    if (dynamic_cast<const TScanResultAddFileInfo *>(&result))
+      AddFileHandle();
+    else if (dynamic_cast<const TScanResultAddFolderInfo *>(&result))
+      AddFolderHandle();
+    else if (dynamic_cast<const TScanResultRemoveFileInfo *>(&result))
+      RemoveFileHandle();
+    else if (dynamic_cast<const TScanResultRemoveFolderInfo *>(&result))
+      RemoveFolderHandle();
+  } catch (...) {
+    // One result's failure does not end the others.
+  }
+}
+
+void TRestoreResultHandler::AddFolderHandle() {
+  const std::optional<std::string> target =
+      RestoreSavePathUtil::getSaveFilePath(*Params, SourceFilePath);
+  if (!target || !Params->SaveRoot || !Params->SaveRoot->MakeFolders(*target))
+    RestoreFileErrorUtil::WriteFileError(*Params, SourceFilePath, 0, 0);
+}
+
+void TLocalRestoreResultHandler::AddFileHandle() {
+  const auto &add = static_cast<const TScanResultAddFileInfo &>(*ScanResultInfo);
+  const std::optional<std::string> target =
+      RestoreSavePathUtil::getSaveFilePathOfCopy(*Params, SourceFilePath);
+  if (!target) {
+    RestoreFileErrorUtil::WriteFileError(*Params, SourceFilePath, add.FileSize, 0);
+    return;
+  }
+  TLocalRestoreFileCopy(*Params, SourceFilePath, *target).Update();
+}
+
+// ---- resume ------------------------------------------------------------------
+
+void TRestoreContinuesHandler::Update() {
+  if (!Params)
+    return;
+  auto dropMark = [&] { RestoreDownContinusApi::RemoveItem(Params->Ops, Params->Key, FilePath); };
+  const std::optional<std::string> target =
+      RestoreSavePathUtil::getSaveFilePathOfCopy(*Params, FilePath);
+  if (!target || !Params->SaveRoot) {
+    dropMark(); // the scan meets the file again and reports it
+    return;
+  }
+  SaveFilePath = *target;
+  const std::string part = MyPartCopyUtil::getPartPath(SaveFilePath);
+  struct stat info {};
+  const bool hasPart = Params->SaveRoot->Stat(part, info) && S_ISREG(info.st_mode);
+  if (ReadSourceIsChange() || !hasPart || info.st_size > FileSize) {
+    if (hasPart)
+      Params->SaveRoot->Unlink(part);
+    dropMark();
+    return;
+  }
+  Position = info.st_size;
+  if (FileCopy())
+    dropMark();
+}
+
+bool TLocalRestoreContinuesHandler::ReadSourceIsChange() {
+  TLocalFileFindHandle find;
+  find.SetFilePath(RestoreSavePathUtil::getCopyFilePath(*Params, FilePath));
+  find.Update();
+  return !find.getIsExist() || find.getFileSize() != FileSize ||
+         !MyDatetime::Equals(find.getFileTime(), FileTime);
+}
+
+bool TLocalRestoreContinuesHandler::FileCopy() {
+  TLocalRestoreFileCopy copy(*Params, FilePath, SaveFilePath);
+  copy.SetPosition(Position);
+  return copy.Update();
+}
+
+// ---- one restore step --------------------------------------------------------
+
+void TLocalFileRestoreHandler::Handle(TScanResultInfo &Result) {
+  TLocalRestoreResultHandler handler;
+  handler.SetParams(*Params);
+  handler.SetScanResultInfo(Result);
+  handler.Update();
+}
+
+} // namespace vm

@@ -1,0 +1,182 @@
+#pragma once
+// Turning a restore job's scan results and resume marks into files of the
+// save folder.
+//
+// Every target lies beneath the save folder: it is SavePath plus the part
+// of the copy path below RestorePath (whole components), and a part that is
+// empty, ".", "..", a drive ("C:") or holds a NUL is refused. Files are
+// opened beneath the save folder without following links. A refused or
+// failed file gets an error row and leaves the job incompleted.
+//
+// No file is lost on replacement: each file is written to its unfinished
+// sibling (".vm_part"), flushed, given its time and only then renamed over
+// the target. So the removal of a file about to be replaced does nothing,
+// and a cut copy leaves the old file as it was; the resume mark lets the
+// next run continue the unfinished sibling. A restore never deletes a
+// folder, nor a file that exists only in the save folder.
+
+#include "backup/engine/CopyFileHandle.h"
+#include "backup/engine/ScanInfo.h"
+#include "restore/RestoreParams.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vm {
+
+class RestoreSavePathUtil {
+public:
+  // The part of Path below RestorePath ("" for RestorePath itself), by
+  // whole components; nothing when Path is not at or below it.
+  static std::optional<std::string> getRelativePath(const std::string &RestorePath,
+                                                    const std::string &Path);
+  // Where Path of the copy (a result's or a mark's path) goes: SavePath for
+  // a file job, else SavePath + the checked part below RestorePath, with
+  // "/" separators. Nothing when the path is refused.
+  static std::optional<std::string> getSaveFilePath(const TRestoreParamsData &Params,
+                                                    const std::string &Path);
+  // The same for a file of the copy: its stored suffixes go (the password
+  // code, the edition number).
+  static std::optional<std::string> getSaveFilePathOfCopy(const TRestoreParamsData &Params,
+                                                          const std::string &Path);
+  // The stored file of a copy path: in the kept-editions area when the job
+  // restores kept editions, else in the backup area.
+  static std::string getCopyFilePath(const TRestoreParamsData &Params, const std::string &Path);
+};
+
+// Progress, errors and resume marks of one file's copy.
+class TRestoreCopyFileOperator final : public TCopyFileOperator {
+public:
+  // RestoreFilePath: the file's path in the copy.
+  TRestoreCopyFileOperator(TRestoreParamsData &Params, std::string RestoreFilePath)
+      : Params(Params), RestoreFilePath(std::move(RestoreFilePath)) {}
+
+  bool ReadIsNextCopy() override;
+  void AddSpeedSpace(int64_t Bytes) override;
+  void RefreshCompletedSpace() override;
+  void MarkContinusCopy() override;
+  void DesWriteSpaceLack() override;
+  void ReadFileError() override;
+  void WriteFileError() override;
+
+private:
+  TRestoreParamsData &Params;
+  std::string RestoreFilePath;
+};
+
+// Error rows of the job; each also marks the job's run as failed.
+class RestoreFileErrorUtil {
+public:
+  static void ReadFileError(TRestoreParamsData &Params, const std::string &FilePath,
+                            int64_t FileSize, int64_t CompletedSize);
+  static void WriteFileError(TRestoreParamsData &Params, const std::string &FilePath,
+                             int64_t FileSize, int64_t CompletedSize);
+};
+
+// Copies a stored file to its target through the unfinished sibling.
+class TLocalRestoreFileCopy {
+public:
+  TLocalRestoreFileCopy(TRestoreParamsData &Params, std::string RestoreFilePath,
+                        std::string SaveFilePath)
+      : Params(Params), RestoreFilePath(std::move(RestoreFilePath)),
+        SaveFilePath(std::move(SaveFilePath)) {}
+  // Continue the unfinished sibling from Position (0: a new copy).
+  void SetPosition(int64_t Position) { this->Position = Position; }
+  // True when the target holds the whole file. Failures end in one error
+  // row; a stop leaves the sibling and a resume mark.
+  bool Update();
+
+private:
+  TRestoreParamsData &Params;
+  std::string RestoreFilePath;
+  std::string SaveFilePath;
+  int64_t Position = 0;
+};
+
+// ---- results -----------------------------------------------------------------
+
+class TRestoreResultHandler {
+public:
+  virtual ~TRestoreResultHandler() = default;
+  void SetScanResultInfo(TScanResultInfo &Result) { ScanResultInfo = &Result; }
+  virtual void SetParams(TRestoreParamsData &Params) { this->Params = &Params; }
+  void Update();
+
+protected:
+  virtual void AddFileHandle() = 0;
+  // Folders on the way are made by the file copies; an empty folder is
+  // made here.
+  virtual void AddFolderHandle();
+  // The old file stays until its replacement is renamed over it.
+  virtual void RemoveFileHandle() {}
+  // A restore never deletes folders.
+  virtual void RemoveFolderHandle() {}
+
+  TScanResultInfo *ScanResultInfo = nullptr;
+  TRestoreParamsData *Params = nullptr;
+  std::string SourceFilePath;
+};
+
+class TLocalRestoreResultHandler final : public TRestoreResultHandler {
+protected:
+  void AddFileHandle() override;
+};
+
+// ---- resume ------------------------------------------------------------------
+
+class TRestoreContinuesHandler {
+public:
+  virtual ~TRestoreContinuesHandler() = default;
+  void SetSourceFilePath(const std::string &Path) { FilePath = Path; }
+  void SetFileInfo(TDateTime FileTime, int64_t FileSize) {
+    this->FileTime = FileTime;
+    this->FileSize = FileSize;
+  }
+  virtual void SetParams(TRestoreParamsData &Params) { this->Params = &Params; }
+  // Continues the file, or drops a mark that cannot be continued. A
+  // failed or stopped copy keeps the mark.
+  void Update();
+
+protected:
+  // The copy is missing or not the one of the mark.
+  virtual bool ReadSourceIsChange() = 0;
+  virtual bool FileCopy() = 0;
+
+  TRestoreParamsData *Params = nullptr;
+  std::string FilePath;
+  int64_t FileSize = 0;
+  TDateTime FileTime;
+  int64_t Position = 0;
+  std::string SaveFilePath;
+};
+
+class TLocalRestoreContinuesHandler final : public TRestoreContinuesHandler {
+protected:
+  bool ReadSourceIsChange() override;
+  bool FileCopy() override;
+};
+
+// ---- one restore step --------------------------------------------------------
+
+class TFileRestoreHandler {
+public:
+  virtual ~TFileRestoreHandler() = default;
+  virtual void SetParams(TRestoreParamsData &Params) { this->Params = &Params; }
+  virtual void IniHandle() {}
+  virtual void Handle(TScanResultInfo &Result) = 0;
+  virtual void LastCompleted() {}
+
+protected:
+  TRestoreParamsData *Params = nullptr;
+};
+
+// A local copy is read in place: every file, small ones too, is copied
+// directly.
+class TLocalFileRestoreHandler final : public TFileRestoreHandler {
+public:
+  void Handle(TScanResultInfo &Result) override;
+};
+
+} // namespace vm

@@ -1,0 +1,290 @@
+// What a local restore never does: write outside the save folder (by a
+// stored name, a path or a link), lose the old file when a copy is cut, or
+// call a job completed when part of its copy could not be read.
+
+#include "tests/restore/LocalRestoreSupport.h"
+
+#include "restore/RestoreHandler.h"
+#include "restore/RestoreRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vm {
+namespace {
+
+using namespace test;
+
+// ---- targets -----------------------------------------------------------------
+
+struct TTargetCase {
+  const char *Path;
+  bool IsCopyFile;
+  std::optional<std::string> Target; // below "/save"
+};
+
+using LocalRestoreSafety = TLocalRestoreTest;
+
+TEST_F(LocalRestoreSafety, EveryTargetIsTheSavePathPlusThePartBelowTheRestorePath) {
+  // The parameters of an encrypted folder job.
+  TRestoreParamsData params(Ops, Confirm);
+  params.Key = {"/home/ann/Docs", RestoreMyComputerID, "/media/usb"};
+  params.SavePath = "/save";
+  params.IsEncrypt = true;
+  params.ExtPassword = ".e_abc";
+  const std::vector<TTargetCase> cases = {
+      {"/home/ann/Docs", false, "/save"},
+      {"/home/ann/Docs/a.txt", false, "/save/a.txt"},
+      {"/home/ann/Docs/sub/a.txt.e_abc", true, "/save/sub/a.txt"},
+      // Not below by whole components.
+      {"/home/ann/Docsx/a.txt", false, std::nullopt},
+      {"/home/ann/Docs-old.txt", false, std::nullopt},
+      {"/home/bob/Docs/a.txt", false, std::nullopt},
+      {"/home/ann/Doc", false, std::nullopt},
+      {"/home/ann/a.txt", false, std::nullopt},
+      // Parts that lead elsewhere.
+      {"/home/ann/Docs/../x", false, std::nullopt},
+      {"/home/ann/Docs/sub/../../x", false, std::nullopt},
+      {"/home/ann/Docs/./x", false, std::nullopt},
+      {"/home/ann/Docs//x", false, std::nullopt},
+      {"/home/ann/Docs/sub\\..\\..\\x", false, std::nullopt},
+      {"/home/ann/Docs/C:/x", false, std::nullopt},
+      {"/home/ann/Docs/C:\\x", false, std::nullopt},
+      {"/home/ann/Docs/x/", false, std::nullopt},
+      // Stored names that become nothing or ".." once their code goes.
+      {"/home/ann/Docs/...e_abc", true, std::nullopt},
+      {"/home/ann/Docs/sub/.e_abc", true, std::nullopt},
+  };
+  for (const TTargetCase &c : cases) {
+    const auto target = c.IsCopyFile ? RestoreSavePathUtil::getSaveFilePathOfCopy(params, c.Path)
+                                     : RestoreSavePathUtil::getSaveFilePath(params, c.Path);
+    EXPECT_EQ(target, c.Target) << c.Path;
+  }
+  const std::string withNul = std::string("/home/ann/Docs/a") + '\0' + "b";
+  EXPECT_EQ(RestoreSavePathUtil::getSaveFilePath(params, withNul), std::nullopt);
+  params.SavePath.clear();
+  EXPECT_EQ(RestoreSavePathUtil::getSaveFilePath(params, "/home/ann/Docs/a.txt"), std::nullopt);
+}
+
+// ---- hostile copies and save folders ---------------------------------------------
+
+// Bytes and inodes of every file below root, links as their text.
+std::map<std::string, std::string> Fingerprint(const std::string &root) {
+  std::map<std::string, std::string> prints;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string path = it->path().string();
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    std::string print = std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec);
+    if (S_ISREG(info.st_mode))
+      print += ":" + GetFile(path);
+    else if (S_ISLNK(info.st_mode))
+      print += ":" + std::filesystem::read_symlink(path, error).string();
+    prints[path] = print;
+  }
+  return prints;
+}
+
+void BackUp(TLocalRestoreTest &t, const std::string &password) {
+  t.PutStandardSource();
+  auto setup = t.Item();
+  setup.Password = password;
+  AddItem(setup);
+  t.Run();
+}
+
+TEST_F(LocalRestoreSafety, StoredNamesThatLeadOutOfTheSaveFolderAreRefusedWithAWriteErrorRow) {
+  const std::string password = "job secret";
+  BackUp(*this, password);
+  const std::string ext = MyEncrypt::getPasswordExt(password);
+  const std::string copyRoot = MyFilePath::getLocalBackupPath(Des, Source);
+  // ".." and nothing once the code goes.
+  PutFile(copyRoot + "/.." + ext, "up", SourceTime);
+  PutFile(copyRoot + "/sub/" + ext, "nameless", SourceTime);
+  const auto outside = Fingerprint(Temp.Path() + "/src");
+  TRestoreDownAddParams params;
+  params.IsEncrypt = true;
+  params.Password = password;
+  const auto key = AddJob(params);
+
+  RunJob(key);
+
+  EXPECT_EQ(CompareWithSource(Save, Source), "");
+  EXPECT_EQ(ListFiles(Save).size(), ListFiles(Source).size());
+  EXPECT_EQ(Fingerprint(Temp.Path() + "/src"), outside);
+  EXPECT_EQ(GetFile(Temp / "outside.txt"), "untouched");
+  const auto rows = ErrorRows(key);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Write File Error " + Source + "/.." + ext),
+            rows.end());
+  EXPECT_FALSE(Job(key).IsCompleted);
+  EXPECT_EQ(Hints.CompletedCount, 0);
+}
+
+TEST_F(LocalRestoreSafety, LinksInTheSaveFolderPointingOutAreNeverFollowed) {
+  BackUp(*this, "");
+  const std::string away = Temp / "away";
+  PutFile(away + "/a.txt", "away alpha", SourceTime + 50);
+  PutFile(away + "/b.txt", "away bravo", SourceTime + 50);
+  std::filesystem::create_directories(Save);
+  // A file link and a folder link out of the save folder.
+  std::filesystem::create_symlink(away + "/a.txt", Save + "/a.txt");
+  std::filesystem::create_symlink(away, Save + "/sub");
+  const auto before = Fingerprint(away);
+  const auto key = AddJob({});
+
+  RunJob(key);
+
+  EXPECT_EQ(Fingerprint(away), before);
+  // The file link was replaced by the restored file, not written through.
+  EXPECT_TRUE(IsFile(Save + "/a.txt"));
+  EXPECT_EQ(GetFile(Save + "/a.txt"), "alpha");
+  ASSERT_EQ(Confirm.Asked.size(), 1u);
+  EXPECT_EQ(Confirm.Asked[0].size(), 1u);
+  // Nothing went below the folder link; the job stays incompleted.
+  EXPECT_TRUE(std::filesystem::is_symlink(Save + "/sub"));
+  EXPECT_FALSE(ErrorRows(key).empty());
+  EXPECT_FALSE(Job(key).IsCompleted);
+}
+
+TEST_F(LocalRestoreSafety, ACutCopyLeavesTheOldFileAndTheNextRunFinishesIt) {
+  const int64_t piece = TCopyFileHandle::ReadPieceSize;
+  const int64_t batch = piece * TCopyFileHandle::BatchPieces;
+  const std::string big = Pattern(batch + piece + 5, 'g');
+  PutFile(Source + "/large.bin", big, SourceTime);
+  AddItem(Item());
+  Run();
+  PutFile(Save + "/large.bin", "the old large file", SourceTime - 500);
+  const std::string part = MyPartCopyUtil::getPartPath(Save + "/large.bin");
+  const auto key = AddJob({});
+
+  // The restore worker is stopped once the first batch was written.
+  RunJob(key, [&] {
+    struct stat info {};
+    return ::lstat(part.c_str(), &info) != 0 || info.st_size < batch;
+  });
+
+  EXPECT_EQ(GetFile(Save + "/large.bin"), "the old large file");
+  ASSERT_TRUE(IsFile(part));
+  const TRestoreDownInfo cut = Job(key);
+  ASSERT_EQ(cut.RestoreDownContinusList.size(), 1u);
+  EXPECT_EQ(cut.RestoreDownContinusList[0].FilePath, Source + "/large.bin");
+  EXPECT_EQ(cut.RestoreDownContinusList[0].FileSize, static_cast<int64_t>(big.size()));
+  EXPECT_FALSE(cut.IsCompleted);
+  // A partly written piece beyond the whole ones is not trusted.
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::app);
+    out << "partly written piece";
+  }
+
+  // What the resume copied, seen when the scan begins.
+  const int64_t completedBefore = Job(key).CompletedSize;
+  int64_t resumed = -1;
+  Hints.OnRestoring = [&] { resumed = Job(key).CompletedSize - completedBefore; };
+  RunJob(key);
+
+  // Only the rest beyond the whole pieces was copied.
+  EXPECT_EQ(resumed, static_cast<int64_t>(big.size()) - batch);
+  EXPECT_EQ(GetFile(Save + "/large.bin"), big);
+  EXPECT_EQ(StateOf(Save + "/large.bin").Time, SourceTime);
+  EXPECT_FALSE(IsFile(part));
+  EXPECT_TRUE(Job(key).RestoreDownContinusList.empty());
+  EXPECT_TRUE(Job(key).IsCompleted);
+  // The old file was confirmed away once; the resume asks nothing more.
+  EXPECT_EQ(Confirm.Asked.size(), 1u);
+}
+
+TEST_F(LocalRestoreSafety, RemovalResultsNeverDeleteAFileOrAFolder) {
+  PutFile(Save + "/a.txt", "local alpha", SourceTime);
+  PutFile(Save + "/sub/b.txt", "local bravo", SourceTime);
+  TRestoreParamsData params(Ops, Confirm);
+  params.Key = {Source, RestoreMyComputerID, Des};
+  params.SavePath = Save;
+  params.SaveRoot = std::make_unique<TRootedFolder>(Save);
+  TLocalFileRestoreHandler handler;
+  handler.SetParams(params);
+  TScanResultRemoveFileInfo removeFile(Source + "/a.txt");
+  TScanResultRemoveFolderInfo removeFolder(Source + "/sub");
+  handler.Handle(removeFile);
+  handler.Handle(removeFolder);
+  EXPECT_EQ(GetFile(Save + "/a.txt"), "local alpha");
+  EXPECT_EQ(GetFile(Save + "/sub/b.txt"), "local bravo");
+}
+
+// A chain of folders below copyRoot whose last one has a path just longer
+// than the system takes, so it cannot be listed, while its place in the
+// shorter save folder can still be made.
+void PutUnlistableFolder(const std::string &copyRoot) {
+  std::filesystem::create_directories(copyRoot);
+  int folder = ::open(copyRoot.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  size_t length = copyRoot.size();
+  const size_t tooLong = PATH_MAX + 4;
+  while (length < tooLong) {
+    const size_t left = tooLong - length - 1;
+    const std::string name(left > 250 + 250 ? 250 : left > 250 ? left / 2 : left, 'd');
+    ASSERT_EQ(::mkdirat(folder, name.c_str(), 0755), 0);
+    const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(folder);
+    ASSERT_GE(child, 0);
+    folder = child;
+    length += 1 + name.size();
+  }
+  ::close(folder);
+}
+
+TEST_F(LocalRestoreSafety, ACopyFolderThatCannotBeListedLeavesTheJobIncompletedWithAnError) {
+  BackUp(*this, "");
+  const std::string copyRoot = MyFilePath::getLocalBackupPath(Des, Source);
+  PutUnlistableFolder(copyRoot + "/deep");
+  ASSERT_LT(Save.size() + 30, copyRoot.size());
+  const auto key = AddJob({});
+
+  RunJob(key);
+
+  EXPECT_EQ(CompareWithSource(Save, Source), "");
+  const auto rows = ErrorRows(key);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].rfind("Read File Error " + Source + "/deep/", 0), 0u) << rows[0].substr(0, 80);
+  EXPECT_FALSE(Job(key).IsCompleted);
+  EXPECT_EQ(Hints.CompletedCount, 0);
+  // Paths this long are removed folder by folder.
+  const TRootedFolder temp(Temp.Path());
+  EXPECT_TRUE(temp.RemoveTree(copyRoot + "/deep"));
+  EXPECT_TRUE(temp.RemoveTree(Save + "/deep"));
+}
+
+// ---- the worker's runner -----------------------------------------------------
+
+TEST_F(LocalRestoreSafety, TheRunnerRestoresLocalJobsAndEndsNetworkJobsAtOnce) {
+  BackUp(*this, "");
+  const auto local = AddJob({});
+  TRestoreDownAddParams network;
+  network.RestorePath = Source;
+  network.OwnerPcID = "PCANN001";
+  network.RestoreFrom = "PCBOB002:/srv/storage";
+  network.SavePath = Temp / "from-bob";
+  ASSERT_TRUE(RestoreDownUserApi::AddNetworkItem(Ops, network));
+  TRestoreDownJobRunner runner(Ops, Confirm, Clock);
+  TRestoreDownAppOps reporter(Ops);
+  TMyRestoreDownHandler handler(RModel, runner, reporter);
+
+  TLocalRestorePathInfo localJob;
+  localJob.SetItemInfo(local.RestorePath, local.OwnerPcID, local.RestoreFrom);
+  runner.RunRestoreStart(localJob, handler);
+  TNetworkRestorePathInfo networkJob;
+  networkJob.SetItemInfo(network.RestorePath, network.OwnerPcID, network.RestoreFrom);
+  runner.RunRestoreStart(networkJob, handler);
+  handler.StopRun();
+
+  EXPECT_EQ(CompareWithSource(Save, Source), "");
+  EXPECT_TRUE(Job(local).IsCompleted);
+  EXPECT_FALSE(std::filesystem::exists(Temp / "from-bob"));
+}
+
+} // namespace
+} // namespace vm
