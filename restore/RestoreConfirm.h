@@ -47,4 +47,18 @@ public:
                                         const std::function<void()> &WhileWaiting) = 0;
 };
 
+// What puts a question to the user on the UI thread: the "Restore Confirm"
+// dialog. UI thread only.
+class TRestoreConfirmForm {
+public:
+  using TAnswered = std::function<void(TRestoreConfirmAnswer Answer)>;
+  virtual ~TRestoreConfirmForm() = default;
+  // Shows the rows in place of any shown before and returns without
+  // waiting; Answered runs once, on the UI thread, when the user closes
+  // the dialog.
+  virtual void ShowQuestion(const std::vector<TRestoreConfirmInfo> &Rows, TAnswered Answered) = 0;
+  // Closes the dialog without an answer: its job stopped waiting.
+  virtual void WithdrawQuestion() = 0;
+};
+
 } // namespace vm
