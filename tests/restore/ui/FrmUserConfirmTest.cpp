@@ -1,6 +1,6 @@
 // The "Restore Confirm" dialog driven as a user drives it: rows ticked and
 // unticked in the list, the tool buttons, OK, Cancel, the close button and
-// Escape; a kept screenshot.
+// Escape; a worker's question through the asker; a kept screenshot.
 
 #include "restore/ui/FrmUserConfirm.h"
 
@@ -16,11 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
+#include <thread>
 
 namespace vm {
 namespace {
 
+using namespace std::chrono_literals;
 using Texts = std::vector<std::string>;
 
 const std::vector<TRestoreConfirmInfo> Rows = {
@@ -149,6 +153,43 @@ TEST_F(FrmUserConfirm, OkCancelCloseAndEscapeAnswerAsTheUserMeantIt) {
   Form.WithdrawQuestion();
   EXPECT_FALSE(Form.isVisible());
   EXPECT_FALSE(Answer.has_value()) << "a withdrawn question has no answer";
+}
+
+TEST_F(FrmUserConfirm, AWorkersQuestionReachesTheDialogAndTheNextShowsOnlyItsOwnRows) {
+  TManualUiDispatcher ui;
+  TRestoreConfirmAsker asker(ui, 5ms);
+  asker.SetForm(&Form);
+  auto ask = [&](std::vector<TRestoreConfirmInfo> question) {
+    return std::async(std::launch::async, [&asker, question] {
+      return asker.Confirm(
+          question, [] { return true; }, [] {});
+    });
+  };
+  auto runUiUntil = [&](const std::function<bool()> &test) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!test() && std::chrono::steady_clock::now() < deadline) {
+      ui.RunAll();
+      std::this_thread::sleep_for(1ms);
+    }
+    return test();
+  };
+
+  auto first = ask(Rows);
+  ASSERT_TRUE(runUiUntil([&] { return Form.isVisible(); }));
+  Tick(0, false);
+  QTest::mouseClick(Form.btnOK, Qt::LeftButton);
+  TRestoreConfirmAnswer got = first.get();
+  EXPECT_TRUE(got.IsConfirm);
+  EXPECT_EQ(got.CancelList, Texts{Rows[0].LocalPath});
+
+  auto second = ask({Rows[2]});
+  ASSERT_TRUE(runUiUntil([&] { return Form.isVisible(); }));
+  ASSERT_EQ(Form.lvConfirm->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(0, 0), "notes.txt");
+  EXPECT_TRUE(IsTicked(0));
+  Form.close();
+  EXPECT_FALSE(second.get().IsConfirm);
+  asker.SetForm(nullptr);
 }
 
 TEST_F(FrmUserConfirm, AScreenshotOfTheDialogIsKept) {
