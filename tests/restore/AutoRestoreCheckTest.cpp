@@ -5,10 +5,7 @@
 
 #include "restore/AutoRestoreCheck.h"
 
-#include "tests/restore/RestoreChangeRecord.h"
 #include "tests/restore/RestoreDownOpsRecord.h"
-#include "tests/restore/RestorePageRecord.h"
-#include "tests/restore/RestoreStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,33 +19,16 @@ using App = RestoreDownAppApi;
 using User = RestoreDownUserApi;
 using W = RestoreDownInfoWriteUtil;
 using R = RestoreDownInfoReadUtil;
+using test::AddParams;
 using Q = test::TRecordingRestoreJobs::TQueued;
 using TQueuedList = std::vector<Q>;
 
 const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
-// Bob is online, Cat is not.
 const TRestoreKeyItemInfo Photos{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/storage"};
 const TRestoreKeyItemInfo Music{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/storage"};
 
-TRestoreDownAddParams AddParams(const TRestoreKeyItemInfo &Key) {
-  TRestoreDownAddParams params;
-  params.RestorePath = Key.RestorePath;
-  params.OwnerPcID = Key.OwnerPcID;
-  params.RestoreFrom = Key.RestoreFrom;
-  params.OwnerName = "Ann";
-  params.FileCount = 3;
-  params.FileSize = 3000;
-  params.SavePath = "/home/ann/Restored";
-  return params;
-}
-
-class AutoRestoreCheck : public test::TRestoreStoreTest {
+class AutoRestoreCheck : public test::TRestoreDownOpsTest {
 protected:
-  AutoRestoreCheck() {
-    Pcs.Pcs["PCBOB002"] = {"Bob", true};
-    Pcs.Pcs["PCCAT003"] = {"Cat", false};
-  }
-
   // A job the user added whose run ended unfinished, as a stop leaves it.
   void AddStopped(const TRestoreKeyItemInfo &Key) {
     if (Key.OwnerPcID == RestoreMyComputerID)
@@ -72,15 +52,6 @@ protected:
   void CancelConfirm(const TRestoreKeyItemInfo &Key) {
     ASSERT_TRUE(W::SetIsUserCancelled(Model, Key, true));
   }
-
-  TMyRestoreDownInfo Model;
-  test::TRecordingPageControls Controls;
-  TMyRestoreDownFaceInfo Views{Controls};
-  test::TRunningRestoreChanges Post;
-  test::TOnlineTable Pcs;
-  test::TRecordingRestoreJobs Jobs;
-  test::TRecordingHints Hints;
-  TRestoreDownOps Ops{Model, Views, Post, Pcs, Jobs, Hints};
 };
 
 TEST_F(AutoRestoreCheck, EachStalledJobHasOneCheckThatStartsIt) {

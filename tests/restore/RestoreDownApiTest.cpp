@@ -32,29 +32,13 @@ using User = RestoreDownUserApi;
 using R = RestoreDownInfoReadUtil;
 using U = MyXmlUtil;
 
-using test::TOnlineTable;
-using test::TRecordingHints;
+using test::AddParams;
 using test::TRecordingRestoreJobs;
 
 const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
 const TRestoreKeyItemInfo Report{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store"};
 const TRestoreKeyItemInfo Photos{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/storage"};
 const TRestoreKeyItemInfo Music{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/storage"};
-
-TRestoreDownAddParams AddParams(const TRestoreKeyItemInfo &Key, int64_t FileSize = 3000) {
-  TRestoreDownAddParams params;
-  params.RestorePath = Key.RestorePath;
-  params.OwnerPcID = Key.OwnerPcID;
-  params.RestoreFrom = Key.RestoreFrom;
-  params.OwnerName = "Ann";
-  params.IsFile = false;
-  params.FileCount = 3;
-  params.FileSize = FileSize;
-  params.IsEncrypt = true;
-  params.Password = "pass word";
-  params.SavePath = "/home/ann/Restored";
-  return params;
-}
 
 // A job as the start-up read finds it in the store.
 TRestoreDownStoreInfo Stored(const TRestoreKeyItemInfo &Key, TRestoreDownKind Kind,
@@ -70,13 +54,8 @@ TRestoreDownStoreInfo Stored(const TRestoreKeyItemInfo &Key, TRestoreDownKind Ki
   return stored;
 }
 
-class RestoreDownApi : public test::TRestoreStoreTest {
+class RestoreDownApi : public test::TRestoreDownOpsTest {
 protected:
-  RestoreDownApi() {
-    Pcs.Pcs["PCBOB002"] = {"Bob", true};
-    Pcs.Pcs["PCCAT003"] = {"Cat", false};
-  }
-
   const TVstRestoreDownData *Row(const TRestoreKeyItemInfo &Key) const {
     TViewNode *node = Views.FindJob(Key);
     return node ? Views.VstRestoreDown.Data(node) : nullptr;
@@ -112,15 +91,6 @@ protected:
     return {};
   }
   std::vector<TRecordingRestoreJobs::TQueued> Queued() { return Jobs.getQueued(); }
-
-  TMyRestoreDownInfo Model;
-  test::TRecordingPageControls Controls;
-  TMyRestoreDownFaceInfo Views{Controls};
-  test::TRunningRestoreChanges Post;
-  TOnlineTable Pcs;
-  TRecordingRestoreJobs Jobs;
-  TRecordingHints Hints;
-  TRestoreDownOps Ops{Model, Views, Post, Pcs, Jobs, Hints};
 };
 
 TEST_F(RestoreDownApi, ARunKeepsModelRowAndStoreInStepAndTheStoredSizeIsTheSum) {

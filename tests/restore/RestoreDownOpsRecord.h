@@ -1,10 +1,14 @@
 #pragma once
 // What the restore-job operations reach outside themselves, as tests
 // record or set it: the restore-job queue, the pop-up hints and the known
-// computers.
+// computers; and a fixture with the operations of one computer over its
+// real model, job list and a store in a temporary folder.
 
 #include "restore/RestoreDownApi.h"
 #include "restore/RestoreJobInfo.h"
+#include "tests/restore/RestoreChangeRecord.h"
+#include "tests/restore/RestorePageRecord.h"
+#include "tests/restore/RestoreStoreTest.h"
 
 #include <map>
 #include <memory>
@@ -75,6 +79,40 @@ public:
     auto pc = Pcs.find(PcID);
     return pc != Pcs.end() && pc->second.IsOnline;
   }
+};
+
+// What the user adds: an encrypted folder of three files.
+inline TRestoreDownAddParams AddParams(const TRestoreKeyItemInfo &Key, int64_t FileSize = 3000) {
+  TRestoreDownAddParams params;
+  params.RestorePath = Key.RestorePath;
+  params.OwnerPcID = Key.OwnerPcID;
+  params.RestoreFrom = Key.RestoreFrom;
+  params.OwnerName = "Ann";
+  params.IsFile = false;
+  params.FileCount = 3;
+  params.FileSize = FileSize;
+  params.IsEncrypt = true;
+  params.Password = "pass word";
+  params.SavePath = "/home/ann/Restored";
+  return params;
+}
+
+// Bob ("PCBOB002") is online, Cat ("PCCAT003") is not.
+class TRestoreDownOpsTest : public TRestoreStoreTest {
+protected:
+  TRestoreDownOpsTest() {
+    Pcs.Pcs["PCBOB002"] = {"Bob", true};
+    Pcs.Pcs["PCCAT003"] = {"Cat", false};
+  }
+
+  TMyRestoreDownInfo Model;
+  TRecordingPageControls Controls;
+  TMyRestoreDownFaceInfo Views{Controls};
+  TRunningRestoreChanges Post;
+  TOnlineTable Pcs;
+  TRecordingRestoreJobs Jobs;
+  TRecordingHints Hints;
+  TRestoreDownOps Ops{Model, Views, Post, Pcs, Jobs, Hints};
 };
 
 } // namespace vm::test
