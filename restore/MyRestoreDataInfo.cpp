@@ -298,6 +298,12 @@ bool RestoreDownInfoReadUtil::ReadIsLocal(TMyRestoreDownInfo &Info,
   return ReadItem(Info, Key, false, [](const TRestoreDownInfo &job) { return job.IsLocal(); });
 }
 
+bool RestoreDownInfoReadUtil::ReadIsUserCancelled(TMyRestoreDownInfo &Info,
+                                                  const TRestoreKeyItemInfo &Key) {
+  return ReadItem(Info, Key, false,
+                  [](const TRestoreDownInfo &job) { return job.IsUserCancelled; });
+}
+
 int32_t RestoreDownInfoReadUtil::ReadIsEditionNum(TMyRestoreDownInfo &Info,
                                                   const TRestoreKeyItemInfo &Key) {
   return ReadItem(Info, Key, int32_t(0),

@@ -237,6 +237,7 @@ public:
   static bool ReadIsDeleted(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsEncrypt(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsLocal(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
+  static bool ReadIsUserCancelled(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   // 0 for a missing job.
   static int32_t ReadIsEditionNum(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static std::string ReadSavePath(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);

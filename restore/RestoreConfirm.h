@@ -5,9 +5,12 @@
 // question to the user on the UI thread.
 
 #include "foundation/MyDatetime.h"
+#include "foundation/UiDispatcher.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,55 @@ public:
   virtual TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
                                         const std::function<bool()> &IsRun,
                                         const std::function<void()> &WhileWaiting) = 0;
+};
+
+// What puts a question to the user on the UI thread: the "Restore Confirm"
+// dialog. UI thread only.
+class TRestoreConfirmForm {
+public:
+  using TAnswered = std::function<void(TRestoreConfirmAnswer Answer)>;
+  virtual ~TRestoreConfirmForm() = default;
+  // Shows the rows in place of any shown before and returns without
+  // waiting; Answered runs once, on the UI thread, when the user closes
+  // the dialog.
+  virtual void ShowQuestion(const std::vector<TRestoreConfirmInfo> &Rows, TAnswered Answered) = 0;
+  // Closes the dialog without an answer: its job stopped waiting.
+  virtual void WithdrawQuestion() = 0;
+};
+
+// The program's question: posted to the UI thread, where the form shows
+// one question at a time in the order asked, while the asking worker waits
+// on an event of its own in steps (WaitStep), so it never blocks the UI
+// thread and notices a stop within one step. A question withdrawn before
+// its turn is never shown.
+class TRestoreConfirmAsker final : public TRestoreUserConfirm {
+public:
+  static constexpr std::chrono::milliseconds WaitStep{1000};
+
+  explicit TRestoreConfirmAsker(TUiDispatcher &Ui, std::chrono::milliseconds Step = WaitStep);
+  // Shuts down; the dispatcher must still stand.
+  ~TRestoreConfirmAsker() override;
+  TRestoreConfirmAsker(const TRestoreConfirmAsker &) = delete;
+  TRestoreConfirmAsker &operator=(const TRestoreConfirmAsker &) = delete;
+
+  // UI thread. The form that asks from now on; null (before the dialog is
+  // made and after it is gone) answers every question Cancel, the one
+  // shown included.
+  void SetForm(TRestoreConfirmForm *Form);
+  // Any thread. Shut-down: every wait ends unconfirmed at once, and so do
+  // the questions asked later.
+  void Shutdown();
+
+  TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+                                const std::function<bool()> &IsRun,
+                                const std::function<void()> &WhileWaiting) override;
+
+private:
+  struct TState;
+  struct TQuestion;
+  TUiDispatcher &Ui;
+  std::chrono::milliseconds Step;
+  std::shared_ptr<TState> State;
 };
 
 } // namespace vm

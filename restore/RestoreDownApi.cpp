@@ -61,6 +61,13 @@ bool AddItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params) {
   return handle.Update();
 }
 
+template <class THandle>
+bool StartItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key, bool IsUserStart) {
+  THandle handle(Ops, Key);
+  handle.SetIsUserStart(IsUserStart);
+  return handle.Update();
+}
+
 // Fills a read handle with a stored job's values.
 void SetStoredValues(TRestoreDownReadHandle &Handle, const TRestoreDownStoreInfo &Stored) {
   const TRestoreDownInfo &job = Stored.Item;
@@ -279,6 +286,8 @@ bool TRestoreSelectItemHandle::Update() {
   // goes on.
   if (!W::TryMarkRestoring(Ops.Model, Key))
     return false;
+  if (IsUserStart)
+    W::SetIsUserCancelled(Ops.Model, Key, false);
   PostFace<TRestoreDownSetIsRestoringFace>(true);
   RestoreDownAppApi::WaitingRestore(Ops, Key);
   RestoreDownAppApi::SetIsCompleted(Ops, Key, false);
@@ -317,7 +326,8 @@ void TRestoreCompletedHandle::Update() {
 }
 
 void TRestoreContinusHandle::Update() {
-  RestoreDownAppApi::CheckLocalRestoreOnline(Ops);
+  for (const TRestoreKeyItemInfo &key : R::ReadLocalStartRestore(Ops.Model))
+    RestoreDownUserApi::RestoreSelectLocalItem(Ops, key);
   for (const TRestoreKeyItemInfo &key : R::ReadNetworkStartRestore(Ops.Model))
     if (Ops.NetPcInfo.ReadIsOnline(NetworkDesItemUtil::getPcID(key.RestoreFrom)))
       RestoreDownUserApi::RestoreSelectNetworkItem(Ops, key);
@@ -362,15 +372,25 @@ void RestoreDownUserApi::RemoveItem(const TRestoreDownOps &Ops, const TRestoreKe
 
 bool RestoreDownUserApi::RestoreSelectLocalItem(const TRestoreDownOps &Ops,
                                                 const TRestoreKeyItemInfo &Key) {
-  return TRestoreSelectLocalItemHandle(Ops, Key).Update();
+  return StartItem<TRestoreSelectLocalItemHandle>(Ops, Key, true);
 }
 
 bool RestoreDownUserApi::RestoreSelectNetworkItem(const TRestoreDownOps &Ops,
                                                   const TRestoreKeyItemInfo &Key) {
-  return TRestoreSelectNetworkItemHandle(Ops, Key).Update();
+  return StartItem<TRestoreSelectNetworkItemHandle>(Ops, Key, true);
 }
 
 // ---- RestoreDownAppApi ---------------------------------------------------------------
+
+bool RestoreDownAppApi::AutoRestoreLocalItem(const TRestoreDownOps &Ops,
+                                             const TRestoreKeyItemInfo &Key) {
+  return StartItem<TRestoreSelectLocalItemHandle>(Ops, Key, false);
+}
+
+bool RestoreDownAppApi::AutoRestoreNetworkItem(const TRestoreDownOps &Ops,
+                                               const TRestoreKeyItemInfo &Key) {
+  return StartItem<TRestoreSelectNetworkItemHandle>(Ops, Key, false);
+}
 
 void RestoreDownAppApi::WaitingRestore(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key) {
   SetStatus(Ops, Key, RestoreDownStatus::Waiting);
@@ -499,13 +519,13 @@ void RestoreDownAppApi::PauseRestore(const TRestoreDownOps &Ops) {
 // it is released.
 void RestoreDownAppApi::CheckLocalRestoreOnline(const TRestoreDownOps &Ops) {
   for (const TRestoreKeyItemInfo &key : R::ReadLocalStartRestore(Ops.Model))
-    RestoreDownUserApi::RestoreSelectLocalItem(Ops, key);
+    AutoRestoreLocalItem(Ops, key);
 }
 
 void RestoreDownAppApi::CheckPcOnlineRestore(const TRestoreDownOps &Ops,
                                              const std::string &DesPcID) {
   for (const TRestoreKeyItemInfo &key : R::ReadOnlineRestore(Ops.Model, DesPcID))
-    RestoreDownUserApi::RestoreSelectNetworkItem(Ops, key);
+    AutoRestoreNetworkItem(Ops, key);
 }
 
 void RestoreDownAppApi::ContinusRestore(const TRestoreDownOps &Ops) {

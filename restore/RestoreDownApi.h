@@ -366,15 +366,20 @@ public:
 
 // Starts a job unless it is restoring: marks it restoring, "Waiting", not
 // completed, not busy, not lost, no error rows, then queues it. True when
-// it was queued.
+// it was queued. A start by the user also takes away the mark of a
+// confirmation the user cancelled; the program's own starts keep it.
 class TRestoreSelectItemHandle : public TRestoreDownWriteHandle {
 public:
   using TRestoreDownWriteHandle::TRestoreDownWriteHandle;
+  void SetIsUserStart(bool UserStart) { IsUserStart = UserStart; }
   bool Update();
 
 protected:
   // The job record of the kind.
   virtual std::unique_ptr<TRestoreDownloadInfo> AddRestoreJobInfo() const = 0;
+
+private:
+  bool IsUserStart = false;
 };
 
 class TRestoreSelectLocalItemHandle final : public TRestoreSelectItemHandle {
@@ -408,8 +413,9 @@ public:
   void Update();
 };
 
-// The "Start Restore" command: the local jobs not completed, then the
-// network jobs not completed whose holding computer is online.
+// The "Start Restore" command, a start by the user: the local jobs not
+// completed, then the network jobs not completed whose holding computer is
+// online.
 class TRestoreContinusHandle final {
 public:
   explicit TRestoreContinusHandle(const TRestoreDownOps &Ops) : Ops(Ops) {}
@@ -456,7 +462,9 @@ public:
   // Likewise for a copy on another computer, shown online.
   static bool AddNetworkItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params);
   static void RemoveItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
-  // True when the job was queued.
+  // True when the job was queued. A start by the user: a job whose
+  // confirmation the user cancelled is no longer left alone by the
+  // automatic checks.
   static bool RestoreSelectLocalItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
   static bool RestoreSelectNetworkItem(const TRestoreDownOps &Ops,
                                        const TRestoreKeyItemInfo &Key);
@@ -511,10 +519,16 @@ public:
   static void StopRestore(const TRestoreDownOps &Ops);
   static void PauseRestore(const TRestoreDownOps &Ops);
 
+  // The program's own starts (the automatic checks, computers coming
+  // online): as the user's, but a job whose confirmation the user
+  // cancelled keeps its mark. True when the job was queued.
+  static bool AutoRestoreLocalItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
+  static bool AutoRestoreNetworkItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
   // Starts every local job that is not completed.
   static void CheckLocalRestoreOnline(const TRestoreDownOps &Ops);
   // Starts every network job not completed that DesPcID holds.
   static void CheckPcOnlineRestore(const TRestoreDownOps &Ops, const std::string &DesPcID);
+  // The user's "Start Restore".
   static void ContinusRestore(const TRestoreDownOps &Ops);
 };
 

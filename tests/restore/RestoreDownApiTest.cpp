@@ -10,6 +10,7 @@
 
 #include "foundation/MyXmlUtil.h"
 #include "tests/restore/RestoreChangeRecord.h"
+#include "tests/restore/RestoreDownOpsRecord.h"
 #include "tests/restore/RestorePageRecord.h"
 #include "tests/restore/RestoreStoreTest.h"
 #include "tests/restore/RestoreWorkRecord.h"
@@ -31,88 +32,13 @@ using User = RestoreDownUserApi;
 using R = RestoreDownInfoReadUtil;
 using U = MyXmlUtil;
 
-// What was queued on the restore-job handler, in order.
-class TRecordingRestoreJobs final : public TRestoreDownJobQueue {
-public:
-  struct TQueued {
-    bool IsNetwork = false;
-    TRestoreKeyItemInfo Key;
-    bool operator==(const TQueued &) const = default;
-  };
-  bool AddRestoreJob(std::unique_ptr<TRestoreDownloadInfo> Job) override {
-    std::lock_guard guard(Lock);
-    if (!IsAccepting)
-      return false;
-    bool isNetwork = dynamic_cast<TNetworkRestorePathInfo *>(Job.get()) != nullptr;
-    Queued.push_back({isNetwork, Job->getKey()});
-    return true;
-  }
-  std::vector<TQueued> getQueued() {
-    std::lock_guard guard(Lock);
-    return Queued;
-  }
-  bool IsAccepting = true;
-
-private:
-  std::mutex Lock;
-  std::vector<TQueued> Queued;
-};
-
-class TRecordingHints final : public TRestoreHints {
-public:
-  void ShowRestoring(const std::string &RestorePath, const std::string &SourceName,
-                     bool IsFile) override {
-    Hints.push_back("restoring " + RestorePath + " from " + SourceName + (IsFile ? " file" : ""));
-  }
-  void ShowRestoreCompelted(const std::string &RestorePath, const std::string &SourceName,
-                            bool IsFile) override {
-    Hints.push_back("completed " + RestorePath + " from " + SourceName + (IsFile ? " file" : ""));
-  }
-  std::vector<std::string> Hints;
-};
-
-// Known computers: a name and whether each is online.
-class TOnlineTable final : public TNetPcInfoReader {
-public:
-  struct TPc {
-    std::string Name;
-    bool IsOnline = false;
-  };
-  std::map<std::string, TPc> Pcs;
-
-  std::string ReadName(const std::string &PcID) override {
-    auto pc = Pcs.find(PcID);
-    return pc == Pcs.end() ? PcID : pc->second.Name;
-  }
-  bool ReadIsLanPc(const std::string &) override { return true; }
-  bool ReadIsIos(const std::string &) override { return false; }
-  bool ReadIsMac(const std::string &) override { return false; }
-  std::string ReadMyPcID() override { return "PCANN001"; }
-  bool ReadIsOnline(const std::string &PcID) override {
-    auto pc = Pcs.find(PcID);
-    return pc != Pcs.end() && pc->second.IsOnline;
-  }
-};
+using test::AddParams;
+using test::TRecordingRestoreJobs;
 
 const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
 const TRestoreKeyItemInfo Report{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store"};
 const TRestoreKeyItemInfo Photos{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/storage"};
 const TRestoreKeyItemInfo Music{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/storage"};
-
-TRestoreDownAddParams AddParams(const TRestoreKeyItemInfo &Key, int64_t FileSize = 3000) {
-  TRestoreDownAddParams params;
-  params.RestorePath = Key.RestorePath;
-  params.OwnerPcID = Key.OwnerPcID;
-  params.RestoreFrom = Key.RestoreFrom;
-  params.OwnerName = "Ann";
-  params.IsFile = false;
-  params.FileCount = 3;
-  params.FileSize = FileSize;
-  params.IsEncrypt = true;
-  params.Password = "pass word";
-  params.SavePath = "/home/ann/Restored";
-  return params;
-}
 
 // A job as the start-up read finds it in the store.
 TRestoreDownStoreInfo Stored(const TRestoreKeyItemInfo &Key, TRestoreDownKind Kind,
@@ -128,13 +54,8 @@ TRestoreDownStoreInfo Stored(const TRestoreKeyItemInfo &Key, TRestoreDownKind Ki
   return stored;
 }
 
-class RestoreDownApi : public test::TRestoreStoreTest {
+class RestoreDownApi : public test::TRestoreDownOpsTest {
 protected:
-  RestoreDownApi() {
-    Pcs.Pcs["PCBOB002"] = {"Bob", true};
-    Pcs.Pcs["PCCAT003"] = {"Cat", false};
-  }
-
   const TVstRestoreDownData *Row(const TRestoreKeyItemInfo &Key) const {
     TViewNode *node = Views.FindJob(Key);
     return node ? Views.VstRestoreDown.Data(node) : nullptr;
@@ -170,15 +91,6 @@ protected:
     return {};
   }
   std::vector<TRecordingRestoreJobs::TQueued> Queued() { return Jobs.getQueued(); }
-
-  TMyRestoreDownInfo Model;
-  test::TRecordingPageControls Controls;
-  TMyRestoreDownFaceInfo Views{Controls};
-  test::TRunningRestoreChanges Post;
-  TOnlineTable Pcs;
-  TRecordingRestoreJobs Jobs;
-  TRecordingHints Hints;
-  TRestoreDownOps Ops{Model, Views, Post, Pcs, Jobs, Hints};
 };
 
 TEST_F(RestoreDownApi, ARunKeepsModelRowAndStoreInStepAndTheStoredSizeIsTheSum) {

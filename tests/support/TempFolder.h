@@ -2,6 +2,7 @@
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.
 
+#include <ctime>
 #include <string>
 
 namespace vm::test {
@@ -34,6 +35,16 @@ private:
   std::string Name;
   std::string Saved;
   bool WasSet = false;
+};
+
+// Sets the time zone (TZ) for the object's life.
+class TScopedTimeZone {
+public:
+  explicit TScopedTimeZone(const std::string &Zone) : Env("TZ", Zone) { ::tzset(); }
+  ~TScopedTimeZone() { ::tzset(); }
+
+private:
+  TScopedEnvironment Env;
 };
 
 std::string ReadFileText(const std::string &path);

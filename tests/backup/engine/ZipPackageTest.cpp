@@ -254,16 +254,6 @@ TEST_F(ZipPackage, AnEntryKeepsItsPermissionBitsWhateverTheFileModeMask) {
   }
 }
 
-// Sets the time zone for the object's life.
-class TScopedTimeZone {
-public:
-  explicit TScopedTimeZone(const std::string &Zone) : Env("TZ", Zone) { ::tzset(); }
-  ~TScopedTimeZone() { ::tzset(); }
-
-private:
-  TScopedEnvironment Env;
-};
-
 TEST_F(ZipPackage, TimesTravelAsUtcWhateverTheTimeZone) {
   // Summer, winter, and the hour that Berlin's clocks skip in spring
   // (02:30 on the last Sunday of March, read as a local time).

@@ -1,0 +1,95 @@
+#include "restore/RestoreConfirmInfo.h"
+
+#include "foundation/MyIconUtil.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace vm {
+
+namespace {
+
+TViewCell TextCell(std::string Text, int Image = -1) { return {std::move(Text), Image, {}}; }
+
+// A time that a narrow column cuts off is whole in the hint.
+TViewCell TimeCell(const std::string &Text) { return {Text, -1, Text}; }
+
+std::string FileNameOf(const std::string &LocalPath) {
+  return std::filesystem::path(LocalPath).filename().string();
+}
+
+} // namespace
+
+std::string TRestoreConfirmList::StandardTimeText(TDateTime Local) {
+  const TDateParts parts = Local.Decode();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.Year, parts.Month,
+                parts.Day, parts.Hour, parts.Minute, parts.Second);
+  return text;
+}
+
+TDateTime TRestoreConfirmList::UtcToLocal(TDateTime Utc) {
+  return TDateTime::FromLocal(Utc.ToUtcPoint());
+}
+
+TRestoreConfirmList::TRestoreConfirmList(TLocalTimeText TimeText)
+    : LvConfirm({
+          {FileNameCaption,
+           [](const TRestoreConfirmData &d) {
+             return TextCell(FileNameOf(d.LocalPath), d.ImageIndex);
+           }},
+          {DateModifyCaption,
+           [](const TRestoreConfirmData &d) { return TimeCell(d.LocalDateText); }},
+          {RestoreToCaption,
+           [](const TRestoreConfirmData &d) { return TimeCell(d.RestoreDateText); }},
+      }),
+      TimeText(std::move(TimeText)) {}
+
+void TRestoreConfirmList::ClearItems() { LvConfirm.ClearChildren(LvConfirm.Root()); }
+
+void TRestoreConfirmList::AddItem(const TRestoreConfirmInfo &Info) {
+  TRestoreConfirmData row;
+  static_cast<TRestoreConfirmInfo &>(row) = Info;
+  row.LocalDateText = TimeText(UtcToLocal(Info.LocalDate));
+  // The time of the version that will replace the file.
+  row.RestoreDateText = TimeText(UtcToLocal(Info.RestoreDate));
+  row.ImageIndex = MyIconUtil::getIconByFilePath(Info.LocalPath);
+  // Rows are keyed by position: two rows never merge, whatever their paths.
+  LvConfirm.Add(LvConfirm.Root(), std::to_string(Count()), std::move(row));
+}
+
+void TRestoreConfirmList::SetItems(const std::vector<TRestoreConfirmInfo> &Rows) {
+  ClearItems();
+  for (const TRestoreConfirmInfo &info : Rows)
+    AddItem(info);
+}
+
+const TRestoreConfirmData *TRestoreConfirmList::Row(int Index) const {
+  return LvConfirm.Data(LvConfirm.Root()->Child(Index));
+}
+
+bool TRestoreConfirmList::SetChecked(const TViewNode *Node, bool IsChecked) {
+  if (!Node || Node->Parent() != LvConfirm.Root())
+    return false;
+  return LvConfirm.Change(LvConfirm.Root(), Node->Key(),
+                          [&](TRestoreConfirmData &d) { d.IsChecked = IsChecked; });
+}
+
+bool TRestoreConfirmList::SetChecked(int Index, bool IsChecked) {
+  return SetChecked(LvConfirm.Root()->Child(Index), IsChecked);
+}
+
+void TRestoreConfirmList::SetAllChecked(bool IsChecked) {
+  for (int index = 0; index < Count(); ++index)
+    SetChecked(index, IsChecked);
+}
+
+std::vector<std::string> TRestoreConfirmList::getCancelList() const {
+  std::vector<std::string> cancelList;
+  for (int index = 0; index < Count(); ++index)
+    if (const TRestoreConfirmData *row = Row(index); row && !row->IsChecked)
+      cancelList.push_back(row->LocalPath);
+  return cancelList;
+}
+
+} // namespace vm

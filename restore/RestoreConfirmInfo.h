@@ -1,0 +1,68 @@
+#pragma once
+// The list of the "Restore Confirm" dialog: one ticked row per file of the
+// save folder that a restore job is about to replace. The user unticks the
+// files that must stay untouched; what stays unticked when the dialog
+// closes with OK is the cancel list. Edited on the UI thread only; the
+// dialog shows it through the generic view adapter.
+
+#include "foundation/MyDatetime.h"
+#include "foundation/ViewModel.h"
+#include "restore/RestoreConfirm.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+// One row: the two files with their sizes and UTC times, the two times as
+// shown, and the tick.
+struct TRestoreConfirmData : TRestoreConfirmInfo {
+  std::string LocalDateText;
+  std::string RestoreDateText;
+  int ImageIndex = -1;
+  bool IsChecked = true;
+};
+
+class TRestoreConfirmList {
+public:
+  static constexpr const char *FileNameCaption = "File Name";
+  static constexpr const char *DateModifyCaption = "Date Modify";
+  static constexpr const char *RestoreToCaption = "Restore to";
+
+  // How a local wall-clock time is written; the dialog gives the user's
+  // locale form.
+  using TLocalTimeText = std::function<std::string(TDateTime Local)>;
+  // "yyyy-mm-dd hh:mm:ss".
+  static std::string StandardTimeText(TDateTime Local);
+  // The local wall-clock time of a UTC file time.
+  static TDateTime UtcToLocal(TDateTime Utc);
+
+  explicit TRestoreConfirmList(TLocalTimeText TimeText = StandardTimeText);
+
+  // Removes every row.
+  void ClearItems();
+  // Appends a ticked row, with the file's icon.
+  void AddItem(const TRestoreConfirmInfo &Info);
+  // Replaces the rows by the ones of a new question.
+  void SetItems(const std::vector<TRestoreConfirmInfo> &Rows);
+
+  int Count() const { return LvConfirm.Root()->ChildCount(); }
+  const TRestoreConfirmData *Row(int Index) const;
+  // False (nothing done) for a node that is not a row of the list.
+  bool SetChecked(const TViewNode *Node, bool IsChecked);
+  bool SetChecked(int Index, bool IsChecked);
+  // "Select All" / "Unselect All".
+  void SelectAll() { SetAllChecked(true); }
+  void UnselectAll() { SetAllChecked(false); }
+  // The LocalPath of every unticked row, in row order.
+  std::vector<std::string> getCancelList() const;
+
+  TViewTree<TRestoreConfirmData> LvConfirm;
+
+private:
+  void SetAllChecked(bool IsChecked);
+  TLocalTimeText TimeText;
+};
+
+} // namespace vm
