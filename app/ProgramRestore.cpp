@@ -73,7 +73,7 @@ void TRestorePcEvents::SetPcOffline(const std::string &PcID) {
 
 TProgramRestore::TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo &Model,
                                  TMyCloudInfo &Cloud, TMyBackupCopyRemoveHandler &CopyRemover,
-                                 const TClock &Clock)
+                                 TUiDispatcher &Ui, const TClock &Clock)
     : PcFilter([this] { return PcInfo.ReadMyPcID(); }), PcInfo(Objects),
       Jobs([&Objects]() -> TMyRestoreDownHandler * {
         auto *handlers = Objects.Get<TRestoreJobHandlers>(VaultmoorSlot::MyRestoreJobHandlers);
@@ -82,7 +82,8 @@ TProgramRestore::TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo 
       FolderRemoval(Objects), StorageFolders(Cloud),
       DownOps{Model, DownViews, Post, PcInfo, Jobs, Hints},
       ShowOps{ShowViews, Post, PcInfo, StoragePage, FolderRemoval, StorageFolders},
-      LocalBackupEvents(ShowOps, CopyRemover, Clock) {
+      LocalBackupEvents(ShowOps, CopyRemover, Clock), ConfirmAsker(Ui),
+      DownRunner(DownOps, ConfirmAsker, Clock) {
   TLocalBackupEvent::Install(&LocalBackupEvents);
 }
 

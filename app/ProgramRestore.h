@@ -8,6 +8,9 @@
 //
 // While it stands, the backup operations' announcements about local
 // destinations come here (it installs itself as their listener).
+//
+// Restore jobs from local destinations run through the restore pipeline;
+// jobs from other computers end at once until network restores exist.
 
 #include "backup/model/MyBackupEventInfo.h"
 #include "network/NetworkNodeLinks.h"
@@ -15,9 +18,11 @@
 #include "restore/MyRestoreDownFaceInfo.h"
 #include "restore/MyRestoreFaceInfo.h"
 #include "restore/RestoreChangePost.h"
+#include "restore/RestoreConfirm.h"
 #include "restore/RestoreDownApi.h"
 #include "restore/RestorePageState.h"
 #include "restore/RestorePcFilterInfo.h"
+#include "restore/RestoreRunner.h"
 #include "restore/RestoreShowApi.h"
 #include "restore/RestoreShowLinks.h"
 
@@ -74,7 +79,8 @@ private:
 class TProgramRestore {
 public:
   TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo &Model, TMyCloudInfo &Cloud,
-                  TMyBackupCopyRemoveHandler &CopyRemover, const TClock &Clock);
+                  TMyBackupCopyRemoveHandler &CopyRemover, TUiDispatcher &Ui,
+                  const TClock &Clock);
   ~TProgramRestore();
   TProgramRestore(const TProgramRestore &) = delete;
   TProgramRestore &operator=(const TProgramRestore &) = delete;
@@ -106,6 +112,13 @@ public:
   TRestoreListFromPeers PeerLists{ShowOps};
   TRestorePcEvents PcEvents{DownOps, ShowOps};
   TLocalBackupRestoreEvents LocalBackupEvents;
+
+  // "Restore Confirm": the restore worker asks through it; the main window
+  // gives it the dialog. Shut down before the restore handlers stop, so a
+  // question waiting for its answer ends as Cancel.
+  TRestoreConfirmAsker ConfirmAsker;
+  // What the restore-job worker runs for each job.
+  TRestoreDownJobRunner DownRunner;
 };
 
 } // namespace vm

@@ -33,6 +33,7 @@
 #include "network/NetworkNode.h"
 #include "network/NetworkStandIns.h"
 #include "network/NetworkXmlInfo.h"
+#include "restore/AutoRestoreCheck.h"
 #include "restore/MyRestoreDataInfo.h"
 #include "restore/RestoreDownConnectLink.h"
 #include "restore/RestoreHandler.h"
@@ -358,8 +359,20 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          if (!model || !cloud || !remover)
            throw std::logic_error("the restore operations need the restore model, the storage "
                                   "folders and the backup copy remover");
-         o.Make(RestoreOperations,
-                std::make_unique<TProgramRestore>(o, *model, *cloud, *remover, o.Clock));
+         auto &restore = o.Make(
+             RestoreOperations,
+             std::make_unique<TProgramRestore>(o, *model, *cloud, *remover, o.UiDispatcher,
+                                               o.Clock),
+             [](TProgramRestore &r) { r.ConfirmAsker.Shutdown(); });
+         // The automatic restore checks on the timer's thread.
+         if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler)) {
+           const TRestoreDownOps &ops = restore.DownOps;
+           timer->SetJob(TimerJob::RestoreBusy, [&ops] { AutoRestoreApi::CheckBusy(ops); });
+           timer->SetJob(TimerJob::RestoreLostConn,
+                         [&ops] { AutoRestoreApi::CheckLostConn(ops); });
+           timer->SetJob(TimerJob::RestoreIncompleted,
+                         [&ops] { AutoRestoreApi::CheckIncompleted(ops); });
+         }
        }},
       {MyRestoreJobHandlers,
        [](TVaultmoorObjects &o) {
@@ -369,7 +382,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
            throw std::logic_error("the restore job handlers need the restore model and operations");
          auto &work = o.Make(RestoreWorkStandIns, std::make_unique<TRestoreStandIns>());
          o.Make(MyRestoreJobHandlers,
-                std::make_unique<TRestoreJobHandlers>(*model, work.getLinks(restore->DownApp)),
+                std::make_unique<TRestoreJobHandlers>(
+                    *model, work.getLinks(restore->DownRunner, restore->DownApp)),
                 [](TRestoreJobHandlers &handlers) { handlers.StopRun(); });
        }},
       Slot("MyMobileBox"),
@@ -640,7 +654,9 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
       VaultmoorSlot::MyTimerHandler,
       "MyBackupHandler",
       VaultmoorSlot::MyBackupCopyRemoveHandler,
-      // Browsing, searching, restore jobs and previews, in that order.
+      // A restore question still waiting ends as Cancel; then browsing,
+      // searching, restore jobs and previews, in that order.
+      VaultmoorSlot::RestoreOperations,
       VaultmoorSlot::MyRestoreJobHandlers,
       "MyRefreshSpeedHandler",
       // Last: it runs every change the others posted while they stopped.

@@ -4,6 +4,7 @@
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
 #include "app/MainFormBackup.h"
+#include "app/ProgramRestore.h"
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
@@ -13,6 +14,7 @@
 #include "foundation/ui/QtUiDispatcher.h"
 #include "network/MyUrl.h"
 #include "platform/SingleInstance.h"
+#include "restore/ui/FrmUserConfirm.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -90,6 +92,10 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   }
   // The backup page shows the backup views and takes its commands.
   backupPage.AttachViews();
+  // A restore that would replace files asks through this dialog.
+  TfrmUserConfirm userConfirm(&form);
+  if (auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations))
+    restore->ConfirmAsker.SetForm(&userConfirm);
   // The Help pages come from the back end's web addresses while it is up.
   form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {
     return TfrmMainForm::WebPageOf(

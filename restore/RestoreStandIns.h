@@ -46,15 +46,16 @@ public:
   void StopPreview() override;
 };
 
-// One of each, handed to the handlers as one set with the restore-job
-// operations, which the restore-job worker reports to.
+// One of each, handed to the handlers as one set with the restore jobs'
+// runner and the restore-job operations, which its worker reports to.
 struct TRestoreStandIns {
   TRestoreJobsNotYet Jobs;
   TRestoreExplorerAppTrace ExplorerApp;
   TRestoreSearchAppTrace SearchApp;
   TRestorePreviewAppTrace PreviewApp;
-  TRestoreWorkLinks getLinks(TRestoreDownAppReporter &DownApp) {
-    return {Jobs, DownApp, Jobs, ExplorerApp, Jobs, SearchApp, Jobs, PreviewApp};
+  TRestoreWorkLinks getLinks(TRestoreStartHandleRunner &RestoreStart,
+                             TRestoreDownAppReporter &DownApp) {
+    return {RestoreStart, DownApp, Jobs, ExplorerApp, Jobs, SearchApp, Jobs, PreviewApp};
   }
 };
 

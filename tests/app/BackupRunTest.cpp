@@ -17,6 +17,8 @@
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/MyBackupRunApiInfo.h"
 #include "restore/MyRestoreDataInfo.h"
+#include "restore/RestoreDownApi.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/ScheduleUtil.h"
 #include "backup/engine/RecycleHandle.h"
@@ -253,6 +255,39 @@ TEST_F(BackupRunBackEnd, ACompletedLocalBackupIsListedAsARestorableCopyOfMyCompu
   auto third = Start();
   EXPECT_EQ(copyOf(*third, Local, Source), nullptr) << "the removed copy stays removed";
   third->Exit();
+}
+
+// The copy of a completed backup is restored by a restore job of the
+// program into a folder of its own: the files come back whole, and the
+// job is completed.
+TEST_F(BackupRunBackEnd, ARestoreJobOfTheProgramBringsBackAFolderFromItsLocalCopy) {
+  test::WriteFileText(Source + "/a.txt", "hello");
+  std::filesystem::create_directories(Source + "/sub");
+  test::WriteFileText(Source + "/sub/b.txt", std::string(200000, 'b'));
+  auto vaultmoor = Start();
+  AddScheduledItem();
+  BackupItemUserApi::BackupSelectItem(Local, Source);
+  Settle(*vaultmoor);
+  auto *restore = vaultmoor->Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+  ASSERT_NE(restore, nullptr);
+
+  const std::string target = Home / "restored";
+  TRestoreDownAddParams params;
+  params.RestorePath = Source;
+  params.OwnerPcID = RestoreMyComputerID;
+  params.RestoreFrom = Local;
+  params.OwnerName = "My Computer";
+  params.FileCount = 2;
+  params.FileSize = 200005;
+  params.SavePath = target;
+  ASSERT_TRUE(RestoreDownUserApi::AddLocalItem(restore->DownOps, params));
+  const TRestoreKeyItemInfo key{Source, RestoreMyComputerID, Local};
+  EXPECT_TRUE(test::Eventually(
+      [&] { return RestoreDownInfoReadUtil::ReadIsCompleted(restore->DownOps.Model, key); },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(test::ReadFileText(target + "/a.txt"), "hello");
+  EXPECT_TRUE(test::ReadFileText(target + "/sub/b.txt") == std::string(200000, 'b'));
+  vaultmoor->Exit();
 }
 
 TEST_F(BackupRunBackEnd, AStoppedRunLeavesAResumeMarkThatTheNextStartResumesFrom) {

@@ -95,7 +95,7 @@ const std::vector<std::string> ExpectedStops = {
     "NetworkNode",
     "MyFaceChange",             "MyTimerHandler",
     "MyBackupHandler",
-    "MyRestoreJobHandlers",
+    "RestoreOperations",        "MyRestoreJobHandlers",
     "MyRefreshSpeedHandler",    "MyXmlChange",
 };
 

@@ -334,7 +334,7 @@ TEST(RestoreHandler, StandInsEndEveryKindOfJob) {
   TRestoreStandIns standIns;
   test::TWorkRecord record;
   test::TRecordingDownApp downApp(record);
-  TRestoreJobHandlers handlers(model, standIns.getLinks(downApp));
+  TRestoreJobHandlers handlers(model, standIns.getLinks(standIns.Jobs, downApp));
   EXPECT_TRUE(handlers.Down().AddRestoreJob(Local("/a")));
   EXPECT_TRUE(handlers.Explorer().AddRestoreJob(MakeJob<TNetworkRestoreExplorerInfo>("/e")));
   EXPECT_TRUE(handlers.Search().AddRestoreJob(MakeJob<TLocalRestoreSearchInfo>("/s")));
