@@ -5,7 +5,8 @@
 // other job that ended before completion ("RestoreIncompleted"; a network
 // job only while its holding computer is online). Every start goes through
 // the program's own start, which skips a job that is restoring or queued,
-// so a job is never queued twice.
+// so a job is never queued twice. The timer's table of standing jobs
+// holds their names and intervals.
 //
 // A job whose overwrite confirmation the user cancelled is left alone by
 // all three until the user starts it again; otherwise the question would
@@ -17,14 +18,6 @@ namespace vm {
 
 class AutoRestoreApi {
 public:
-  // The timer jobs and their intervals in seconds.
-  static constexpr const char *BusyJobName = "RestoreBusy";
-  static constexpr int BusyInterval = 300;
-  static constexpr const char *LostConnJobName = "RestoreLostConn";
-  static constexpr int LostConnInterval = 60;
-  static constexpr const char *IncompletedJobName = "RestoreIncompleted";
-  static constexpr int IncompletedInterval = 300;
-
   // Starts the busy ones, whatever the state of their holding computer.
   static void CheckBusy(const TRestoreDownOps &Ops);
   // Starts the lost ones, whatever the state of their holding computer.

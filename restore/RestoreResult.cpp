@@ -169,14 +169,13 @@ void TRestoreResultHandler::Update() {
                              SourceFilePath);
   try {
     const TScanResultInfo &result = *ScanResultInfo;
+    // Removals are not carried out: the old file stays until its
+    // replacement is renamed over it, and a restore never deletes
+    // folders.
     if (dynamic_cast<const TScanResultAddFileInfo *>(&result))
       AddFileHandle();
     else if (dynamic_cast<const TScanResultAddFolderInfo *>(&result))
       AddFolderHandle();
-    else if (dynamic_cast<const TScanResultRemoveFileInfo *>(&result))
-      RemoveFileHandle();
-    else if (dynamic_cast<const TScanResultRemoveFolderInfo *>(&result))
-      RemoveFolderHandle();
   } catch (...) {
     // One result's failure does not end the others.
   }

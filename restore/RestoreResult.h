@@ -108,11 +108,7 @@ protected:
   virtual void AddFileHandle() = 0;
   // Folders on the way are made by the file copies; an empty folder is
   // made here.
-  virtual void AddFolderHandle();
-  // The old file stays until its replacement is renamed over it.
-  virtual void RemoveFileHandle() {}
-  // A restore never deletes folders.
-  virtual void RemoveFolderHandle() {}
+  void AddFolderHandle();
 
   TScanResultInfo *ScanResultInfo = nullptr;
   TRestoreParamsData *Params = nullptr;
@@ -164,9 +160,12 @@ class TFileRestoreHandler {
 public:
   virtual ~TFileRestoreHandler() = default;
   virtual void SetParams(TRestoreParamsData &Params) { this->Params = &Params; }
-  virtual void IniHandle() {}
+  // Before the first result: what the step opens (extra connections).
+  virtual void IniHandle() = 0;
   virtual void Handle(TScanResultInfo &Result) = 0;
-  virtual void LastCompleted() {}
+  // After the last result of a step that was not stopped: what is still
+  // pending (a batch).
+  virtual void LastCompleted() = 0;
 
 protected:
   TRestoreParamsData *Params = nullptr;
@@ -176,7 +175,11 @@ protected:
 // directly.
 class TLocalFileRestoreHandler final : public TFileRestoreHandler {
 public:
+  // Nothing to open and nothing left pending: each result is applied
+  // when it comes.
+  void IniHandle() override {}
   void Handle(TScanResultInfo &Result) override;
+  void LastCompleted() override {}
 };
 
 } // namespace vm
