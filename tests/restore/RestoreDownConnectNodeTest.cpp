@@ -122,15 +122,7 @@ TEST_F(RestoreDownConnectNode, TheRequestCarriesThisComputersIDAndABusyAnswerMar
 TEST_F(RestoreDownConnectNode, TheHoldingComputerConnectsBackAsRestoreAndReadsTheHeader) {
   Requests.OnBackConn = [&](const std::string &) {
     Backs.push_back(std::async(std::launch::async, [this] {
-      TTcpSocket socket(Holding.Node.SocketSetup);
-      TMyTcpConn conn(socket);
-      conn.SetConnSocket("127.0.0.3", Restoring.Port());
-      conn.SetConnType(ConnType::Restore);
-      std::vector<std::string> values;
-      if (conn.Conn())
-        for (int i = 0; i < 3; ++i)
-          values.push_back(MySocketUtil::RevJsonStr(socket));
-      BackHeader.set_value(values);
+      BackHeader.set_value(Holding.ConnectBackAndReadHeader(Restoring, ConnType::Restore));
     }));
   };
   auto socket = Request();
@@ -147,13 +139,10 @@ TEST_F(RestoreDownConnectNode, TheNodeGetsItsStandInBackWhenTheHandlerGoes) {
   EXPECT_EQ(Restoring.Node.MsgReceivers.RestoreConn,
             &Restoring.Node.MsgReceivers.RestoreConnStandIn);
   // A connection back now ends after its handshake.
-  TTcpSocket socket(Holding.Node.SocketSetup);
-  TMyTcpConn conn(socket);
-  conn.SetConnSocket("127.0.0.3", Restoring.Port());
-  conn.SetConnType(ConnType::Restore);
-  ASSERT_TRUE(conn.Conn());
-  EXPECT_EQ(MySocketUtil::RevData(socket, 5s), "");
-  EXPECT_FALSE(socket.IsConnected());
+  auto socket = Holding.ConnectTo(Restoring, ConnType::Restore);
+  ASSERT_NE(socket, nullptr);
+  EXPECT_EQ(MySocketUtil::RevData(*socket, 5s), "");
+  EXPECT_FALSE(socket->IsConnected());
 }
 
 } // namespace

@@ -116,15 +116,7 @@ TEST_F(BackupFileConnectNode, TheRequestCarriesThisComputersIDAndABusyAnswerCome
 TEST_F(BackupFileConnectNode, TheStorageComputerConnectsBackAsBackupAndReadsTheHeader) {
   Requests.OnBackConn = [&](const std::string &) {
     Backs.push_back(std::async(std::launch::async, [this] {
-      TTcpSocket socket(Storage.Node.SocketSetup);
-      TMyTcpConn conn(socket);
-      conn.SetConnSocket("127.0.0.3", Backup.Port());
-      conn.SetConnType(ConnType::Backup);
-      std::vector<std::string> values;
-      if (conn.Conn())
-        for (int i = 0; i < 3; ++i)
-          values.push_back(MySocketUtil::RevJsonStr(socket));
-      BackHeader.set_value(values);
+      BackHeader.set_value(Storage.ConnectBackAndReadHeader(Backup, ConnType::Backup));
     }));
   };
   auto socket = Request();
@@ -140,13 +132,10 @@ TEST_F(BackupFileConnectNode, TheNodeGetsItsStandInBackWhenTheHandlerGoes) {
   Connect.reset();
   EXPECT_EQ(Backup.Node.MsgReceivers.BackupConn, &Backup.Node.MsgReceivers.BackupConnStandIn);
   // A connection back now ends after its handshake.
-  TTcpSocket socket(Storage.Node.SocketSetup);
-  TMyTcpConn conn(socket);
-  conn.SetConnSocket("127.0.0.3", Backup.Port());
-  conn.SetConnType(ConnType::Backup);
-  ASSERT_TRUE(conn.Conn());
-  EXPECT_EQ(MySocketUtil::RevData(socket, 5s), "");
-  EXPECT_FALSE(socket.IsConnected());
+  auto socket = Storage.ConnectTo(Backup, ConnType::Backup);
+  ASSERT_NE(socket, nullptr);
+  EXPECT_EQ(MySocketUtil::RevData(*socket, 5s), "");
+  EXPECT_FALSE(socket->IsConnected());
 }
 
 } // namespace

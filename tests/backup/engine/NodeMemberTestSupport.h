@@ -3,6 +3,7 @@
 // address, listening, that can join a group server's link.
 
 #include "network/MyNetPcInfo.h"
+#include "network/MySocketUtil.h"
 #include "network/NetworkNode.h"
 #include "network/TcpConn.h"
 
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vm::test {
 
@@ -33,6 +35,24 @@ public:
     conn.SetConnSocket(server.Node.Settings.ListenAddress, server.Port());
     conn.SetConnType(ConnType::Server);
     return conn.Conn() && Node.Client.ConnectServer(socket);
+  }
+  // Connects to the other computer as a connection of ConnType (a
+  // connection back): the socket, handshake done, or null when it failed.
+  std::unique_ptr<TTcpSocket> ConnectTo(TMember &other, const std::string &connType) {
+    auto socket = std::make_unique<TTcpSocket>(Node.SocketSetup);
+    TMyTcpConn conn(*socket);
+    conn.SetConnSocket(other.Node.Settings.ListenAddress, other.Port());
+    conn.SetConnType(connType);
+    return conn.Conn() ? std::move(socket) : nullptr;
+  }
+  // Connects back to the other computer and reads the three header values
+  // it sends (storage path, owner, path); empty when the connection failed.
+  std::vector<std::string> ConnectBackAndReadHeader(TMember &other, const std::string &connType) {
+    std::vector<std::string> values;
+    if (auto socket = ConnectTo(other, connType))
+      for (int i = 0; i < 3; ++i)
+        values.push_back(MySocketUtil::RevJsonStr(*socket));
+    return values;
   }
   bool IsOnline(const std::string &pcID) {
     return MyNetPcInfoReadUtil::ReadIsOnline(Node.Model.NetPcInfo, pcID);
