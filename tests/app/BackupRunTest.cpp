@@ -282,9 +282,12 @@ TEST_F(BackupRunBackEnd, ARestoreJobOfTheProgramBringsBackAFolderFromItsLocalCop
   params.SavePath = target;
   ASSERT_TRUE(RestoreDownUserApi::AddLocalItem(restore->DownOps, params));
   const TRestoreKeyItemInfo key{Source, RestoreMyComputerID, Local};
+  // The run is over (the sizes reach the total while the last file is
+  // still being put in place).
   EXPECT_TRUE(test::Eventually(
-      [&] { return RestoreDownInfoReadUtil::ReadIsCompleted(restore->DownOps.Model, key); },
+      [&] { return !RestoreDownInfoReadUtil::ReadIsRestoring(restore->DownOps.Model, key); },
       std::chrono::seconds(30)));
+  EXPECT_TRUE(RestoreDownInfoReadUtil::ReadIsCompleted(restore->DownOps.Model, key));
   EXPECT_EQ(test::ReadFileText(target + "/a.txt"), "hello");
   EXPECT_TRUE(test::ReadFileText(target + "/sub/b.txt") == std::string(200000, 'b'));
   vaultmoor->Exit();

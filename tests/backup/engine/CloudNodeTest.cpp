@@ -88,6 +88,14 @@ public:
     taken.swap(Lines);
     return taken;
   }
+  // What was recorded once at least Count lines are there (bounded wait).
+  TList Take(size_t Count) {
+    EXPECT_TRUE(Eventually([&] {
+      std::lock_guard guard(Lock);
+      return Lines.size() >= Count;
+    }));
+    return Take();
+  }
 
 private:
   void Add(const std::string &line) {
@@ -324,7 +332,9 @@ TEST_F(CloudNode, TheOwnersBackupAnnouncementsReachItsStorageComputer) {
 
   TNetworkBackupEvent::Current().RemoveBackupItem(done.DesItemID, done.SourcePath);
   EXPECT_EQ(Heard.Take(1), TList{"rri " + Des(First) + " " + OwnerID + " /home/ann/docs"});
-  EXPECT_EQ(Recorded.Take().size(), 2u) << "its copy and its kept editions";
+  // The removals may be recorded after the announcement arrived: wait for
+  // both.
+  EXPECT_EQ(Recorded.Take(2).size(), 2u) << "its copy and its kept editions";
 }
 
 TEST(CloudNodeWiring, TheNodeGetsItsStandInsBackWhenTheFoldersGo) {
