@@ -99,7 +99,10 @@ bool TFileUnpackHandle::UnpackEntry(const TZipPackageReader &Reader, int64_t Ind
   std::replace(entry.Name.begin(), entry.Name.end(), '/', '\\');
   entry.FileSize = info->Size;
   const bool isCarried = info->IsNameWhole && entry.Name.find_first_of("\r\n") == std::string::npos;
-  const auto target = isCarried ? MyFilePath::ResolveBelow(SavePath, entry.Name) : std::nullopt;
+  std::optional<std::string> target;
+  if (isCarried)
+    target = EntryTargetReader ? EntryTargetReader(entry.Name)
+                               : MyFilePath::ResolveBelow(SavePath, entry.Name);
   if (!target)
     return Fail(entry, "Entry name refused");
   entry.DesFilePath = *target;
@@ -112,9 +115,12 @@ bool TFileUnpackHandle::UnpackEntry(const TZipPackageReader &Reader, int64_t Ind
   entry.FileTime = {static_cast<time_t>(*info->UnixTime), 0};
   if (!OpenEntryFolder(Root, ParentOf(entry.DesFilePath)))
     return Fail(entry, "Entry folder missing");
-  const auto data = Reader.ReadData(Index, MyZipUtil::MaxEntrySize);
+  auto data = Reader.ReadData(Index, MyZipUtil::MaxEntrySize);
   if (!data)
     return Fail(entry, "Entry data damaged");
+  if (DecKey && !SendFileUtil::Deccrypt(reinterpret_cast<uint8_t *>(data->data()), data->size(),
+                                        0, *DecKey))
+    return Fail(entry, "Entry cannot be deciphered");
   std::string reason;
   if (!WriteEntry(Root, *data, info->Mode, entry, reason))
     return Fail(entry, reason);

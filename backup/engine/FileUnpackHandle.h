@@ -12,17 +12,23 @@
 // of the entries must exist (their add-folder results come first), unless
 // the caller has them made.
 //
+// The caller may place the entries itself (a name it does not know is
+// refused) and have their data deciphered, each entry as a whole file.
+//
 // A failing entry fails alone: the unpack goes on with the next one.
 // Every entry is told to the operator as written or failed; nothing is
 // thrown.
 
 #include "backup/engine/CopyFileHandle.h"
+#include "backup/engine/FileCipher.h"
 #include "foundation/Clock.h"
 #include "platform/RootedFolder.h"
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -65,6 +71,10 @@ private:
 
 class TFileUnpackHandle {
 public:
+  // The place of an entry by its name as stored ("\" separators), a path
+  // below the save folder; nothing refuses the entry.
+  using TEntryTargetReader = std::function<std::optional<std::string>(const std::string &Name)>;
+
   // Stream (not owned) must outlive the handle.
   explicit TFileUnpackHandle(std::string_view ZipStream, const TClock &Clock = TClock::System());
   void SetSavePath(const std::string &Path) { SavePath = Path; }
@@ -75,6 +85,12 @@ public:
   void SetIsFinishLater(bool Value) { IsFinishLater = Value; }
   // Missing folders of the entries are made beneath the save folder.
   void SetIsMakeFolders(bool Value) { IsMakeFolders = Value; }
+  // Entries go where Reader says instead of to their names below the save
+  // folder; the writes still stay beneath the folder's root.
+  void SetEntryTargetReader(TEntryTargetReader Reader) { EntryTargetReader = std::move(Reader); }
+  // Each entry's data is deciphered with Key as a whole file; null keeps
+  // it as it is.
+  void SetDecryptKey(std::shared_ptr<const TFileCipherKey> Key) { DecKey = std::move(Key); }
   void SetFileUnpackOperator(TFileUnpackOperator *Operator);
 
   // True when every entry was written.
@@ -96,6 +112,8 @@ private:
   const TRootedFolder *DesRoot = nullptr;
   bool IsFinishLater = false;
   bool IsMakeFolders = false;
+  TEntryTargetReader EntryTargetReader;
+  std::shared_ptr<const TFileCipherKey> DecKey;
   std::string FolderPath;
   TUniqueFd Folder;
   TRefreshCopyReader RefreshCopyReader;
