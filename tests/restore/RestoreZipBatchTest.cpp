@@ -404,6 +404,7 @@ TEST_F(RestoreZipBatchHostile, OnlyFilesAskedForInTheirOwnBatchAreWrittenAndNoth
   for (const auto &path : second)
     ASSERT_TRUE(Batch->AddFile(path, path == root + "/a.txt" ? 5 : 4));
   ASSERT_TRUE(Batch->Fetch());
+  EXPECT_EQ(GetFile(Save + "/kept.txt"), "kept, new") << "of the batch before";
   const TFileList unwritten = Batch->TakeUnwritten();
   // A package after the end finds no batch to fill.
   ASSERT_TRUE(Batch->AddFile(root + "/nul", 3));
