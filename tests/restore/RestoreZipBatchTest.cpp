@@ -108,10 +108,13 @@ protected:
   std::string StoredCopy(const std::string &rel) const { return StoredPath(Source + "/" + rel, Password); }
 
   // Empty when the save folder holds exactly the listed source files under
-  // their own names, with their bytes and times, and nothing unfinished.
+  // their own names, with their bytes and times, and nothing unfinished;
+  // otherwise the first few differences.
   std::string CompareSaved(const std::vector<std::string> &rels) {
     std::string differences;
     for (const auto &rel : rels) {
+      if (std::count(differences.begin(), differences.end(), '\n') >= 5)
+        break;
       const TFileState saved = StateOf(Save + "/" + rel);
       const TFileState source = StateOf(Source + "/" + rel);
       if (!IsFile(Save + "/" + rel))
