@@ -138,12 +138,17 @@ bool TRestoreZipBatch::AddFile(const std::string &CopyPath, int64_t FileSize) {
 bool TRestoreZipBatch::Fetch() {
   if (BatchFiles.empty())
     return Socket.IsConnected();
-  std::string package;
-  if (MySocketUtil::SendData(Socket, CloudFileReq::SendRestoreZip) && ReceivePackage(package)) {
-    UnpackPackage(package);
-    // The holding computer waits for this line after the package.
-    if (Socket.IsConnected())
-      MySocketUtil::SendData(Socket, CloudFileReq::ZipUnpacked);
+  try {
+    std::string package;
+    if (MySocketUtil::SendData(Socket, CloudFileReq::SendRestoreZip) && ReceivePackage(package)) {
+      UnpackPackage(package);
+      // The holding computer waits for this line after the package.
+      if (Socket.IsConnected())
+        MySocketUtil::SendData(Socket, CloudFileReq::ZipUnpacked);
+    }
+  } catch (...) {
+    // Out of step: the connection is not used again.
+    Socket.Disconnect();
   }
   CloseBatch();
   return Socket.IsConnected();
@@ -191,10 +196,11 @@ void TRestoreZipBatch::UnpackPackage(const std::string &Package) {
   const bool isSynced = root->Sync();
   int64_t completed = 0;
   for (const TUnpackedEntry &entry : unpackOperator.Written) {
-    TBatchFile &file = BatchFiles[BatchNames.at(entry.Name)];
-    if (isSynced && root->RenameWritten(entry.PartPath, entry.Inode, entry.DesFilePath, false)) {
-      file.IsWritten = true;
-      completed += file.FileSize;
+    const auto at = BatchNames.find(entry.Name);
+    if (isSynced && at != BatchNames.end() &&
+        root->RenameWritten(entry.PartPath, entry.Inode, entry.DesFilePath, false)) {
+      BatchFiles[at->second].IsWritten = true;
+      completed += BatchFiles[at->second].FileSize;
     } else {
       root->Unlink(entry.PartPath);
     }

@@ -240,6 +240,8 @@ TEST_P(RestoreZipBatchService, AStopEndsTheUnpackAfterTheEntryInHandAndTheRestAr
     PutFile(Source + "/" + rels.back(), "file " + std::to_string(i), 1600000000);
   }
   BackUp();
+  // The keep-alive is called between entries: the stop comes after the
+  // third.
   Batch = std::make_unique<TRestoreZipBatch>(Side->Params, Client.Socket, [this] {
     if (++KeepAlives == 3)
       Side->Cancel.IsStop = true;

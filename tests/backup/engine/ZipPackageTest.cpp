@@ -205,6 +205,38 @@ TEST_F(ZipPackage, AnEntryInAMissingFolderFails) {
   EXPECT_FALSE(std::filesystem::exists(Save + "/nofolder"));
 }
 
+TEST_F(ZipPackage, EntriesGoWhereTheCallerPlacesThemDecipheredAndOtherNamesAreRefused) {
+  const auto key = TFileCipherKey::Derive("unpack test");
+  auto ciphered = [&](std::string data) {
+    EXPECT_TRUE(CopyFileUtil::Encrypt(reinterpret_cast<uint8_t *>(data.data()), data.size(), 0,
+                                      *key));
+    return data;
+  };
+  const std::string large(MyZipUtil::MaxEntrySize, 'L');
+  const std::string package = MakePackage({{"a.txt.e_abc", ciphered("alpha")},
+                                           {"sub\\large.bin", ciphered(large)},
+                                           {"unknown.txt", ciphered("not placed")}});
+  TRecordingUnpackOperator op;
+  TFileUnpackHandle unpack(package);
+  unpack.SetSavePath(Save);
+  unpack.SetIsMakeFolders(true);
+  unpack.SetDecryptKey(key);
+  unpack.SetEntryTargetReader([&](const std::string &Name) -> std::optional<std::string> {
+    if (Name == "a.txt.e_abc")
+      return Save + "/a.txt";
+    if (Name == "sub\\large.bin")
+      return Save + "/other/large.bin";
+    return std::nullopt;
+  });
+  unpack.SetFileUnpackOperator(&op);
+  EXPECT_FALSE(unpack.Update());
+  EXPECT_EQ(op.Written, (std::vector<std::string>{"a.txt.e_abc", "sub\\large.bin"}));
+  EXPECT_EQ(op.Failed, (std::map<std::string, std::string>{{"unknown.txt", "Entry name refused"}}));
+  EXPECT_EQ(ListFiles(Save), (std::vector<std::string>{"a.txt", "other/large.bin"}));
+  EXPECT_EQ(ReadFileText(Save + "/a.txt"), "alpha");
+  EXPECT_EQ(ReadFileText(Save + "/other/large.bin"), large);
+}
+
 // Sees where each entry's data is when it is told written.
 class TLookingUnpackOperator : public TRecordingUnpackOperator {
 public:
