@@ -96,6 +96,9 @@ protected:
     AddItem(Item(Password));
     Run();
     ASSERT_EQ(Reporter.Count("Completed"), 1);
+    OpenRestore();
+  }
+  void OpenRestore() {
     ASSERT_EQ(Client.Connect(), "0");
     ASSERT_EQ(Client.Header(Service.Store, OwnerID, Source), CloudAccessResult::OK);
     Side = std::make_unique<TRestoringSide>(TRestoreKeyItemInfo{Source, OwnerID, DesItemID},
@@ -252,6 +255,29 @@ TEST_P(RestoreZipBatchService, AStopEndsTheUnpackAfterTheEntryInHandAndTheRestAr
   EXPECT_EQ(ListFiles(Save).size(), 3u);
   EXPECT_EQ(Side->CompletedSize(), 18);
   EXPECT_EQ(Batch->TakeUnwritten().size(), 7u);
+  ExpectInStep();
+}
+
+TEST_P(RestoreZipBatchService, AKeptEditionIsFetchedFromTheRecycleAreaUnderItsOwnName) {
+  PutFile(Source + "/sub/a.txt", "first edition", 1600000000);
+  TBackupItemSetup item = Item(Password);
+  item.IsKeepDeleted = true;
+  item.KeepCount = 3;
+  AddItem(item);
+  Run();
+  PutFile(Source + "/sub/a.txt", "second edition", 1600000100);
+  Run();
+  ASSERT_EQ(Reporter.Count("Completed"), 2);
+  OpenRestore();
+  Side->Params.IsDeleted = true;
+  const std::string edition = TFileRecycleHandle::getEditionPath(CopyPath("sub/a.txt"), 1);
+
+  ASSERT_TRUE(Batch->AddFile(edition, 13));
+  EXPECT_EQ(Batch->TakeUnwritten(), TFileList{});
+  EXPECT_EQ(ListFiles(Save), std::vector<std::string>{"sub/a.txt"});
+  EXPECT_EQ(StateOf(Save + "/sub/a.txt").Bytes, "first edition");
+  EXPECT_EQ(StateOf(Save + "/sub/a.txt").Time, 1600000000);
+  EXPECT_EQ(Side->CompletedSize(), 13);
   ExpectInStep();
 }
 
