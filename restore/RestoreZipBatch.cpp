@@ -100,8 +100,10 @@ bool TRestoreZipBatch::IsFull() const {
 }
 
 bool TRestoreZipBatch::AddFile(const std::string &CopyPath, int64_t FileSize) {
-  if (!Socket.IsConnected())
+  if (!Socket.IsConnected()) {
+    Unwritten.emplace_back(CopyPath, FileSize);
     return false;
+  }
   // The holding computer names an entry by the path below the restore
   // root with "\" separators.
   const std::optional<std::string> relative =
@@ -112,8 +114,8 @@ bool TRestoreZipBatch::AddFile(const std::string &CopyPath, int64_t FileSize) {
   std::replace(name.begin(), name.end(), '/', '\\');
   std::string wire;
   const bool isAskable =
-      !name.empty() && target && CopyPath.find_first_of(std::string_view("\r\n\0", 3)) ==
-                                     std::string::npos &&
+      !name.empty() && target &&
+      CopyPath.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos &&
       MyWireText::ToWire(CopyPath, Socket.Setup().Settings.WireCodePage, TWireTextKind::Name,
                          wire) &&
       BatchNames.count(name) == 0;
@@ -131,7 +133,7 @@ bool TRestoreZipBatch::AddFile(const std::string &CopyPath, int64_t FileSize) {
   IsAsked = true;
   BatchNames.emplace(name, BatchFiles.size());
   BatchFiles.push_back({CopyPath, FileSize, *target});
-  ZipSize += FileSize;
+  ZipSize += std::max<int64_t>(FileSize, 0);
   return true;
 }
 

@@ -48,7 +48,8 @@ public:
   // Asks for the file at CopyPath (its path in the copy, as listed) of
   // FileSize bytes. A path that no entry could be matched with, or whose
   // target is refused, is not asked for and goes straight to the files
-  // handed back. False when the connection was lost.
+  // handed back. False when the connection was lost (the file is handed
+  // back too).
   bool AddFile(const std::string &CopyPath, int64_t FileSize);
   bool IsFull() const;
   bool IsEmpty() const { return BatchFiles.empty(); }

@@ -118,8 +118,8 @@ bool TFileUnpackHandle::UnpackEntry(const TZipPackageReader &Reader, int64_t Ind
   auto data = Reader.ReadData(Index, MyZipUtil::MaxEntrySize);
   if (!data)
     return Fail(entry, "Entry data damaged");
-  if (DecKey && !SendFileUtil::Deccrypt(reinterpret_cast<uint8_t *>(data->data()), data->size(),
-                                        0, *DecKey))
+  if (DecKey &&
+      !SendFileUtil::Deccrypt(reinterpret_cast<uint8_t *>(data->data()), data->size(), 0, *DecKey))
     return Fail(entry, "Entry cannot be deciphered");
   std::string reason;
   if (!WriteEntry(Root, *data, info->Mode, entry, reason))

@@ -101,14 +101,16 @@ protected:
   void OpenRestore() {
     ASSERT_EQ(Client.Connect(), "0");
     ASSERT_EQ(Client.Header(Service.Store, OwnerID, Source), CloudAccessResult::OK);
-    Side = std::make_unique<TRestoringSide>(TRestoreKeyItemInfo{Source, OwnerID, DesItemID},
-                                            Save, Password);
-    Batch = std::make_unique<TRestoreZipBatch>(Side->Params, Client.Socket,
-                                               [this] { ++KeepAlives; });
+    Side = std::make_unique<TRestoringSide>(TRestoreKeyItemInfo{Source, OwnerID, DesItemID}, Save,
+                                            Password);
+    Batch =
+        std::make_unique<TRestoreZipBatch>(Side->Params, Client.Socket, [this] { ++KeepAlives; });
   }
   // A source file's path in the copy, as a listing names it.
   std::string CopyPath(const std::string &rel) const { return Source + "/" + rel + Ext; }
-  std::string StoredCopy(const std::string &rel) const { return StoredPath(Source + "/" + rel, Password); }
+  std::string StoredCopy(const std::string &rel) const {
+    return StoredPath(Source + "/" + rel, Password);
+  }
 
   // Empty when the save folder holds exactly the listed source files under
   // their own names, with their bytes and times, and nothing unfinished;
@@ -210,10 +212,9 @@ TEST_P(RestoreZipBatchService, ABatchClosesAtTenMebibytesAndWhatTheHolderLeftOut
   for (const auto &rel : rels)
     ASSERT_TRUE(Batch->AddFile(CopyPath(rel), listed));
   EXPECT_FALSE(Batch->IsFull());
-  EXPECT_EQ(Batch->TakeUnwritten(),
-            (TFileList{{CopyPath(rels[80]), listed},
-                       {CopyPath(rels[81]), listed},
-                       {CopyPath(rels[82]), listed}}));
+  EXPECT_EQ(Batch->TakeUnwritten(), (TFileList{{CopyPath(rels[80]), listed},
+                                               {CopyPath(rels[81]), listed},
+                                               {CopyPath(rels[82]), listed}}));
   EXPECT_EQ(CompareSaved(std::vector<std::string>(rels.begin(), rels.begin() + 80)), "");
   EXPECT_EQ(Side->CompletedSize(), 80 * size + 80 * listed);
   ExpectInStep();
@@ -306,8 +307,8 @@ void SendPackage(TPeerScript &Script, const std::string &Package) {
     for (int64_t piece = 0; piece < batchSize; piece += TransferSize::PieceSize) {
       const int64_t pieceSize = std::min(TransferSize::PieceSize, batchSize - piece);
       Script.Send(KeyValueLine(W::SendFileSizeNow, std::to_string(pieceSize)))
-          .SendRaw(Package.substr(static_cast<size_t>(batch + piece),
-                                  static_cast<size_t>(pieceSize)))
+          .SendRaw(
+              Package.substr(static_cast<size_t>(batch + piece), static_cast<size_t>(pieceSize)))
           .Send(KeyValueLine(W::SendFileCompletedNow, "0"))
           .Expect(KeyValueLine(W::ReceiveStatus, W::StatusSpeed))
           .Read(); // the speed
@@ -383,9 +384,15 @@ protected:
 TEST_F(RestoreZipBatchHostile, OnlyFilesAskedForInTheirOwnBatchAreWrittenAndNothingOutsideChanges) {
   const std::string root = Root;
   // Paths a hostile listing could name: none of them is asked for.
-  const std::vector<std::string> refused = {
-      root + "/../../x", root + "/..\\..\\x", "/abs", "C:\\x", root + "/C:\\x",
-      root + std::string("/n\0ul", 5), root + "/cr\r\nlf", root + "/", root + "x/annex.txt"};
+  const std::vector<std::string> refused = {root + "/../../x",
+                                            root + "/..\\..\\x",
+                                            "/abs",
+                                            "C:\\x",
+                                            root + "/C:\\x",
+                                            root + std::string("/n\0ul", 5),
+                                            root + "/cr\r\nlf",
+                                            root + "/",
+                                            root + "x/annex.txt"};
   const std::vector<std::string> first = {root + "/kept.txt"};
   const std::vector<std::string> second = {root + "/a.txt", root + "/missing.txt",
                                            root + "/big.bin", root + "/link/canary.txt"};
