@@ -462,7 +462,9 @@ TEST_F(RestoreZipBatchHostile, OnlyFilesAskedForInTheirOwnBatchAreWrittenAndNoth
   EXPECT_EQ(fs::exists("/abs"), hadAbs);
   EXPECT_EQ(Side.CompletedSize(), 9 + 5);
   EXPECT_GE(KeepAlives, static_cast<int>(hostile.size()));
-  EXPECT_TRUE(Peer->WaitLines(1, std::chrono::seconds(1)));
+  // The holder ran its script to the end, every line as expected.
+  Socket->Disconnect();
+  EXPECT_TRUE(Peer->WaitDone(std::chrono::seconds(10)));
   EXPECT_EQ(Peer->Failures(), std::vector<std::string>{});
 }
 
