@@ -17,6 +17,10 @@
 // size to the job's progress, once; every file that did not (left out,
 // refused, damaged, too large, cut off) is handed back for the caller to
 // fetch on its own.
+//
+// One object serves one connection: the caller asks for each small file
+// (getIsZipFile) with AddFile, fetches whenever the batch IsFull, and at
+// the end of its step fetches the rest singly from TakeUnwritten.
 
 #include "backup/engine/RestorePackage.h"
 #include "network/TcpSocket.h"
