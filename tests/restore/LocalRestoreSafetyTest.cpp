@@ -199,6 +199,15 @@ TEST_F(LocalRestoreSafety, ACutCopyLeavesTheOldFileAndTheNextRunFinishesIt) {
   EXPECT_EQ(Confirm.Asked.size(), 1u);
 }
 
+// The parameters of the folder job Key into Save, as its run holds them
+// once the save folder was opened.
+void SetFolderJob(TRestoreParamsData &params, const TRestoreKeyItemInfo &key,
+                  const std::string &save) {
+  params.Key = key;
+  params.SavePath = save;
+  params.SaveRoot = std::make_unique<TRootedFolder>(save);
+}
+
 // What the save folder held at each sync, file by file.
 using TSeenAtSync = std::vector<std::map<std::string, std::string>>;
 
@@ -248,9 +257,7 @@ TEST_P(LocalRestoreWaitingCopies, TakeTheirNamesOnlyAfterOneSyncAndAFailedSyncFa
   PutFile(Save + "/sub/b.txt", "old bravo", SourceTime - 500);
   const auto key = AddJob({});
   TRestoreParamsData params(Ops, Confirm);
-  params.Key = key;
-  params.SavePath = Save;
-  params.SaveRoot = std::make_unique<TRootedFolder>(Save);
+  SetFolderJob(params, key, Save);
   TSeenAtSync seenAtSync;
   {
     TWatchedSyncFinisher finisher(params, Save, c.IsSyncOk, seenAtSync);
@@ -309,9 +316,7 @@ TEST_P(LocalRestoreStepEnd, FinishesTheSmallFilesWaitingWhetherItRanToItsEndOrNo
   std::filesystem::create_directories(Save);
   const auto key = AddJob({});
   TRestoreParamsData params(Ops, Confirm);
-  params.Key = key;
-  params.SavePath = Save;
-  params.SaveRoot = std::make_unique<TRootedFolder>(Save);
+  SetFolderJob(params, key, Save);
   {
     TLocalFileRestoreHandler handler;
     handler.SetParams(params);
@@ -340,9 +345,7 @@ TEST_F(LocalRestoreSafety, RemovalResultsNeverDeleteAFileOrAFolder) {
   PutFile(Save + "/a.txt", "local alpha", SourceTime);
   PutFile(Save + "/sub/b.txt", "local bravo", SourceTime);
   TRestoreParamsData params(Ops, Confirm);
-  params.Key = {Source, RestoreMyComputerID, Des};
-  params.SavePath = Save;
-  params.SaveRoot = std::make_unique<TRootedFolder>(Save);
+  SetFolderJob(params, {Source, RestoreMyComputerID, Des}, Save);
   TLocalFileRestoreHandler handler;
   handler.SetParams(params);
   TScanResultRemoveFileInfo removeFile(Source + "/a.txt");
