@@ -132,6 +132,46 @@ void TRestoreCopyFileOperator::WriteFileError() {
 
 // ---- one file ----------------------------------------------------------------
 
+TRestoreCopyFinisher::~TRestoreCopyFinisher() {
+  try {
+    Flush();
+  } catch (...) {
+    // What could not be finished stays unfinished; the next run copies it.
+  }
+}
+
+void TRestoreCopyFinisher::Add(TWaitingCopy Copy) {
+  if (Waiting.size() >= MaxWaitingCopies || WaitingBytes + Copy.FileSize > MaxWaitingBytes)
+    Flush();
+  WaitingBytes += Copy.FileSize;
+  Waiting.push_back(std::move(Copy));
+}
+
+void TRestoreCopyFinisher::Flush() {
+  if (Waiting.empty())
+    return;
+  std::vector<TWaitingCopy> copies = std::move(Waiting);
+  Waiting.clear();
+  WaitingBytes = 0;
+  TDebugLock::Global().Debug("Sync", Params.SavePath);
+  if (!SyncSaveFolder()) {
+    for (const auto &copy : copies)
+      Fail(copy);
+    return;
+  }
+  // Still the file written, not something put in its place since.
+  for (const auto &copy : copies)
+    if (!Params.SaveRoot->RenameWritten(copy.PartPath, copy.Inode, copy.SaveFilePath, false))
+      Fail(copy);
+}
+
+bool TRestoreCopyFinisher::SyncSaveFolder() { return Params.SaveRoot->Sync(); }
+
+void TRestoreCopyFinisher::Fail(const TWaitingCopy &Copy) {
+  RestoreFileErrorUtil::WriteFileError(Params, Copy.RestoreFilePath, Copy.FileSize, Copy.FileSize);
+  Params.SaveRoot->Unlink(Copy.PartPath);
+}
+
 bool TLocalRestoreFileCopy::Update() {
   if (!Params.SaveRoot) {
     RestoreFileErrorUtil::WriteFileError(Params, RestoreFilePath, 0, 0);
@@ -145,9 +185,14 @@ bool TLocalRestoreFileCopy::Update() {
   copy.SetDesRoot(&root);
   copy.SetPosition(Position);
   copy.SetDecryptInfo(Params.IsEncrypt, Params.CipherKey);
+  copy.SetIsFinishLater(Finisher != nullptr);
   copy.SetCopyFileOperator(&op);
   if (!copy.Update())
     return false;
+  if (Finisher) {
+    Finisher->Add({RestoreFilePath, part, SaveFilePath, copy.ReadFileSize(), copy.ReadDesInode()});
+    return true;
+  }
   // Flushed and timed by the copy; only now does it take the old file's
   // place, in one rename.
   if (!root.RenameWritten(part, copy.ReadDesInode(), SaveFilePath, false)) {
@@ -196,7 +241,11 @@ void TLocalRestoreResultHandler::AddFileHandle() {
     RestoreFileErrorUtil::WriteFileError(*Params, SourceFilePath, add.FileSize, 0);
     return;
   }
-  TLocalRestoreFileCopy(*Params, SourceFilePath, *target).Update();
+  TLocalRestoreFileCopy copy(*Params, SourceFilePath, *target);
+  // One file alone is flushed by itself rather than with its file system.
+  if (Finisher && !Params->IsFile && TRestoreCopyFinisher::getIsWaitingSize(add.FileSize))
+    copy.SetFinisher(Finisher);
+  copy.Update();
 }
 
 // ---- resume ------------------------------------------------------------------
@@ -242,11 +291,19 @@ bool TLocalRestoreContinuesHandler::FileCopy() {
 
 // ---- one restore step --------------------------------------------------------
 
+void TLocalFileRestoreHandler::SetParams(TRestoreParamsData &Params) {
+  TFileRestoreHandler::SetParams(Params);
+  Finisher = std::make_unique<TRestoreCopyFinisher>(Params);
+}
+
 void TLocalFileRestoreHandler::Handle(TScanResultInfo &Result) {
   TLocalRestoreResultHandler handler;
   handler.SetParams(*Params);
+  handler.SetFinisher(Finisher.get());
   handler.SetScanResultInfo(Result);
   handler.Update();
 }
+
+void TLocalFileRestoreHandler::LastCompleted() { Finisher->Flush(); }
 
 } // namespace vm

@@ -9,11 +9,13 @@
 // failed file gets an error row and leaves the job incompleted.
 //
 // No file is lost on replacement: each file is written to its unfinished
-// sibling (".vm_part"), flushed, given its time and only then renamed over
+// sibling (".vm_part"), given its time, flushed and only then renamed over
 // the target. So the removal of a file about to be replaced does nothing,
 // and a cut copy leaves the old file as it was; the resume mark lets the
-// next run continue the unfinished sibling. A restore never deletes a
-// folder, nor a file that exists only in the save folder.
+// next run continue the unfinished sibling. Small files of a restore step
+// wait for one sync of the save folder's file system before they take their
+// names, so many small files cost one sync, not one each. A restore never
+// deletes a folder, nor a file that exists only in the save folder.
 
 #include "backup/engine/CopyFileHandle.h"
 #include "backup/engine/ScanInfo.h"
@@ -23,6 +25,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace vm {
 
@@ -75,6 +79,54 @@ public:
                              int64_t FileSize, int64_t CompletedSize);
 };
 
+// Whole copies of a restore step waiting for one sync of the save folder's
+// file system; after it each takes its name in one rename, so no name ever
+// holds a file whose data is not on disk yet. A failed sync is a failure of
+// every copy waiting: none takes its name, each gets an error row and its
+// unfinished sibling goes. The old file at a name stays until its
+// replacement takes it.
+class TRestoreCopyFinisher {
+public:
+  // Copies this large are flushed on their own as they are copied: they
+  // start their write-back while they go.
+  static constexpr int64_t MaxWaitingFileSize =
+      TCopyFileHandle::ReadPieceSize * TCopyFileHandle::BatchPieces;
+  // Beyond these, the copies waiting are finished before the next one.
+  static constexpr size_t MaxWaitingCopies = 2000;
+  static constexpr int64_t MaxWaitingBytes = int64_t(256) << 20;
+
+  struct TWaitingCopy {
+    std::string RestoreFilePath; // the file's path in the copy
+    std::string PartPath;
+    std::string SaveFilePath;
+    int64_t FileSize = 0;
+    ino_t Inode = 0;
+  };
+
+  explicit TRestoreCopyFinisher(TRestoreParamsData &Params) : Params(Params) {}
+  // Finishes what still waits: a step stopped early keeps the files it
+  // copied whole, as if each had been finished at once.
+  virtual ~TRestoreCopyFinisher();
+  TRestoreCopyFinisher(const TRestoreCopyFinisher &) = delete;
+  TRestoreCopyFinisher &operator=(const TRestoreCopyFinisher &) = delete;
+
+  static bool getIsWaitingSize(int64_t FileSize) { return FileSize < MaxWaitingFileSize; }
+  void Add(TWaitingCopy Copy);
+  // Syncs and finishes every copy waiting.
+  void Flush();
+
+protected:
+  // One sync of the save folder's file system.
+  virtual bool SyncSaveFolder();
+
+private:
+  void Fail(const TWaitingCopy &Copy);
+
+  TRestoreParamsData &Params;
+  std::vector<TWaitingCopy> Waiting;
+  int64_t WaitingBytes = 0;
+};
+
 // Copies a stored file to its target through the unfinished sibling.
 class TLocalRestoreFileCopy {
 public:
@@ -84,8 +136,12 @@ public:
         SaveFilePath(std::move(SaveFilePath)) {}
   // Continue the unfinished sibling from Position (0: a new copy).
   void SetPosition(int64_t Position) { this->Position = Position; }
-  // True when the target holds the whole file. Failures end in one error
-  // row; a stop leaves the sibling and a resume mark.
+  // The whole copy waits there for its sync and rename (not owned); without
+  // one, it is flushed and renamed at once.
+  void SetFinisher(TRestoreCopyFinisher *Finisher) { this->Finisher = Finisher; }
+  // True when the file was copied whole: it is at its target, or waits in
+  // the finisher. Failures end in one error row; a stop leaves the sibling
+  // and a resume mark.
   bool Update();
 
 private:
@@ -93,6 +149,7 @@ private:
   std::string RestoreFilePath;
   std::string SaveFilePath;
   int64_t Position = 0;
+  TRestoreCopyFinisher *Finisher = nullptr;
 };
 
 // ---- results -----------------------------------------------------------------
@@ -116,8 +173,16 @@ protected:
 };
 
 class TLocalRestoreResultHandler final : public TRestoreResultHandler {
+public:
+  // Where small files wait for their sync (not owned); without one, each
+  // file is finished at once.
+  void SetFinisher(TRestoreCopyFinisher *Finisher) { this->Finisher = Finisher; }
+
 protected:
   void AddFileHandle() override;
+
+private:
+  TRestoreCopyFinisher *Finisher = nullptr;
 };
 
 // ---- resume ------------------------------------------------------------------
@@ -172,14 +237,18 @@ protected:
 };
 
 // A local copy is read in place: every file, small ones too, is copied
-// directly.
+// directly; small ones wait in the step's finisher for a shared sync.
 class TLocalFileRestoreHandler final : public TFileRestoreHandler {
 public:
-  // Nothing to open and nothing left pending: each result is applied
-  // when it comes.
+  void SetParams(TRestoreParamsData &Params) override;
+  // Nothing to open.
   void IniHandle() override {}
   void Handle(TScanResultInfo &Result) override;
-  void LastCompleted() override {}
+  // The copies still waiting are finished.
+  void LastCompleted() override;
+
+private:
+  std::unique_ptr<TRestoreCopyFinisher> Finisher;
 };
 
 } // namespace vm

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -198,13 +199,153 @@ TEST_F(LocalRestoreSafety, ACutCopyLeavesTheOldFileAndTheNextRunFinishesIt) {
   EXPECT_EQ(Confirm.Asked.size(), 1u);
 }
 
+// The parameters of the folder job Key into Save, as its run holds them
+// once the save folder was opened.
+void SetFolderJob(TRestoreParamsData &params, const TRestoreKeyItemInfo &key,
+                  const std::string &save) {
+  params.Key = key;
+  params.SavePath = save;
+  params.SaveRoot = std::make_unique<TRootedFolder>(save);
+}
+
+// What the save folder held at each sync, file by file.
+using TSeenAtSync = std::vector<std::map<std::string, std::string>>;
+
+// A finisher whose sync is watched: it notes what the save folder holds
+// when the sync runs, and fails it as a disk that reports a write error
+// would when told to.
+class TWatchedSyncFinisher final : public TRestoreCopyFinisher {
+public:
+  TWatchedSyncFinisher(TRestoreParamsData &Params, std::string Save, bool IsSyncOk,
+                       TSeenAtSync &SeenAtSync)
+      : TRestoreCopyFinisher(Params), Save(std::move(Save)), IsSyncOk(IsSyncOk),
+        SeenAtSync(SeenAtSync) {}
+  // Finished here: the base's own finishing would no longer see this sync.
+  ~TWatchedSyncFinisher() override { Flush(); }
+
+protected:
+  bool SyncSaveFolder() override {
+    std::map<std::string, std::string> seen;
+    for (const auto &rel : ListFiles(Save))
+      seen[rel] = GetFile(Save + "/" + rel);
+    SeenAtSync.push_back(std::move(seen));
+    return IsSyncOk;
+  }
+
+private:
+  std::string Save;
+  bool IsSyncOk;
+  TSeenAtSync &SeenAtSync;
+};
+
+struct TWaitingCopyCase {
+  const char *Name;
+  bool IsSyncOk;
+  // The step ends early: the finisher goes without being flushed.
+  bool IsEndedEarly;
+};
+
+class LocalRestoreWaitingCopies : public TLocalRestoreTest,
+                                  public ::testing::WithParamInterface<TWaitingCopyCase> {};
+
+TEST_P(LocalRestoreWaitingCopies, TakeTheirNamesOnlyAfterOneSyncAndAFailedSyncFailsThemAll) {
+  const TWaitingCopyCase &c = GetParam();
+  PutFile(Source + "/a.txt", "alpha", SourceTime);
+  PutFile(Source + "/sub/b.txt", "bravo", SourceTime);
+  AddItem(Item());
+  Run();
+  PutFile(Save + "/sub/b.txt", "old bravo", SourceTime - 500);
+  const auto key = AddJob({});
+  TRestoreParamsData params(Ops, Confirm);
+  SetFolderJob(params, key, Save);
+  TSeenAtSync seenAtSync;
+  {
+    TWatchedSyncFinisher finisher(params, Save, c.IsSyncOk, seenAtSync);
+    for (const char *name : {"/a.txt", "/sub/b.txt"}) {
+      TLocalRestoreFileCopy copy(params, Source + name, Save + name);
+      copy.SetFinisher(&finisher);
+      ASSERT_TRUE(copy.Update()) << name;
+    }
+    // Whole and waiting: no name holds a new file yet.
+    EXPECT_EQ(GetFile(Save + "/sub/b.txt"), "old bravo");
+    EXPECT_FALSE(IsFile(Save + "/a.txt"));
+    EXPECT_TRUE(seenAtSync.empty());
+    if (!c.IsEndedEarly)
+      finisher.Flush();
+  }
+
+  // One sync for both, before either took its name.
+  ASSERT_EQ(seenAtSync.size(), 1u);
+  EXPECT_EQ(seenAtSync[0].count("a.txt"), 0u);
+  EXPECT_EQ(seenAtSync[0].at("sub/b.txt"), "old bravo");
+  if (c.IsSyncOk) {
+    EXPECT_EQ(CompareWithSource(Save, Source), "");
+    EXPECT_TRUE(ErrorRows(key).empty());
+    EXPECT_FALSE(params.ReadIsFileFailed());
+  } else {
+    EXPECT_FALSE(IsFile(Save + "/a.txt"));
+    EXPECT_EQ(GetFile(Save + "/sub/b.txt"), "old bravo");
+    EXPECT_EQ(ErrorRows(key),
+              (std::vector<std::string>{"Write File Error " + Source + "/a.txt",
+                                        "Write File Error " + Source + "/sub/b.txt"}));
+    EXPECT_TRUE(params.ReadIsFileFailed());
+  }
+  for (const auto &rel : ListFiles(Save))
+    EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << "an unfinished sibling is left: " << rel;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LocalRestoreWaitingCopies,
+                         ::testing::Values(TWaitingCopyCase{"Flushed", true, false},
+                                           TWaitingCopyCase{"EndedEarly", true, true},
+                                           TWaitingCopyCase{"SyncFails", false, false}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// A restore step's small files wait for the step's end to take their
+// names; a large one takes it at once. A step stopped early still
+// finishes the small files it copied whole.
+class LocalRestoreStepEnd : public TLocalRestoreTest,
+                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LocalRestoreStepEnd, FinishesTheSmallFilesWaitingWhetherItRanToItsEndOrNot) {
+  const bool isRunToEnd = GetParam();
+  const std::string large = Pattern(TRestoreCopyFinisher::MaxWaitingFileSize, 'l');
+  PutFile(Source + "/a.txt", "alpha", SourceTime);
+  PutFile(Source + "/large.bin", large, SourceTime);
+  AddItem(Item());
+  Run();
+  std::filesystem::create_directories(Save);
+  const auto key = AddJob({});
+  TRestoreParamsData params(Ops, Confirm);
+  SetFolderJob(params, key, Save);
+  {
+    TLocalFileRestoreHandler handler;
+    handler.SetParams(params);
+    handler.IniHandle();
+    TScanResultAddFileInfo small(Source + "/a.txt", 5, TDateTime::FromUnixSeconds(SourceTime));
+    TScanResultAddFileInfo big(Source + "/large.bin", static_cast<int64_t>(large.size()),
+                               TDateTime::FromUnixSeconds(SourceTime));
+    handler.Handle(small);
+    handler.Handle(big);
+    EXPECT_FALSE(IsFile(Save + "/a.txt")) << "a small file waits for the step's sync";
+    EXPECT_EQ(GetFile(Save + "/large.bin"), large);
+    if (isRunToEnd)
+      handler.LastCompleted();
+  }
+  EXPECT_EQ(CompareWithSource(Save, Source), "");
+  EXPECT_EQ(ListFiles(Save), (std::vector<std::string>{"a.txt", "large.bin"}));
+  EXPECT_TRUE(ErrorRows(key).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LocalRestoreStepEnd, ::testing::Bool(),
+                         [](const auto &info) {
+                           return std::string(info.param ? "RunToItsEnd" : "StoppedEarly");
+                         });
+
 TEST_F(LocalRestoreSafety, RemovalResultsNeverDeleteAFileOrAFolder) {
   PutFile(Save + "/a.txt", "local alpha", SourceTime);
   PutFile(Save + "/sub/b.txt", "local bravo", SourceTime);
   TRestoreParamsData params(Ops, Confirm);
-  params.Key = {Source, RestoreMyComputerID, Des};
-  params.SavePath = Save;
-  params.SaveRoot = std::make_unique<TRootedFolder>(Save);
+  SetFolderJob(params, {Source, RestoreMyComputerID, Des}, Save);
   TLocalFileRestoreHandler handler;
   handler.SetParams(params);
   TScanResultRemoveFileInfo removeFile(Source + "/a.txt");
