@@ -144,6 +144,12 @@ bool TNetworkRestoreFileReceive::Update() {
   }
   const TRootedFolder &root = *Params.SaveRoot;
   const std::string part = MyPartCopyUtil::getPartPath(SaveFilePath);
+  // A folder on the way that cannot be made beneath the save folder (a
+  // link planted there) is refused before the file is asked for.
+  if (!root.MakeFolders(FolderOf(part))) {
+    RestoreFileErrorUtil::WriteFileError(Params, RestoreFilePath, 0, 0);
+    return false;
+  }
   TRestoreRecieveFileOperator op(Params, RestoreFilePath);
   if (!SendRequest()) {
     TcpSocket.Disconnect();
