@@ -94,7 +94,12 @@ bool TNetworkRestoreOpterator::ReadRestoreFromIsAvailable() {
   }
   App::SetIsConnected(Params->Ops, Params->Key, true);
   App::SetIsExist(Params->Ops, Params->Key, answer != CloudAccessResult::NotExit);
-  return answer == CloudAccessResult::OK;
+  if (answer == CloudAccessResult::OK)
+    return true;
+  // The holding computer ends the exchange after any other answer: the
+  // connection is not given back for another one.
+  Socket().Disconnect();
+  return false;
 }
 
 std::unique_ptr<TRestoreFileCompareHandler> TNetworkRestoreOpterator::CreateFileCompareHandler() {

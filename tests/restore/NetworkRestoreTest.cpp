@@ -208,8 +208,10 @@ TEST_F(NetworkRestore, AHoldingComputerThatCannotWriteEndsTheJobAfterItsAccessAn
   EXPECT_TRUE(Row(key).IsConnected);
   EXPECT_FALSE(Job(key).IsCompleted);
   EXPECT_EQ(Hints.CompletedCount, 0);
-  // The save folder was never looked at.
+  // The save folder was never looked at, and the connection, which the
+  // holding computer ended, is not pooled.
   EXPECT_FALSE(std::filesystem::exists(Save));
+  EXPECT_EQ(RestoreConnect.getIdleConnCount(), 0u);
 }
 
 TEST_F(NetworkRestore, ACopyTheHoldingComputerLacksShowsAsMissing) {
