@@ -86,16 +86,7 @@ public:
     Service.Handler.StopRun();
   }
 
-  void PutStandardSource() {
-    PutFile(Source + "/empty.bin", "", SourceTime);
-    PutFile(Source + "/one.bin", "1", SourceTime);
-    PutFile(Source + "/small.bin", Pattern(128 * 1024, 's'), SourceTime);
-    PutFile(Source + "/small1.bin", Pattern(128 * 1024 + 1, 't'), SourceTime);
-    PutFile(Source + "/big.bin", Pattern(2 * 1024 * 1024 + 3, 'b'), SourceTime);
-    PutFile(Source + "/a.txt", "alpha", SourceTime);
-    PutFile(Source + "/sub/b.txt", "bravo", SourceTime);
-    PutFile(Source + "/sub/deeper/c.txt", "charlie", SourceTime);
-  }
+  void PutStandardSource() { test::PutStandardSource(Source, SourceTime); }
   // The standard source backed up once to the holding computer, with
   // three kept editions.
   void BackUpStandard(const std::string &password) {
@@ -130,45 +121,16 @@ public:
     RestoreDownAppApi::RestoreStop(Ops, key);
   }
 
-  TRestoreDownInfo Job(const TRestoreKeyItemInfo &key) {
-    for (const auto &job : RestoreDownInfoReadUtil::ReadRestoreDownList(RModel))
-      if (job.getKey() == key)
-        return job;
-    return {};
-  }
+  TRestoreDownInfo Job(const TRestoreKeyItemInfo &key) { return JobOf(RModel, key); }
   const TVstRestoreDownData &Row(const TRestoreKeyItemInfo &key) {
     static const TVstRestoreDownData none;
     const TVstRestoreDownData *row = Views.VstRestoreDown.Data(Views.FindJob(key));
     return row ? *row : none;
   }
-  // "status path" of each error row of the job.
   std::vector<std::string> ErrorRows(const TRestoreKeyItemInfo &key) {
-    std::vector<std::string> rows;
-    TViewNode *node = Views.FindJob(key);
-    if (!node)
-      return rows;
-    for (int i = 0; i < node->ChildCount(); ++i) {
-      const TVstRestoreDownData &row = *Views.VstRestoreDown.Data(node->Child(i));
-      rows.push_back(RestoreDownFaceReadUtil::ReadStatusText(row) + " " + row.RestorePath);
-    }
-    return rows;
+    return ErrorRowsOf(Views, key);
   }
-  // Empty when the save folder holds the source's files with their bytes
-  // and times; otherwise what differs.
-  std::string CompareWithSource() {
-    std::string differences;
-    for (const auto &rel : ListFiles(Source)) {
-      const TFileState restored = StateOf(Save + "/" + rel);
-      const TFileState original = StateOf(Source + "/" + rel);
-      if (!IsFile(Save + "/" + rel))
-        differences += "missing " + rel + "\n";
-      else if (restored.Bytes != original.Bytes)
-        differences += "differs " + rel + "\n";
-      else if (restored.Time != original.Time)
-        differences += "time " + rel + "\n";
-    }
-    return differences;
-  }
+  std::string CompareWithSource() { return CompareSaveWithSource(Save, Source); }
 
   static constexpr int64_t SourceTime = 1600000000;
   std::string Save;
