@@ -92,4 +92,20 @@ TProgramRestore::~TProgramRestore() {
     TLocalBackupEvent::Install(nullptr);
 }
 
+// ---- the restore connections ------------------------------------------------
+
+TProgramRestoreConnect::TProgramRestoreConnect(TNetworkNode &Node, TProgramRestore &Restore,
+                                               TNodeRestoreDownConnectParts Parts)
+    : Runner(Restore.DownRunner), Connect(Node, Restore.DownOps, std::move(Parts)) {
+  Runner.SetConnSource(&Source);
+}
+
+TProgramRestoreConnect::~TProgramRestoreConnect() { StopRun(); }
+
+void TProgramRestoreConnect::StopRun() {
+  // The waits end first, so the runner lets go of the handler at once.
+  Connect.StopRun();
+  Runner.SetConnSource(nullptr);
+}
+
 } // namespace vm

@@ -9,8 +9,9 @@
 // While it stands, the backup operations' announcements about local
 // destinations come here (it installs itself as their listener).
 //
-// Restore jobs from local destinations run through the restore pipeline;
-// jobs from other computers end at once until network restores exist.
+// Restore jobs from local destinations run through the restore pipeline in
+// place; jobs from other computers run it over a connection that the
+// node's restore connection handler provides (TProgramRestoreConnect).
 
 #include "backup/model/MyBackupEventInfo.h"
 #include "network/NetworkNodeLinks.h"
@@ -19,6 +20,7 @@
 #include "restore/MyRestoreFaceInfo.h"
 #include "restore/RestoreChangePost.h"
 #include "restore/RestoreConfirm.h"
+#include "restore/RestoreDownConnectLink.h"
 #include "restore/RestoreDownApi.h"
 #include "restore/RestorePageState.h"
 #include "restore/RestorePcFilterInfo.h"
@@ -119,6 +121,34 @@ public:
   TRestoreConfirmAsker ConfirmAsker;
   // What the restore-job worker runs for each job.
   TRestoreDownJobRunner DownRunner;
+};
+
+} // namespace vm
+
+namespace vm {
+
+// The node's restore connection handler, which the restore-job runner
+// gets its network jobs' connections from while it stands: made after
+// the node and the restore operations, it gives the runner its
+// connections; at its stop (and at the latest when it goes) the runner
+// has none, so a network job started later is reported not connected.
+class TProgramRestoreConnect {
+public:
+  TProgramRestoreConnect(TNetworkNode &Node, TProgramRestore &Restore,
+                         TNodeRestoreDownConnectParts Parts);
+  ~TProgramRestoreConnect();
+  TProgramRestoreConnect(const TProgramRestoreConnect &) = delete;
+  TProgramRestoreConnect &operator=(const TProgramRestoreConnect &) = delete;
+
+  // Every wait for a connection ends, then the runner lets go of the
+  // handler.
+  void StopRun();
+  TMyRestoreDownConnectHandler &Handler() { return Connect.Handler(); }
+
+private:
+  TRestoreDownJobRunner &Runner;
+  TNodeRestoreDownConnect Connect;
+  TRestoreDownConnectSource Source{Connect.Handler()};
 };
 
 } // namespace vm

@@ -447,7 +447,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // The connections of the restore work to the computers that hold this
       // computer's copies go through its node as well: made after it and
       // the restore operations, stopped and freed before the node. The
-      // handlers' run tests are looked up at each test.
+      // handlers' run tests are looked up at each test; the restore-job
+      // runner takes its network jobs' connections from it while it stands.
       {MyRestoreDownConnectHandler,
        [](TVaultmoorObjects &o) {
          auto *node = o.Get<TNetworkNode>(NetworkNode);
@@ -469,8 +470,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
            return h && h->Search().getIsRun();
          };
          o.Make(MyRestoreDownConnectHandler,
-                std::make_unique<TNodeRestoreDownConnect>(*node, restore->DownOps, parts),
-                [](TNodeRestoreDownConnect &connect) { connect.StopRun(); });
+                std::make_unique<TProgramRestoreConnect>(*node, *restore, parts),
+                [](TProgramRestoreConnect &connect) { connect.StopRun(); });
        }},
       // Backup-log requests of the backup-log window: served beside the
       // node, over its connections to storage computers; made after them,

@@ -254,7 +254,7 @@ inline constexpr const char *NetPcInfoReaderLink = "NetPcInfoReaderLink";
 inline constexpr const char *MyBackupFileConnectHandler = "MyBackupFileConnectHandler";
 inline constexpr const char *MyBackupLogHandler = "MyBackupLogHandler";
 // The restore work's connections to the computers that hold this
-// computer's copies (TNodeRestoreDownConnect).
+// computer's copies (TProgramRestoreConnect).
 inline constexpr const char *MyRestoreDownConnectHandler = "MyRestoreDownConnectHandler";
 // This computer's restore model: its restore jobs and the restore speed
 // limit (TMyRestoreDownInfo).

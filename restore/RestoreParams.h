@@ -50,6 +50,13 @@ class TRestoreParamsData {
 public:
   TRestoreParamsData(const TRestoreDownOps &Ops, TRestoreUserConfirm &UserConfirm)
       : Ops(Ops), UserConfirm(UserConfirm) {}
+  virtual ~TRestoreParamsData() = default;
+  TRestoreParamsData(const TRestoreParamsData &) = delete;
+  TRestoreParamsData &operator=(const TRestoreParamsData &) = delete;
+
+  // Keeps the job's connection to the holding computer alive while the
+  // job waits (a local copy has no connection).
+  virtual void CheckHeartBeat() {}
 
   const TRestoreKeyItemInfo &getKey() const { return Key; }
   // A file of the job failed (it gets an error row): the job does not

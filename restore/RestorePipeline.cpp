@@ -231,9 +231,10 @@ bool TRestoreFileConfirmHandle::Update() {
   for (const auto &replacement : replacements)
     rows.push_back(replacement.Row);
   TRestoreCancelReader *cancel = Params.RestoreCancelReader;
+  TRestoreParamsData &params = Params;
   const TRestoreConfirmAnswer answer = Params.UserConfirm.Confirm(
       rows, [cancel] { return !cancel || cancel->getIsRun(); },
-      [] { /* a local copy has no connection to keep alive */ });
+      [&params] { params.CheckHeartBeat(); });
   if (!answer.IsConfirm) {
     // The automatic checks leave the job alone until the user starts it.
     RestoreDownInfoWriteUtil::SetIsUserCancelled(Params.Ops.Model, Params.Key, true);
@@ -407,7 +408,8 @@ TRestoreStartHandle::TRestoreStartHandle(const TRestoreDownloadInfo &RestorePath
       IsHandlerRun(std::move(IsHandlerRun)), Clock(Clock), Key(RestorePathInfo.getKey()),
       IsLocalRestore(dynamic_cast<const TLocalRestorePathInfo *>(&RestorePathInfo) != nullptr) {}
 
-void TRestoreStartHandle::SetParams(TRestoreParamsData &Params) const {
+void TRestoreStartHandle::ReadParams(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
+                                     TRestoreParamsData &Params) {
   Params.Key = Key;
   Params.IsFile = R::ReadIsFile(Ops.Model, Key);
   Params.SavePath = WithoutTrailingSlash(R::ReadSavePath(Ops.Model, Key));
@@ -429,7 +431,7 @@ void TRestoreStartHandle::Update() {
   TSpeedReader speedReader(Clock);
   TRestoreCancelReader cancelReader(Ops.Model, IsHandlerRun, Clock);
   TRestoreParamsData params(Ops, UserConfirm);
-  SetParams(params);
+  ReadParams(Ops, Key, params);
   params.SpeedReader = &speedReader;
   params.RestoreCancelReader = &cancelReader;
   cancelReader.SetParams(Key);

@@ -172,9 +172,11 @@ public:
                       TRestoreUserConfirm &UserConfirm, std::function<bool()> IsHandlerRun,
                       const TClock &Clock = TClock::System());
   void Update();
+  // The job's options from the restore model, its cipher key derived once.
+  static void ReadParams(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
+                         TRestoreParamsData &Params);
 
 private:
-  void SetParams(TRestoreParamsData &Params) const;
 
   const TRestoreDownOps &Ops;
   TRestoreUserConfirm &UserConfirm;

@@ -1,16 +1,37 @@
 #include "restore/RestoreRunner.h"
 
-#include "foundation/DayLog.h"
 #include "foundation/DebugLock.h"
+#include "restore/NetworkRestorePipeline.h"
+#include "restore/RestoreDownConnect.h"
 #include "restore/RestoreHandler.h"
 #include "restore/RestorePipeline.h"
 
+#include <mutex>
+
 namespace vm {
+
+std::unique_ptr<TTcpSocket>
+TRestoreDownConnectSource::getRestoreConn(const std::string &RestorePath,
+                                          const std::string &OwnerID,
+                                          const std::string &RestoreFrom) {
+  return Handler.getRestoreConn(RestorePath, OwnerID, TRestoreConnKind::Down, RestoreFrom);
+}
+
+void TRestoreDownConnectSource::AddLastConn(const std::string &RestoreFrom,
+                                            std::unique_ptr<TTcpSocket> Socket) {
+  Handler.AddLastConn(RestoreFrom, std::move(Socket));
+}
+
+void TRestoreDownJobRunner::SetConnSource(TRestoreDownConnSource *Source) {
+  std::unique_lock guard(SourceLock);
+  ConnSource = Source;
+}
 
 void TRestoreDownJobRunner::RunRestoreStart(const TRestoreDownloadInfo &Job,
                                             TMyRestoreDownHandler &Handler) {
   if (!dynamic_cast<const TLocalRestorePathInfo *>(&Job)) {
-    RunNetworkRestoreNotYet(Job);
+    if (dynamic_cast<const TNetworkRestorePathInfo *>(&Job))
+      RunNetworkRestore(Job, Handler);
     return;
   }
   TRestoreStartHandle start(Job, Ops, UserConfirm, [&Handler] { return Handler.getIsRun(); },
@@ -18,11 +39,31 @@ void TRestoreDownJobRunner::RunRestoreStart(const TRestoreDownloadInfo &Job,
   start.Update();
 }
 
-void TRestoreDownJobRunner::RunNetworkRestoreNotYet(const TRestoreDownloadInfo &Job) {
-  const std::string text = Job.RestorePath + " of " + Job.OwnerID + " from " + Job.RestoreFrom;
-  TDebugLock::Global().Debug("Network Restore Not Built", text);
-  MyDayLog::WriteDayLog("restore: restore job " + text +
-                        " ended at once (restores from other computers are not built yet)");
+void TRestoreDownJobRunner::RunNetworkRestore(const TRestoreDownloadInfo &Job,
+                                              TMyRestoreDownHandler &Handler) {
+  const TRestoreKeyItemInfo key = Job.getKey();
+  if (!RestoreDownInfoReadUtil::ReadIsEnable(Ops.Model, key))
+    return;
+  std::unique_ptr<TTcpSocket> socket;
+  {
+    std::shared_lock guard(SourceLock);
+    if (!ConnSource) {
+      TDebugLock::Global().Debug("Restore Without Connections", key.RestorePath);
+      RestoreDownAppApi::SetIsConnected(Ops, key, false);
+      return;
+    }
+    socket = ConnSource->getRestoreConn(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+  }
+  // Nothing: the connection handler has reported why.
+  if (!socket)
+    return;
+  TNetworkRestoreStartHandle start(key, Ops, UserConfirm,
+                                   [&Handler] { return Handler.getIsRun(); }, *socket, Clock,
+                                   SpeedSleeper);
+  start.Update();
+  std::shared_lock guard(SourceLock);
+  if (ConnSource)
+    ConnSource->AddLastConn(key.RestoreFrom, std::move(socket));
 }
 
 } // namespace vm

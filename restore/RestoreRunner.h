@@ -1,15 +1,51 @@
 #pragma once
 // What the restore-job handler's worker runs for each restore job: a job
 // whose copy lies in a local or shared destination folder goes through the
-// restore pipeline; a job from another computer ends at once with a
-// day-log line until network restores are built (the stand-in below).
+// restore pipeline in place; a job whose copy another computer holds gets
+// its main connection from the restore connection handler, runs the
+// pipeline on it and gives it back.
 
+#include "backup/engine/SpeedReader.h"
 #include "foundation/Clock.h"
+#include "network/TcpSocket.h"
 #include "restore/RestoreConfirm.h"
 #include "restore/RestoreDownApi.h"
 #include "restore/RestoreWorkLinks.h"
 
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
 namespace vm {
+
+class TMyRestoreDownConnectHandler;
+
+// Where a restore job gets its main connection to the holding computer
+// (one of kind "Down", the header sent) and gives it back.
+class TRestoreDownConnSource {
+public:
+  virtual ~TRestoreDownConnSource() = default;
+  // Nothing when there is no connection; a busy or unreachable computer
+  // has then been reported.
+  virtual std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
+                                                     const std::string &OwnerID,
+                                                     const std::string &RestoreFrom) = 0;
+  // Back into the pool; one no longer connected is closed.
+  virtual void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) = 0;
+};
+
+// The restore connection handler of a node as that source.
+class TRestoreDownConnectSource final : public TRestoreDownConnSource {
+public:
+  explicit TRestoreDownConnectSource(TMyRestoreDownConnectHandler &Handler) : Handler(Handler) {}
+  std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
+                                             const std::string &OwnerID,
+                                             const std::string &RestoreFrom) override;
+  void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override;
+
+private:
+  TMyRestoreDownConnectHandler &Handler;
+};
 
 class TRestoreDownJobRunner final : public TRestoreStartHandleRunner {
 public:
@@ -19,13 +55,23 @@ public:
       : Ops(Ops), UserConfirm(UserConfirm), Clock(Clock) {}
   void RunRestoreStart(const TRestoreDownloadInfo &Job, TMyRestoreDownHandler &Handler) override;
 
+  // Any thread. The connections of network jobs from now on; null (before
+  // the connection handler is made and once it is about to go) leaves
+  // every network job not connected. Clearing waits until no job is
+  // getting or giving back a connection.
+  void SetConnSource(TRestoreDownConnSource *Source);
+  // Tests: how a job limited to the restore speed waits, on their clock.
+  void SetSpeedSleeper(TSpeedReader::TSleeper Sleeper) { SpeedSleeper = std::move(Sleeper); }
+
 private:
-  // Stand-in: network restores are not built yet.
-  void RunNetworkRestoreNotYet(const TRestoreDownloadInfo &Job);
+  void RunNetworkRestore(const TRestoreDownloadInfo &Job, TMyRestoreDownHandler &Handler);
 
   TRestoreDownOps Ops;
   TRestoreUserConfirm &UserConfirm;
   const TClock &Clock;
+  TSpeedReader::TSleeper SpeedSleeper;
+  std::shared_mutex SourceLock;
+  TRestoreDownConnSource *ConnSource = nullptr;
 };
 
 } // namespace vm

@@ -101,6 +101,57 @@ inline std::map<std::string, TFileState> TreeState(const std::string &root) {
   return tree;
 }
 
+// The standard source: empty, tiny, small, just not small, large and
+// nested files, all with one time.
+inline void PutStandardSource(const std::string &source, int64_t time) {
+  PutFile(source + "/empty.bin", "", time);
+  PutFile(source + "/one.bin", "1", time);
+  PutFile(source + "/small.bin", Pattern(128 * 1024, 's'), time);
+  PutFile(source + "/small1.bin", Pattern(128 * 1024 + 1, 't'), time);
+  PutFile(source + "/big.bin", Pattern(2 * 1024 * 1024 + 3, 'b'), time);
+  PutFile(source + "/a.txt", "alpha", time);
+  PutFile(source + "/sub/b.txt", "bravo", time);
+  PutFile(source + "/sub/deeper/c.txt", "charlie", time);
+}
+
+inline TRestoreDownInfo JobOf(TMyRestoreDownInfo &model, const TRestoreKeyItemInfo &key) {
+  for (const auto &job : RestoreDownInfoReadUtil::ReadRestoreDownList(model))
+    if (job.getKey() == key)
+      return job;
+  return {};
+}
+
+// "status path" of each error row of the job.
+inline std::vector<std::string> ErrorRowsOf(TMyRestoreDownFaceInfo &views,
+                                            const TRestoreKeyItemInfo &key) {
+  std::vector<std::string> rows;
+  TViewNode *node = views.FindJob(key);
+  if (!node)
+    return rows;
+  for (int i = 0; i < node->ChildCount(); ++i) {
+    const TVstRestoreDownData &row = *views.VstRestoreDown.Data(node->Child(i));
+    rows.push_back(RestoreDownFaceReadUtil::ReadStatusText(row) + " " + row.RestorePath);
+  }
+  return rows;
+}
+
+// Empty when the save folder holds the source's files with their bytes
+// and times; otherwise what differs.
+inline std::string CompareSaveWithSource(const std::string &save, const std::string &source) {
+  std::string differences;
+  for (const auto &rel : ListFiles(source)) {
+    const TFileState restored = StateOf(save + "/" + rel);
+    const TFileState original = StateOf(source + "/" + rel);
+    if (!IsFile(save + "/" + rel))
+      differences += "missing " + rel + "\n";
+    else if (restored.Bytes != original.Bytes)
+      differences += "differs " + rel + "\n";
+    else if (restored.Time != original.Time)
+      differences += "time " + rel + "\n";
+  }
+  return differences;
+}
+
 class TLocalRestoreTest : public TBackupJobTest {
 public:
   using TBackupJobTest::Des;
@@ -114,18 +165,7 @@ public:
     Save = Temp / "save";
   }
 
-  // The standard source: empty, tiny, small, just not small, large and
-  // nested files, all with one time.
-  void PutStandardSource() {
-    PutFile(Source + "/empty.bin", "", SourceTime);
-    PutFile(Source + "/one.bin", "1", SourceTime);
-    PutFile(Source + "/small.bin", Pattern(128 * 1024, 's'), SourceTime);
-    PutFile(Source + "/small1.bin", Pattern(128 * 1024 + 1, 't'), SourceTime);
-    PutFile(Source + "/big.bin", Pattern(2 * 1024 * 1024 + 3, 'b'), SourceTime);
-    PutFile(Source + "/a.txt", "alpha", SourceTime);
-    PutFile(Source + "/sub/b.txt", "bravo", SourceTime);
-    PutFile(Source + "/sub/deeper/c.txt", "charlie", SourceTime);
-  }
+  void PutStandardSource() { test::PutStandardSource(Source, SourceTime); }
 
   // Adds the restore job of the whole source (or of one file of it) as the
   // Restore page does.
@@ -150,41 +190,12 @@ public:
     RestoreDownAppApi::RestoreStop(Ops, key);
   }
 
-  TRestoreDownInfo Job(const TRestoreKeyItemInfo &key) {
-    for (const auto &job : RestoreDownInfoReadUtil::ReadRestoreDownList(RModel))
-      if (job.getKey() == key)
-        return job;
-    return {};
-  }
-
-  // "status path" of each error row of the job.
+  TRestoreDownInfo Job(const TRestoreKeyItemInfo &key) { return JobOf(RModel, key); }
   std::vector<std::string> ErrorRows(const TRestoreKeyItemInfo &key) {
-    std::vector<std::string> rows;
-    TViewNode *node = Views.FindJob(key);
-    if (!node)
-      return rows;
-    for (int i = 0; i < node->ChildCount(); ++i) {
-      const TVstRestoreDownData &row = *Views.VstRestoreDown.Data(node->Child(i));
-      rows.push_back(RestoreDownFaceReadUtil::ReadStatusText(row) + " " + row.RestorePath);
-    }
-    return rows;
+    return ErrorRowsOf(Views, key);
   }
-
-  // Empty when the save folder holds the source's files with their bytes
-  // and times; otherwise what differs.
   std::string CompareWithSource(const std::string &save, const std::string &source) {
-    std::string differences;
-    for (const auto &rel : ListFiles(source)) {
-      const TFileState restored = StateOf(save + "/" + rel);
-      const TFileState original = StateOf(source + "/" + rel);
-      if (!IsFile(save + "/" + rel))
-        differences += "missing " + rel + "\n";
-      else if (restored.Bytes != original.Bytes)
-        differences += "differs " + rel + "\n";
-      else if (restored.Time != original.Time)
-        differences += "time " + rel + "\n";
-    }
-    return differences;
+    return CompareSaveWithSource(save, source);
   }
 
   static constexpr int64_t SourceTime = 1600000000;

@@ -3,6 +3,7 @@
 // unticks or cancels, files only in the save folder, encrypted copies.
 
 #include "tests/restore/LocalRestoreSupport.h"
+#include "tests/restore/RestoreCaseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,8 @@ namespace vm {
 namespace {
 
 using namespace test;
-using R = RestoreDownInfoReadUtil;
-using TTree = std::map<std::string, std::string>;
-
-TTree BytesOf(const std::map<std::string, TFileState> &tree) {
-  TTree bytes;
-  for (const auto &[rel, state] : tree)
-    bytes[rel] = state.Bytes;
-  return bytes;
-}
 
 TTree SourceTree(TLocalRestoreTest &t) { return BytesOf(TreeState(t.Source)); }
-
-int64_t SizeOf(const TTree &tree) {
-  int64_t size = 0;
-  for (const auto &[rel, bytes] : tree)
-    size += static_cast<int64_t>(bytes.size());
-  return size;
-}
 
 // Backs up the standard source once, with kept editions.
 void BackUpStandard(TLocalRestoreTest &t, const std::string &password) {
@@ -42,73 +27,13 @@ void BackUpStandard(TLocalRestoreTest &t, const std::string &password) {
   t.Run();
 }
 
-struct TRestoreCase {
-  const char *Name;
-  std::string Password;
-  // Makes the copies, fills the save folder and sets the job.
-  std::function<void(TLocalRestoreTest &, TRestoreDownAddParams &)> Prepare;
-  // Chosen kept editions (path below the source, edition).
-  std::vector<std::pair<std::string, int>> Editions;
-  // What the save folder holds afterwards, exactly.
-  std::function<TTree(TLocalRestoreTest &)> Expected;
-  size_t AskedRows = 0;
-  bool IsConfirm = true;
-  std::set<std::string> Untick;
-  bool IsCompleted = true;
-  // The published totals: the source's files less these.
-  int UnpublishedCount = 0;
-  int64_t UnpublishedSize = 0;
-  bool IsWholeSource = true;
-};
-
-void PrintTo(const TRestoreCase &c, std::ostream *os) { *os << c.Name; }
+using TRestoreCase = TRestoreCaseOf<TLocalRestoreTest>;
 
 class LocalRestore : public TLocalRestoreTest,
                      public ::testing::WithParamInterface<TRestoreCase> {};
 
 TEST_P(LocalRestore, TheSaveFolderEndsAsExpected) {
-  const TRestoreCase &c = GetParam();
-  TRestoreDownAddParams params;
-  params.IsEncrypt = !c.Password.empty();
-  params.Password = c.Password;
-  c.Prepare(*this, params);
-  const TTree sourceTree = SourceTree(*this);
-  const TTree expected = c.Expected(*this);
-  const auto before = TreeState(Save);
-  const auto key = AddJob(params);
-  for (const auto &[rel, edition] : c.Editions)
-    RestoreFileEditionApi::AddItem(Ops, {key, Source + "/" + rel, edition});
-  Confirm.IsConfirm = c.IsConfirm;
-  Confirm.UntickNames = c.Untick;
-
-  RunJob(key);
-
-  EXPECT_EQ(BytesOf(TreeState(Save)), expected);
-  ASSERT_EQ(Confirm.Asked.size(), c.AskedRows ? 1u : 0u);
-  if (c.AskedRows) {
-    EXPECT_EQ(Confirm.Asked[0].size(), c.AskedRows);
-  }
-  const TRestoreDownInfo job = Job(key);
-  EXPECT_EQ(job.IsCompleted, c.IsCompleted);
-  EXPECT_EQ(job.IsUserCancelled, !c.IsConfirm);
-  EXPECT_EQ(Hints.CompletedCount, c.IsCompleted ? 1 : 0);
-  EXPECT_TRUE(ErrorRows(key).empty()) << ErrorRows(key)[0];
-  if (c.IsWholeSource && c.IsConfirm) {
-    EXPECT_EQ(job.FileCount, static_cast<int>(sourceTree.size()) - c.UnpublishedCount);
-    EXPECT_EQ(job.FileSize, SizeOf(sourceTree) - c.UnpublishedSize);
-  }
-  if (!c.IsConfirm) {
-    EXPECT_EQ(TreeState(Save), before);
-  }
-  for (const auto &rel : ListFiles(Save))
-    EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << rel;
-  EXPECT_EQ(GetFile(Temp / "outside.txt"), "untouched");
-}
-
-TTree Plus(TTree tree, const TTree &more) {
-  for (const auto &[rel, bytes] : more)
-    tree[rel] = bytes;
-  return tree;
+  RunRestoreCase<TLocalRestoreTest>(*this, GetParam());
 }
 
 const TRestoreCase Cases[] = {

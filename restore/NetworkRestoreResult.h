@@ -1,0 +1,160 @@
+#pragma once
+// Turning the results and resume marks of a restore job from another
+// computer into files of the save folder, over the job's main connection
+// to the holding computer.
+//
+// Each file is asked for with the download request "8" (K key/value):
+//
+//   C: K "CloudReqType" "Json", K "FileReq" "8", K "FilePath" (the stored
+//      name), K "IsDeleted", K "FilePosition", K "IsZipFile" "-1"
+//   then the transfer exchange, this computer receiving.
+//
+// The file is received as the local restore copies it: into the target's
+// unfinished sibling (".vm_part") beneath the save folder, never through a
+// link, with the job's one cipher key; flushed, timed, then renamed over
+// the target. A cut transfer leaves the old file as it was and a resume
+// mark; the next run continues the sibling from its last whole piece.
+
+#include "backup/engine/NetworkReceiveHandle.h"
+#include "backup/engine/ScanInfo.h"
+#include "backup/engine/TransferOperator.h"
+#include "foundation/Clock.h"
+#include "network/TcpSocket.h"
+#include "restore/RestoreDownApi.h"
+#include "restore/RestoreResult.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vm {
+
+class TNetworkRestoreParamsData;
+
+// Progress, errors and resume marks of one received file (or stream).
+// The status bar's download meter has no restore side yet, so received
+// bytes are counted only by the job's speed meter and totals.
+class TRestoreRecieveFileOperator final : public TReceiveFileOperator {
+public:
+  // RestoreFilePath: the file's path in the copy.
+  TRestoreRecieveFileOperator(TNetworkRestoreParamsData &Params, std::string RestoreFilePath)
+      : Params(Params), RestoreFilePath(std::move(RestoreFilePath)) {}
+
+  bool ReadIsNextReceive() override;
+  // Through the job's speed meter, which holds the transfer back to the
+  // restore speed limit; once a second the speed is shown and a changed
+  // limit taken.
+  void AddSpeedSpace(int64_t Bytes) override;
+  void RefreshCompletedSpace() override;
+  void MarkContinusSend() override;
+  void RevFileLackSpaceHandle() override;
+  void ReadFileError() override;
+  void WriteFileError() override;
+  // "Receive File Error" / "Lost Connect File Error": the job's connection
+  // is gone, which the automatic checks restart.
+  void TransferFileError() override;
+  void LostConnectError() override;
+
+private:
+  TRestoreDownErrorAddParams ErrorParams() const;
+
+  TNetworkRestoreParamsData &Params;
+  std::string RestoreFilePath;
+};
+
+// Receives one file into its unfinished sibling beneath the save folder.
+class TRestoreReceiveFileHandle final : public TNetworkReceiveFileHandle {
+public:
+  // PartPath: the sibling, a path below Root.
+  TRestoreReceiveFileHandle(const TRootedFolder &Root, const std::string &PartPath,
+                            const TClock &Clock)
+      : TNetworkReceiveFileHandle(PartPath, Clock), Root(Root) {}
+  // The inode of the sibling written.
+  ino_t ReadWriteInode() const { return WriteInode; }
+
+protected:
+  bool getIsEnoughSpace() override;
+  // From a position: the existing sibling, holding at least that many
+  // bytes, cut there. From 0: a new sibling in place of whatever had its
+  // name.
+  bool CreateWriteStream() override;
+  // On disk before it is timed and closed.
+  bool RevCompletedHandle() override;
+
+private:
+  const TRootedFolder &Root;
+  ino_t WriteInode = 0;
+};
+
+// One file of the copy asked for and received, then renamed over its
+// target. Failures end in one error row (a refused or unwritable target,
+// a transfer that broke); a stop leaves the sibling and a resume mark.
+class TNetworkRestoreFileReceive {
+public:
+  TNetworkRestoreFileReceive(TNetworkRestoreParamsData &Params, TTcpSocket &TcpSocket,
+                             std::string RestoreFilePath, std::string SaveFilePath)
+      : Params(Params), TcpSocket(TcpSocket), RestoreFilePath(std::move(RestoreFilePath)),
+        SaveFilePath(std::move(SaveFilePath)) {}
+  // Continue the sibling from Position, a whole piece (0: a new file).
+  void SetPosition(int64_t Position) { this->Position = Position; }
+  // True when the target holds the whole file.
+  bool Update();
+
+private:
+  bool SendRequest();
+
+  TNetworkRestoreParamsData &Params;
+  TTcpSocket &TcpSocket;
+  std::string RestoreFilePath;
+  std::string SaveFilePath;
+  int64_t Position = 0;
+};
+
+// ---- results -----------------------------------------------------------------
+
+class TNetworkRestoreResultHandle final : public TRestoreResultHandler {
+public:
+  // The job's connection to the holding computer (not owned).
+  void SetTcpSocket(TTcpSocket *Socket) { TcpSocket = Socket; }
+
+protected:
+  void AddFileHandle() override;
+
+private:
+  TTcpSocket *TcpSocket = nullptr;
+};
+
+// ---- resume ------------------------------------------------------------------
+
+class TNetworkRestoreContinuesHandler final : public TRestoreContinuesHandler {
+protected:
+  // A file information request. A connection lost on the way is no
+  // change: the mark stays for the next run.
+  bool ReadSourceIsChange() override;
+  // From the partial file's last whole piece, cut there.
+  bool FileCopy() override;
+};
+
+// ---- one restore step --------------------------------------------------------
+
+// Every result on the main connection, and "<23>" after each result once
+// the last line on it is 10 seconds old.
+class TNetworkFileRestoreHandler final : public TFileRestoreHandler {
+public:
+  // Only the main connection: no extra connections are opened.
+  void IniHandle() override {}
+  void Handle(TScanResultInfo &Result) override;
+  // Nothing is left pending: every file was asked for singly.
+  void LastCompleted() override {}
+
+  // A small file of a folder job: 1 byte up to this, inclusive.
+  static constexpr int64_t SmallFileMax = 128 * 1024;
+
+private:
+  static bool IsSmallFileOfFolder(const TScanResultInfo &Result, bool IsFile);
+  // Where a small file of a folder job goes. Batches of small files are
+  // not asked for yet; the file is requested singly like any other.
+  void AddSmallFile(TScanResultInfo &Result);
+  void ApplyResult(TScanResultInfo &Result);
+};
+
+} // namespace vm
