@@ -100,57 +100,52 @@ std::string ReadWhole(const std::string &path) {
   return bytes;
 }
 
-// The source tree and its copies (plain and encrypted), made once for all
-// the cases by the backup engine.
-class TCopies {
-public:
-  TCopies() {
-    test::PutFile(Source + "/big/big.bin", LargeContent(BigSize), SourceTime);
-    test::PutFile(Source + "/big/note.txt", "the large file's note", SourceTime);
+// Puts the files of one kind of job below Source: a large file and a note,
+// many small files, or files of which the save folder will hold older
+// versions.
+enum class TKillPoint { MidFile, MidSmallFiles, InConfirm };
+
+void PutSource(TKillPoint point, const std::string &source) {
+  switch (point) {
+  case TKillPoint::MidFile:
+    test::PutFile(source + "/big.bin", LargeContent(BigSize), SourceTime);
+    test::PutFile(source + "/note.txt", "the large file's note", SourceTime);
+    break;
+  case TKillPoint::MidSmallFiles:
     for (int file = 0; file < SmallFiles; ++file) {
       const size_t size = 1024 + static_cast<size_t>(file * 37 % 3000);
-      test::PutFile(SmallName(file), test::Pattern(size, static_cast<char>(file)),
-                    SourceTime + 2 * file);
+      test::PutFile(source + "/f" + std::to_string(file) + ".txt",
+                    test::Pattern(size, static_cast<char>(file)), SourceTime + 2 * file);
     }
+    break;
+  case TKillPoint::InConfirm:
     for (const char *name : {"a.txt", "b.txt", "c.txt", "new.txt"})
-      test::PutFile(Source + "/older/" + name, std::string("restored ") + name, SourceTime);
-    BackUp(PlainDes, "");
-    BackUp(SecretDes, Password);
+      test::PutFile(source + "/" + name, std::string("restored ") + name, SourceTime);
+    break;
   }
+}
 
-  std::string SmallName(int file) const {
-    return Source + "/many/f" + std::to_string(file) + ".txt";
+// Backs Source up into Des with the backup engine.
+void BackUp(const std::string &source, const std::string &des, const std::string &password) {
+  std::filesystem::create_directories(des);
+  TMyBackupInfo model;
+  TMyBackupInfo::Install(&model);
+  test::TBackupItemSetup item;
+  item.Des = des;
+  item.Source = source;
+  item.Password = password;
+  test::AddItem(item);
+  test::TRecordingReporter reporter;
+  {
+    TMyBackupHandler handler(reporter);
+    auto job = std::make_unique<TLocalBackupPathInfo>();
+    job->SetItemInfo(des, source);
+    EXPECT_TRUE(handler.AddBackupJob(std::move(job)));
+    handler.WaitIdle();
   }
-
-  test::TTempFolder Root;
-  const std::string Source = Root / "docs";
-  const std::string PlainDes = Root / "plain";
-  const std::string SecretDes = Root / "secret";
-
-private:
-  void BackUp(const std::string &des, const std::string &password) {
-    std::filesystem::create_directories(des);
-    TMyBackupInfo model;
-    TMyBackupInfo::Install(&model);
-    test::TBackupItemSetup item;
-    item.Des = des;
-    item.Source = Source;
-    item.Password = password;
-    test::AddItem(item);
-    test::TRecordingReporter reporter;
-    {
-      TMyBackupHandler handler(reporter);
-      auto job = std::make_unique<TLocalBackupPathInfo>();
-      job->SetItemInfo(des, Source);
-      EXPECT_TRUE(handler.AddBackupJob(std::move(job)));
-      handler.WaitIdle();
-    }
-    TMyBackupInfo::Install(nullptr);
-    EXPECT_EQ(reporter.Count("Completed"), 1);
-  }
-};
-
-enum class TKillPoint { MidFile, MidSmallFiles, InConfirm };
+  TMyBackupInfo::Install(nullptr);
+  EXPECT_EQ(reporter.Count("Completed"), 1);
+}
 
 struct TKillCase {
   const char *Name;
@@ -166,23 +161,13 @@ struct TTarget {
 };
 
 class RestoreKillRestore : public ::testing::TestWithParam<TKillCase> {
-public:
-  static void SetUpTestSuite() { Copies = new TCopies(); }
-  static void TearDownTestSuite() {
-    delete Copies;
-    Copies = nullptr;
-  }
-
 protected:
   RestoreKillRestore() {
     std::filesystem::create_directories(Home);
     std::filesystem::create_directories(Save);
     const TKillCase &kill = GetParam();
-    const std::string folder = kill.Point == TKillPoint::MidFile         ? "big"
-                               : kill.Point == TKillPoint::MidSmallFiles ? "many"
-                                                                          : "older";
-    RestorePath = Copies->Source + "/" + folder;
-    Des = kill.IsEncrypted ? Copies->SecretDes : Copies->PlainDes;
+    PutSource(kill.Point, RestorePath);
+    BackUp(RestorePath, Des, kill.IsEncrypted ? Password : "");
     // A restored file has its source's bytes and its copy's time.
     for (const auto &name : test::ListFiles(RestorePath)) {
       const std::string source = RestorePath + "/" + name;
@@ -293,11 +278,12 @@ protected:
       Events.push_back(event);
   }
 
-  static TCopies *Copies;
   test::TTempFolder Root;
   const std::string Home = Root / "data";
   const std::string Save = Root / "restored";
-  std::string RestorePath, Des;
+  // The restored folder and the destination of its copy.
+  const std::string RestorePath = Root / "docs";
+  const std::string Des = Root / "dest";
   std::map<std::string, TTarget> Targets;
   // What the last look at a file found.
   struct TLook {
@@ -307,8 +293,6 @@ protected:
   std::map<std::string, TLook> Looked;
   std::vector<TFolderWatch::TEvent> Events;
 };
-
-TCopies *RestoreKillRestore::Copies = nullptr;
 
 TEST_P(RestoreKillRestore, TheRestartedProgramFinishesTheJobWithOnlyWholeFiles) {
   const TKillCase &kill = GetParam();
