@@ -507,10 +507,32 @@ public:
   }
 };
 
+// Runs on the XML thread after every change posted before it.
+class TXmlSaveNowChange final : public TXmlChangeInfo {
+public:
+  explicit TXmlSaveNowChange(std::promise<bool> Saved) : Saved(std::move(Saved)) {}
+  void Update() override {
+    TXmlStore *store = TXmlStore::Installed();
+    bool isSaved = false;
+    try {
+      isSaved = store && store->SaveNow();
+    } catch (...) {
+    }
+    Saved.set_value(isSaved);
+  }
+
+private:
+  std::promise<bool> Saved;
+};
+
 } // namespace
 
 std::unique_ptr<TXmlChangeInfo> MyXmlSaveAutoApi::NewSaveSoonChange() {
   return std::make_unique<TXmlSaveSoonChange>();
+}
+
+std::unique_ptr<TXmlChangeInfo> MyXmlSaveAutoApi::NewSaveNowChange(std::promise<bool> Saved) {
+  return std::make_unique<TXmlSaveNowChange>(std::move(Saved));
 }
 
 void MyXmlSaveAutoApi::SaveSoon() {

@@ -14,7 +14,8 @@
 // (MyXmlSaveAutoApi::SaveSoon): the request travels through the XML queue,
 // so it is marked only once the changes posted before it are in the
 // document, and the timer's next SaveIfRequested writes them, one save for
-// all the requests since the last one. A failed write is logged every time
+// all the requests since the last one (a change that must not wait for
+// the timer saves when it runs instead). A failed write is logged every time
 // and shown to the user once; the next save writes everything again.
 
 #include "foundation/MyDatetime.h"
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -177,6 +179,12 @@ public:
   static void SaveSoon();
   // The XML change that marks the installed store to be saved.
   static std::unique_ptr<TXmlChangeInfo> NewSaveSoonChange();
+  // The XML change that saves the installed store when it runs, without
+  // waiting for the timer: for a change that must be on disk before the
+  // work it describes begins (a large copy's resume mark). Saved is told
+  // whether the store was written; it is broken when the change never
+  // runs.
+  static std::unique_ptr<TXmlChangeInfo> NewSaveNowChange(std::promise<bool> Saved);
   // The timer's "SaveXmlSoon": saves when a save was asked for.
   static void SaveIfRequested();
 };

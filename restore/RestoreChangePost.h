@@ -7,6 +7,7 @@
 
 #include "foundation/ChangeInfo.h"
 
+#include <chrono>
 #include <memory>
 
 namespace vm {
@@ -19,6 +20,10 @@ public:
   // The store is saved soon, once the XML changes posted so far have run:
   // what every operation that changed the store does last.
   virtual void SaveXmlSoon() = 0;
+  // Saves the store once the XML changes posted so far have run, without
+  // waiting for the timer, and waits for that at most Wait: true when it
+  // was written in time.
+  virtual bool SaveXmlNow(std::chrono::milliseconds Wait) = 0;
 };
 
 // The program's queues.
@@ -27,6 +32,7 @@ public:
   void PostFace(std::unique_ptr<TFaceChangeInfo> Change) override;
   void PostXml(std::unique_ptr<TXmlChangeInfo> Change) override;
   void SaveXmlSoon() override;
+  bool SaveXmlNow(std::chrono::milliseconds Wait) override;
 };
 
 } // namespace vm

@@ -2,6 +2,7 @@
 
 #include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/RecycleHandle.h"
+#include "foundation/DayLog.h"
 #include "foundation/DebugLock.h"
 #include "foundation/MyFilePath.h"
 #include "restore/RestoreDownApi.h"
@@ -179,9 +180,12 @@ bool TLocalRestoreFileCopy::Update() {
   }
   const TRootedFolder &root = *Params.SaveRoot;
   const std::string part = MyPartCopyUtil::getPartPath(SaveFilePath);
+  const std::string copyPath = RestoreSavePathUtil::getCopyFilePath(Params, RestoreFilePath);
+  // A continued copy has its mark already.
+  const bool isMarkedFirst = Position == 0 && MarkLargeCopy(copyPath);
   TRestoreCopyFileOperator op(Params, RestoreFilePath);
   TCopyFileHandle copy;
-  copy.SetPathInfo(RestoreSavePathUtil::getCopyFilePath(Params, RestoreFilePath), part);
+  copy.SetPathInfo(copyPath, part);
   copy.SetDesRoot(&root);
   copy.SetPosition(Position);
   copy.SetDecryptInfo(Params.IsEncrypt, Params.CipherKey);
@@ -201,6 +205,29 @@ bool TLocalRestoreFileCopy::Update() {
     root.Unlink(part);
     return false;
   }
+  if (isMarkedFirst)
+    RestoreDownContinusApi::RemoveItem(Params.Ops, Params.Key, RestoreFilePath);
+  return true;
+}
+
+bool TLocalRestoreFileCopy::MarkLargeCopy(const std::string &CopyFilePath) {
+  TLocalFileFindHandle find;
+  find.SetFilePath(CopyFilePath);
+  find.Update();
+  if (!find.getIsExist() || find.getFileSize() < MarkFirstSize ||
+      !RestoreDownInfoReadUtil::ReadIsEnable(Params.Ops.Model, Params.Key))
+    return false;
+  TRestoreDownContinusAddParams mark;
+  static_cast<TRestoreKeyItemInfo &>(mark) = Params.Key;
+  mark.FilePath = RestoreFilePath;
+  mark.FileSize = find.getFileSize();
+  mark.FileTime = find.getFileTime();
+  RestoreDownContinusApi::AddItem(Params.Ops, mark);
+  // The copy goes on when the store is slow: the mark is then saved
+  // with the next save.
+  if (!Params.Ops.Post.SaveXmlNow(MarkSaveWait))
+    MyDayLog::WriteDayLog("restore: the resume mark of " + RestoreFilePath +
+                          " was not saved before its copy");
   return true;
 }
 

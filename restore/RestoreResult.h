@@ -21,6 +21,7 @@
 #include "backup/engine/ScanInfo.h"
 #include "restore/RestoreParams.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -128,8 +129,18 @@ private:
 };
 
 // Copies a stored file to its target through the unfinished sibling.
+//
+// A large file gets its resume mark before its copy starts, and the copy
+// starts once the store holds the mark on disk rather than at the store's
+// next save, so that a crash or a kill of the program part of the way
+// through it loses only what was not copied yet: the next run continues
+// the sibling. The mark goes when the file is in place.
 class TLocalRestoreFileCopy {
 public:
+  static constexpr int64_t MarkFirstSize = int64_t(64) << 20;
+  // How long a copy waits for its mark to be saved.
+  static constexpr std::chrono::milliseconds MarkSaveWait{5000};
+
   TLocalRestoreFileCopy(TRestoreParamsData &Params, std::string RestoreFilePath,
                         std::string SaveFilePath)
       : Params(Params), RestoreFilePath(std::move(RestoreFilePath)),
@@ -145,6 +156,9 @@ public:
   bool Update();
 
 private:
+  // Marks a new copy of a large file; true when it did.
+  bool MarkLargeCopy(const std::string &CopyFilePath);
+
   TRestoreParamsData &Params;
   std::string RestoreFilePath;
   std::string SaveFilePath;

@@ -14,22 +14,21 @@
 #include "foundation/MyFilePath.h"
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/backup/engine/BackupTestSupport.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vm {
 namespace {
 
 using namespace std::chrono_literals;
 using test::TChildProcess;
+using test::TFolderWatch;
 
 // Four packages of a thousand files. The job finishes its copies two
 // thousand at a time, so the first ones have taken their places when the
@@ -53,43 +52,6 @@ int64_t TimeOf(const std::string &path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
 }
-
-// Files created in some folders, as they happen.
-class TFolderWatch {
-public:
-  explicit TFolderWatch(const std::vector<std::string> &folders)
-      : Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    for (const auto &folder : folders)
-      IsWatching = ::inotify_add_watch(Fd, folder.c_str(), IN_CREATE) >= 0 &&
-                   IsWatching;
-  }
-  ~TFolderWatch() { ::close(Fd); }
-  TFolderWatch(const TFolderWatch &) = delete;
-  TFolderWatch &operator=(const TFolderWatch &) = delete;
-
-  bool getIsWatching() const { return Fd >= 0 && IsWatching; }
-  // Waits up to `wait` for files to be created; how many were.
-  int Read(std::chrono::milliseconds wait) {
-    pollfd waiting{Fd, POLLIN, 0};
-    if (::poll(&waiting, 1, static_cast<int>(wait.count())) <= 0)
-      return 0;
-    int created = 0;
-    alignas(inotify_event) char buffer[64 * 1024];
-    ssize_t size = 0;
-    while ((size = ::read(Fd, buffer, sizeof(buffer))) > 0) {
-      for (ssize_t at = 0; at < size;) {
-        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-        created += (event->mask & IN_CREATE) != 0 ? 1 : 0;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return created;
-  }
-
-private:
-  int Fd;
-  bool IsWatching = true;
-};
 
 class LocalBackupKillProcess : public ::testing::Test {
 protected:
@@ -156,14 +118,14 @@ TEST_F(LocalBackupKillProcess, AKillWhileUnpackingLeavesOnlyWholeCopiesAndTheNex
     std::vector<std::string> folders;
     for (int folder = 0; folder < Folders; ++folder)
       folders.push_back(CopyFolder(folder));
-    TFolderWatch watch(folders);
+    TFolderWatch watch(folders, IN_CREATE);
     ASSERT_TRUE(watch.getIsWatching());
     auto program = Start();
     int written = 0;
     const bool isSeen = test::EventuallyWhileRunning(
         {program.get()},
         [&] {
-          written += watch.Read(20ms);
+          written += TFolderWatch::Count(watch.Read(20ms), IN_CREATE);
           return written >= KillAtEntry;
         },
         RunTime);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@
 
 namespace vm {
 namespace {
+
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 using U = MyXmlUtil;
@@ -422,6 +425,58 @@ TEST_F(XmlStore, ChangesFromManyThreadsRunUnderTheLockWhileSavesGoOn) {
                                                    "T" + std::to_string(t)),
                                   "c"),
               PerThread);
+}
+
+// Tells when the queue has run every change posted before it.
+class TReachedChange : public TXmlChangeInfo {
+public:
+  explicit TReachedChange(std::promise<void> &reached) : Reached(reached) {}
+  void Update() override { Reached.set_value(); }
+
+private:
+  std::promise<void> &Reached;
+};
+
+bool RunPostedChanges() {
+  std::promise<void> reached;
+  TXmlChangeInfo::AddChange(std::make_unique<TReachedChange>(reached));
+  return reached.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+// A save asked for soon waits for the timer; one asked for now is written
+// by the XML queue itself, with every change posted before it.
+TEST_F(XmlStore, ASaveNowChangeWritesWhatWasPostedBeforeItWithoutTheTimer) {
+  auto store = LoadStore();
+  TXmlNode section = U::AddChild(store->getRoot(), "mrdi");
+  TXmlNode list = U::AddChild(section, "rl");
+  U::AddChild(section, "counters");
+  auto queue = std::make_unique<TMyXmlChange>();
+  TMyXmlChange::Install(queue.get());
+  TXmlChangeInfo::AddChange(std::make_unique<TCountChange>(list, "soon", 1));
+  TXmlChangeInfo::AddChange(MyXmlSaveAutoApi::NewSaveSoonChange());
+  ASSERT_TRUE(RunPostedChanges());
+  EXPECT_TRUE(store->getIsSaveRequested());
+  EXPECT_FALSE(fs::exists(Path())) << "a save soon is the timer's";
+
+  TXmlChangeInfo::AddChange(std::make_unique<TCountChange>(list, "now", 2));
+  std::promise<bool> isSaved;
+  std::future<bool> told = isSaved.get_future();
+  TXmlChangeInfo::AddChange(MyXmlSaveAutoApi::NewSaveNowChange(std::move(isSaved)));
+  ASSERT_EQ(told.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(told.get());
+  const std::string saved = test::ReadFileText(Path());
+  EXPECT_NE(saved.find("k=\"now\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("k=\"soon\""), std::string::npos) << saved;
+  EXPECT_FALSE(store->getIsSaveRequested()) << "the save took the earlier request along";
+  queue->StopThread();
+  TMyXmlChange::Install(nullptr);
+
+  // A save that never runs tells so at once.
+  std::promise<bool> dropped;
+  std::future<bool> never = dropped.get_future();
+  MyXmlSaveAutoApi::NewSaveNowChange(std::move(dropped)).reset();
+  ASSERT_EQ(never.wait_for(0s), std::future_status::ready);
+  EXPECT_THROW(never.get(), std::future_error);
 }
 
 TEST_F(XmlStore, TheStoreCanBeMadeAndFreedRepeatedly) {

@@ -341,6 +341,35 @@ INSTANTIATE_TEST_SUITE_P(Steps, LocalRestoreStepEnd, ::testing::Bool(),
                            return std::string(info.param ? "RunToItsEnd" : "StoppedEarly");
                          });
 
+// A copy that a crash would cut is marked for resuming, and the mark is
+// saved, before the first byte of it is written; the mark goes once the
+// file is in place. A smaller file is not marked.
+TEST_F(LocalRestoreSafety, ALargeFileIsMarkedAndTheMarkSavedBeforeItsCopyBegins) {
+  const std::string large = Pattern(TLocalRestoreFileCopy::MarkFirstSize, 'L');
+  PutFile(Source + "/large.bin", large, SourceTime);
+  PutFile(Source + "/smaller.bin", Pattern(TLocalRestoreFileCopy::MarkFirstSize - 1, 's'),
+          SourceTime);
+  AddItem(Item());
+  Run();
+  const auto key = AddJob({});
+  const std::string part = MyPartCopyUtil::getPartPath(Save + "/large.bin");
+  std::vector<std::string> marked;
+  bool isPartThere = true;
+  Post.OnSaveNow = [&] {
+    for (const auto &mark : Job(key).RestoreDownContinusList)
+      marked.push_back(mark.FilePath);
+    isPartThere = IsFile(part);
+  };
+  RunJob(key);
+
+  EXPECT_EQ(Post.SaveNowCount.load(), 1);
+  EXPECT_EQ(marked, std::vector<std::string>{Source + "/large.bin"});
+  EXPECT_FALSE(isPartThere) << "the copy began before its mark was saved";
+  EXPECT_TRUE(GetFile(Save + "/large.bin") == large);
+  EXPECT_TRUE(Job(key).RestoreDownContinusList.empty());
+  EXPECT_TRUE(Job(key).IsCompleted);
+}
+
 TEST_F(LocalRestoreSafety, RemovalResultsNeverDeleteAFileOrAFolder) {
   PutFile(Save + "/a.txt", "local alpha", SourceTime);
   PutFile(Save + "/sub/b.txt", "local bravo", SourceTime);

@@ -9,6 +9,8 @@
 #include "restore/RestoreChangePost.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace vm::test {
@@ -28,10 +30,20 @@ public:
     }
   }
   void SaveXmlSoon() override { ++SaveCount; }
+  bool SaveXmlNow(std::chrono::milliseconds) override {
+    ++SaveNowCount;
+    if (OnSaveNow)
+      OnSaveNow();
+    return true;
+  }
+
+  // Sees every save asked for at once, when it is asked for.
+  std::function<void()> OnSaveNow;
 
   std::atomic<int> FaceCount{0};
   std::atomic<int> XmlCount{0};
   std::atomic<int> SaveCount{0};
+  std::atomic<int> SaveNowCount{0};
 
 private:
   // One UI thread: changes never run beside each other.

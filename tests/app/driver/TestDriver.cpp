@@ -9,6 +9,11 @@
 //               that opens ("driver: job added");
 //   list        one line "driver row: <key>" per row of the backup tree,
 //               then "driver: listed".
+// or, whatever the backup tree shows, once "Restore Confirm" is up:
+//   confirm     "driver: confirm shown: <rows>" and the question is left
+//               waiting;
+//   confirm:ok  the same line, then OK is pressed ("driver: confirm
+//               answered").
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -38,12 +43,14 @@ void Say(const QString &text) {
 class TDriver : public QObject {
 public:
   TDriver() : Task(QString::fromLocal8Bit(qgetenv("VAULTMOOR_TEST_DRIVE"))) {
+    if (Task == "confirm" || Task == "confirm:ok")
+      Step = TStep::WaitForConfirm;
     connect(&Timer, &QTimer::timeout, this, [this] { Tick(); });
     Timer.start(TickMs);
   }
 
 private:
-  enum class TStep { WaitForTree, WaitForDialog, WaitForDialogToClose, Done };
+  enum class TStep { WaitForTree, WaitForDialog, WaitForDialogToClose, WaitForConfirm, Done };
 
   QTreeView *BackupTree() const {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -121,6 +128,22 @@ private:
       Say(": job added");
       Finish();
       return;
+    case TStep::WaitForConfirm: {
+      QWidget *modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible() || modal->objectName() != "frmUserConfirm")
+        return;
+      auto *rows = modal->findChild<QTreeView *>("lvConfirm");
+      Say(": confirm shown: " +
+          QString::number(rows && rows->model() ? rows->model()->rowCount() : -1));
+      if (Task == "confirm:ok") {
+        if (auto *ok = modal->findChild<QPushButton *>("btnOK")) {
+          ok->click();
+          Say(": confirm answered");
+        }
+      }
+      Finish();
+      return;
+    }
     case TStep::Done:
       return;
     }
