@@ -49,7 +49,9 @@ constexpr int64_t Piece = TCopyFileHandle::ReadPieceSize;
 constexpr int64_t BigSize = 100 * 1024 * 1024 + 3;
 constexpr int64_t KillAtPartSize = 4 * Piece;
 constexpr int SmallFiles = 200;
-constexpr int KillAtFinished = 40;
+// Small files take their names together once a batch of them is on disk:
+// the kill lands while a batch is being written.
+constexpr int KillAtWritten = 40;
 constexpr int64_t SourceTime = 1600000000;
 constexpr int64_t OlderTime = SourceTime - 86400;
 constexpr auto RunTime = 60s;
@@ -310,10 +312,10 @@ TEST_P(RestoreKillRestore, TheRestartedProgramFinishesTheJobWithOnlyWholeFiles) 
       break;
     case TKillPoint::MidSmallFiles:
       isAtPoint = WatchUntil(*program, watch, [&] {
-        int finished = 0;
+        int written = 0;
         for (const auto &event : Events)
-          finished += (event.Mask & IN_MOVED_TO) != 0 && Targets.count(event.Name);
-        return finished >= KillAtFinished;
+          written += (event.Mask & IN_CREATE) != 0 && MyPartCopyUtil::getIsPartName(event.Name);
+        return written >= KillAtWritten;
       });
       break;
     case TKillPoint::InConfirm:
@@ -337,7 +339,6 @@ TEST_P(RestoreKillRestore, TheRestartedProgramFinishesTheJobWithOnlyWholeFiles) 
     EXPECT_TRUE(IsMarked());
     break;
   case TKillPoint::MidSmallFiles:
-    EXPECT_GE(finishedAtKill, KillAtFinished);
     EXPECT_LT(finishedAtKill, SmallFiles) << "killed after the last file";
     break;
   case TKillPoint::InConfirm:
