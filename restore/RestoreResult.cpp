@@ -221,7 +221,8 @@ bool TLocalRestoreFileCopy::MarkLargeCopy(const std::string &CopyFilePath) {
 bool RestoreLargeFileMarkUtil::MarkLargeFile(TRestoreParamsData &Params,
                                              const std::string &RestoreFilePath, int64_t FileSize,
                                              TDateTime FileTime) {
-  if (FileSize < MarkFirstSize || !RestoreDownInfoReadUtil::ReadIsEnable(Params.Ops.Model, Params.Key))
+  if (FileSize < MarkFirstSize ||
+      !RestoreDownInfoReadUtil::ReadIsEnable(Params.Ops.Model, Params.Key))
     return false;
   TRestoreDownContinusAddParams mark;
   static_cast<TRestoreKeyItemInfo &>(mark) = Params.Key;

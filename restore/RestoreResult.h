@@ -153,8 +153,6 @@ public:
 // when it is in place.
 class TLocalRestoreFileCopy {
 public:
-  static constexpr int64_t MarkFirstSize = RestoreLargeFileMarkUtil::MarkFirstSize;
-
   TLocalRestoreFileCopy(TRestoreParamsData &Params, std::string RestoreFilePath,
                         std::string SaveFilePath)
       : Params(Params), RestoreFilePath(std::move(RestoreFilePath)),

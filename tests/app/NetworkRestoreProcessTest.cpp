@@ -12,10 +12,8 @@
 #include "backup/engine/TransferBatch.h"
 #include "foundation/MyFilePath.h"
 #include "restore/RestoreResult.h"
-#include "tests/app/ProgramTestSupport.h"
-#include "tests/network/NetworkTestSupport.h"
+#include "tests/app/NetworkProcessSupport.h"
 #include "tests/support/FolderWatch.h"
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,35 +27,15 @@ namespace vm {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TChildProcess;
-using test::TFolderWatch;
-using test::TStoreFile;
+using namespace test;
 
-// Discovery, the election and the join in a fifth of the program's times,
-// and then a run of a few MiB over loopback.
-constexpr auto Settle = 60s;
-
-const std::string OwnerID = "PCAAAAA2", StorageID = "PCBBBBB3";
-const std::string OwnerIp = "127.0.0.2", StorageIp = "127.0.0.3";
-
-std::string Bytes(size_t size, char seed) {
-  std::string text(size, '\0');
-  for (size_t i = 0; i < size; ++i)
-    text[i] = static_cast<char>(seed + i * 131 + (i >> 11));
-  return text;
-}
-
-std::string MyPcSection(const std::string &id, const std::string &name, const std::string &ip) {
-  return "<mpi><pi>" + id + "</pi><pn>" + name + "</pn><li>" + ip +
-         "</li><lp>0</lp><ip>0</ip></mpi>";
-}
+constexpr auto Settle = NetworkSettle;
 
 int64_t SizeOf(const std::string &path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
-const std::string ItemQuery = "/vm/mbif/dil/*[did=$des]/bil/*[bp=$path]";
 const std::string JobQuery = "/vm/mrdi/rdl/lc[rp=$rp and ro=$ro and rf=$rf]";
 
 // The restore speed limit of the store: none, or this many MB/s.
@@ -65,49 +43,24 @@ struct TSpeedLimit {
   int MBPerSecond = 0;
 };
 
-class NetworkRestoreProcess : public ::testing::Test {
+class NetworkRestoreProcess : public TOwnerAndStorageTest {
 protected:
-  using TFiles = std::map<std::string, std::string>;
-
-  std::unique_ptr<TChildProcess> Start(const std::string &home, const std::string &ip) {
-    test::WriteFileText(home + "/setting.ini", "[Network]\nTimeScale=0.2\n");
-    return test::StartProgram(Root.Path(), home, {"h"},
-                              {{"VAULTMOOR_LISTEN_ADDRESS", ip},
-                               {"VAULTMOOR_DISCOVERY_PORT", DiscoveryPort}});
-  }
-
   // Starts the storage computer, backs Files up to it from the owner, and
   // leaves the owner ended without its folder and with a restore job of
   // the copy in its store, as the Restore page leaves it. The times of the
   // files as they were.
   std::map<std::string, std::filesystem::file_time_type> BackUpAndLoseTheFolder(TSpeedLimit limit) {
     std::map<std::string, std::filesystem::file_time_type> times;
-    for (const auto &[name, bytes] : Files) {
-      const std::filesystem::path file = Source + "/" + name;
-      std::filesystem::create_directories(file.parent_path());
-      test::WriteFileText(file, bytes);
-    }
-    std::filesystem::create_directories(Storage);
-    std::filesystem::create_directories(OwnerHome);
-    std::filesystem::create_directories(StorageHome);
-    test::WriteFileText(OwnerHome + "/MyInfo.dat",
-                        "<vm>" + MyPcSection(OwnerID, "Ann", OwnerIp) +
-                            "<mbif><dil><lc><did>" + DesItemID +
-                            "</did><dit>Network</dit><bil><lc><bp>" + Source +
-                            "</bp><if>0</if><ic>0</ic><fc>-1</fc></lc></bil></lc></dil></mbif>"
-                            "</vm>");
-    test::WriteFileText(StorageHome + "/MyInfo.dat",
-                        "<vm>" + MyPcSection(StorageID, "Bob", StorageIp) + "<mcif><cpl><lc><cp>" +
-                            Storage + "</cp></lc></cpl></mcif></vm>");
+    PutSourceAndStores(Files);
     Storer = Start(StorageHome, StorageIp);
     EXPECT_TRUE(Storer->WaitForLine("network settled: " + StorageID + " server", Settle))
-        << test::LinesText(*Storer);
+        << LinesText(*Storer);
     {
       auto owner = Start(OwnerHome, OwnerIp);
-      EXPECT_TRUE(test::EventuallyWhileRunning(
+      EXPECT_TRUE(EventuallyWhileRunning(
           {owner.get(), Storer.get()}, [&] { return OwnerItem("ic") == "-1"; }, Settle))
-          << test::LinesText(*owner) << test::LinesText(*Storer);
-      test::StopAndExpectCleanExit(*owner);
+          << LinesText(*owner) << LinesText(*Storer);
+      StopAndExpectCleanExit(*owner);
     }
     for (const auto &[name, bytes] : Files)
       times[name] = std::filesystem::last_write_time(Source + "/" + name);
@@ -157,17 +110,12 @@ protected:
         .Has(JobQuery + "/sdcl/lc[fp=$fp]",
              {{"rp", Source}, {"ro", OwnerID}, {"rf", DesItemID}, {"fp", Source + "/" + name}});
   }
-  std::string OwnerItem(const std::string &child) const {
-    return TStoreFile(OwnerHome + "/MyInfo.dat")
-        .Text(ItemQuery + "/" + child, {{"des", DesItemID}, {"path", Source}});
-  }
-
   // Every restored file has its bytes and its time, and no unfinished
   // sibling is left.
   void ExpectRestored(const std::map<std::string, std::filesystem::file_time_type> &times) {
     for (const auto &[name, bytes] : Files) {
       const std::string file = Target + "/" + name;
-      const std::string restored = test::ReadFileText(file);
+      const std::string restored = ReadFileText(file);
       EXPECT_TRUE(restored == bytes) << name << ": " << restored.size() << " bytes of "
                                      << bytes.size();
       EXPECT_LT(std::chrono::abs(std::filesystem::last_write_time(file) - times.at(name)), 2s)
@@ -178,13 +126,7 @@ protected:
           << entry.path();
   }
 
-  test::TTempFolder Root;
-  const std::string Source = Root / "docs";
   const std::string Target = Root / "restored";
-  const std::string Storage = Root / "storage";
-  const std::string OwnerHome = Root / "owner", StorageHome = Root / "storer";
-  const std::string DesItemID = StorageID + ":" + Storage;
-  const std::string DiscoveryPort = test::FreeUdpPort();
   TFiles Files;
   std::unique_ptr<TChildProcess> Storer;
 };
@@ -200,13 +142,13 @@ TEST_F(NetworkRestoreProcess, ALostFolderComesBackFromTheStorageComputer) {
   ASSERT_FALSE(HasFailure());
 
   auto owner = Start(OwnerHome, OwnerIp);
-  EXPECT_TRUE(test::EventuallyWhileRunning(
+  EXPECT_TRUE(EventuallyWhileRunning(
       {owner.get(), Storer.get()}, [&] { return Job("ic") == "-1"; }, Settle))
       << "the job completed and was saved soon\n"
-      << test::LinesText(*owner) << test::LinesText(*Storer);
+      << LinesText(*owner) << LinesText(*Storer);
   ExpectRestored(times);
-  test::StopAndExpectCleanExit(*owner);
-  test::StopAndExpectCleanExit(*Storer);
+  StopAndExpectCleanExit(*owner);
+  StopAndExpectCleanExit(*Storer);
   EXPECT_EQ(Job("ic"), "-1");
   EXPECT_EQ(Job("fc"), std::to_string(Files.size()));
 }
@@ -237,12 +179,13 @@ TEST_F(NetworkRestoreProcess, AKilledRestoreGoesOnWithTheFileWhereItWasCut) {
     if (key == lookedAt)
       return;
     lookedAt = key;
-    EXPECT_TRUE(test::ReadFileText(big) == Files.at("big.bin"))
+    EXPECT_TRUE(ReadFileText(big) == Files.at("big.bin"))
         << "a part of the large file under its name " << when << " (" << info.st_size
         << " bytes)";
   };
   // Looks at `test` whenever the save folder changes, and between whiles.
-  auto watchUntil = [&](TChildProcess &owner, TFolderWatch &watch, const std::function<bool()> &test,
+  auto watchUntil = [&](TChildProcess &owner, TFolderWatch &watch,
+                        const std::function<bool()> &test,
                         std::vector<TFolderWatch::TEvent> *seen) {
     const auto deadline = std::chrono::steady_clock::now() + Settle;
     while (!test()) {
@@ -267,7 +210,7 @@ TEST_F(NetworkRestoreProcess, AKilledRestoreGoesOnWithTheFileWhereItWasCut) {
     }, nullptr);
     owner->Signal(SIGKILL);
     ASSERT_TRUE(isAtPoint) << "the large file was not begun\n"
-                           << test::LinesText(*owner) << test::LinesText(*Storer);
+                           << LinesText(*owner) << LinesText(*Storer);
     ASSERT_EQ(owner->WaitExit(Settle), 128 + SIGKILL);
     partSizeAtKill = SizeOf(bigPart);
   }
@@ -295,15 +238,16 @@ TEST_F(NetworkRestoreProcess, AKilledRestoreGoesOnWithTheFileWhereItWasCut) {
         smallestPart = part;
       return Job("ic") == "-1";
     }, &events)) << "the job was not completed\n"
-                 << test::LinesText(*owner) << test::LinesText(*Storer);
-    test::StopAndExpectCleanExit(*owner);
+                 << LinesText(*owner) << LinesText(*Storer);
+    StopAndExpectCleanExit(*owner);
     EXPECT_GE(smallestPart, partSizeAtKill - partSizeAtKill % Piece);
   }
   int startedAgain = 0;
   for (const auto &event : events)
-    startedAgain += (event.Mask & (IN_CREATE | IN_DELETE)) != 0 && Target + "/" + event.Name == bigPart;
+    startedAgain +=
+        (event.Mask & (IN_CREATE | IN_DELETE)) != 0 && Target + "/" + event.Name == bigPart;
   EXPECT_EQ(startedAgain, 0) << "the large file was asked for again from its start";
-  test::StopAndExpectCleanExit(*Storer);
+  StopAndExpectCleanExit(*Storer);
   expectOnlyWholeFile("at the end");
   ExpectRestored(times);
   EXPECT_FALSE(IsMarked("big.bin"));
