@@ -374,43 +374,74 @@ inline void EmptyFolder(const std::string &path) {
   MyFileSyncUtil::SyncFileSystem(path);
 }
 
-// A first run of the item Source to the storage computer (encrypted when
+// One first run of the item Source to the storage computer (encrypted when
 // Password is not empty): a new backup model with that one item, a new
-// connection handler and a new backup handler, set up untimed; the job
-// from its queueing to its end is timed. The last run must have stored
-// every file.
+// connection handler and a new backup handler, made with the run; Run is
+// the job from its queueing to its end.
+class TNetworkBackupRun {
+public:
+  TNetworkBackupRun(TBenchGroup &Group, const std::string &Source, const std::string &Password)
+      : Group(Group), Source(Source) {
+    RemoveAll(Group.OwnerFolder);
+    MyFileSyncUtil::SyncFileSystem(Group.Store);
+    TMyBackupInfo::Install(&Model);
+    TDesItemAddNetworkInfo(Group.DesItemID).Update();
+    {
+      TBackupItemAddInfo add(Group.DesItemID, Source);
+      add.SetEncryptInfo(!Password.empty(), Password, "");
+      add.Update();
+    }
+    Connect = Group.Backup.NewConnectHandler();
+    Handler = std::make_unique<TMyBackupHandler>(Reporter);
+    Handler->SetConnectLookup([this] { return Connect.get(); });
+  }
+  ~TNetworkBackupRun() { Finish(); }
+  TNetworkBackupRun(const TNetworkBackupRun &) = delete;
+  TNetworkBackupRun &operator=(const TNetworkBackupRun &) = delete;
+
+  void Run() {
+    auto job = std::make_unique<TNetworkBackupPathInfo>();
+    job->SetItemInfo(Group.DesItemID, Source);
+    Handler->AddBackupJob(std::move(job));
+    Handler->WaitIdle();
+  }
+  // Ends the handlers; true when the job completed without an error and
+  // reached the storage computer directly.
+  bool Finish() {
+    if (!Handler)
+      return IsCompleted;
+    Handler.reset();
+    Connect->StopRun();
+    Connect.reset();
+    TMyBackupInfo::Install(nullptr);
+    IsCompleted = Reporter.Errors == 0 && Reporter.IsCompleted && !Group.Backup.IsNotReached &&
+                  !Group.Storage.Setup.Outlets.IsBackConnAsked;
+    return IsCompleted;
+  }
+
+private:
+  TBenchGroup &Group;
+  std::string Source;
+  TMyBackupInfo Model;
+  TCountingReporter Reporter;
+  std::unique_ptr<TMyBackupFileConnectHandler> Connect;
+  std::unique_ptr<TMyBackupHandler> Handler;
+  bool IsCompleted = false;
+};
+
+// First runs of the item Source to the storage computer, set up and
+// checked untimed. The last run must have stored every file.
 inline void NetworkFirstRun(benchmark::State &state, TBenchGroup &group,
                             const std::string &source, const std::string &Password) {
   for (auto _ : state) {
     state.PauseTiming();
-    RemoveAll(group.OwnerFolder);
-    MyFileSyncUtil::SyncFileSystem(group.Store);
-    TMyBackupInfo model;
-    TMyBackupInfo::Install(&model);
-    TDesItemAddNetworkInfo(group.DesItemID).Update();
-    {
-      TBackupItemAddInfo add(group.DesItemID, source);
-      add.SetEncryptInfo(!Password.empty(), Password, "");
-      add.Update();
-    }
-    auto connect = group.Backup.NewConnectHandler();
-    TCountingReporter reporter;
-    auto handler = std::make_unique<TMyBackupHandler>(reporter);
-    handler->SetConnectLookup([&] { return connect.get(); });
-    auto job = std::make_unique<TNetworkBackupPathInfo>();
-    job->SetItemInfo(group.DesItemID, source);
+    TNetworkBackupRun run(group, source, Password);
     state.ResumeTiming();
 
-    handler->AddBackupJob(std::move(job));
-    handler->WaitIdle();
+    run.Run();
 
     state.PauseTiming();
-    handler.reset();
-    connect->StopRun();
-    connect.reset();
-    TMyBackupInfo::Install(nullptr);
-    if (reporter.Errors > 0 || !reporter.IsCompleted || group.Backup.IsNotReached ||
-        group.Storage.Setup.Outlets.IsBackConnAsked)
+    if (!run.Finish())
       state.SkipWithError("the job reported an error or did not complete");
     state.ResumeTiming();
   }

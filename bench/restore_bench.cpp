@@ -1,8 +1,10 @@
 // Local restore jobs, as the restore worker runs them, each against cp of
 // the copy it reads, in the same iterations: one big file restored from a
 // plain and from an encrypted copy (against cp), and many small files
-// (against cp -a of the copy's folder). The copies are made by the backup
-// engine before anything is timed. A restore flushes every file before it
+// (against cp -a of the copy's folder); and the big file restored from
+// another computer over loopback, a storage computer in this process
+// holding its plain copy (against cp of that copy). The copies are made by
+// the backup engine before anything is timed. A restore flushes every file before it
 // takes its name, so cp is followed by sync -f of its target. Before each
 // timed run its target is removed and the removal synced, and the copy is
 // read once, so that both find it in the page cache.
@@ -21,7 +23,10 @@
 #include "foundation/MyEncrypt.h"
 #include "restore/RestoreDownApi.h"
 #include "restore/RestorePageState.h"
+#include "restore/RestoreDownConnect.h"
+#include "restore/RestoreHandler.h"
 #include "restore/RestorePipeline.h"
+#include "restore/RestoreRunner.h"
 #include "tests/restore/RestoreChangeRecord.h"
 
 #include <chrono>
@@ -35,18 +40,20 @@ const long SmallFiles = EnvNumber("VAULTMOOR_BENCH_RESTORE_FILES", 20000);
 const long Iterations = EnvNumber("VAULTMOOR_BENCH_ITERATIONS", 3);
 constexpr size_t SmallSize = 4096;
 const std::string Password = "bench password";
+const std::string MyPcID = "PCBENCH1";
+const std::string StorageID = "STORAGE1";
 
 TScratch &Scratch() {
   static TScratch scratch;
   return scratch;
 }
 
-// The scratch folder must hold the big file's source and two copies while
-// they are made, then the copies and one restored file; the small files
-// four times over. Half a gigabyte more for everything else.
+// The scratch folder must hold the big file's source and three copies while
+// they are made, then the copies and a restored file and cp's; the small
+// files four times over. Half a gigabyte more for everything else.
 bool HasRoom() {
   const uintmax_t big = uintmax_t(BigMb) << 20;
-  const uintmax_t needed = 3 * big + 4 * uintmax_t(SmallFiles) * SmallSize + (uintmax_t(512) << 20);
+  const uintmax_t needed = 5 * big + 4 * uintmax_t(SmallFiles) * SmallSize + (uintmax_t(512) << 20);
   std::error_code error;
   const auto space = std::filesystem::space(Scratch().Path, error);
   if (!error && space.available >= needed)
@@ -73,6 +80,7 @@ struct TCopies {
   std::string BigFile;      // the big file's path as backed up
   std::string PlainDes;     // a destination with its plain copy
   std::string EncryptedDes; // one with its encrypted copy
+  std::string StoredBigFile; // the plain copy the storage computer holds
   std::string SmallSource;  // the small files' folder as backed up
   std::string SmallDes;
 };
@@ -92,6 +100,13 @@ void BackUp(const std::string &des, const std::string &source, const std::string
   job->SetItemInfo(des, source);
   handler.AddBackupJob(std::move(job));
   handler.WaitIdle();
+}
+
+// A storage computer in this process on 127.0.0.1, reached directly by
+// this computer's connections.
+TBenchGroup &Group() {
+  static TBenchGroup group(Scratch() / "storage", MyPcID, StorageID);
+  return group;
 }
 
 // The sources are backed up, then removed: a restore reads only the
@@ -115,6 +130,16 @@ const TCopies &Copies() {
     BackUp(c.EncryptedDes, c.BigSource, Password);
     BackUp(c.SmallDes, c.SmallSource, "");
     TMyBackupInfo::Install(nullptr);
+    {
+      TNetworkBackupRun run(Group(), c.BigSource, "");
+      run.Run();
+      if (!run.Finish()) {
+        std::fprintf(stderr, "restore_bench: the network backup of the big file failed\n");
+        std::exit(1);
+      }
+    }
+    c.StoredBigFile = Group().OwnerFolder + "/" +
+                      MyFilePath::getNativePath(MyFilePath::getDownloadPath(c.BigFile));
 
     RemoveAll(c.BigSource);
     RemoveAll(c.SmallSource);
@@ -155,11 +180,26 @@ struct TRestoreComputer {
   TRestorePageState Page;
   TMyRestoreDownFaceInfo Views{Page};
   test::TRunningRestoreChanges Post;
-  TBenchPcReader Pcs{"PCBENCH1"};
+  TBenchPcReader Pcs{MyPcID};
   TJobsRunHere Jobs;
   TRestoreHintsTrace Hints;
   TRestoreDownOps Ops{Model, Views, Post, Pcs, Jobs, Hints};
   TNoReplacing Confirm;
+  // Jobs from the storage computer: the restore connection handler of
+  // this computer's node, and the runner the restore worker uses.
+  TRestoreWorkConnStandIn WorkStandIn;
+  TMyRestoreDownConnectHandler Connect{TRestoreDownConnectParts{
+      Group().Backup.Ops, Group().Backup.Setup.Sockets, Group().Backup, Ops, WorkStandIn,
+      TRestoreWorkRuns{[] { return true; }, {}, {}}}};
+  TRestoreDownConnectSource ConnSource{Connect};
+  TRestoreDownJobRunner Runner{Ops, Confirm};
+  TRestoreDownAppOps App{Ops};
+  TMyRestoreDownHandler Handler{Model, Runner, App};
+  TRestoreComputer() { Runner.SetConnSource(&ConnSource); }
+  ~TRestoreComputer() {
+    Runner.SetConnSource(nullptr);
+    Connect.StopRun();
+  }
 };
 
 TRestoreComputer &Computer() {
@@ -173,29 +213,40 @@ struct TRestoreJob {
   std::string SavePath;
   bool IsFile = false;
   bool IsEncrypt = false;
+  // The copy is held by the storage computer.
+  bool IsFromStorageComputer = false;
 };
 
 // Adds (or renews) the job as the Restore page does.
 TRestoreKeyItemInfo AddJob(const TRestoreJob &job) {
   TRestoreDownAddParams params;
   params.RestorePath = job.RestorePath;
-  params.OwnerPcID = RestoreMyComputerID;
+  params.OwnerPcID = job.IsFromStorageComputer ? MyPcID : RestoreMyComputerID;
   params.RestoreFrom = job.RestoreFrom;
   params.OwnerName = "Bench";
   params.IsFile = job.IsFile;
   params.IsEncrypt = job.IsEncrypt;
   params.Password = job.IsEncrypt ? Password : "";
   params.SavePath = job.SavePath;
-  RestoreDownUserApi::AddLocalItem(Computer().Ops, params);
+  if (job.IsFromStorageComputer)
+    RestoreDownUserApi::AddNetworkItem(Computer().Ops, params);
+  else
+    RestoreDownUserApi::AddLocalItem(Computer().Ops, params);
   return {params.RestorePath, params.OwnerPcID, params.RestoreFrom};
 }
 
 // One run of the job, as the restore worker runs it.
-void RunJob(const TRestoreKeyItemInfo &key) {
-  TLocalRestorePathInfo job;
-  job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
-  TRestoreStartHandle start(job, Computer().Ops, Computer().Confirm, [] { return true; });
-  start.Update();
+void RunJob(const TRestoreJob &restore, const TRestoreKeyItemInfo &key) {
+  if (restore.IsFromStorageComputer) {
+    TNetworkRestorePathInfo job;
+    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    Computer().Runner.RunRestoreStart(job, Computer().Handler);
+  } else {
+    TLocalRestorePathInfo job;
+    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    TRestoreStartHandle start(job, Computer().Ops, Computer().Confirm, [] { return true; });
+    start.Update();
+  }
   RestoreDownAppApi::RestoreStop(Computer().Ops, key);
 }
 
@@ -259,7 +310,7 @@ void TimeRestore(benchmark::State &state, const std::string &name, const TRestor
     RemoveTarget(c.Job.SavePath);
     ReadThrough(c.Copy);
     key = AddJob(c.Job);
-    return SecondsOf([&] { RunJob(key); });
+    return SecondsOf([&] { RunJob(c.Job, key); });
   };
   auto reference = [&] {
     RemoveTarget(cpTarget);
@@ -314,11 +365,22 @@ void BM_RestoreBigEncrypted(benchmark::State &state) {
   RestoreBig(state, "BM_RestoreBigEncrypted", true);
 }
 
-// The big file from a second process over loopback belongs here, as
-// BM_RestoreBigLoopback against cp of the same copy: a storage computer in
-// its own process holding the plain copy in a storage folder, and a network
-// restore job of this computer fetching the file from it. It waits for the
-// network restore pipeline.
+// The big file from the storage computer over loopback, against cp of the
+// copy it holds.
+void BM_RestoreBigLoopback(benchmark::State &state) {
+  const std::string name = "BM_RestoreBigLoopback";
+  TRestoreJob job{Copies().BigFile, Group().DesItemID, Scratch() / (name + ".restored"), true,
+                  false};
+  job.IsFromStorageComputer = true;
+  const TRestoreCase c{job, Copies().StoredBigFile, ""};
+  TimeRestore(state, name, c);
+  std::error_code error;
+  if (std::filesystem::file_size(c.Job.SavePath, error) != uintmax_t(BigMb) << 20)
+    state.SkipWithError(("incomplete file " + c.Job.SavePath).c_str());
+  if (Group().Backup.IsNotReached || Group().Storage.Setup.Outlets.IsBackConnAsked)
+    state.SkipWithError("the storage computer was not reached directly");
+  state.SetBytesProcessed(state.iterations() * (int64_t(BigMb) << 20));
+}
 
 // ---- many small files ----------------------------------------------------------
 
@@ -342,6 +404,10 @@ BENCHMARK(BM_RestoreBigEncrypted)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreSmallFiles)
+    ->Iterations(Iterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreBigLoopback)
     ->Iterations(Iterations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -150,6 +150,10 @@ bool TNetworkRestoreFileReceive::Update() {
     RestoreFileErrorUtil::WriteFileError(Params, RestoreFilePath, 0, 0);
     return false;
   }
+  // A continued file has its mark already.
+  const bool isMarkedFirst =
+      Position == 0 &&
+      RestoreLargeFileMarkUtil::MarkLargeFile(Params, RestoreFilePath, FileSize, FileTime);
   TRestoreRecieveFileOperator op(Params, RestoreFilePath);
   if (!SendRequest()) {
     TcpSocket.Disconnect();
@@ -169,6 +173,8 @@ bool TNetworkRestoreFileReceive::Update() {
     root.Unlink(part);
     return false;
   }
+  if (isMarkedFirst)
+    RestoreDownContinusApi::RemoveItem(Params.Ops, Params.Key, RestoreFilePath);
   return true;
 }
 
@@ -182,8 +188,10 @@ void TNetworkRestoreResultHandle::AddFileHandle() {
     RestoreFileErrorUtil::WriteFileError(*Params, SourceFilePath, add.FileSize, 0);
     return;
   }
-  TNetworkRestoreFileReceive(NetworkParamsOf(*Params), *TcpSocket, SourceFilePath, *target)
-      .Update();
+  TNetworkRestoreFileReceive receive(NetworkParamsOf(*Params), *TcpSocket, SourceFilePath,
+                                     *target);
+  receive.SetFileInfo(add.FileSize, add.FileTime);
+  receive.Update();
 }
 
 // ---- resume ------------------------------------------------------------------

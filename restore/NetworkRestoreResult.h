@@ -87,7 +87,9 @@ private:
 
 // One file of the copy asked for and received, then renamed over its
 // target. Failures end in one error row (a refused or unwritable target,
-// a transfer that broke); a stop leaves the sibling and a resume mark.
+// a transfer that broke); a stop leaves the sibling and a resume mark. A
+// new large file is marked, and the mark saved, before it is asked for,
+// as a local copy is; the mark goes when the file is in place.
 class TNetworkRestoreFileReceive {
 public:
   TNetworkRestoreFileReceive(TNetworkRestoreParamsData &Params, TTcpSocket &TcpSocket,
@@ -96,6 +98,12 @@ public:
         SaveFilePath(std::move(SaveFilePath)) {}
   // Continue the sibling from Position, a whole piece (0: a new file).
   void SetPosition(int64_t Position) { this->Position = Position; }
+  // The file as the holding computer listed it, for the resume mark of a
+  // new large file.
+  void SetFileInfo(int64_t FileSize, TDateTime FileTime) {
+    this->FileSize = FileSize;
+    this->FileTime = FileTime;
+  }
   // True when the target holds the whole file.
   bool Update();
 
@@ -107,6 +115,8 @@ private:
   std::string RestoreFilePath;
   std::string SaveFilePath;
   int64_t Position = 0;
+  int64_t FileSize = 0;
+  TDateTime FileTime;
 };
 
 // ---- results -----------------------------------------------------------------

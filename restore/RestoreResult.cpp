@@ -214,14 +214,21 @@ bool TLocalRestoreFileCopy::MarkLargeCopy(const std::string &CopyFilePath) {
   TLocalFileFindHandle find;
   find.SetFilePath(CopyFilePath);
   find.Update();
-  if (!find.getIsExist() || find.getFileSize() < MarkFirstSize ||
+  return find.getIsExist() && RestoreLargeFileMarkUtil::MarkLargeFile(
+                                  Params, RestoreFilePath, find.getFileSize(), find.getFileTime());
+}
+
+bool RestoreLargeFileMarkUtil::MarkLargeFile(TRestoreParamsData &Params,
+                                             const std::string &RestoreFilePath, int64_t FileSize,
+                                             TDateTime FileTime) {
+  if (FileSize < MarkFirstSize ||
       !RestoreDownInfoReadUtil::ReadIsEnable(Params.Ops.Model, Params.Key))
     return false;
   TRestoreDownContinusAddParams mark;
   static_cast<TRestoreKeyItemInfo &>(mark) = Params.Key;
   mark.FilePath = RestoreFilePath;
-  mark.FileSize = find.getFileSize();
-  mark.FileTime = find.getFileTime();
+  mark.FileSize = FileSize;
+  mark.FileTime = FileTime;
   RestoreDownContinusApi::AddItem(Params.Ops, mark);
   // The copy goes on when the store is slow: the mark is then saved
   // with the next save.

@@ -128,19 +128,31 @@ private:
   int64_t WaitingBytes = 0;
 };
 
-// Copies a stored file to its target through the unfinished sibling.
-//
-// A large file gets its resume mark before its copy starts, and the copy
-// starts once the store holds the mark on disk rather than at the store's
-// next save, so that a crash or a kill of the program part of the way
-// through it loses only what was not copied yet: the next run continues
-// the sibling. The mark goes when the file is in place.
-class TLocalRestoreFileCopy {
+// The resume mark of a large file, added before its copy or transfer
+// begins and saved then rather than at the store's next save, so that a
+// crash or a kill of the program part of the way through the file loses
+// only what was not written yet: the next run continues the unfinished
+// sibling. Whoever marked the file takes the mark away once the file is in
+// place.
+class RestoreLargeFileMarkUtil {
 public:
   static constexpr int64_t MarkFirstSize = int64_t(64) << 20;
   // How long a copy waits for its mark to be saved.
   static constexpr std::chrono::milliseconds MarkSaveWait{5000};
 
+  // Marks a new copy of the file RestoreFilePath of the copy (FileSize
+  // bytes, last written at FileTime) when it is large and its job is on;
+  // true when it did.
+  static bool MarkLargeFile(TRestoreParamsData &Params, const std::string &RestoreFilePath,
+                            int64_t FileSize, TDateTime FileTime);
+};
+
+// Copies a stored file to its target through the unfinished sibling.
+//
+// A large file gets its resume mark before its copy starts, and loses it
+// when it is in place.
+class TLocalRestoreFileCopy {
+public:
   TLocalRestoreFileCopy(TRestoreParamsData &Params, std::string RestoreFilePath,
                         std::string SaveFilePath)
       : Params(Params), RestoreFilePath(std::move(RestoreFilePath)),

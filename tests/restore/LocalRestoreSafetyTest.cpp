@@ -345,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, LocalRestoreStepEnd, ::testing::Bool(),
 // saved, before the first byte of it is written; the mark goes once the
 // file is in place. A smaller file is not marked.
 TEST_F(LocalRestoreSafety, ALargeFileIsMarkedAndTheMarkSavedBeforeItsCopyBegins) {
-  const std::string large = Pattern(TLocalRestoreFileCopy::MarkFirstSize, 'L');
+  const std::string large = Pattern(RestoreLargeFileMarkUtil::MarkFirstSize, 'L');
   PutFile(Source + "/large.bin", large, SourceTime);
-  PutFile(Source + "/smaller.bin", Pattern(TLocalRestoreFileCopy::MarkFirstSize - 1, 's'),
+  PutFile(Source + "/smaller.bin", Pattern(RestoreLargeFileMarkUtil::MarkFirstSize - 1, 's'),
           SourceTime);
   AddItem(Item());
   Run();

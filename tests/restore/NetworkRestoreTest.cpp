@@ -258,6 +258,40 @@ TEST_F(NetworkRestore, ACutConnectionKeepsTheOldFileAndTheNextRunResumesIt) {
     EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << rel;
 }
 
+// A file that a kill of the program would cut is marked for resuming, and
+// the mark saved, before it is asked for: nothing of it has been sent or
+// written then. The mark goes once the file is in place; a smaller file
+// is not marked.
+TEST_F(NetworkRestore, ALargeFileIsMarkedAndTheMarkSavedBeforeItIsAskedFor) {
+  const int64_t size = RestoreLargeFileMarkUtil::MarkFirstSize;
+  const std::string large = Pattern(static_cast<size_t>(size), 'L');
+  PutFile(Source + "/large.bin", large, SourceTime);
+  PutFile(Source + "/smaller.bin", Pattern(static_cast<size_t>(size - 1), 's'), SourceTime);
+  AddItem(Item());
+  Run();
+  const auto key = AddJob({});
+  const std::string part = MyPartCopyUtil::getPartPath(Save + "/large.bin");
+  TRestoreDownContinusList marked;
+  bool isPartThere = true;
+  int64_t sentAtSave = -1, sentBefore = Service.Handler.getUploadBytes();
+  Post.OnSaveNow = [&] {
+    marked = RestoreDownInfoReadUtil::ReadContinuesList(RModel, key);
+    isPartThere = IsFile(part);
+    sentAtSave = Service.Handler.getUploadBytes() - sentBefore;
+  };
+  RunJob(key);
+
+  EXPECT_EQ(Post.SaveNowCount.load(), 1);
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0].FilePath, Source + "/large.bin");
+  EXPECT_EQ(marked[0].FileSize, size);
+  EXPECT_FALSE(isPartThere) << "the file was written before its mark was saved";
+  EXPECT_LT(sentAtSave, size) << "the file was asked for before its mark was saved";
+  EXPECT_EQ(CompareWithSource(), "");
+  EXPECT_TRUE(RestoreDownInfoReadUtil::ReadContinuesList(RModel, key).empty());
+  EXPECT_TRUE(Job(key).IsCompleted);
+}
+
 // ---- the keep-alive while the question waits -------------------------------------------
 
 // A holding computer that gives up on a silent client after 1.5 s.
