@@ -8,6 +8,7 @@
 #include "network/MySocketUtil.h"
 #include "restore/NetworkRestorePipeline.h"
 #include "restore/RestoreDownApi.h"
+#include "restore/RestoreZipBatch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,20 +218,45 @@ bool TNetworkRestoreContinuesHandler::FileCopy() {
 
 // ---- one restore step --------------------------------------------------------
 
-bool TNetworkFileRestoreHandler::IsSmallFileOfFolder(const TScanResultInfo &Result, bool IsFile) {
-  const auto *add = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
-  return !IsFile && add && add->FileSize >= 1 && add->FileSize <= SmallFileMax;
+TNetworkFileRestoreHandler::TNetworkFileRestoreHandler() = default;
+TNetworkFileRestoreHandler::~TNetworkFileRestoreHandler() = default;
+
+void TNetworkFileRestoreHandler::SetParams(TRestoreParamsData &Params) {
+  TFileRestoreHandler::SetParams(Params);
+  TNetworkRestoreParamsData &params = NetworkParamsOf(Params);
+  ZipBatch = std::make_unique<TRestoreZipBatch>(params, params.TcpSocket,
+                                                [&params] { params.CheckHeartBeat(); });
 }
 
 void TNetworkFileRestoreHandler::Handle(TScanResultInfo &Result) {
-  if (IsSmallFileOfFolder(Result, Params->IsFile))
-    AddSmallFile(Result);
+  const auto *file = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
+  if (file && !Params->IsFile && TRestoreZipBatch::getIsZipFile(file->FileSize) &&
+      IsTargetFolderReady(file->SourceFilePath))
+    AddSmallFile(*file);
   else
     ApplyResult(Result);
   Params->CheckHeartBeat();
 }
 
-void TNetworkFileRestoreHandler::AddSmallFile(TScanResultInfo &Result) { ApplyResult(Result); }
+bool TNetworkFileRestoreHandler::IsTargetFolderReady(const std::string &CopyPath) const {
+  const std::optional<std::string> target =
+      RestoreSavePathUtil::getSaveFilePathOfCopy(*Params, CopyPath);
+  return target && Params->SaveRoot && Params->SaveRoot->MakeFolders(FolderOf(*target));
+}
+
+void TNetworkFileRestoreHandler::AddSmallFile(const TScanResultAddFileInfo &File) {
+  // A lost connection ends the step at the next result.
+  if (ZipBatch->AddFile(File.SourceFilePath, File.FileSize) && ZipBatch->IsFull())
+    ZipBatch->Fetch();
+}
+
+void TNetworkFileRestoreHandler::LastCompleted() {
+  for (auto &[path, size] : ZipBatch->TakeUnwritten()) {
+    TScanResultAddFileInfo single(path, size, TDateTime());
+    ApplyResult(single);
+    Params->CheckHeartBeat();
+  }
+}
 
 void TNetworkFileRestoreHandler::ApplyResult(TScanResultInfo &Result) {
   TNetworkRestoreResultHandle handler;

@@ -24,11 +24,13 @@
 #include "restore/RestoreResult.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vm {
 
 class TNetworkRestoreParamsData;
+class TRestoreZipBatch;
 
 // Progress, errors and resume marks of one received file (or stream).
 // The status bar's download meter has no restore side yet, so received
@@ -147,24 +149,32 @@ protected:
 // ---- one restore step --------------------------------------------------------
 
 // Every result on the main connection, and "<23>" after each result once
-// the last line on it is 10 seconds old.
+// the last line on it is 10 seconds old. The small files of a folder job
+// (1 byte to 128 KiB) are asked for in packages on the main connection,
+// fetched whenever one is full and at the end of the step; each of them
+// that did not take its place from a package is then asked for singly.
 class TNetworkFileRestoreHandler final : public TFileRestoreHandler {
 public:
+  TNetworkFileRestoreHandler();
+  ~TNetworkFileRestoreHandler() override;
+  void SetParams(TRestoreParamsData &Params) override;
   // Only the main connection: no extra connections are opened.
   void IniHandle() override {}
   void Handle(TScanResultInfo &Result) override;
-  // Nothing is left pending: every file was asked for singly.
-  void LastCompleted() override {}
-
-  // A small file of a folder job: 1 byte up to this, inclusive.
-  static constexpr int64_t SmallFileMax = 128 * 1024;
+  // The open package is fetched, then every file left unwritten is asked
+  // for singly; on a connection lost meanwhile each of them ends in its
+  // error row.
+  void LastCompleted() override;
 
 private:
-  static bool IsSmallFileOfFolder(const TScanResultInfo &Result, bool IsFile);
-  // Where a small file of a folder job goes. Batches of small files are
-  // not asked for yet; the file is requested singly like any other.
-  void AddSmallFile(TScanResultInfo &Result);
+  // As for a single file: a target refused, or one whose folder cannot be
+  // made beneath the save folder (a link planted there), is not asked for
+  // in a package; the single request refuses it with its error row.
+  bool IsTargetFolderReady(const std::string &CopyPath) const;
+  void AddSmallFile(const TScanResultAddFileInfo &File);
   void ApplyResult(TScanResultInfo &Result);
+
+  std::unique_ptr<TRestoreZipBatch> ZipBatch;
 };
 
 } // namespace vm

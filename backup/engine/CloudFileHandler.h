@@ -103,6 +103,8 @@ public:
   // Bytes received and sent, until the status bar has its meters.
   int64_t getDownloadBytes() const { return DownloadBytes.load(); }
   int64_t getUploadBytes() const { return UploadBytes.load(); }
+  // Restore packages sent whole since the start.
+  int64_t getRestorePackageCount() const { return RestorePackageCount.load(); }
 
 private:
   friend class TCloudFileHandleThread;
@@ -120,6 +122,7 @@ private:
   }
   void AddDownload(int64_t Bytes) override { DownloadBytes += Bytes; }
   void AddUpload(int64_t Bytes) override { UploadBytes += Bytes; }
+  void AddRestorePackageSent() override { ++RestorePackageCount; }
   const TClock &Clock() const override { return Parts.Clock; }
 
   TCloudFileHandlerParts Parts;
@@ -129,6 +132,7 @@ private:
   TRemoveFolderThread RemoveFolderThread;
   std::atomic<int64_t> DownloadBytes{0};
   std::atomic<int64_t> UploadBytes{0};
+  std::atomic<int64_t> RestorePackageCount{0};
 };
 
 // Hands the connections of type "CloudFileRequest" that the dispatch

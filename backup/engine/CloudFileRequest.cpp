@@ -478,6 +478,7 @@ bool TCloudFileRequestHandle::SendRestoreZip() {
   handle.SetSendFileOperator(&sendOperator);
   if (!handle.Update())
     return false;
+  Context.AddRestorePackageSent();
   // The client answers once it has unpacked the package, with keep-alive
   // lines meanwhile.
   std::string line;

@@ -122,6 +122,8 @@ public:
   // The bytes received and sent, for the status bar's meters.
   virtual void AddDownload(int64_t Bytes) = 0;
   virtual void AddUpload(int64_t Bytes) = 0;
+  // A restore package was sent whole.
+  virtual void AddRestorePackageSent() = 0;
   virtual const TClock &Clock() const = 0;
 };
 

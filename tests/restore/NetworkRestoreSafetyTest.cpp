@@ -28,11 +28,12 @@ std::string FileEntry(const std::string &name, int64_t size) {
          MyRegionUtil::ReadRemoteTimeStr(TDateTime::FromUnixSeconds(1600000000));
 }
 
-// The listing: the plain file, the hostile names, and a folder read
-// ahead whose one file lies in it.
+// The listing: the plain file (listed too large for a package, so it is
+// asked for on its own), the hostile names, and a folder read ahead whose
+// one file lies in it.
 std::string HostileTree() {
   using namespace FolderTreeText;
-  const std::string files = FileEntry("ok.txt", 2) + FileSplit + FileEntry("..\\..\\x", 5) +
+  const std::string files = FileEntry("ok.txt", 200000) + FileSplit + FileEntry("..\\..\\x", 5) +
                             FileSplit + FileEntry("/abs", 5) + FileSplit +
                             FileEntry("C:\\x", 5) + FileSplit + FileEntry("C:x", 5) + FileSplit +
                             FileEntry(std::string("nul\0name", 8), 5) + FileSplit +

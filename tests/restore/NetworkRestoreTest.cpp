@@ -6,6 +6,7 @@
 // cannot write, a cut connection and its resume, the speed limit and the
 // keep-alive while the overwrite question waits.
 
+#include "backup/engine/MyZipUtil.h"
 #include "backup/engine/TransferBatch.h"
 
 #include "tests/restore/NetworkRestoreSupport.h"
@@ -289,6 +290,65 @@ TEST_F(NetworkRestore, ALargeFileIsMarkedAndTheMarkSavedBeforeItIsAskedFor) {
   EXPECT_LT(sentAtSave, size) << "the file was asked for before its mark was saved";
   EXPECT_EQ(CompareWithSource(), "");
   EXPECT_TRUE(RestoreDownInfoReadUtil::ReadContinuesList(RModel, key).empty());
+  EXPECT_TRUE(Job(key).IsCompleted);
+}
+
+// ---- small files in packages --------------------------------------------------------
+
+// Small files of a folder job come in packages: the storage service counts
+// the packages it sent whole.
+TEST_F(NetworkRestore, AThousandAndOneSmallFilesComeInOnePackageAfterTheThousandthAndOneAtTheEnd) {
+  for (int i = 0; i < 1001; ++i)
+    PutFile(Source + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt",
+            Pattern(1 + static_cast<size_t>(i * 37 % 3000), 'a' + i % 26), SourceTime + 2 * i);
+  AddItem(Item());
+  Run();
+  const auto key = AddJob({});
+  RunJob(key);
+  EXPECT_EQ(CompareWithSource(), "");
+  EXPECT_TRUE(Job(key).IsCompleted);
+  EXPECT_TRUE(ErrorRows(key).empty());
+  EXPECT_EQ(Service.Handler.getRestorePackageCount(), 2);
+  EXPECT_EQ(RestoreConnect.getIdleConnCount(), 1u);
+}
+
+TEST_F(NetworkRestore, AnEncryptedCopyRestoresItsSmallFilesFromAPackageUnderTheirOwnNames) {
+  PutStandardSource();
+  // Package entries keep times in whole two seconds.
+  PutFile(Source + "/sub/deeper/d.txt", "delta", SourceTime + 8);
+  AddItem(Item("job secret"));
+  Run();
+  TRestoreDownAddParams params;
+  params.IsEncrypt = true;
+  params.Password = "job secret";
+  const auto key = AddJob(params);
+  RunJob(key);
+  EXPECT_EQ(CompareWithSource(), "");
+  EXPECT_TRUE(Job(key).IsCompleted);
+  EXPECT_TRUE(ErrorRows(key).empty());
+  EXPECT_EQ(Service.Handler.getRestorePackageCount(), 1);
+}
+
+TEST_F(NetworkRestore, ASmallFileThatGrewPastThePackageLimitArrivesSinglyBeforeTheJobCompletes) {
+  PutFile(Source + "/a.txt", "alpha", SourceTime);
+  PutFile(Source + "/grown.txt", "small when listed", SourceTime);
+  AddItem(Item());
+  Run();
+  const std::string grown(MyZipUtil::MaxEntrySize + 1, 'g');
+  // The copy grows once the package asks for it, after the listing.
+  std::atomic<bool> isGrown{false};
+  Service.Folders.OnFilePath = [&](const std::string &path) {
+    if (path == Source + "/grown.txt" && !isGrown.exchange(true))
+      PutFile(StoredPath(Source + "/grown.txt"), grown, SourceTime + 2);
+  };
+  const auto key = AddJob({});
+  RunJob(key);
+  Service.Folders.OnFilePath = {};
+  EXPECT_TRUE(isGrown.load());
+  EXPECT_EQ(GetFile(Save + "/a.txt"), "alpha");
+  EXPECT_TRUE(GetFile(Save + "/grown.txt") == grown);
+  EXPECT_EQ(Service.Handler.getRestorePackageCount(), 1);
+  EXPECT_TRUE(ErrorRows(key).empty());
   EXPECT_TRUE(Job(key).IsCompleted);
 }
 
