@@ -149,6 +149,7 @@ void TNetworkRestoreStartHandle::Update() {
   TRestoreStartHandle::ReadParams(Ops, Key, params);
   params.SpeedReader = &speedReader;
   params.RestoreCancelReader = &cancelReader;
+  params.ConnSource = ConnSource;
   TNetworkRestoreOpterator restoreOperator;
   restoreOperator.SetParams(params);
 

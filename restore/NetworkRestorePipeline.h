@@ -18,6 +18,8 @@
 
 namespace vm {
 
+class TRestoreDownConnSource;
+
 class TNetworkRestoreParamsData final : public TRestoreParamsData {
 public:
   TNetworkRestoreParamsData(const TRestoreDownOps &Ops, TRestoreUserConfirm &UserConfirm,
@@ -32,6 +34,9 @@ public:
   TTcpSocket &TcpSocket;
   const TClock &Clock;
   TClock::TMonotonic HeartBeatTime;
+  // Where a folder job gets its extra connections and gives them back
+  // (none without it).
+  TRestoreDownConnSource *ConnSource = nullptr;
 };
 
 // The job's cancel test, which also ends the job once its main
@@ -104,6 +109,8 @@ public:
                              std::function<bool()> IsHandlerRun, TTcpSocket &TcpSocket,
                              const TClock &Clock = TClock::System(),
                              TSpeedReader::TSleeper Sleeper = {});
+  // The source of the main connection, for the extra ones (not owned).
+  void SetConnSource(TRestoreDownConnSource *Source) { ConnSource = Source; }
   void Update();
 
 private:
@@ -114,6 +121,7 @@ private:
   TTcpSocket &TcpSocket;
   const TClock &Clock;
   TSpeedReader::TSleeper Sleeper;
+  TRestoreDownConnSource *ConnSource = nullptr;
 };
 
 } // namespace vm

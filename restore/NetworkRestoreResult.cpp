@@ -8,6 +8,8 @@
 #include "network/MySocketUtil.h"
 #include "restore/NetworkRestorePipeline.h"
 #include "restore/RestoreDownApi.h"
+#include "restore/RestoreDownThread.h"
+#include "restore/RestoreRunner.h"
 #include "restore/RestoreZipBatch.h"
 
 #include <fcntl.h>
@@ -218,8 +220,19 @@ bool TNetworkRestoreContinuesHandler::FileCopy() {
 
 // ---- one restore step --------------------------------------------------------
 
-TNetworkFileRestoreHandler::TNetworkFileRestoreHandler() = default;
-TNetworkFileRestoreHandler::~TNetworkFileRestoreHandler() = default;
+TNetworkFileRestoreHandler::TNetworkFileRestoreHandler()
+    : Idle(std::make_unique<TRestoreDownIdleSignal>()) {}
+
+TNetworkFileRestoreHandler::~TNetworkFileRestoreHandler() {
+  for (auto &thread : ShareDownThreadList) {
+    std::unique_ptr<TTcpSocket> socket = thread->TakeSocket();
+    TRestoreDownConnSource *source = NetworkParamsOf(*Params).ConnSource;
+    // A lost one is closed there.
+    if (source)
+      source->AddLastConn(Params->Key.RestoreFrom, std::move(socket));
+  }
+  ShareDownThreadList.clear();
+}
 
 void TNetworkFileRestoreHandler::SetParams(TRestoreParamsData &Params) {
   TFileRestoreHandler::SetParams(Params);
@@ -228,14 +241,15 @@ void TNetworkFileRestoreHandler::SetParams(TRestoreParamsData &Params) {
                                                 [&params] { params.CheckHeartBeat(); });
 }
 
-void TNetworkFileRestoreHandler::Handle(TScanResultInfo &Result) {
-  const auto *file = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
-  if (file && !Params->IsFile && TRestoreZipBatch::getIsZipFile(file->FileSize) &&
-      IsTargetFolderReady(file->SourceFilePath))
-    AddSmallFile(*file);
-  else
-    ApplyResult(Result);
-  Params->CheckHeartBeat();
+void TNetworkFileRestoreHandler::IniHandle() {
+  TNetworkRestoreParamsData &params = NetworkParamsOf(*Params);
+  if (Params->IsFile || !params.ConnSource)
+    return;
+  const TRestoreKeyItemInfo &key = Params->Key;
+  for (auto &socket :
+       params.ConnSource->getExtraConns(key.RestorePath, key.OwnerPcID, key.RestoreFrom))
+    ShareDownThreadList.push_back(
+        std::make_unique<TRestoreDownThread>(params, std::move(socket), *Idle));
 }
 
 bool TNetworkFileRestoreHandler::IsTargetFolderReady(const std::string &CopyPath) const {
@@ -244,14 +258,78 @@ bool TNetworkFileRestoreHandler::IsTargetFolderReady(const std::string &CopyPath
   return target && Params->SaveRoot && Params->SaveRoot->MakeFolders(FolderOf(*target));
 }
 
+void TNetworkFileRestoreHandler::Handle(TScanResultInfo &Result) {
+  const auto *file = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
+  if (file && !Params->IsFile && TRestoreZipBatch::getIsZipFile(file->FileSize) &&
+      IsTargetFolderReady(file->SourceFilePath))
+    AddSmallFile(*file);
+  else if (TRestoreDownThread *thread = file ? IdleFileThread() : nullptr)
+    thread->AddScanResultInfo(Result);
+  else
+    ApplyResult(Result);
+  Params->CheckHeartBeat();
+}
+
+void TNetworkFileRestoreHandler::WaitIdle(TRestoreDownThread &Thread) {
+  while (Thread.getIsRun() && !Thread.getIsLostConn() && Params->RestoreCancelReader->getIsRun()) {
+    Idle->WaitFor(std::chrono::milliseconds(100));
+    Params->CheckHeartBeat();
+  }
+}
+
+TRestoreDownThread *TNetworkFileRestoreHandler::WaitZipThread() {
+  if (ShareDownThreadList.empty())
+    return nullptr;
+  TRestoreDownThread &thread = *ShareDownThreadList.front();
+  WaitIdle(thread);
+  return thread.getIsRun() || thread.getIsLostConn() ? nullptr : &thread;
+}
+
+TRestoreDownThread *TNetworkFileRestoreHandler::IdleFileThread() {
+  for (size_t i = 1; i < ShareDownThreadList.size(); ++i) {
+    TRestoreDownThread &thread = *ShareDownThreadList[i];
+    if (!thread.getIsRun() && !thread.getIsLostConn())
+      return &thread;
+  }
+  return nullptr;
+}
+
 void TNetworkFileRestoreHandler::AddSmallFile(const TScanResultAddFileInfo &File) {
+  if (TRestoreDownThread *thread = WaitZipThread()) {
+    bool isFull = false;
+    {
+      std::lock_guard guard(thread->getSocketLock());
+      isFull = thread->ZipBatch().AddFile(File.SourceFilePath, File.FileSize) &&
+               thread->ZipBatch().IsFull();
+    }
+    if (isFull)
+      thread->AddZipFetch();
+    return;
+  }
   // A lost connection ends the step at the next result.
   if (ZipBatch->AddFile(File.SourceFilePath, File.FileSize) && ZipBatch->IsFull())
     ZipBatch->Fetch();
 }
 
 void TNetworkFileRestoreHandler::LastCompleted() {
-  for (auto &[path, size] : ZipBatch->TakeUnwritten()) {
+  std::vector<std::pair<std::string, int64_t>> unwritten;
+  for (auto &thread : ShareDownThreadList) {
+    WaitIdle(*thread);
+    // One still busy when the job stopped is left to its work.
+    if (thread->getIsRun())
+      continue;
+    thread->AddTakeUnwritten();
+  }
+  for (auto &thread : ShareDownThreadList) {
+    WaitIdle(*thread);
+    if (thread->getIsRun())
+      continue;
+    for (auto &file : thread->ReadUnwritten())
+      unwritten.push_back(std::move(file));
+  }
+  for (auto &file : ZipBatch->TakeUnwritten())
+    unwritten.push_back(std::move(file));
+  for (auto &[path, size] : unwritten) {
     TScanResultAddFileInfo single(path, size, TDateTime());
     ApplyResult(single);
     Params->CheckHeartBeat();

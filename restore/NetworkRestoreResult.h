@@ -26,11 +26,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vm {
 
 class TNetworkRestoreParamsData;
 class TRestoreZipBatch;
+class TRestoreDownThread;
+class TRestoreDownIdleSignal;
 
 // Progress, errors and resume marks of one received file (or stream).
 // The status bar's download meter has no restore side yet, so received
@@ -150,20 +153,26 @@ protected:
 
 // Every result on the main connection, and "<23>" after each result once
 // the last line on it is 10 seconds old. The small files of a folder job
-// (1 byte to 128 KiB) are asked for in packages on the main connection,
-// fetched whenever one is full and at the end of the step; each of them
-// that did not take its place from a package is then asked for singly.
+// (1 byte to 128 KiB) are asked for in packages, fetched whenever one is
+// full and at the end of the step; each of them that did not take its
+// place from a package is then asked for singly on the main connection.
+//
+// A folder job from a computer of the local network reached directly
+// opens up to three extra connections, each with its own thread: the
+// first carries the packages, the others take a file each while idle
+// (the main connection takes it when none is). Without a live extra
+// connection the packages go on the main one.
 class TNetworkFileRestoreHandler final : public TFileRestoreHandler {
 public:
   TNetworkFileRestoreHandler();
+  // Each extra connection's thread ends and its connection is given back.
   ~TNetworkFileRestoreHandler() override;
   void SetParams(TRestoreParamsData &Params) override;
-  // Only the main connection: no extra connections are opened.
-  void IniHandle() override {}
+  void IniHandle() override;
   void Handle(TScanResultInfo &Result) override;
-  // The open package is fetched, then every file left unwritten is asked
-  // for singly; on a connection lost meanwhile each of them ends in its
-  // error row.
+  // Waits for the extra connections' work, fetches the open packages,
+  // then asks for every file left unwritten singly; on a connection lost
+  // meanwhile each of them ends in its error row.
   void LastCompleted() override;
 
 private:
@@ -173,8 +182,17 @@ private:
   bool IsTargetFolderReady(const std::string &CopyPath) const;
   void AddSmallFile(const TScanResultAddFileInfo &File);
   void ApplyResult(TScanResultInfo &Result);
+  // The package connection once it is idle; null without a live one.
+  TRestoreDownThread *WaitZipThread();
+  // An idle live extra connection for a file, not the package one.
+  TRestoreDownThread *IdleFileThread();
+  // Until the thread is idle or lost, or the job stops; the main
+  // connection's keep-alive meanwhile.
+  void WaitIdle(TRestoreDownThread &Thread);
 
   std::unique_ptr<TRestoreZipBatch> ZipBatch;
+  std::unique_ptr<TRestoreDownIdleSignal> Idle;
+  std::vector<std::unique_ptr<TRestoreDownThread>> ShareDownThreadList;
 };
 
 } // namespace vm

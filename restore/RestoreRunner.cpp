@@ -22,6 +22,40 @@ void TRestoreDownConnectSource::AddLastConn(const std::string &RestoreFrom,
   Handler.AddLastConn(RestoreFrom, std::move(Socket));
 }
 
+std::vector<std::unique_ptr<TTcpSocket>>
+TRestoreDownConnectSource::getExtraConns(const std::string &RestorePath,
+                                         const std::string &OwnerID,
+                                         const std::string &RestoreFrom) {
+  return Handler.getExtraConns(RestorePath, OwnerID, RestoreFrom);
+}
+
+std::unique_ptr<TTcpSocket>
+TRestoreDownJobRunner::TCurrentSource::getRestoreConn(const std::string &RestorePath,
+                                                      const std::string &OwnerID,
+                                                      const std::string &RestoreFrom) {
+  std::shared_lock guard(Runner.SourceLock);
+  return Runner.ConnSource ? Runner.ConnSource->getRestoreConn(RestorePath, OwnerID, RestoreFrom)
+                           : nullptr;
+}
+
+void TRestoreDownJobRunner::TCurrentSource::AddLastConn(const std::string &RestoreFrom,
+                                                        std::unique_ptr<TTcpSocket> Socket) {
+  std::shared_lock guard(Runner.SourceLock);
+  // Without the source the connection is closed.
+  if (Runner.ConnSource)
+    Runner.ConnSource->AddLastConn(RestoreFrom, std::move(Socket));
+}
+
+std::vector<std::unique_ptr<TTcpSocket>>
+TRestoreDownJobRunner::TCurrentSource::getExtraConns(const std::string &RestorePath,
+                                                     const std::string &OwnerID,
+                                                     const std::string &RestoreFrom) {
+  std::shared_lock guard(Runner.SourceLock);
+  if (!Runner.ConnSource)
+    return {};
+  return Runner.ConnSource->getExtraConns(RestorePath, OwnerID, RestoreFrom);
+}
+
 void TRestoreDownJobRunner::SetConnSource(TRestoreDownConnSource *Source) {
   std::unique_lock guard(SourceLock);
   ConnSource = Source;
@@ -60,6 +94,7 @@ void TRestoreDownJobRunner::RunNetworkRestore(const TRestoreDownloadInfo &Job,
   TNetworkRestoreStartHandle start(key, Ops, UserConfirm,
                                    [&Handler] { return Handler.getIsRun(); }, *socket, Clock,
                                    SpeedSleeper);
+  start.SetConnSource(&CurrentSource);
   start.Update();
   std::shared_lock guard(SourceLock);
   if (ConnSource)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -32,6 +33,11 @@ public:
                                                      const std::string &RestoreFrom) = 0;
   // Back into the pool; one no longer connected is closed.
   virtual void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) = 0;
+  // The extra connections of a folder job, their access answers "OK"
+  // read: only toward a computer of the local network reached directly.
+  virtual std::vector<std::unique_ptr<TTcpSocket>>
+  getExtraConns(const std::string &RestorePath, const std::string &OwnerID,
+                const std::string &RestoreFrom) = 0;
 };
 
 // The restore connection handler of a node as that source.
@@ -42,6 +48,9 @@ public:
                                              const std::string &OwnerID,
                                              const std::string &RestoreFrom) override;
   void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override;
+  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const std::string &RestorePath,
+                                                         const std::string &OwnerID,
+                                                         const std::string &RestoreFrom) override;
 
 private:
   TMyRestoreDownConnectHandler &Handler;
@@ -64,6 +73,23 @@ public:
   void SetSpeedSleeper(TSpeedReader::TSleeper Sleeper) { SpeedSleeper = std::move(Sleeper); }
 
 private:
+  // The source as it is at each call, under SourceLock: a job's extra
+  // connections come and go while the source may be cleared.
+  class TCurrentSource final : public TRestoreDownConnSource {
+  public:
+    explicit TCurrentSource(TRestoreDownJobRunner &Runner) : Runner(Runner) {}
+    std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
+                                               const std::string &OwnerID,
+                                               const std::string &RestoreFrom) override;
+    void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override;
+    std::vector<std::unique_ptr<TTcpSocket>>
+    getExtraConns(const std::string &RestorePath, const std::string &OwnerID,
+                  const std::string &RestoreFrom) override;
+
+  private:
+    TRestoreDownJobRunner &Runner;
+  };
+
   void RunNetworkRestore(const TRestoreDownloadInfo &Job, TMyRestoreDownHandler &Handler);
 
   TRestoreDownOps Ops;
@@ -72,6 +98,7 @@ private:
   TSpeedReader::TSleeper SpeedSleeper;
   std::shared_mutex SourceLock;
   TRestoreDownConnSource *ConnSource = nullptr;
+  TCurrentSource CurrentSource{*this};
 };
 
 } // namespace vm

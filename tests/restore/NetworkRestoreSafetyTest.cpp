@@ -97,6 +97,8 @@ TEST_F(NetworkRestoreSafety, AHostileListingChangesNothingOutsideTheSaveFolder) 
   const auto outsideBefore = TreeState(Temp / "outside-folder");
   const auto tempBefore = ListFiles(Temp.Path());
 
+  // The scripted peer serves one connection: no extra ones are asked for.
+  IsLan = false;
   auto peer = TFakePeer::Listen(HostilePeer());
   NetworkPcApi::SetSocketInfo(Client.Ops, StoreID, "127.0.0.1", true,
                               std::to_string(peer->Port()));

@@ -14,6 +14,7 @@
 #include "tests/backup/engine/NetworkJobTestSupport.h"
 #include "tests/restore/LocalRestoreSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -29,8 +30,8 @@ public:
   std::atomic<int> Count{0};
 };
 
-// The connections the jobs get, the one in use kept in sight so that a
-// test can cut it.
+// The connections the jobs get, the ones in use kept in sight so that a
+// test can cut them.
 class TRecordingConnSource final : public TRestoreDownConnSource {
 public:
   explicit TRecordingConnSource(TRestoreDownConnSource &Inner) : Inner(Inner) {}
@@ -38,22 +39,55 @@ public:
                                              const std::string &OwnerID,
                                              const std::string &RestoreFrom) override {
     auto socket = Inner.getRestoreConn(RestorePath, OwnerID, RestoreFrom);
+    std::lock_guard guard(Lock);
     InUse = socket.get();
+    Extras.clear();
+    LastJobConns = socket ? 1 : 0;
     return socket;
   }
   void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override {
-    InUse = nullptr;
+    {
+      std::lock_guard guard(Lock);
+      if (Socket.get() == InUse)
+        InUse = nullptr;
+      Extras.erase(std::remove(Extras.begin(), Extras.end(), Socket.get()), Extras.end());
+    }
     Inner.AddLastConn(RestoreFrom, std::move(Socket));
+  }
+  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const std::string &RestorePath,
+                                                         const std::string &OwnerID,
+                                                         const std::string &RestoreFrom) override {
+    auto extras = Inner.getExtraConns(RestorePath, OwnerID, RestoreFrom);
+    std::lock_guard guard(Lock);
+    for (const auto &socket : extras)
+      Extras.push_back(socket.get());
+    LastJobConns += static_cast<int>(extras.size());
+    return extras;
   }
   // The job's end of its main connection is cut (the job's thread only).
   void CutInUse() {
+    std::lock_guard guard(Lock);
     if (InUse)
       InUse->Disconnect();
+  }
+  // The job's ends of its extra connections are cut (any thread).
+  void CutExtras() {
+    std::lock_guard guard(Lock);
+    for (TTcpSocket *socket : Extras)
+      socket->Disconnect();
+  }
+  // The main and extra connections of the last job.
+  int getLastJobConns() {
+    std::lock_guard guard(Lock);
+    return LastJobConns;
   }
 
 private:
   TRestoreDownConnSource &Inner;
+  std::mutex Lock;
   TTcpSocket *InUse = nullptr;
+  std::vector<TTcpSocket *> Extras;
+  int LastJobConns = 0;
 };
 
 class TNetworkRestoreTest : public TNetworkJobTest {

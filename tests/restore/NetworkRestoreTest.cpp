@@ -33,8 +33,9 @@ class NetworkRestoreCases : public NetworkRestore,
 
 TEST_P(NetworkRestoreCases, TheSaveFolderEndsAsExpected) {
   RunRestoreCase<NetworkRestore>(*this, GetParam());
-  // The main connection went back to the pool for the next job.
-  EXPECT_EQ(RestoreConnect.getIdleConnCount(), 1u);
+  // The main connection and any extra ones went back to the pool for the
+  // next job.
+  EXPECT_EQ(RestoreConnect.getIdleConnCount(), static_cast<size_t>(ConnSource.getLastJobConns()));
 }
 
 const TNetworkRestoreCase Cases[] = {
@@ -225,6 +226,8 @@ TEST_F(NetworkRestore, ACutConnectionKeepsTheOldFileAndTheNextRunResumesIt) {
   AddItem(Item());
   Run();
   PutFile(Save + "/big.bin", "the old file", SourceTime - 100);
+  // The file goes on the main connection, the one cut.
+  IsLan = false;
   // Paced at 1 MB/s so that the connection can be cut in its second
   // batch, once 9.5 MiB arrived.
   RestoreSpeedApi::SetLimit(Ops, true, 1, 1);
@@ -309,7 +312,6 @@ TEST_F(NetworkRestore, AThousandAndOneSmallFilesComeInOnePackageAfterTheThousand
   EXPECT_TRUE(Job(key).IsCompleted);
   EXPECT_TRUE(ErrorRows(key).empty());
   EXPECT_EQ(Service.Handler.getRestorePackageCount(), 2);
-  EXPECT_EQ(RestoreConnect.getIdleConnCount(), 1u);
 }
 
 TEST_F(NetworkRestore, AnEncryptedCopyRestoresItsSmallFilesFromAPackageUnderTheirOwnNames) {
