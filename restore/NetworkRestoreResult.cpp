@@ -35,8 +35,7 @@ std::string FolderOf(const std::string &Path) {
 // ---- reports -----------------------------------------------------------------
 
 bool TRestoreRecieveFileOperator::ReadIsNextReceive() {
-  return TReceiveFileOperator::ReadIsNextReceive() &&
-         (!Params.RestoreCancelReader || Params.RestoreCancelReader->getIsRun());
+  return TReceiveFileOperator::ReadIsNextReceive() && RestoreProgressUtil::ReadIsJobRun(Params);
 }
 
 void TRestoreRecieveFileOperator::AddSpeedSpace(int64_t Bytes) {
@@ -50,20 +49,11 @@ void TRestoreRecieveFileOperator::AddSpeedSpace(int64_t Bytes) {
 }
 
 void TRestoreRecieveFileOperator::RefreshCompletedSpace() {
-  const int64_t bytes = ReadLastCompletedSpace();
-  if (bytes != 0)
-    RestoreDownAppApi::AddCompletedSpace(Params.Ops, Params.Key, bytes);
+  RestoreProgressUtil::AddCompletedSpace(Params, ReadLastCompletedSpace());
 }
 
 void TRestoreRecieveFileOperator::MarkContinusSend() {
-  if (!RestoreDownInfoReadUtil::ReadIsEnable(Params.Ops.Model, Params.Key))
-    return;
-  TRestoreDownContinusAddParams mark;
-  static_cast<TRestoreKeyItemInfo &>(mark) = Params.Key;
-  mark.FilePath = RestoreFilePath;
-  mark.FileSize = ReadFileSize();
-  mark.FileTime = ReadFileTime();
-  RestoreDownContinusApi::AddItem(Params.Ops, mark);
+  RestoreProgressUtil::MarkContinus(Params, RestoreFilePath, ReadFileSize(), ReadFileTime());
 }
 
 void TRestoreRecieveFileOperator::RevFileLackSpaceHandle() {

@@ -92,8 +92,7 @@ void RestoreFileErrorUtil::WriteFileError(TRestoreParamsData &Params, const std:
 }
 
 bool TRestoreCopyFileOperator::ReadIsNextCopy() {
-  return TCopyFileOperator::ReadIsNextCopy() &&
-         (!Params.RestoreCancelReader || Params.RestoreCancelReader->getIsRun());
+  return TCopyFileOperator::ReadIsNextCopy() && RestoreProgressUtil::ReadIsJobRun(Params);
 }
 
 void TRestoreCopyFileOperator::AddSpeedSpace(int64_t Bytes) {
@@ -102,19 +101,34 @@ void TRestoreCopyFileOperator::AddSpeedSpace(int64_t Bytes) {
 }
 
 void TRestoreCopyFileOperator::RefreshCompletedSpace() {
-  const int64_t bytes = ReadLastCompletedSpace();
-  if (bytes != 0)
-    RestoreDownAppApi::AddCompletedSpace(Params.Ops, Params.Key, bytes);
+  RestoreProgressUtil::AddCompletedSpace(Params, ReadLastCompletedSpace());
 }
 
 void TRestoreCopyFileOperator::MarkContinusCopy() {
+  RestoreProgressUtil::MarkContinus(Params, RestoreFilePath, ReadFileSize(),
+                                    TDateTime::FromUtc(ReadFileTime()));
+}
+
+// ---- reports of every copy and transfer ------------------------------------------
+
+bool RestoreProgressUtil::ReadIsJobRun(const TRestoreParamsData &Params) {
+  return !Params.RestoreCancelReader || Params.RestoreCancelReader->getIsRun();
+}
+
+void RestoreProgressUtil::AddCompletedSpace(TRestoreParamsData &Params, int64_t Bytes) {
+  if (Bytes != 0)
+    RestoreDownAppApi::AddCompletedSpace(Params.Ops, Params.Key, Bytes);
+}
+
+void RestoreProgressUtil::MarkContinus(TRestoreParamsData &Params, const std::string &FilePath,
+                                       int64_t FileSize, TDateTime FileTime) {
   if (!RestoreDownInfoReadUtil::ReadIsEnable(Params.Ops.Model, Params.Key))
     return;
   TRestoreDownContinusAddParams mark;
   static_cast<TRestoreKeyItemInfo &>(mark) = Params.Key;
-  mark.FilePath = RestoreFilePath;
-  mark.FileSize = ReadFileSize();
-  mark.FileTime = TDateTime::FromUtc(ReadFileTime());
+  mark.FilePath = FilePath;
+  mark.FileSize = FileSize;
+  mark.FileTime = FileTime;
   RestoreDownContinusApi::AddItem(Params.Ops, mark);
 }
 

@@ -71,6 +71,17 @@ private:
   std::string RestoreFilePath;
 };
 
+// What every copy and transfer of a job reports as it goes.
+class RestoreProgressUtil {
+public:
+  // The job goes on: its cancel test, when it has one.
+  static bool ReadIsJobRun(const TRestoreParamsData &Params);
+  static void AddCompletedSpace(TRestoreParamsData &Params, int64_t Bytes);
+  // The file's resume mark, while the job still exists.
+  static void MarkContinus(TRestoreParamsData &Params, const std::string &FilePath,
+                           int64_t FileSize, TDateTime FileTime);
+};
+
 // Error rows of the job; each also marks the job's run as failed.
 class RestoreFileErrorUtil {
 public:

@@ -19,10 +19,6 @@ namespace vm {
 
 namespace {
 
-bool IsRun(TRestoreParamsData &Params) {
-  return !Params.RestoreCancelReader || Params.RestoreCancelReader->getIsRun();
-}
-
 // The package's bytes feed the job's speed; the job's progress counts the
 // files of the package only once they took their places, so the package
 // itself completes nothing.
@@ -30,7 +26,7 @@ class TZipReceiveOperator final : public TReceiveFileOperator {
 public:
   explicit TZipReceiveOperator(TRestoreParamsData &Params) : Params(Params) {}
 
-  bool ReadIsNextReceive() override { return IsRun(Params); }
+  bool ReadIsNextReceive() override { return RestoreProgressUtil::ReadIsJobRun(Params); }
   void AddSpeedSpace(int64_t Bytes) override {
     if (Params.SpeedReader && Params.SpeedReader->AddCompleted(Bytes))
       RestoreDownAppApi::SetSpeed(Params.Ops, Params.Key, Params.SpeedReader->ReadLastSpeed());
@@ -61,7 +57,9 @@ public:
                      const std::function<void()> &KeepAlive)
       : Params(Params), Socket(Socket), KeepAlive(KeepAlive) {}
 
-  bool ReadIsNextCopy() override { return Socket.IsConnected() && IsRun(Params); }
+  bool ReadIsNextCopy() override {
+    return Socket.IsConnected() && RestoreProgressUtil::ReadIsJobRun(Params);
+  }
   void AddSpeedSpace(int64_t /*Bytes*/) override {}
   void RefreshCompletedSpace() override {}
   void EntryWritten(const TUnpackedEntry &Entry) override {
