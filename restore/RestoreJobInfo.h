@@ -45,9 +45,13 @@ public:
     this->IsEncrypted = IsEncrypted;
     this->PasswordExt = PasswordExt;
   }
+  void SetGeneration(uint64_t Generation) { this->Generation = Generation; }
   bool IsEncrypted = false;
   // The three-character password code in the names of encrypted copies.
   std::string PasswordExt;
+  // Which request of the view that asked this is; the view drops the
+  // answers of a request older than its latest. In memory only.
+  uint64_t Generation = 0;
 };
 
 class TRestoreExplorerInfo : public TRestoreAdvancePathInfo {
