@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,12 @@ public:
   void SetCopy(const std::string &OwnerID, const std::string &RestoreFrom);
   bool IsShownCopy(const TRestoreKeyItemInfo &Key) const;
 
+  // A new search: the Search tree emptied and taking the answers of
+  // Generation from now on.
+  void StartSearch(uint64_t Generation);
+  // The user's stop: results still arriving are dropped.
+  void StopSearch() { IsSearchRunning = false; }
+
 private:
   std::string OwnerID;
   std::string RestoreFrom;
@@ -211,11 +218,14 @@ public:
   TRestoreExplorerStatusChangeFace(TRestoreExplorerFaceInfo &Views, TExplorerPage Page,
                                    TExplorerState State)
       : TRestoreExplorerFaceBase(Views), Page(Page), State(State) {}
+  // A report about this copy only: nothing happens when another is shown.
+  void SetCopyKey(const TRestoreKeyItemInfo &Key) { CopyKey = Key; }
   void Update() override;
 
 protected:
   TExplorerPage Page;
   TExplorerState State;
+  std::optional<TRestoreKeyItemInfo> CopyKey;
 };
 
 class TRestoreExplorerStartFace final : public TRestoreExplorerStatusChangeFace {
@@ -294,8 +304,9 @@ public:
       : Views(Views), Post(Post) {}
   void StartExplorer();
   void StopExplorer();
-  void CloudPcBusy();
-  void CloudPcNotConn();
+  // About the copy of Key when given.
+  void CloudPcBusy(std::optional<TRestoreKeyItemInfo> Key = std::nullopt);
+  void CloudPcNotConn(std::optional<TRestoreKeyItemInfo> Key = std::nullopt);
   void ShowResult(uint64_t Generation, std::vector<TExplorerResultParams> Results);
 
 private:
@@ -310,8 +321,9 @@ public:
       : Views(Views), Post(Post) {}
   void StartExplorer();
   void StopExplorer();
-  void CloudPcBusy();
-  void CloudPcNotConn();
+  // About the copy of Key when given.
+  void CloudPcBusy(std::optional<TRestoreKeyItemInfo> Key = std::nullopt);
+  void CloudPcNotConn(std::optional<TRestoreKeyItemInfo> Key = std::nullopt);
   void ShowResult(uint64_t Generation, std::vector<TExplorerResultParams> Results);
   void RecycleEmptyCheck(uint64_t Generation);
 
@@ -327,8 +339,9 @@ public:
       : Views(Views), Post(Post) {}
   void StartExplorer();
   void StopExplorer();
-  void CloudPcBusy();
-  void CloudPcNotConn();
+  // About the copy of Key when given.
+  void CloudPcBusy(std::optional<TRestoreKeyItemInfo> Key = std::nullopt);
+  void CloudPcNotConn(std::optional<TRestoreKeyItemInfo> Key = std::nullopt);
   void ShowResult(uint64_t Generation, std::vector<TSearchResultParams> Results);
   void ShowExplorer(uint64_t Generation, std::vector<TExplorerResultParams> Results);
   void ShowExplorerDeleted(uint64_t Generation, std::vector<TExplorerResultParams> Results);

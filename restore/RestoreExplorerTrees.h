@@ -70,6 +70,9 @@ struct TVstRestoreSearchData : TVstRestoreNodeData {
   int32_t EditionNum = 0;
   // The recycle icon for a deleted result at the top level, else -1.
   int32_t StatusIcon = -1;
+  // Listed below a result that is gone: at the top level under its whole
+  // path.
+  bool IsWholePath = false;
 };
 
 // Column captions and texts of the three trees.
@@ -169,21 +172,61 @@ protected:
   const std::vector<TViewNode *> &FindByKey(const TViewNode *Parent, const std::string &Key) const;
   // What the per-parent index keys a row by: its path.
   virtual std::string IndexKey(const TRow &Row) const { return Row.FilePath; }
-  // The row of a new entry: id 0 (given on insert), shown name, icon.
-  TRow &Row(TViewNode *Node);
+  // The first node of a folder path by the parent walk: from the first
+  // top-level node, a node of that path is the parent; a node whose path
+  // the folder lies below is descended into; any other is passed for its
+  // next sibling. Only nodes Walks allows count, and only those Descends
+  // allows are descended into (null: all). Null when none.
+  TViewNode *FindParent(const std::string &FolderPath,
+                        const std::function<bool(const TRow &)> &Walks,
+                        const std::function<bool(const TRow &)> &Descends) const;
+  // A new row's common part: shown name, icon, local time, expandable,
+  // checked below a checked parent.
+  TRow NewRow(const TViewNode *Parent, const std::string &FilePath, bool IsFile, int64_t FileSize,
+              TDateTime UtcTime) const;
+  // The first row among the parent's children that does not go before:
+  // Before is true for a leading run of children and false after it.
+  int FindRow(const TViewNode *Parent, const std::function<bool(const TRow &)> &Before) const;
+  // Opens the parent (the view follows through OnExpand).
+  void ExpandNode(TViewNode *Node);
+  // An edition child of a file node: a radio, not checked.
+  static TRow EditionRow(const TRow &Row);
 
   TLocalTimeText TimeText;
 
 private:
   void Forget(TViewNode *Node);
+  void SetState(TViewNode *Node, TExplorerCheck State);
   void ApplyDown(TViewNode *Node, TExplorerCheck State);
   void ApplyUp(TViewNode *Node);
 
   uint64_t Generation = 0;
   uint64_t NextId = 1;
+  size_t CheckedCount = 0;
   std::unordered_map<uint64_t, TViewNode *> NodesById;
   std::unordered_map<const TViewNode *, std::unordered_map<std::string, std::vector<TViewNode *>>>
       ChildIndexes;
+};
+
+// What the Recycled and Search trees add: the editions below a file node.
+template <class TRow> class TRestoreEditionTreeBase : public TRestoreExplorerTreeBase<TRow> {
+public:
+  // Checking an edition's radio: the file node takes its size, time and
+  // number and is checked. Returns the file node; null when the node is
+  // no edition of this tree.
+  const TViewNode *SelectEdition(const TViewNode *Edition);
+
+protected:
+  using TRestoreExplorerTreeBase<TRow>::TRestoreExplorerTreeBase;
+  // New editions of a file node of the tree: when it has no children, the
+  // first child copies it; the children in ascending edition (a listed
+  // edition is refreshed); the node shows the smallest, and that edition's
+  // radio is the selected one.
+  void AddEditions(TViewNode *File, std::vector<TRow> Editions);
+
+private:
+  // Selects the edition's radio; its file node shows it.
+  TViewNode *ShowEdition(TViewNode *Edition);
 };
 
 // The Explorer tree (vstExplorer).
@@ -204,7 +247,7 @@ public:
 };
 
 // The Recycled tree (vstDeleteFile).
-class TRestoreRecycleTree final : public TRestoreExplorerTreeBase<TVstRestoreRecycleData> {
+class TRestoreRecycleTree final : public TRestoreEditionTreeBase<TVstRestoreRecycleData> {
 public:
   explicit TRestoreRecycleTree(TLocalTimeText TimeText = TRestoreExplorerTree::StandardTimeText);
 
@@ -219,16 +262,12 @@ public:
   bool HasSomethingToShow() const;
   // The first node at the top is a file (a single-file copy).
   bool IsFirstTopFile() const;
-  // Checking an edition's radio: the file node takes its size, time and
-  // number and is checked. Returns the file node; null when the node is
-  // no edition of this tree.
-  const TViewNode *SelectEdition(const TViewNode *Edition);
   // Deleted entries with their edition numbers.
   void ReadSelectList(TRestoreSelectList &List) const;
 };
 
 // The Search tree (vstSearchFile).
-class TRestoreSearchTree final : public TRestoreExplorerTreeBase<TVstRestoreSearchData> {
+class TRestoreSearchTree final : public TRestoreEditionTreeBase<TVstRestoreSearchData> {
 public:
   explicit TRestoreSearchTree(TLocalTimeText TimeText = TRestoreExplorerTree::StandardTimeText);
 
@@ -241,9 +280,17 @@ public:
   // their whole path; then every listed folder's separate top-level node
   // is removed.
   void AddExplorerResults(const std::vector<TExplorerResultParams> &Results, bool IsDeleted);
-  const TViewNode *SelectEdition(const TViewNode *Edition);
   // Entries with the node's deleted flag and edition.
   void ReadSelectList(TRestoreSelectList &List) const;
+
+protected:
+  // A current and a deleted result of one path are two nodes.
+  std::string IndexKey(const TVstRestoreSearchData &Row) const override;
+
+private:
+  // Places new rows below Parent by the search rules (editions of a
+  // deleted file listed already go below its node).
+  void PlaceResults(TViewNode *Parent, std::vector<TVstRestoreSearchData> Rows);
 };
 
 } // namespace vm
