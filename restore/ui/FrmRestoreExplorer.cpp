@@ -442,8 +442,10 @@ void TfrmRestoreExplorer::CreateViews() {
     header->resizeSection(0, kind == TExplorerPage::Search ? SearchNameWidth : ExplorerNameWidth);
     header->resizeSection(1, SizeWidth);
     header->resizeSection(2, TimeWidth);
-    if (kind == TExplorerPage::Search)
+    if (kind == TExplorerPage::Search) {
+      header->setMinimumSectionSize(RestoreExplorerColumn::MarkWidth);
       header->resizeSection(3, RestoreExplorerColumn::MarkWidth);
+    }
   }
 
   connect(vstExplorer, &QTreeView::doubleClicked, this, [this] {
@@ -761,9 +763,8 @@ void TfrmRestoreExplorer::ShowPreiveBtn(bool IsDown) {
 
 void TfrmRestoreExplorer::btnSearchClick() {
   const std::string text = StripLineEnds(cbbSearchName->currentText());
-  Views.Search.Clear();
   const uint64_t generation = ++LastGeneration;
-  Views.Search.SetGeneration(generation);
+  Views.StartSearch(generation);
   SearchParams.SerachName = RestoreExplorerTextUtil::getSearchMask(text);
   SearchParams.Generation = generation;
   Requests.ReadSearch(SearchParams, Params.IsLocal);
@@ -778,7 +779,7 @@ void TfrmRestoreExplorer::btnSearchClick() {
 void TfrmRestoreExplorer::btnStopSearchClick() {
   btnStopSearch->setEnabled(false);
   Requests.StopSearch();
-  Views.IsSearchRunning = false;
+  Views.StopSearch();
 }
 
 void TfrmRestoreExplorer::ApplyHistory() {
