@@ -26,7 +26,7 @@ namespace vm {
 
 namespace {
 
-constexpr int ClientWidth = 500;
+constexpr int ClientWidth = 540;
 constexpr int ClientHeight = 420;
 constexpr int ToolBarHeight = 30;
 constexpr int BottomHeight = 41;
@@ -438,7 +438,9 @@ void TfrmRestoreExplorer::CreateViews() {
     page.Split->setVisible(false);
 
     QHeaderView *header = page.Vst->header();
-    header->setStretchLastSection(false);
+    // "Date Modified" takes what the dialog's width leaves; the Search
+    // tree's last column is its mark.
+    header->setStretchLastSection(kind != TExplorerPage::Search);
     header->resizeSection(0, kind == TExplorerPage::Search ? SearchNameWidth : ExplorerNameWidth);
     header->resizeSection(1, SizeWidth);
     header->resizeSection(2, TimeWidth);

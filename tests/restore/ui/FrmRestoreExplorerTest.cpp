@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -544,6 +546,25 @@ TEST_F(FrmRestoreExplorer, OnlyAFocusTheUserMovesChecksTheRow) {
   // A file with the preview window closed offers its preview.
   EXPECT_TRUE(Form->tbtnPreview->isVisible());
   EXPECT_TRUE(Form->tbtnPreview->isEnabled());
+}
+
+TEST_F(FrmRestoreExplorer, AClickOnTheCheckBoxOfAnotherRowTicksItOnce) {
+  Form->prepare(FolderCopy(false));
+  Form->show();
+  ListRoot();
+  QTreeView *vst = Form->vstExplorer;
+  const QModelIndex file = Row(TExplorerPage::Explorer, {0, 2});
+  QStyleOptionViewItem option;
+  option.initFrom(vst);
+  option.rect = vst->visualRect(file);
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                    QStyleOptionViewItem::HasDisplay;
+  const QRect box = vst->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, vst);
+  QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(Check(file), Qt::Checked);
+  QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(Check(file), Qt::Unchecked);
+  EXPECT_FALSE(Form->btnOK->isEnabled());
 }
 
 TEST_F(FrmRestoreExplorer, StatusStatesShowOnTheirPage) {
