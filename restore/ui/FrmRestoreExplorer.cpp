@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -225,10 +226,9 @@ TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerRequests &Requests,
   connect(this, &QDialog::finished, this, &TfrmRestoreExplorer::FormClose);
   connect(btnSearch, &QPushButton::clicked, this, &TfrmRestoreExplorer::btnSearchClick);
   connect(btnStopSearch, &QPushButton::clicked, this, &TfrmRestoreExplorer::btnStopSearchClick);
-  connect(cbbSearchName->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-    if (btnSearch->isEnabled() && !btnSearch->isHidden())
-      btnSearchClick();
-  });
+  // Enter in the search text: caught once, wherever it arrives first.
+  cbbSearchName->installEventFilter(this);
+  cbbSearchName->lineEdit()->installEventFilter(this);
 
   // Page buttons: "Search Files" and "Show Deleted Files" open their page;
   // the pressed button of the page shown returns to the Explorer page.
@@ -264,6 +264,19 @@ TfrmRestoreExplorer::~TfrmRestoreExplorer() {
     OnTree(Views, page->Kind, [this](auto &tree) { tree.Vst.RemoveListener(Watch.get()); });
     OnTree(Views, page->Kind, [](auto &tree) { tree.OnExpand = nullptr; });
   }
+}
+
+bool TfrmRestoreExplorer::eventFilter(QObject *Watched, QEvent *Event) {
+  if (Event->type() == QEvent::KeyPress &&
+      (Watched == cbbSearchName || Watched == cbbSearchName->lineEdit())) {
+    const int key = static_cast<QKeyEvent *>(Event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (btnSearch->isEnabled() && !btnSearch->isHidden())
+        btnSearchClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(Watched, Event);
 }
 
 // ---- layout ------------------------------------------------------------------------

@@ -141,6 +141,9 @@ public:
 
   QTimer *tmrStop = nullptr;
 
+protected:
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
   struct TPage;
   class TTreeWatch;

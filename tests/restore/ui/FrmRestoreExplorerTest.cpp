@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -214,7 +215,7 @@ TEST_F(FrmRestoreExplorer, OpeningACopyWithKeptEditionsAsksForBothListings) {
   EXPECT_FALSE(Form->vstSearchFile->isColumnHidden(3));
   EXPECT_FALSE(Form->tbExplorer->isHidden());
   EXPECT_TRUE(Form->vstExplorer->rootIsDecorated());
-  EXPECT_TRUE(Form->tbtnSearch->isVisible() || !Form->isVisible());
+  EXPECT_TRUE(Form->tbtnSearch->isVisible());
   EXPECT_FALSE(Form->tbtnRecycle->isVisible());
   EXPECT_FALSE(Form->tbtnPreview->isVisible());
   EXPECT_FALSE(Form->btnOK->isEnabled());
@@ -243,6 +244,7 @@ TEST_F(FrmRestoreExplorer, ASingleFileCopyListsTheFileCheckableAtTheTop) {
   Form->prepare(params);
   EXPECT_TRUE(Form->tbExplorer->isHidden());
   EXPECT_TRUE(Form->tbSearch->isHidden());
+  EXPECT_FALSE(Form->tbtnSearch->isVisible());
   EXPECT_FALSE(Form->vstExplorer->rootIsDecorated());
   EXPECT_EQ(Form->vstExplorer->model()->rowCount(), 0);
   ASSERT_EQ(Requests.Explorer.size(), 1u);
@@ -565,6 +567,62 @@ TEST_F(FrmRestoreExplorer, AClickOnTheCheckBoxOfAnotherRowTicksItOnce) {
   QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, box.center());
   EXPECT_EQ(Check(file), Qt::Unchecked);
   EXPECT_FALSE(Form->btnOK->isEnabled());
+}
+
+TEST_F(FrmRestoreExplorer, EnterInTheSearchTextSearchesAndHintsTellWhereAResultLies) {
+  Form->prepare(FolderCopy(true));
+  Form->show();
+  Form->tbtnSearch->trigger();
+  Form->cbbSearchName->setEditText("report");
+  QTest::keyClick(Form->cbbSearchName->lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(Requests.Search.size(), 1u);
+  EXPECT_EQ(Requests.Search[0].SerachName, "*report*");
+  EXPECT_FALSE(Form->isHidden()) << "Enter must not press OK";
+  // While it runs, Enter starts no second search.
+  TRestoreSearchStartFace(Form->Views).Update();
+  QTest::keyClick(Form->cbbSearchName->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(Requests.Search.size(), 1u);
+
+  TRestoreSearchAddFace(Form->Views, Requests.Search[0].Generation,
+                        {Hit("/home/ann/docs/report.txt", true, false),
+                         Hit("/home/ann/docs/old/report.txt", true, true, 2)})
+      .Update();
+  const QString current = Row(TExplorerPage::Search, {0}).data(Qt::ToolTipRole).toString();
+  const QString deleted = Row(TExplorerPage::Search, {1}).data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(current.contains("File Path")) << current.toStdString();
+  EXPECT_TRUE(current.contains("/home/ann/docs/report.txt"));
+  EXPECT_FALSE(current.contains("Deleted File"));
+  EXPECT_TRUE(deleted.contains("/home/ann/docs/old/report.txt"));
+  EXPECT_TRUE(deleted.contains("File Type"));
+  EXPECT_TRUE(deleted.contains("Deleted File"));
+
+  TRestoreDeleteExplorerAddFace(Form->Views, Requests.Explorer[0].Params.Generation,
+                                {Folder("/home/ann/docs/old"), File("/home/ann/docs/x.txt", 1, 3)})
+      .Update();
+  EXPECT_EQ(Row(TExplorerPage::Recycled, {0, 1}).data(Qt::ToolTipRole).toString(), "Edition: 3");
+  EXPECT_FALSE(Row(TExplorerPage::Recycled, {0, 0}).data(Qt::ToolTipRole).isValid());
+}
+
+TEST_F(FrmRestoreExplorer, ADoubleClickPreviewsWhenThePreviewButtonIsOffered) {
+  Form->prepare(FolderCopy(true));
+  Form->show();
+  ListRoot();
+  QTreeView *vst = Form->vstExplorer;
+  // A folder offers no preview while the preview window is closed.
+  vst->setCurrentIndex(Row(TExplorerPage::Explorer, {0, 0}));
+  EXPECT_FALSE(Form->tbtnPreview->isEnabled());
+  const QRect file = vst->visualRect(Row(TExplorerPage::Explorer, {0, 2}));
+  const QPoint at(file.right() - 10, file.center().y());
+  QTest::mousePress(vst->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(vst->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(vst->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(Previews.Requests.size(), 1u);
+  EXPECT_FALSE(Previews.Requests[0].IsNetwork);
+  EXPECT_EQ(Previews.Requests[0].Params.RestorePath, "/home/ann/docs/report.txt");
+  EXPECT_TRUE(Window.IsOpen);
+  // Closing the dialog closes the preview window.
+  Form->accept();
+  EXPECT_FALSE(Window.IsOpen);
 }
 
 TEST_F(FrmRestoreExplorer, StatusStatesShowOnTheirPage) {
