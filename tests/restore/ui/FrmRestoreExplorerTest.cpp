@@ -261,6 +261,32 @@ TEST_F(FrmRestoreExplorer, ASingleFileCopyListsTheFileCheckableAtTheTop) {
             (TRestoreSelectList{{"/home/ann/docs/report.txt", true, 1, 1200, false, 0}}));
 }
 
+TEST_F(FrmRestoreExplorer, ASingleFileWithKeptEditionsShowsTheToolbarsAgain) {
+  TRestoreSelectParams params = FolderCopy(true);
+  params.RestorePath = "/home/ann/docs/report.txt";
+  params.IsFile = true;
+  Form->prepare(params);
+  ASSERT_EQ(Requests.Explorer.size(), 2u);
+  EXPECT_TRUE(Requests.Explorer[1].Params.IsDeleted);
+  EXPECT_EQ(Form->vstDeleteFile->model()->rowCount(), 0);
+  EXPECT_TRUE(Form->tbExplorer->isHidden());
+  TRestoreDeleteExplorerAddFace(Form->Views, Generation(),
+                                {File("/home/ann/docs/report.txt", 2, 2), File("/home/ann/docs/report.txt", 1, 1)})
+      .Update();
+  TRestoreRecycleEmptyCheckFace(Form->Views, Generation()).Update();
+  EXPECT_FALSE(Form->tbExplorer->isHidden());
+  EXPECT_FALSE(Form->tbRecycled->isHidden());
+  EXPECT_FALSE(Form->tbSearch->isHidden());
+  EXPECT_TRUE(Form->tbtnRecycle->isVisible());
+  EXPECT_TRUE(Form->tbtnSearchRecycle->isVisible());
+  // Searching a single file is not offered.
+  EXPECT_FALSE(Form->tbtnSearch->isVisible());
+  ASSERT_EQ(Form->vstDeleteFile->model()->rowCount(), 2);
+  Tick(TExplorerPage::Recycled, Row(TExplorerPage::Recycled, {1}), true);
+  EXPECT_EQ(Form->getSelectPathList(),
+            (TRestoreSelectList{{"/home/ann/docs/report.txt", true, 1, 2, true, 2}}));
+}
+
 TEST_F(FrmRestoreExplorer, EachFolderIsAskedForOnceWhenTheUserFirstOpensIt) {
   Form->prepare(FolderCopy(true));
   const uint64_t generation = Generation();
