@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vm {
 
 namespace {
@@ -36,6 +38,7 @@ constexpr int ExplorerNameWidth = 262;
 constexpr int SearchNameWidth = 236;
 constexpr int SizeWidth = 80;
 constexpr int TimeWidth = 120;
+constexpr int TimeMargin = 16;
 constexpr const char *SearchFilesText = "Search Files";
 constexpr const char *ShowDeletedText = "Show Deleted Files";
 
@@ -392,6 +395,10 @@ QWidget *TfrmRestoreExplorer::CreateSearchPage() {
 
 void TfrmRestoreExplorer::CreateViews() {
   Watch = std::make_unique<TTreeWatch>(*this);
+  const int timeWidth =
+      fontMetrics().horizontalAdvance(QString::fromStdString(
+          TfrmUserConfirm::LocaleTimeText(TDateTime::Encode(2024, 12, 28, 23, 58, 58)))) +
+      TimeMargin;
   for (auto &pagePtr : Pages) {
     TPage &page = *pagePtr;
     const TExplorerPage kind = page.Kind;
@@ -451,15 +458,19 @@ void TfrmRestoreExplorer::CreateViews() {
     page.Split->setVisible(false);
 
     QHeaderView *header = page.Vst->header();
-    // "Date Modified" takes what the dialog's width leaves; the Search
-    // tree's last column is its mark.
-    header->setStretchLastSection(kind != TExplorerPage::Search);
+    // "Date Modified" takes what the dialog's width leaves; in the Search
+    // tree, whose last column is its mark, "File Name" does. A long
+    // date-time form of the locale widens the date column.
     header->resizeSection(0, kind == TExplorerPage::Search ? SearchNameWidth : ExplorerNameWidth);
     header->resizeSection(1, SizeWidth);
-    header->resizeSection(2, TimeWidth);
+    header->resizeSection(2, std::max(TimeWidth, timeWidth));
     if (kind == TExplorerPage::Search) {
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
       header->setMinimumSectionSize(RestoreExplorerColumn::MarkWidth);
       header->resizeSection(3, RestoreExplorerColumn::MarkWidth);
+    } else {
+      header->setStretchLastSection(true);
     }
   }
 
