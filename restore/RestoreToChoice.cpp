@@ -98,6 +98,10 @@ bool RestoreToChoiceUtil::getIsWritablePlace(const std::string &Path) {
   for (std::string_view part : parts)
     if (part == "." || part == "..")
       return false;
+  // A volume that is not mounted (its empty mount point would take the
+  // files) or does not answer within its probe time is no place.
+  if (!MyHardDisk::getPathDriverExist(Path))
+    return false;
 
   std::string probe = Path;
   while (probe.size() > 1 && probe.back() == '/')

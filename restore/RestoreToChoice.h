@@ -39,8 +39,9 @@ public:
   static std::string JoinBelow(const std::string &Folder, std::string_view RelativePath);
 
   // A local path this user can restore to as it is: absolute POSIX, no
-  // "." or ".." parts, no NUL, CR or LF, and the nearest existing folder
-  // at or above it is writable (an existing file counts by its folder).
+  // "." or ".." parts, no NUL, CR or LF, on a volume that is mounted and
+  // answers, and the nearest existing folder at or above it is writable
+  // (an existing file counts by its folder).
   static bool getIsWritablePlace(const std::string &Path);
   // A typed target is a full local path: it starts with "/" and holds no
   // NUL, CR or LF.

@@ -1,8 +1,8 @@
 // The places "Restore to..." offers for a copy on real folders: a local
 // path that can be written is offered as it is; a read-only one, one that
-// runs through a file, another owner's drive or share path and a path
-// with "." or ".." parts move below the restore folder of the biggest
-// drive, never out of it. And the test of a typed target.
+// runs through a file or onto a volume that is not mounted, another
+// owner's drive or share path and a path with "." or ".." parts move below
+// the restore folder of the biggest drive, never out of it. And the test of a typed target.
 
 #include "restore/RestoreToChoice.h"
 
@@ -28,6 +28,8 @@ protected:
     fs::create_directories(Home);
     fs::create_directories(Source + "/docs");
     test::WriteFileText(Source + "/a.txt", "a");
+    fs::create_directories(Temp / "usb");
+    Volumes.Source->Fstab = "/dev/sdb1 " + (Temp / "usb") + " vfat noauto,user 0 0\n";
     fs::create_directories(Source + "/locked/inner");
     ::chmod((Source + "/locked/inner").c_str(), 0555);
     ::chmod((Source + "/locked").c_str(), 0555);
@@ -79,6 +81,8 @@ TEST_F(RestoreToChoice, EachCopyPathGivesItsTwoPlaces) {
        {RestoreFolder + "C_Driver/etc/passwd", RestoreFolder + "passwd"}},
       {"a local path that climbs", Source + "/docs/../../x",
        {mac + "/docs/x", RestoreFolder + "x"}},
+      {"a folder on a volume that is not mounted", Temp / "usb/Docs",
+       {RestoreFolder + "Mac_Driver" + (Temp / "usb/Docs"), RestoreFolder + "Docs"}},
       {"a path that ends in ..", "C:\\Data\\..",
        {RestoreFolder + "C_Driver/Data", RestoreFolder}},
   };
