@@ -4,6 +4,7 @@
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
 #include "app/MainFormBackup.h"
+#include "app/MainFormRestore.h"
 #include "app/ProgramRestore.h"
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
@@ -50,6 +51,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
   TMainFormBackup backupPage(form, TMainFormBackup::ProgramCommands(vaultmoor));
+  TMainFormRestore restorePage(form);
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
@@ -66,8 +68,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     tellLaterStartsToWait();
     form.SaveIniFile();
-    // The backup views go with the back end.
+    // The backup and restore views go with the back end.
     backupPage.ReleaseViews();
+    restorePage.Release();
     vaultmoor.Exit();
     QApplication::quit();
   });
@@ -85,13 +88,16 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
                             QString("Vaultmoor could not start (%1).")
                                 .arg(QString::fromStdString(vaultmoor.getFailedStep())));
     backupPage.ReleaseViews();
+    restorePage.Release();
     vaultmoor.Destroy();
     instance.StopListening();
     MyAppTrace::Line("stopped");
     return TVaultmoor::StartFailedExitCode;
   }
-  // The backup page shows the backup views and takes its commands.
+  // The backup page shows the backup views and takes its commands; the
+  // restore page likewise.
   backupPage.AttachViews();
+  restorePage.Attach(TMainFormRestore::ProgramLinks(vaultmoor));
   // A restore that would replace files asks through this dialog.
   TfrmUserConfirm userConfirm(&form);
   if (auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations))
@@ -114,6 +120,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // However the loop ended, the back end goes down through the exit path.
   tellLaterStartsToWait();
   backupPage.ReleaseViews();
+  restorePage.Release();
   vaultmoor.Exit();
   instance.StopListening();
   MyAppTrace::Line("stopped");
