@@ -537,6 +537,69 @@ TEST_F(RestorePage, TheCopiesTreeDrawsCountsOfCollapsedDestinationsBoldNamesAndT
   EXPECT_TRUE(Form.vstRestoreShow->isRowHidden(0, {}));
 }
 
+TEST_F(RestorePage, KeysDoubleClicksAndHintsPressTheRightCommands) {
+  Form.EnterMainPage(TfrmMainForm::RestorePage);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  AddLocalDes(Usb);
+  AddLocalCopy({"/home/ann/a.txt"});
+  QTreeView *tree = Form.vstRestoreShow;
+  QModelIndex copy = ShowIndex(Usb, "/home/ann/a.txt");
+  QRect row = tree->visualRect(copy);
+  ASSERT_FALSE(row.isEmpty());
+  EXPECT_NE(Page.getShowBinder()->HintAt(row.center()).toStdString().find("Backup Copy"),
+            std::string::npos);
+  EXPECT_TRUE(Page.getShowBinder()->HintAt(tree->visualRect(ShowIndex(Usb)).center()).isEmpty());
+
+  // A double-click on a copy starts it; Enter too; Delete asks to delete.
+  Ask.Targets = {"/restored/a.txt"};
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+  EXPECT_EQ(Ask.Asked, TList{"target /home/ann/a.txt"});
+  Ask.Asked.clear();
+  ASSERT_TRUE(Form.tbtnRestoreSelected->isEnabled());
+  ASSERT_EQ(FormUtil::getTag(Form.tbtnRestoreSelected), 1);
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(Ask.Asked, TList{"target /home/ann/a.txt"});
+  TRecordingBackupEvents events;
+  TLocalBackupEvent::Install(&events);
+  QTest::keyClick(tree, Qt::Key_Delete);
+  EXPECT_EQ(events.Calls, TList{"/media/usb /home/ann/a.txt"});
+  TLocalBackupEvent::Install(nullptr);
+
+  // In the job list, Delete removes the job after asking.
+  TRestoreKeyItemInfo job = AddJob("/home/ann/docs");
+  RestoreDownAppApi::RestoreStop(Ops, job);
+  SelectDown({job});
+  QTest::keyClick(Form.vstRestoreDown, Qt::Key_Delete);
+  EXPECT_EQ(Boxes.back(), MyMessageBox::RemoveText);
+  EXPECT_EQ(DownViews.FindJob(job), nullptr);
+}
+
+TEST_F(RestorePage, TheHistoryPanelOpensForTheFirstJobAndForAFailedFile) {
+  Form.EnterMainPage(TfrmMainForm::RestorePage);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Form.btnHide->click();
+  ASSERT_EQ(Form.btnHide->text(), "Show >>");
+  Form.tbtnRestoreHistory->trigger();
+  ASSERT_FALSE(Form.plRestoreDown->isVisible());
+  TRestoreKeyItemInfo job = AddJob("/home/ann/docs");
+  EXPECT_TRUE(Form.plRestoreDown->isVisible());
+  EXPECT_TRUE(Form.tbtnRestoreHistory->isChecked());
+  EXPECT_EQ(Form.btnHide->text(), "<< Hide ") << "a shrunk panel grows back";
+
+  TRestoreDownErrorAddParams error;
+  static_cast<TRestoreKeyItemInfo &>(error) = job;
+  error.FilePath = "/home/ann/docs/x.txt";
+  error.FileSize = 10;
+  RestoreDownErrorApi::ReadFileError(Ops, error);
+  QModelIndex row = Page.getDownBinder()->Adapter().IndexOf(DownViews.FindJob(job));
+  EXPECT_TRUE(Form.vstRestoreDown->isExpanded(row));
+  EXPECT_EQ(Page.getDownBinder()->Adapter().index(0, 5, row).data().toString().toStdString(),
+            "Read File Error");
+}
+
 // ---- the history panel --------------------------------------------------------------------
 
 TEST_F(RestorePage, AJobWhoseFileCountIsNotKnownShowsNoCountSizeOrPercentage) {
