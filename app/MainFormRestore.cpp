@@ -165,6 +165,11 @@ void TMainFormRestore::RefreshShowButtons() {
   Form.ApplyRestoreShowSelection(selection);
   // Without its questions a new restore job cannot be chosen.
   Form.tbtnRestoreSelected->setEnabled(Askers.IsComplete());
+  // A row whose folder is refused has nothing to open.
+  if (Form.tbtnRestoreExplorer->isEnabled())
+    Form.tbtnRestoreExplorer->setEnabled(
+        MainFormUtil::getIsRestoreExplorerPath(views, focus, Links.Cloud, Links.MyPcID())
+            .has_value());
 }
 
 void TMainFormRestore::RefreshDownButtons() {

@@ -502,7 +502,8 @@ TEST_F(RestorePage, ExplorerOpensOnlyFoldersThatAreOursAndLieInsideThem) {
   ASSERT_TRUE(Form.tbtnRestoreExplorer->isEnabled());
   Form.tbtnRestoreExplorer->trigger();
   SelectShow({ShowIndex(mine, "/home/bob/docs", "..")});
-  Form.tbtnRestoreExplorer->trigger();
+  EXPECT_FALSE(Form.tbtnRestoreExplorer->isEnabled());
+  Page.ExploreRestoreShow();
   EXPECT_EQ(Opened, TList{"open " + storage + "/PCBOB002/Mac_Driver/home/bob/docs"});
 
   // A local copy: its place in the destination.
