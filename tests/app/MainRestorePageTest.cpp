@@ -5,9 +5,12 @@
 #include "app/MainForm.h"
 #include "app/MainFormRestore.h"
 #include "app/MainFormUtil.h"
+#include "app/Vaultmoor.h"
 #include "backup/model/MyBackupEventInfo.h"
 #include "backup/model/MyCloudInfo.h"
+#include "foundation/Clock.h"
 #include "foundation/MyFilePath.h"
+#include "foundation/UiDispatcher.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
@@ -18,6 +21,7 @@
 #include "tests/restore/RestoreDownOpsRecord.h"
 #include "tests/restore/RestoreStoreTest.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/TempFolder.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -715,6 +719,59 @@ TEST_F(RestorePage, WithoutItsQuestionsOrViewsTheCommandsAreDisabled) {
     EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_NE(Form.vstRestoreShow->model(), nullptr);
   EXPECT_EQ(Form.vstRestoreShow->model()->columnCount(), 5);
+}
+
+// ---- the running program ------------------------------------------------------------------
+
+TEST(RestorePageOfTheProgram, ShowsTheProgramsViewsAndDeletesALocalCopyThroughItsEvents) {
+  EnsureQApplication();
+  TTempFolder home;
+  TScopedEnvironment environment("VAULTMOOR_HOME", home.Path());
+  WriteFileText(home / "MyInfo.dat", "<vm/>");
+  const std::string des = home / "usb";
+  std::filesystem::create_directories(des);
+  auto steps = TVaultmoorCreate::Steps();
+  std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
+  TManualUiDispatcher dispatcher;
+  TManualClock clock;
+  clock.SetSystemNow(std::chrono::system_clock::now());
+  TVaultmoor vaultmoor(dispatcher, clock, TVaultmoorStores::Program(), steps);
+  ASSERT_TRUE(vaultmoor.Create());
+  TList boxes;
+  MyMessageBox::SetAnswerer(std::make_unique<TYesAnswerer>(boxes));
+  {
+    TfrmMainForm form;
+    TMainFormRestore page(form);
+    TRestorePageLinks links = TMainFormRestore::ProgramLinks(vaultmoor);
+    ASSERT_TRUE(links.IsComplete());
+    page.Attach(links);
+    ASSERT_TRUE(page.IsAttached());
+
+    TLocalBackupEvent::Current().AddDesPath(des);
+    TBackupCompletedEventParams completed;
+    completed.DesItemID = des;
+    completed.SourcePath = "/home/ann/docs";
+    completed.FileCount = 2;
+    TLocalBackupEvent::Current().BackupCompleted(completed);
+    dispatcher.RunAll();
+    QTreeView *tree = form.vstRestoreShow;
+    ASSERT_EQ(tree->model()->rowCount(), 1);
+    QModelIndex desRow = tree->model()->index(0, 0);
+    ASSERT_EQ(tree->model()->rowCount(desRow), 1);
+    QModelIndex copy = tree->model()->index(0, 0, desRow);
+    EXPECT_EQ(copy.data().toString().toStdString(), "/home/ann/docs");
+
+    tree->selectionModel()->setCurrentIndex(copy, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+    EXPECT_TRUE(form.tbtnRestoreRemove->isEnabled());
+    EXPECT_FALSE(form.tbtnRestoreSelected->isEnabled()) << "its questions are not set";
+    form.tbtnRestoreRemove->trigger();
+    dispatcher.RunAll();
+    EXPECT_EQ(tree->model()->rowCount(desRow), 0);
+    page.Release();
+  }
+  MyMessageBox::SetAnswerer(nullptr);
+  vaultmoor.Exit();
 }
 
 } // namespace
