@@ -79,17 +79,19 @@ TVstRestoreShowBinder::TVstRestoreShowBinder(QTreeView &tree, TMyRestoreFaceInfo
   Tree.header()->resizeSection(0, 320);
 
   connect(&Model, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex &parent, int first, int last) { ApplyRows(parent, first, last); });
+          [this](const QModelIndex &parent, int first, int last) {
+            ApplyRows(parent, first, last, true);
+          });
   connect(&Model, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-            ApplyRows(topLeft.parent(), topLeft.row(), bottomRight.row());
+            ApplyRows(topLeft.parent(), topLeft.row(), bottomRight.row(), false);
           });
   connect(&Model, &QAbstractItemModel::layoutChanged, this, [this] {
     for (int row = 0; row < Model.rowCount(); ++row) {
       QModelIndex des = Model.index(row, 0);
-      ApplyRows(des, 0, Model.rowCount(des) - 1);
+      ApplyRows(des, 0, Model.rowCount(des) - 1, false);
     }
-    ApplyRows({}, 0, Model.rowCount() - 1);
+    ApplyRows({}, 0, Model.rowCount() - 1, false);
   });
   connect(&Model, &QAbstractItemModel::rowsRemoved, this, [this] { Changed(); });
   // A collapsed destination row counts its rows.
@@ -97,10 +99,10 @@ TVstRestoreShowBinder::TVstRestoreShowBinder(QTreeView &tree, TMyRestoreFaceInfo
   connect(&Tree, &QTreeView::expanded, Tree.viewport(), qOverload<>(&QWidget::update));
   connect(Tree.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Changed(); });
   connect(Tree.selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Changed(); });
-  ApplyRows({}, 0, Model.rowCount() - 1);
+  ApplyRows({}, 0, Model.rowCount() - 1, true);
   for (int row = 0; row < Model.rowCount(); ++row) {
     QModelIndex des = Model.index(row, 0);
-    ApplyRows(des, 0, Model.rowCount(des) - 1);
+    ApplyRows(des, 0, Model.rowCount(des) - 1, true);
   }
 }
 
@@ -171,15 +173,19 @@ bool TVstRestoreShowBinder::eventFilter(QObject *watched, QEvent *event) {
 }
 
 // Shows, hides and opens rows as their data says.
-void TVstRestoreShowBinder::ApplyRows(const QModelIndex &parent, int first, int last) {
+void TVstRestoreShowBinder::ApplyRows(const QModelIndex &parent, int first, int last, bool IsNew) {
   for (int row = first; row <= last; ++row) {
     QModelIndex index = Model.index(row, 0, parent);
     const TVstRestoreData *d = DataOf(index);
     if (!d)
       continue;
-    if (Tree.isRowHidden(row, parent) == d->IsVisible)
+    // A destination opens as it is shown; one the user closed stays
+    // closed while it is shown.
+    const bool wasHidden = Tree.isRowHidden(row, parent);
+    if (wasHidden == d->IsVisible)
       Tree.setRowHidden(row, parent, !d->IsVisible);
-    if (!parent.isValid() && d->IsExpanded && !Tree.isExpanded(index))
+    if (!parent.isValid() && d->IsExpanded && d->IsVisible && (wasHidden || IsNew) &&
+        !Tree.isExpanded(index))
       Tree.expand(index);
   }
   Changed();

@@ -49,7 +49,9 @@ protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-  void ApplyRows(const QModelIndex &Parent, int First, int Last);
+  // Shows, hides and opens rows as their data says; IsNew for rows just
+  // shown on the tree.
+  void ApplyRows(const QModelIndex &Parent, int First, int Last, bool IsNew);
   void Changed();
 
   QTreeView &Tree;

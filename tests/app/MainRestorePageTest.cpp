@@ -531,15 +531,21 @@ TEST_F(RestorePage, TheCopiesTreeDrawsCountsOfCollapsedDestinationsBoldNamesAndT
   EXPECT_EQ(binder.DisplayText(des.siblingAtColumn(2)).toStdString(), "2 Items");
   TRestoreItemRemoveFace(ShowViews, Usb, "/home/ann/b.txt", "My Computer").Update();
   EXPECT_EQ(binder.DisplayText(des.siblingAtColumn(2)).toStdString(), "1 Item");
+  ShowViews.RefreshRestoreShowNode(); // as after the Owner Filter changed
+  EXPECT_FALSE(Form.vstRestoreShow->isExpanded(des)) << "the user closed it";
   EXPECT_TRUE(binder.IsBoldRow(des));
   QModelIndex copy = ShowIndex(Usb, "/home/ann/a.txt");
   EXPECT_FALSE(binder.IsBoldRow(copy));
   const QString time = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toString("MM-dd  hh:mm");
   EXPECT_EQ(binder.DisplayText(copy.siblingAtColumn(4)), time);
   EXPECT_EQ(binder.DisplayText(copy.siblingAtColumn(1)).toStdString(), "My Computer");
-  // A destination without a shown copy is hidden.
+  // A destination without a shown copy is hidden, and opens again when
+  // it is shown again.
   TRestoreItemRemoveFace(ShowViews, Usb, "/home/ann/a.txt", "My Computer").Update();
   EXPECT_TRUE(Form.vstRestoreShow->isRowHidden(0, {}));
+  AddLocalCopy({"/home/ann/a.txt"});
+  EXPECT_FALSE(Form.vstRestoreShow->isRowHidden(0, {}));
+  EXPECT_TRUE(Form.vstRestoreShow->isExpanded(des));
 }
 
 TEST_F(RestorePage, KeysDoubleClicksAndHintsPressTheRightCommands) {
