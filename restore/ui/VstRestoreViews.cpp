@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -57,6 +58,13 @@ protected:
     }
     if (index.column() == 2 && !index.parent().isValid())
       option->text = Binder.DisplayText(index);
+    if (index.column() == 0 && !index.parent().isValid()) {
+      QIcon image = Binder.DesImage(index);
+      if (!image.isNull()) {
+        option->icon = image;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+      }
+    }
   }
 
 private:
@@ -137,6 +145,30 @@ QString TVstRestoreShowBinder::DisplayText(const QModelIndex &index) const {
     return QString::number(count) + (count > 1 ? " Items" : " Item");
   }
   return Model.data(index, Qt::DisplayRole).toString();
+}
+
+QIcon TVstRestoreShowBinder::DesImage(const QModelIndex &index) const {
+  const TVstRestoreData *d = DataOf(index);
+  if (!d || index.parent().isValid() || RestoreFaceReadUtil::ReadIsRestoreNode(Views, NodeOf(index)))
+    return {};
+  QStyle::StandardPixmap image;
+  switch (d->MainIcon) {
+  case RestoreShowImage::MyComputer:
+    image = QStyle::SP_ComputerIcon;
+    break;
+  case RestoreShowImage::NetworkFolder:
+    image = QStyle::SP_DirLinkIcon;
+    break;
+  case RestoreShowImage::LanPc:
+    image = QStyle::SP_DesktopIcon;
+    break;
+  case RestoreShowImage::InternetPc:
+    image = QStyle::SP_DriveNetIcon;
+    break;
+  default:
+    return {};
+  }
+  return Tree.style()->standardIcon(image);
 }
 
 bool TVstRestoreShowBinder::IsBoldRow(const QModelIndex &index) const {

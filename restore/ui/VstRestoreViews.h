@@ -9,6 +9,7 @@
 #include "restore/MyRestoreDownFaceInfo.h"
 #include "restore/MyRestoreFaceInfo.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QTreeView>
@@ -34,6 +35,10 @@ public:
   // The text a cell shows: a collapsed destination row counts its rows in
   // column 2.
   QString DisplayText(const QModelIndex &Index) const;
+  // The image of a destination row (its kind: this computer, a network
+  // share, a computer of the local network or one outside it); none for
+  // a copy row, whose icon is the shared list's.
+  QIcon DesImage(const QModelIndex &Index) const;
   // Destination rows draw their name bold.
   bool IsBoldRow(const QModelIndex &Index) const;
   // The hint of a copy row; empty elsewhere.

@@ -24,9 +24,12 @@
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QDateTime>
 #include <QFont>
 #include <QMenu>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
@@ -534,6 +537,9 @@ TEST_F(RestorePage, TheCopiesTreeDrawsCountsOfCollapsedDestinationsBoldNamesAndT
   ShowViews.RefreshRestoreShowNode(); // as after the Owner Filter changed
   EXPECT_FALSE(Form.vstRestoreShow->isExpanded(des)) << "the user closed it";
   EXPECT_TRUE(binder.IsBoldRow(des));
+  EXPECT_EQ(binder.DesImage(des).pixmap(16).toImage(),
+            Form.vstRestoreShow->style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16).toImage());
+  EXPECT_TRUE(binder.DesImage(ShowIndex(Usb, "/home/ann/a.txt")).isNull());
   QModelIndex copy = ShowIndex(Usb, "/home/ann/a.txt");
   EXPECT_FALSE(binder.IsBoldRow(copy));
   const QString time = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toString("MM-dd  hh:mm");
@@ -609,6 +615,30 @@ TEST_F(RestorePage, TheHistoryPanelOpensForTheFirstJobAndForAFailedFile) {
   EXPECT_TRUE(Form.vstRestoreDown->isExpanded(row));
   EXPECT_EQ(Page.getDownBinder()->Adapter().index(0, 5, row).data().toString().toStdString(),
             "Read File Error");
+}
+
+TEST_F(RestorePage, KeepsAScreenshotOfThePageWithCopiesAndJobs) {
+  Form.resize(1000, 650);
+  Form.EnterMainPage(TfrmMainForm::RestorePage);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  AddLocalDes(Usb);
+  AddLocalCopy({"/home/ann/docs", false});
+  AddLocalCopy({"/home/ann/a.txt", true, true});
+  AddNetworkDes(BobStore);
+  AddNetworkCopy({"/home/ann/b.txt", true, false, true, MyPc});
+  TRestoreKeyItemInfo done = AddJob("/home/ann/docs");
+  RestoreDownAppApi::SetSpaceInfo(Ops, {done, 3, 3000, 3000});
+  RestoreDownAppApi::RestoreCompleted(Ops, done);
+  RestoreDownAppApi::RestoreStop(Ops, done);
+  TRestoreKeyItemInfo running = AddJob("/home/ann/more");
+  RestoreDownAppApi::SetSpaceInfo(Ops, {running, -1, 0, 0});
+  SelectShow({ShowIndex(Usb, "/home/ann/docs")});
+  QApplication::processEvents();
+  QImage shot = Form.grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  QString file = QString(VAULTMOOR_ARTEFACT_DIR) + "/main-window-restore-page.png";
+  EXPECT_TRUE(shot.save(file)) << file.toStdString();
 }
 
 // ---- the history panel --------------------------------------------------------------------
