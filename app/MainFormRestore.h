@@ -51,7 +51,6 @@ struct TRestorePageLinks {
 };
 
 class TMainFormRestore final : public QObject {
-  Q_OBJECT
 public:
   static constexpr const char *DeleteText = "Are you sure to delete backuped files";
 

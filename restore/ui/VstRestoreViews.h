@@ -22,7 +22,6 @@ class QAbstractItemModel;
 namespace vm {
 
 class TVstRestoreShowBinder final : public QObject {
-  Q_OBJECT
 public:
   TVstRestoreShowBinder(QTreeView &Tree, TMyRestoreFaceInfo &Views);
   ~TVstRestoreShowBinder() override;
@@ -69,7 +68,6 @@ private:
 };
 
 class TVstRestoreDownBinder final : public QObject {
-  Q_OBJECT
 public:
   TVstRestoreDownBinder(QTreeView &Tree, TMyRestoreDownFaceInfo &Views);
   ~TVstRestoreDownBinder() override;
