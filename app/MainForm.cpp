@@ -456,9 +456,10 @@ QWidget *TfrmMainForm::CreateRestorePage() {
       tbRestore, {"tbtnRestoreExpand", "", "Expand All", QStyle::SP_TitleBarUnshadeButton});
   tbtnRestoreHistory = AddButton(
       tbRestore, {"tbtnRestoreHistory", "History", "", QStyle::SP_FileDialogListView});
-  auto *pmNewRestore = new QMenu(this);
+  // Rebuilt and dropped down by the command when it does not act on the
+  // selection.
+  pmNewRestore = new QMenu(this);
   pmNewRestore->setObjectName("pmNewRestore");
-  tbtnRestoreSelected->setMenu(pmNewRestore);
   tbtnRestoreSelected->setEnabled(false);
   DropDown(tbRestore, tbtnRestorePcFilter, pmRestorePcFilter);
   tbtnRestoreHistory->setCheckable(true);

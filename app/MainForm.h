@@ -131,6 +131,8 @@ public:
   void ApplyRestoreShowSelection(const TRestoreShowSelection &Selection);
   void ApplyRestoreDownSelection(const TRestoreDownSelection &Selection);
   void ApplyMobileSelection(bool IsSelected);
+  // The History panel is shrunk to its title ("Show >>").
+  bool IsHistoryShrunk() const { return HistoryHeight != 0; }
 
   // Shows the backup views on the Backup page (its tree and the tool bar's
   // states) until detached; detach before the views are freed. The run
@@ -207,6 +209,7 @@ public:
           *tbtnRestoreRemove = nullptr, *tbtnRestoreExplorer = nullptr,
           *tbtnRestoreCollapse = nullptr, *tbtnRestoreExpand = nullptr,
           *tbtnRestoreHistory = nullptr;
+  QMenu *pmNewRestore = nullptr;
   QTreeView *vstRestoreShow = nullptr;
   QWidget *plRestoreDown = nullptr, *plMyDownloadTitle = nullptr;
   QToolButton *btnHide = nullptr;

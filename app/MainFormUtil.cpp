@@ -1,5 +1,9 @@
 #include "app/MainFormUtil.h"
 
+#include "backup/model/MyCloudInfo.h"
+#include "foundation/MyFilePath.h"
+#include "restore/MyRestoreFaceInfo.h"
+
 namespace vm {
 
 bool MainFormUtil::getIsShowRestoreExplorer(const TRestoreShowSelection &Selection) {
@@ -34,6 +38,70 @@ TRestoreDownButtons MainFormUtil::getRestoreDownButtons(const TRestoreDownSelect
   buttons.Run = s && Selection.IsFocusFile;
   buttons.Remove = Selection.IsSelected;
   return buttons;
+}
+
+std::vector<TRestoreMenuDes> MainFormUtil::RefreshRestoreBtn(const TMyRestoreFaceInfo &Views,
+                                                             TRestoreTempList &Entries) {
+  Entries.clear();
+  std::vector<TRestoreMenuDes> menu;
+  const TViewTree<TVstRestoreData> &tree = Views.VstRestoreShow;
+  const TViewNode *root = tree.Root();
+  int copiesBefore = 0;
+  for (int desRow = 0; desRow < root->ChildCount(); ++desRow) {
+    const TViewNode *des = root->Child(desRow);
+    const TVstRestoreData &desData = *tree.Data(des);
+    if (!desData.IsVisible)
+      continue;
+    const int desBefore = static_cast<int>(menu.size());
+    TRestoreMenuDes item{desData.MainName + " " + desData.DesName, {}};
+    for (int row = 0; row < des->ChildCount(); ++row) {
+      const TViewNode *copy = des->Child(row);
+      const TVstRestoreData &copyData = *tree.Data(copy);
+      if (!copyData.IsVisible)
+        continue;
+      const int tag = copiesBefore++ + 10 * desBefore;
+      item.Copies.push_back({copyData.MainName, tag});
+      Entries.push_back(
+          {tag, desData.ItemID, copy->Key(), copyData.IsFile, copyData.IsSaveDeleted});
+    }
+    menu.push_back(std::move(item));
+  }
+  return menu;
+}
+
+TViewNode *MainFormUtil::getTempCopyNode(const TMyRestoreFaceInfo &Views,
+                                         const TRestoreTempInfo &Entry) {
+  return Views.VstRestoreShow.FindChild(Views.FindDes(Entry.DesItemID), Entry.CopyRowKey);
+}
+
+std::optional<std::string> MainFormUtil::getIsRestoreExplorerPath(const TMyRestoreFaceInfo &Views,
+                                                                  const TViewNode *Node,
+                                                                  TMyCloudInfo *Cloud,
+                                                                  const std::string &MyPcID) {
+  const TVstRestoreData *data = Views.VstRestoreShow.Data(Node);
+  if (!data || Node == Views.VstRestoreShow.Root())
+    return std::nullopt;
+  const bool isCopy = RestoreFaceReadUtil::ReadIsRestoreNode(Views, Node);
+  const TVstRestoreData *des = isCopy ? Views.VstRestoreShow.Data(Node->Parent()) : data;
+  if (!des)
+    return std::nullopt;
+  std::string path;
+  if (des->NodeType == RestoreShowNodeType::LocalDes) {
+    path = isCopy ? MyFilePath::getLocalBackupPath(des->ItemID, data->ItemID) : des->ItemID;
+  } else if (des->NodeType == RestoreShowNodeType::NetworkDes) {
+    // Only a storage folder of this computer is here to be opened.
+    if (!Cloud || MyPcID.empty() || NetworkDesItemUtil::getPcID(des->ItemID) != MyPcID)
+      return std::nullopt;
+    const std::string cloudPath = NetworkDesItemUtil::getCloudPath(des->ItemID);
+    if (!MyCloudInfoReadUtil::ReadCloudPathExist(*Cloud, cloudPath))
+      return std::nullopt;
+    path = isCopy ? MyCloudInfoReadUtil::ReadCloudFilePath(*Cloud, cloudPath, data->OwnerID,
+                                                           data->ItemID)
+                  : cloudPath;
+  }
+  if (path.empty())
+    return std::nullopt;
+  return path;
 }
 
 int MainFormUtil::getPageIndex(int Index) { return Index < 0 || Index >= PageCount ? 0 : Index; }

@@ -4,6 +4,7 @@
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
 #include "app/MainFormBackup.h"
+#include "app/MainFormRestore.h"
 #include "app/ProgramRestore.h"
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
@@ -52,6 +53,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
   TMainFormBackup backupPage(form, TMainFormBackup::ProgramCommands(vaultmoor));
+  TMainFormRestore restorePage(form);
   // The Owner Filter's computer choice shows the Restore page's owner list:
   // it goes, saving the choice, before the back end that holds the list.
   std::unique_ptr<TfrmRestorePcFilter> restorePcFilter;
@@ -75,8 +77,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     tellLaterStartsToWait();
     form.SaveIniFile();
-    // The backup views go with the back end.
+    // The backup and restore views go with the back end.
     backupPage.ReleaseViews();
+    restorePage.Release();
     releaseRestoreDialogs();
     vaultmoor.Exit();
     QApplication::quit();
@@ -95,13 +98,16 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
                             QString("Vaultmoor could not start (%1).")
                                 .arg(QString::fromStdString(vaultmoor.getFailedStep())));
     backupPage.ReleaseViews();
+    restorePage.Release();
     vaultmoor.Destroy();
     instance.StopListening();
     MyAppTrace::Line("stopped");
     return TVaultmoor::StartFailedExitCode;
   }
-  // The backup page shows the backup views and takes its commands.
+  // The backup page shows the backup views and takes its commands; the
+  // restore page likewise.
   backupPage.AttachViews();
+  restorePage.Attach(TMainFormRestore::ProgramLinks(vaultmoor));
   // A restore that would replace files asks through this dialog.
   TfrmUserConfirm userConfirm(&form);
   if (auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations)) {
@@ -135,6 +141,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // However the loop ended, the back end goes down through the exit path.
   tellLaterStartsToWait();
   backupPage.ReleaseViews();
+  restorePage.Release();
   releaseRestoreDialogs();
   vaultmoor.Exit();
   instance.StopListening();

@@ -366,6 +366,42 @@ bool RestoreDownUserApi::AddNetworkItem(const TRestoreDownOps &Ops,
   return true;
 }
 
+namespace {
+
+void SetFileEditions(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
+                     const TFileEditionList &Editions) {
+  RestoreFileEditionApi::ClearItems(Ops, Key);
+  for (const TFileEditionInfo &edition : Editions) {
+    TRestoreFileEditionAddParams params;
+    static_cast<TRestoreKeyItemInfo &>(params) = Key;
+    params.FilePath = edition.FilePath;
+    params.EditionNum = edition.EditionNum;
+    RestoreFileEditionApi::AddItem(Ops, params);
+  }
+}
+
+} // namespace
+
+bool RestoreDownUserApi::AddLocalItem(const TRestoreDownOps &Ops,
+                                      const TRestoreDownAddParams &Params,
+                                      const TFileEditionList &Editions) {
+  if (!AddItem<TRestoreDownAddLocalHandle>(Ops, Params))
+    return false;
+  SetFileEditions(Ops, KeyOf(Params), Editions);
+  RestoreSelectLocalItem(Ops, KeyOf(Params));
+  return true;
+}
+
+bool RestoreDownUserApi::AddNetworkItem(const TRestoreDownOps &Ops,
+                                        const TRestoreDownAddParams &Params,
+                                        const TFileEditionList &Editions) {
+  if (!AddItem<TRestoreDownAddNetworkHandle>(Ops, Params))
+    return false;
+  SetFileEditions(Ops, KeyOf(Params), Editions);
+  RestoreSelectNetworkItem(Ops, KeyOf(Params));
+  return true;
+}
+
 void RestoreDownUserApi::RemoveItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key) {
   TRestoreDownRemoveHandle(Ops, Key).Update();
 }

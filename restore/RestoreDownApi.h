@@ -461,6 +461,13 @@ public:
   static bool AddLocalItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params);
   // Likewise for a copy on another computer, shown online.
   static bool AddNetworkItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params);
+  // The same for a folder of kept editions: the job's chosen editions are
+  // replaced by Editions before it starts, so its run restores exactly
+  // those.
+  static bool AddLocalItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params,
+                           const TFileEditionList &Editions);
+  static bool AddNetworkItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params,
+                             const TFileEditionList &Editions);
   static void RemoveItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
   // True when the job was queued. A start by the user: a job whose
   // confirmation the user cancelled is no longer left alone by the

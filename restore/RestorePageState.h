@@ -29,6 +29,19 @@ struct TRestorePageValues {
   bool operator==(const TRestorePageValues &) const = default;
 };
 
+// Which control a change was about.
+enum class TRestorePageChange {
+  RunAgain,
+  StartVisible,
+  StopShown,
+  RunSplit,
+  ClearCompleted,
+  HistoryShown,
+  HistoryUnshrunk,
+  RowExpanded,
+  SpeedHint,
+};
+
 class TRestorePageState final : public TRestorePageControls {
 public:
   void SetRunAgainEnabled(bool Enabled) override;
@@ -48,13 +61,20 @@ public:
   void SetHasJobSelection(bool Value) { Values.HasJobSelection = Value; }
   // The page follows the state from here on; it reads getValues.
   void SetFollower(std::function<void()> Value) { Follower = std::move(Value); }
+  // The same, told which control the change was about: a control the
+  // user also moves (a button enabled by the selection, the panel shown)
+  // follows the changes about it only.
+  void SetChangeFollower(std::function<void(TRestorePageChange)> Value) {
+    ChangeFollower = std::move(Value);
+  }
 
   const TRestorePageValues &getValues() const { return Values; }
 
 private:
-  void Changed();
+  void Changed(TRestorePageChange Change);
   TRestorePageValues Values;
   std::function<void()> Follower;
+  std::function<void(TRestorePageChange)> ChangeFollower;
 };
 
 } // namespace vm
