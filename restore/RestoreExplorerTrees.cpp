@@ -328,6 +328,8 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::Forget(TViewNode *Nod
       NodesById[data->NodeId - FirstId] = nullptr;
     if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
       --CheckedCount;
+    for (int row = 0; row < node->ChildCount(); ++row)
+      stack.push_back(node->Child(row));
     if (node->Parent() != Vst.Root())
       continue;
     auto [first, last] = Index.equal_range({node->Parent(), data->FilePath, IndexKind(*data)});
@@ -336,8 +338,6 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::Forget(TViewNode *Nod
         Index.erase(entry);
         break;
       }
-    for (int row = 0; row < node->ChildCount(); ++row)
-      stack.push_back(node->Child(row));
   }
 }
 
