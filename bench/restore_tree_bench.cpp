@@ -1,10 +1,11 @@
 // Cost of filling the restore explorer's trees: 100,000 entries of one
 // folder (one in ten a folder) in hash order, as one listing into the
-// Explorer tree and as search portions of 1,000 into the Search tree,
+// Explorer tree and as search portions into the Search tree,
 // against std::sort of the same names. Each tree starts empty, outside the
 // timed part; the sort sorts a fresh copy of the names.
 //
-// Size: VAULTMOOR_BENCH_TREE_ENTRIES (default 100000).
+// Sizes: VAULTMOOR_BENCH_TREE_ENTRIES (default 100000),
+// VAULTMOOR_BENCH_TREE_PORTION (search results per portion, default 1000).
 
 #include "bench/BenchSupport.h"
 #include "restore/RestoreExplorerTrees.h"
@@ -20,7 +21,7 @@ namespace {
 using namespace vm;
 
 const long Entries = bench::EnvNumber("VAULTMOOR_BENCH_TREE_ENTRIES", 100000);
-constexpr size_t Portion = 1000;
+const size_t Portion = static_cast<size_t>(bench::EnvNumber("VAULTMOOR_BENCH_TREE_PORTION", 1000));
 const std::string Folder = "C:\\bench\\folder";
 
 // The names in the order a hash set gives them.
