@@ -1,7 +1,6 @@
 #include "foundation/ViewModel.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace vm {
 
@@ -57,22 +56,27 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
   if (!parent)
     return added;
   const int count = parent->ChildCount();
-  // The ones that go in, in list order, with their clamped rows.
+  // The ones that go in, in list order, with their clamped rows. They are
+  // indexed at once (only FindChild reads the index, never a listener).
   std::vector<size_t> order;
   order.reserve(inserts.size());
-  std::unordered_set<std::string_view> keys;
   for (size_t i = 0; i < inserts.size(); ++i) {
     auto &insert = inserts[i];
-    if (!insert.Node || parent->ChildIndex.count(insert.Key) || !keys.insert(insert.Key).second)
-      continue; // a key twice in the list: the first one counts
+    if (!insert.Node)
+      continue;
+    insert.Node->NodeKey = std::move(insert.Key);
+    insert.Node->ParentNode = parent;
+    if (!parent->ChildIndex.emplace(insert.Node->NodeKey, insert.Node.get()).second)
+      continue; // a key the parent has, or one twice in the list: the first one counts
     insert.Row = std::clamp(insert.Row, 0, count);
     added[i] = insert.Node.get();
     order.push_back(i);
   }
   if (order.empty())
     return added;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return inserts[a].Row < inserts[b].Row; });
+  const auto byRow = [&](size_t a, size_t b) { return inserts[a].Row < inserts[b].Row; };
+  if (!std::is_sorted(order.begin(), order.end(), byRow))
+    std::stable_sort(order.begin(), order.end(), byRow);
   const int first = inserts[order.front()].Row;
   const bool oneRun = first == inserts[order.back()].Row;
   for (auto *listener : Listeners) {
@@ -80,12 +84,6 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
       listener->RowsAboutToBeInserted(parent, first, first + static_cast<int>(order.size()) - 1);
     else
       listener->LayoutAboutToBeChanged();
-  }
-  for (size_t i : order) {
-    auto &insert = inserts[i];
-    insert.Node->NodeKey = std::move(insert.Key);
-    insert.Node->ParentNode = parent;
-    parent->ChildIndex.emplace(insert.Node->NodeKey, insert.Node.get());
   }
   if (oneRun) {
     std::vector<std::unique_ptr<TViewNode>> run;

@@ -6,6 +6,9 @@
 #include "restore/RestoreConfirmInfo.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
 #include <unordered_set>
 
 namespace vm {
@@ -13,13 +16,6 @@ namespace vm {
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperText(std::string_view Text) {
-  std::string upper(Text);
-  for (char &c : upper)
-    c = UpperAscii(c);
-  return upper;
-}
 
 // The separator of a path's own form: "/" for a POSIX path, else "\".
 char SeparatorOf(std::string_view FilePath) {
@@ -45,29 +41,29 @@ template <class TRow> std::vector<typename TViewTree<TRow>::TColumn> ShowColumns
 
 // The order of new rows below one parent: by group, then name; equal names
 // in arrival order when a new one goes after its equals, else reversed.
+// Rank 4 (entries under their whole path) keeps arrival order only.
 struct TOrderKey {
   int Rank = 0;
-  std::string UpperName;
   bool TieAfter = false;
   size_t Seq = 0;
-  bool operator<(const TOrderKey &Other) const {
-    if (Rank != Other.Rank)
-      return Rank < Other.Rank;
-    if (int c = UpperName.compare(Other.UpperName); c != 0)
-      return c < 0;
-    return TieAfter ? Seq < Other.Seq : Seq > Other.Seq;
-  }
 };
+
 
 } // namespace
 
 // ---- texts --------------------------------------------------------------------------
 
 int RestoreExplorerTextUtil::CompareText(std::string_view A, std::string_view B) {
+  static const auto upper = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+      table[c] = static_cast<unsigned char>(UpperAscii(static_cast<char>(c)));
+    return table;
+  }();
   const size_t count = std::min(A.size(), B.size());
   for (size_t i = 0; i < count; ++i) {
-    const auto a = static_cast<unsigned char>(UpperAscii(A[i]));
-    const auto b = static_cast<unsigned char>(UpperAscii(B[i]));
+    const unsigned char a = upper[static_cast<unsigned char>(A[i])];
+    const unsigned char b = upper[static_cast<unsigned char>(B[i])];
     if (a != b)
       return a < b ? -1 : 1;
   }
@@ -77,16 +73,18 @@ int RestoreExplorerTextUtil::CompareText(std::string_view A, std::string_view B)
 }
 
 std::string RestoreExplorerTextUtil::getSearchMask(std::string_view Text) {
-  std::string mask;
+  std::string text;
   for (char c : Text)
     if (c != '\r' && c != '\n')
-      mask += c;
-  if (mask.empty() || mask.front() != '*')
-    mask.insert(mask.begin(), '*');
-  if (mask.size() == 1 || mask.back() != '*')
+      text += c;
+  if (text.empty())
+    return std::string(1, '*');
+  std::string mask;
+  if (text.front() != '*')
     mask += '*';
-  if (mask == "**")
-    mask = "*";
+  mask += text;
+  if (text.back() != '*')
+    mask += '*';
   return mask;
 }
 
@@ -122,13 +120,15 @@ TRestoreExplorerTreeBase<TRow>::TRestoreExplorerTreeBase(
 template <class TRow> void TRestoreExplorerTreeBase<TRow>::Clear() {
   Vst.ClearChildren(Vst.Root());
   NodesById.clear();
-  ChildIndexes.clear();
+  FirstId = NextId;
+  Index.clear();
   CheckedCount = 0;
 }
 
 template <class TRow> TViewNode *TRestoreExplorerTreeBase<TRow>::ReadNode(uint64_t NodeId) const {
-  auto found = NodesById.find(NodeId);
-  return found == NodesById.end() ? nullptr : found->second;
+  if (NodeId < FirstId || NodeId - FirstId >= NodesById.size())
+    return nullptr;
+  return NodesById[NodeId - FirstId];
 }
 
 template <class TRow>
@@ -300,8 +300,12 @@ void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<T
   const std::vector<TViewNode *> added = Vst.InsertBatch(Parent, std::move(batch));
   auto remember = [this](TViewNode *parent, TViewNode *node) {
     const TRow *data = Vst.Data(node);
-    NodesById[data->NodeId] = node;
-    ChildIndexes[parent][IndexKey(*data)].push_back(node);
+    const uint64_t at = data->NodeId - FirstId;
+    if (at >= NodesById.size())
+      NodesById.resize(at + 1, nullptr);
+    NodesById[at] = node;
+    if (parent == Vst.Root())
+      Index.emplace(TIndexKey{parent, data->FilePath, IndexKind(*data)}, node);
     if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
       ++CheckedCount;
   };
@@ -320,12 +324,20 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::Forget(TViewNode *Nod
     TViewNode *node = stack.back();
     stack.pop_back();
     const TRow *data = Vst.Data(node);
-    NodesById.erase(data->NodeId);
+    if (ReadNode(data->NodeId) == node)
+      NodesById[data->NodeId - FirstId] = nullptr;
     if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
       --CheckedCount;
-    ChildIndexes.erase(node);
     for (int row = 0; row < node->ChildCount(); ++row)
       stack.push_back(node->Child(row));
+    if (node->Parent() != Vst.Root())
+      continue;
+    auto [first, last] = Index.equal_range({node->Parent(), data->FilePath, IndexKind(*data)});
+    for (auto entry = first; entry != last; ++entry)
+      if (entry->second == node) {
+        Index.erase(entry);
+        break;
+      }
   }
 }
 
@@ -333,15 +345,6 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::RemoveNode(TViewNode 
   if (!Node || Node == Vst.Root())
     return;
   TViewNode *parent = Node->Parent();
-  if (auto index = ChildIndexes.find(parent); index != ChildIndexes.end()) {
-    auto entry = index->second.find(IndexKey(*Vst.Data(Node)));
-    if (entry != index->second.end()) {
-      auto &nodes = entry->second;
-      nodes.erase(std::remove(nodes.begin(), nodes.end(), Node), nodes.end());
-      if (nodes.empty())
-        index->second.erase(entry);
-    }
-  }
   Forget(Node);
   const std::string key = Node->Key();
   Vst.RemoveChild(parent, key);
@@ -355,14 +358,59 @@ void TRestoreExplorerTreeBase<TRow>::EditRow(TViewNode *Node,
 }
 
 template <class TRow>
-const std::vector<TViewNode *> &
-TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNode *Parent, const std::string &Key) const {
-  static const std::vector<TViewNode *> none;
-  auto index = ChildIndexes.find(Parent);
-  if (index == ChildIndexes.end())
-    return none;
-  auto entry = index->second.find(Key);
-  return entry == index->second.end() ? none : entry->second;
+std::vector<TViewNode *> TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNode *Parent,
+                                                                   std::string_view Path,
+                                                                   int Kind) const {
+  std::vector<TViewNode *> found;
+  if (!Parent)
+    return found;
+  if (Parent == Vst.Root()) {
+    auto [first, last] = Index.equal_range({Parent, Path, Kind});
+    for (auto entry = first; entry != last; ++entry)
+      found.push_back(entry->second);
+    return found;
+  }
+  // Below the top the children are sorted: look in each group the kind
+  // falls in, among the names equal without case.
+  std::string_view name = Path;
+  const char separator = SeparatorOf(Path);
+  if (name.size() > 1 && name.back() == separator)
+    name.remove_suffix(1);
+  if (const size_t last = name.rfind(separator); last != std::string_view::npos)
+    name.remove_prefix(last + 1);
+  const auto [firstRank, lastRank] = RanksOfKind(Kind);
+  for (int rank = firstRank; rank <= lastRank; ++rank) {
+    int row = FindRow(Parent, [&](const TRow &child) {
+      const int childRank = SortRank(child);
+      if (childRank != rank)
+        return childRank < rank;
+      return RestoreExplorerTextUtil::CompareText(child.ShowName, name) < 0;
+    });
+    for (; row < Parent->ChildCount(); ++row) {
+      const TRow &child = *Vst.Data(Parent->Child(row));
+      if (SortRank(child) != rank || RestoreExplorerTextUtil::CompareText(child.ShowName, name) != 0)
+        break;
+      if (child.FilePath == Path && IndexKind(child) == Kind)
+        found.push_back(Parent->Child(row));
+    }
+  }
+  return found;
+}
+
+template <class TRow> TDateTime TRestoreExplorerTreeBase<TRow>::ToLocal(TDateTime Utc) const {
+  // Clocks change at quarter hours at most: one offset per quarter hour.
+  constexpr double QuartersPerDay = 96;
+  const double quarter = std::floor(Utc.getValue() * QuartersPerDay);
+  const auto bucket = static_cast<int64_t>(quarter);
+  auto known = LocalOffsets.find(bucket);
+  if (known == LocalOffsets.end()) {
+    if (LocalOffsets.size() > 4096)
+      LocalOffsets.clear();
+    const TDateTime start(quarter / QuartersPerDay);
+    const TDateTime local = TRestoreConfirmList::UtcToLocal(start);
+    known = LocalOffsets.emplace(bucket, local.getValue() - start.getValue()).first;
+  }
+  return TDateTime(Utc.getValue() + known->second);
 }
 
 template <class TRow>
@@ -396,7 +444,7 @@ TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::
   row.FilePath = FilePath;
   row.IsFile = IsFile;
   row.FileSize = FileSize;
-  row.FileTime = TRestoreConfirmList::UtcToLocal(UtcTime);
+  row.FileTime = ToLocal(UtcTime);
   row.ShowName = RestoreExplorerTextUtil::getShowName(FilePath);
   row.MainIcon =
       IsFile ? MyIconUtil::getIconByFileExt(row.ShowName) : MyShellIconUtil::getFolderIcon();
@@ -408,8 +456,8 @@ TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::
 }
 
 template <class TRow>
-int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent,
-                                            const std::function<bool(const TRow &)> &Before) const {
+template <class TBefore>
+int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent, const TBefore &Before) const {
   int low = 0, high = Parent->ChildCount();
   while (low < high) {
     const int mid = low + (high - low) / 2;
@@ -448,6 +496,68 @@ template <class TRow> struct TPending {
   TRow Data;
   std::vector<TRow> Children;
 };
+
+// Puts new rows of one parent in their order: by group, then name
+// compared without case, then arrival (reversed where a new one goes
+// before its equals). The entries are small and the upper-case names sit
+// in one buffer, so the sort touches little memory.
+class TNameSorter {
+public:
+  explicit TNameSorter(size_t Count) { Entries.reserve(Count); }
+  void Add(size_t Index, const TOrderKey &Key, std::string_view Name) {
+    Entries.push_back({static_cast<uint32_t>(Index), Key.Rank, static_cast<uint32_t>(Key.Seq),
+                       static_cast<uint32_t>(Upper.size()), static_cast<uint32_t>(Name.size()),
+                       Key.TieAfter});
+    for (char c : Name)
+      Upper += UpperAscii(c);
+  }
+  // The indexes given to Add, in order.
+  std::vector<size_t> Sorted() {
+    const std::string_view all = Upper;
+    std::sort(Entries.begin(), Entries.end(), [all](const TEntry &x, const TEntry &y) {
+      if (x.Rank != y.Rank)
+        return x.Rank < y.Rank;
+      if (x.Rank != 4)
+        if (const int c = all.substr(x.NameAt, x.NameSize).compare(all.substr(y.NameAt, y.NameSize));
+            c != 0)
+          return c < 0;
+      return x.TieAfter ? x.Seq < y.Seq : x.Seq > y.Seq;
+    });
+    std::vector<size_t> order;
+    order.reserve(Entries.size());
+    for (const auto &entry : Entries)
+      order.push_back(entry.Index);
+    return order;
+  }
+
+private:
+  struct TEntry {
+    uint32_t Index;
+    int Rank;
+    uint32_t Seq;
+    uint32_t NameAt;
+    uint32_t NameSize;
+    bool TieAfter;
+  };
+  std::string Upper;
+  std::vector<TEntry> Entries;
+};
+
+template <class TRow> std::vector<size_t> SortedOrder(const std::vector<TPending<TRow>> &Rows) {
+  TNameSorter sorter(Rows.size());
+  for (size_t i = 0; i < Rows.size(); ++i)
+    sorter.Add(i, Rows[i].Key, Rows[i].Data.ShowName);
+  return sorter.Sorted();
+}
+
+// The last part of a path, without copying it.
+std::string_view NameOf(std::string_view FilePath) {
+  const char separator = SeparatorOf(FilePath);
+  if (FilePath.size() > 1 && FilePath.back() == separator)
+    FilePath.remove_suffix(1);
+  const size_t last = FilePath.rfind(separator);
+  return last == std::string_view::npos ? FilePath : FilePath.substr(last + 1);
+}
 
 // Adds an edition to a list of edition rows in ascending number (after
 // equal ones); an edition already listed is refreshed. True when added.
@@ -603,57 +713,107 @@ TViewNode *TRestoreExplorerTree::AddCopyRoot(const std::string &RestorePath, int
   return TopNode(top);
 }
 
+namespace {
+
+// The node of each listed folder, found once per batch (a listing has one
+// folder).
+class TParentCache {
+public:
+  template <class TFind> TViewNode *Find(std::string_view FilePath, const TFind &FindParent) {
+    const std::string_view folder = FolderOf(FilePath);
+    if (HasLast && folder == LastFolder)
+      return LastParent;
+    auto known = Parents.find(std::string(folder));
+    if (known == Parents.end())
+      known = Parents.emplace(std::string(folder), FindParent(std::string(folder))).first;
+    HasLast = true;
+    LastFolder = known->first;
+    LastParent = known->second;
+    return LastParent;
+  }
+
+private:
+  static std::string_view FolderOf(std::string_view FilePath) {
+    const char separator = SeparatorOf(FilePath);
+    std::string_view path = FilePath;
+    if (path.size() > 1 && path.back() == separator)
+      path.remove_suffix(1);
+    const size_t last = path.rfind(separator);
+    if (last == std::string_view::npos)
+      return {};
+    return last == 0 ? path.substr(0, 1) : path.substr(0, last);
+  }
+
+  std::unordered_map<std::string, TViewNode *> Parents;
+  bool HasLast = false;
+  std::string_view LastFolder;
+  TViewNode *LastParent = nullptr;
+};
+
+} // namespace
+
 void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &Results) {
   using TRow = TVstRestoreExplorerData;
-  std::unordered_map<std::string, TViewNode *> parents;
-  std::vector<TViewNode *> order;
-  std::unordered_map<TViewNode *, std::vector<TPending<TRow>>> pending;
-  std::unordered_set<std::string> seen; // parent id and path of the batch's new rows
+  TParentCache parents;
+  const auto findParent = [this](const std::string &Folder) {
+    return FindParent(Folder, nullptr, nullptr);
+  };
+  // The new entries of each parent, by their index in Results.
+  std::vector<std::pair<TViewNode *, std::vector<size_t>>> groups;
+  std::unordered_map<TViewNode *, size_t> groupOf;
+  // The paths of the batch's new rows (one listing: one parent).
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(Results.size());
   std::vector<TNewRow> top;
   for (size_t seq = 0; seq < Results.size(); ++seq) {
     const auto &result = Results[seq];
-    const std::string folder = RestoreExplorerTextUtil::getParentPath(result.FilePath);
-    auto cached = parents.find(folder);
-    if (cached == parents.end())
-      cached = parents.emplace(folder, FindParent(folder, nullptr, nullptr)).first;
-    TViewNode *parent = cached->second ? cached->second : Vst.Root();
-    if (const auto &listed = FindByKey(parent, result.FilePath); !listed.empty()) {
-      const TDateTime local = TRestoreConfirmList::UtcToLocal(result.FileTime);
+    TViewNode *found = parents.Find(result.FilePath, findParent);
+    TViewNode *parent = found ? found : Vst.Root();
+    if (const auto listed = FindByKey(parent, result.FilePath); !listed.empty()) {
+      const TDateTime local = ToLocal(result.FileTime);
       EditRow(listed.front(), [&](TRow &r) {
         r.FileSize = result.FileSize;
         r.FileTime = local;
       });
       continue;
     }
-    if (!seen.insert(std::to_string(ReadNodeId(parent)) + '|' + result.FilePath).second)
+    if (!seen.insert(result.FilePath).second)
       continue;
-    TRow row = NewRow(parent, result.FilePath, result.IsFile, result.FileSize, result.FileTime);
     if (parent == Vst.Root()) {
-      top.push_back({TopCount(), std::move(row), {}});
+      top.push_back({TopCount(),
+                     NewRow(parent, result.FilePath, result.IsFile, result.FileSize,
+                            result.FileTime),
+                     {}});
       continue;
     }
-    auto &rows = pending[parent];
-    if (rows.empty())
-      order.push_back(parent);
-    TOrderKey key{result.IsFile ? 1 : 0, UpperText(row.ShowName), !result.IsFile, seq};
-    rows.push_back({std::move(key), std::move(row), {}});
+    auto [group, isNew] = groupOf.emplace(parent, groups.size());
+    if (isNew) {
+      groups.emplace_back(parent, std::vector<size_t>());
+      groups.back().second.reserve(Results.size() - seq);
+    }
+    groups[group->second].second.push_back(seq);
   }
-  for (TViewNode *parent : order) {
-    auto &rows = pending[parent];
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.Key < b.Key; });
+  for (auto &[parent, members] : groups) {
+    TNameSorter sorter(members.size());
+    for (size_t seq : members) {
+      const bool isFile = Results[seq].IsFile;
+      sorter.Add(seq, {isFile ? 1 : 0, !isFile, seq}, NameOf(Results[seq].FilePath));
+    }
     std::vector<TNewRow> placed;
-    placed.reserve(rows.size());
-    for (auto &row : rows) {
-      const bool isFile = row.Data.IsFile;
-      const std::string &name = row.Data.ShowName;
-      const int at = FindRow(parent, [&](const TRow &child) {
+    placed.reserve(members.size());
+    const bool isEmpty = parent->ChildCount() == 0;
+    for (size_t seq : sorter.Sorted()) {
+      const auto &result = Results[seq];
+      const bool isFile = result.IsFile;
+      const std::string_view name = NameOf(result.FilePath);
+      const int at = isEmpty ? 0 : FindRow(parent, [&](const TRow &child) {
         if (child.IsFile != isFile)
           return !child.IsFile;
         const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
         return isFile ? c < 0 : c <= 0;
       });
-      placed.push_back({at, std::move(row.Data), {}});
+      placed.push_back(
+          {at, NewRow(parent, result.FilePath, isFile, result.FileSize, result.FileTime), {}});
     }
     InsertRows(parent, std::move(placed));
     ExpandNode(parent);
@@ -692,39 +852,40 @@ TViewNode *TRestoreRecycleTree::AddCopyRoot(const std::string &RestorePath) {
 
 void TRestoreRecycleTree::AddResults(const std::vector<TExplorerResultParams> &Results) {
   using TRow = TVstRestoreRecycleData;
-  std::unordered_map<std::string, TViewNode *> parents;
+  TParentCache parents;
+  const auto findParent = [this](const std::string &Folder) {
+    return FindParent(Folder, nullptr, nullptr);
+  };
   std::vector<TViewNode *> order;
   std::unordered_map<TViewNode *, std::vector<TPending<TRow>>> pending;
-  // Where a file path of the batch waits: its parent's pending list.
-  std::unordered_map<std::string, std::pair<TViewNode *, size_t>> pendingFiles;
-  std::unordered_set<std::string> seenFolders;
+  // Where a path of the batch waits: its parent's pending list (one
+  // listing: one parent per path).
+  std::unordered_map<std::string_view, std::pair<TViewNode *, size_t>> waiting;
+  waiting.reserve(Results.size());
   std::vector<TViewNode *> editionOrder;
   std::unordered_map<TViewNode *, std::vector<TRow>> editions;
-  std::vector<TPending<TRow>> top;
+  struct TTopRow {
+    TRow Data;
+    size_t Seq;
+  };
+  std::vector<TTopRow> top;
   for (size_t seq = 0; seq < Results.size(); ++seq) {
     const auto &result = Results[seq];
-    const std::string folder = RestoreExplorerTextUtil::getParentPath(result.FilePath);
-    auto cached = parents.find(folder);
-    if (cached == parents.end())
-      cached = parents.emplace(folder, FindParent(folder, nullptr, nullptr)).first;
-    TViewNode *parent = cached->second;
+    TViewNode *parent = parents.Find(result.FilePath, findParent);
     TRow row = NewRow(parent, result.FilePath, result.IsFile, result.FileSize, result.FileTime);
     row.EditionNum = result.EditionNum;
     if (!parent) {
       // A single-file copy: its editions at the top level by number.
-      TOrderKey key{0, {}, true, seq};
-      key.Rank = row.EditionNum;
-      top.push_back({std::move(key), std::move(row), {}});
+      top.push_back({std::move(row), seq});
       continue;
     }
-    const std::string batchKey = std::to_string(ReadNodeId(parent)) + '|' + result.FilePath;
-    const auto &listed = FindByKey(parent, result.FilePath);
+    const auto listed = FindByKey(parent, result.FilePath);
     if (!result.IsFile) {
       if (!listed.empty()) {
         EditRow(listed.front(), [&](TRow &r) { r.FileTime = row.FileTime; });
         continue;
       }
-      if (!seenFolders.insert(batchKey).second)
+      if (waiting.count(result.FilePath))
         continue;
     } else {
       TViewNode *fileNode = nullptr;
@@ -735,34 +896,34 @@ void TRestoreRecycleTree::AddResults(const std::vector<TExplorerResultParams> &R
         auto &list = editions[fileNode];
         if (list.empty())
           editionOrder.push_back(fileNode);
-        TRow edition = EditionRow(row);
-        list.push_back(std::move(edition));
+        list.push_back(EditionRow(row));
         continue;
       }
-      if (auto waiting = pendingFiles.find(batchKey); waiting != pendingFiles.end()) {
-        auto &file = pending[waiting->second.first][waiting->second.second];
-        if (file.Children.empty())
-          file.Children.push_back(EditionRow(file.Data));
-        AddEditionRow(file.Children, EditionRow(row));
-        ShowSmallestEdition(file.Data, file.Children);
+      if (auto file = waiting.find(result.FilePath); file != waiting.end()) {
+        auto &first = pending[file->second.first][file->second.second];
+        if (!first.Data.IsFile)
+          continue;
+        if (first.Children.empty())
+          first.Children.push_back(EditionRow(first.Data));
+        AddEditionRow(first.Children, EditionRow(row));
+        ShowSmallestEdition(first.Data, first.Children);
         continue;
       }
     }
     auto &rows = pending[parent];
-    if (rows.empty())
+    if (rows.empty()) {
       order.push_back(parent);
-    if (result.IsFile)
-      pendingFiles.emplace(batchKey, std::make_pair(parent, rows.size()));
-    TOrderKey key{result.IsFile ? 1 : 0, UpperText(row.ShowName), !result.IsFile, seq};
-    rows.push_back({std::move(key), std::move(row), {}});
+      rows.reserve(Results.size() - seq);
+    }
+    waiting.emplace(result.FilePath, std::make_pair(parent, rows.size()));
+    rows.push_back({{result.IsFile ? 1 : 0, !result.IsFile, seq}, std::move(row), {}});
   }
   for (TViewNode *parent : order) {
     auto &rows = pending[parent];
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.Key < b.Key; });
     std::vector<TNewRow> placed;
     placed.reserve(rows.size());
-    for (auto &row : rows) {
+    for (size_t index : SortedOrder(rows)) {
+      auto &row = rows[index];
       const bool isFile = row.Data.IsFile;
       const std::string &name = row.Data.ShowName;
       const int at = FindRow(parent, [&](const TRow &child) {
@@ -778,30 +939,36 @@ void TRestoreRecycleTree::AddResults(const std::vector<TExplorerResultParams> &R
   }
   for (TViewNode *file : editionOrder)
     AddEditions(file, std::move(editions[file]));
-  if (!top.empty()) {
-    std::stable_sort(top.begin(), top.end(),
-                     [](const auto &a, const auto &b) { return a.Key < b.Key; });
-    std::vector<TNewRow> placed;
-    for (auto &row : top) {
-      TViewNode *root = Vst.Root();
-      bool refreshed = false;
-      for (TViewNode *node : FindByKey(root, row.Data.FilePath))
-        if (Data(node)->EditionNum == row.Data.EditionNum) {
-          const TRow fresh = row.Data;
-          EditRow(node, [&](TRow &r) {
-            r.FileSize = fresh.FileSize;
-            r.FileTime = fresh.FileTime;
-          });
-          refreshed = true;
-        }
-      if (refreshed)
-        continue;
-      const int32_t number = row.Data.EditionNum;
-      const int at = FindRow(root, [number](const TRow &child) { return child.EditionNum <= number; });
-      placed.push_back({at, std::move(row.Data), {}});
-    }
-    InsertRows(Vst.Root(), std::move(placed));
+  // Before the first node with a larger edition number, else last.
+  std::stable_sort(top.begin(), top.end(), [](const TTopRow &a, const TTopRow &b) {
+    return a.Data.EditionNum < b.Data.EditionNum;
+  });
+  TViewNode *root = Vst.Root();
+  std::vector<TNewRow> placed;
+  std::set<std::pair<std::string_view, int32_t>> placedEditions;
+  for (size_t i = 0; i < top.size(); ++i) {
+    TRow &row = top[i].Data;
+    const std::string_view path = Results[top[i].Seq].FilePath;
+    auto same = [&](const TRow &other) {
+      return other.FilePath == row.FilePath && other.EditionNum == row.EditionNum;
+    };
+    bool listed = false;
+    for (TViewNode *node : FindByKey(root, row.FilePath))
+      if (same(*Data(node))) {
+        const TRow fresh = row;
+        EditRow(node, [&](TRow &r) {
+          r.FileSize = fresh.FileSize;
+          r.FileTime = fresh.FileTime;
+        });
+        listed = true;
+      }
+    if (listed || !placedEditions.emplace(path, row.EditionNum).second)
+      continue;
+    const int32_t number = row.EditionNum;
+    const int at = FindRow(root, [number](const TRow &child) { return child.EditionNum <= number; });
+    placed.push_back({at, std::move(row), {}});
   }
+  InsertRows(root, std::move(placed));
 }
 
 bool TRestoreRecycleTree::HasSomethingToShow() const {
@@ -849,6 +1016,8 @@ bool IsSameResult(const TVstRestoreSearchData &A, const TVstRestoreSearchData &B
 
 } // namespace
 
+int TRestoreSearchTree::SortRank(const TVstRestoreSearchData &Row) const { return SearchRank(Row); }
+
 TRestoreSearchTree::TRestoreSearchTree(TLocalTimeText TimeText)
     : TRestoreEditionTreeBase(
           [&] {
@@ -860,21 +1029,21 @@ TRestoreSearchTree::TRestoreSearchTree(TLocalTimeText TimeText)
           }(),
           TimeText) {}
 
-std::string TRestoreSearchTree::IndexKey(const TVstRestoreSearchData &Row) const {
-  return Row.FilePath + (Row.IsDeleted ? std::string("\n1") : std::string("\n0"));
-}
-
 void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestoreSearchData> Rows) {
   using TRow = TVstRestoreSearchData;
   std::vector<TPending<TRow>> pending;
-  std::unordered_map<std::string, size_t> pendingByKey;
+  // Never grows beyond this: the keys below point into its rows.
+  pending.reserve(Rows.size());
+  // The batch's new rows by path and kind; entries under their whole path
+  // by edition too.
+  std::unordered_map<TIndexKey, size_t, TIndexHash> pendingByKey;
+  pendingByKey.reserve(Rows.size());
   std::vector<TViewNode *> editionOrder;
   std::unordered_map<TViewNode *, std::vector<TRow>> editions;
   for (size_t seq = 0; seq < Rows.size(); ++seq) {
     TRow &row = Rows[seq];
-    const std::string key = IndexKey(row);
     TViewNode *listed = nullptr;
-    for (TViewNode *node : FindByKey(Parent, key))
+    for (TViewNode *node : FindByKey(Parent, row.FilePath, IndexKind(row)))
       if (IsSameResult(*Data(node), row) &&
           (!row.IsWholePath || Data(node)->EditionNum == row.EditionNum))
         listed = listed ? listed : node;
@@ -894,7 +1063,9 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
       }
       continue;
     }
-    if (auto waiting = pendingByKey.find(key); waiting != pendingByKey.end()) {
+    const int kind = IndexKind(row) + (row.IsWholePath ? 2 * (row.EditionNum + 1) : 0);
+    if (auto waiting = pendingByKey.find({nullptr, row.FilePath, kind});
+        waiting != pendingByKey.end()) {
       auto &file = pending[waiting->second];
       if (isEdition && file.Data.IsFile) {
         if (file.Children.empty())
@@ -905,17 +1076,14 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
       continue;
     }
     const int rank = SearchRank(row);
-    pendingByKey.emplace(key, pending.size());
-    pending.push_back({{rank, row.IsWholePath ? std::string() : UpperText(row.ShowName), rank == 0,
-                        seq},
-                       std::move(row),
-                       {}});
+    pending.push_back({{rank, rank == 0, seq}, std::move(row), {}});
+    pendingByKey.emplace(TIndexKey{nullptr, pending.back().Data.FilePath, kind},
+                         pending.size() - 1);
   }
-  std::stable_sort(pending.begin(), pending.end(),
-                   [](const auto &a, const auto &b) { return a.Key < b.Key; });
   std::vector<TNewRow> placed;
   placed.reserve(pending.size());
-  for (auto &row : pending) {
+  for (size_t index : SortedOrder(pending)) {
+    auto &row = pending[index];
     const int rank = row.Key.Rank;
     const bool tieAfter = row.Key.TieAfter;
     const std::string &name = row.Data.ShowName;
@@ -955,35 +1123,35 @@ void TRestoreSearchTree::AddExplorerResults(const std::vector<TExplorerResultPar
     return row.IsDeleted == IsDeleted;
   };
   const auto descends = [](const TVstRestoreSearchData &row) { return row.IsExpanded; };
-  std::unordered_map<std::string, TViewNode *> parents;
+  TParentCache parents;
+  const auto findParent = [&](const std::string &Folder) {
+    return FindParent(Folder, walks, descends);
+  };
   std::vector<TViewNode *> order;
   std::unordered_map<TViewNode *, std::vector<TVstRestoreSearchData>> rows;
   std::vector<TVstRestoreSearchData> top;
-  // The listed folders whose separate top-level node goes.
-  std::vector<std::string> duplicates;
-  // The first top-level folder node of a path and deleted flag.
-  const auto firstTopFolder = [&](const std::string &key) -> TViewNode * {
+  // The listed folders whose separate top-level node goes (all of this
+  // deleted flag).
+  std::vector<std::string_view> duplicates;
+  const int kind = IsDeleted ? 1 : 0;
+  // The first top-level folder node of a path.
+  const auto firstTopFolder = [&](std::string_view Path) -> TViewNode * {
     TViewNode *first = nullptr;
-    for (TViewNode *node : FindByKey(root, key))
+    for (TViewNode *node : FindByKey(root, Path, kind))
       if (!Data(node)->IsFile && (!first || node->Row() < first->Row()))
         first = node;
     return first;
   };
   for (const auto &result : Results) {
-    const std::string folder = RestoreExplorerTextUtil::getParentPath(result.FilePath);
-    auto cached = parents.find(folder);
-    if (cached == parents.end())
-      cached = parents.emplace(folder, FindParent(folder, walks, descends)).first;
-    TViewNode *parent = cached->second;
+    TViewNode *parent = parents.Find(result.FilePath, findParent);
     TVstRestoreSearchData row =
         NewRow(parent, result.FilePath, result.IsFile, result.FileSize, result.FileTime);
     row.IsDeleted = IsDeleted;
     row.EditionNum = result.EditionNum;
     row.StatusIcon = -1;
-    const std::string key = IndexKey(row);
     if (parent) {
       if (!result.IsFile)
-        duplicates.push_back(key);
+        duplicates.push_back(result.FilePath);
       auto &list = rows[parent];
       if (list.empty())
         order.push_back(parent);
@@ -994,11 +1162,11 @@ void TRestoreSearchTree::AddExplorerResults(const std::vector<TExplorerResultPar
     // there would be its own duplicate, so it stays only in place of an
     // earlier node of its path.
     if (!result.IsFile) {
-      TViewNode *earlier = firstTopFolder(key);
+      TViewNode *earlier = firstTopFolder(result.FilePath);
       if (!earlier)
         continue;
       if (!Data(earlier)->IsWholePath)
-        duplicates.push_back(key);
+        duplicates.push_back(result.FilePath);
     }
     row.ShowName = row.FilePath;
     row.IsWholePath = true;
@@ -1009,8 +1177,8 @@ void TRestoreSearchTree::AddExplorerResults(const std::vector<TExplorerResultPar
     ExpandNode(parent);
   }
   PlaceResults(root, std::move(top));
-  for (const auto &key : duplicates)
-    if (TViewNode *node = firstTopFolder(key))
+  for (std::string_view path : duplicates)
+    if (TViewNode *node = firstTopFolder(path))
       RemoveNode(node);
 }
 

@@ -168,10 +168,33 @@ protected:
   void RemoveNode(TViewNode *Node);
   // Edits a node's row and repaints it.
   void EditRow(TViewNode *Node, const std::function<void(TRow &)> &Edit);
-  // The children of Parent listed under a path (index key); empty when none.
-  const std::vector<TViewNode *> &FindByKey(const TViewNode *Parent, const std::string &Key) const;
-  // What the per-parent index keys a row by: its path.
-  virtual std::string IndexKey(const TRow &Row) const { return Row.FilePath; }
+  // The children of Parent listed under a path and kind, in no order.
+  std::vector<TViewNode *> FindByKey(const TViewNode *Parent, std::string_view Path,
+                                     int Kind = 0) const;
+  // What the index tells apart beside the path (0: nothing).
+  virtual int IndexKind(const TRow &) const { return 0; }
+  // The group of a row below a parent (folders 0 before files 1); the
+  // children of every node but the top are sorted by group and name.
+  virtual int SortRank(const TRow &Row) const { return Row.IsFile ? 1 : 0; }
+  // The groups that rows of an index kind fall in.
+  virtual std::pair<int, int> RanksOfKind(int) const { return {0, 1}; }
+  // The local wall-clock time of a UTC file time (the offsets are kept
+  // by quarter hour).
+  TDateTime ToLocal(TDateTime Utc) const;
+
+  // A child by its parent, path and kind. Path points into a row.
+  struct TIndexKey {
+    const TViewNode *Parent = nullptr;
+    std::string_view Path;
+    int Kind = 0;
+    bool operator==(const TIndexKey &) const = default;
+  };
+  struct TIndexHash {
+    size_t operator()(const TIndexKey &Key) const {
+      return std::hash<std::string_view>{}(Key.Path) ^
+             (std::hash<const void *>{}(Key.Parent) * 31 + static_cast<size_t>(Key.Kind));
+    }
+  };
   // The first node of a folder path by the parent walk: from the first
   // top-level node, a node of that path is the parent; a node whose path
   // the folder lies below is descended into; any other is passed for its
@@ -186,7 +209,7 @@ protected:
               TDateTime UtcTime) const;
   // The first row among the parent's children that does not go before:
   // Before is true for a leading run of children and false after it.
-  int FindRow(const TViewNode *Parent, const std::function<bool(const TRow &)> &Before) const;
+  template <class TBefore> int FindRow(const TViewNode *Parent, const TBefore &Before) const;
   // Opens the parent (the view follows through OnExpand).
   void ExpandNode(TViewNode *Node);
   // An edition child of a file node: a radio, not checked.
@@ -203,9 +226,12 @@ private:
   uint64_t Generation = 0;
   uint64_t NextId = 1;
   size_t CheckedCount = 0;
-  std::unordered_map<uint64_t, TViewNode *> NodesById;
-  std::unordered_map<const TViewNode *, std::unordered_map<std::string, std::vector<TViewNode *>>>
-      ChildIndexes;
+  // By id - FirstId; null for a removed node.
+  std::vector<TViewNode *> NodesById;
+  uint64_t FirstId = 1;
+  // The top-level nodes by path (their order is not by name).
+  std::unordered_multimap<TIndexKey, TViewNode *, TIndexHash> Index;
+  mutable std::unordered_map<int64_t, double> LocalOffsets;
 };
 
 // What the Recycled and Search trees add: the editions below a file node.
@@ -285,7 +311,11 @@ public:
 
 protected:
   // A current and a deleted result of one path are two nodes.
-  std::string IndexKey(const TVstRestoreSearchData &Row) const override;
+  int IndexKind(const TVstRestoreSearchData &Row) const override { return Row.IsDeleted ? 1 : 0; }
+  int SortRank(const TVstRestoreSearchData &Row) const override;
+  std::pair<int, int> RanksOfKind(int Kind) const override {
+    return Kind == 1 ? std::make_pair(2, 3) : std::make_pair(0, 1);
+  }
 
 private:
   // Places new rows below Parent by the search rules (editions of a

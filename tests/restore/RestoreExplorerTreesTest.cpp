@@ -371,8 +371,19 @@ TEST(RestoreExplorerTrees, OpeningAHitFolderRemovesTheSeparateNodeOfItsSubfolder
   search.AddResults({Hit(a, false), Hit(sub, false), Hit(sub, false, true)});
   ASSERT_EQ(search.TopCount(), 3);
   const TViewNode *hitA = search.TopNode(0);
+  const uint64_t hitSub = search.ReadNodeId(search.TopNode(1));
+  search.SetExpanded(search.TopNode(1), true);
+  search.AddExplorerResults({Entry(In(sub, "deep.txt"), true)}, false);
+  ASSERT_EQ(search.TopNode(1)->ChildCount(), 1) << "a is closed: the listing goes below sub";
+  const uint64_t deep = search.ReadNodeId(search.TopNode(1)->Child(0));
+  search.SetChecked(search.TopNode(1)->Child(0), true);
   search.SetExpanded(hitA, true);
   search.AddExplorerResults({Entry(sub, false), Entry(In(a, "f.txt"), true)}, false);
+  EXPECT_EQ(search.ReadNode(hitSub), nullptr);
+  EXPECT_EQ(search.ReadNode(deep), nullptr);
+  EXPECT_EQ(search.getCheckState(deep), TExplorerCheck::Unchecked)
+      << "a removed node counts as unchecked";
+  EXPECT_FALSE(search.HasChecked());
 
   ASSERT_EQ(search.TopCount(), 2) << "the current hit of sub is gone, the deleted one stays";
   EXPECT_EQ(search.TopNode(0), hitA);
