@@ -130,6 +130,22 @@ private:
   std::string RestoreFrom;
 };
 
+// The restore explorer's trees and page controls as one computer's back
+// end holds them, beside its other views: the browse and search workers'
+// answers are built on them before any dialog exists, and the dialog
+// shows them. TimeText is how the trees show a local time; the dialog
+// gives the locale's form when it is made (UI thread, before any row).
+class TRestoreExplorerViews {
+public:
+  TRestoreExplorerViews() = default;
+  TRestoreExplorerViews(const TRestoreExplorerViews &) = delete;
+  TRestoreExplorerViews &operator=(const TRestoreExplorerViews &) = delete;
+
+  TExplorerPageRecord PageRecord;
+  RestoreExplorerTextUtil::TLocalTimeText TimeText = TRestoreExplorerTree::StandardTimeText;
+  TRestoreExplorerFaceInfo Views{PageRecord, [this](TDateTime Local) { return TimeText(Local); }};
+};
+
 // ---- the changes ------------------------------------------------------------------
 
 class TRestoreExplorerFaceBase : public TFaceChangeInfo {

@@ -175,13 +175,15 @@ private:
   TfrmRestoreExplorer &Form;
 };
 
-TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerRequests &Requests,
+TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerViews &Shown,
+                                         TRestoreExplorerRequests &Requests,
                                          TRestorePreviewRequests &PreviewRequests,
                                          TRestorePreviewWindow &PreviewWindow, QWidget *parent,
                                          std::string IniPath)
-    : QDialog(parent), Views(PageRecord, TfrmUserConfirm::LocaleTimeText), Requests(Requests),
+    : QDialog(parent), PageRecord(Shown.PageRecord), Views(Shown.Views), Requests(Requests),
       PreviewRequests(PreviewRequests), PreviewWindow(PreviewWindow),
       IniPath(IniPath.empty() ? MyIniFile::getIniFilePath() : std::move(IniPath)) {
+  Shown.TimeText = TfrmUserConfirm::LocaleTimeText;
   setObjectName(FormName);
   setWindowTitle(Caption);
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -255,6 +257,7 @@ TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerRequests &Requests,
 
 TfrmRestoreExplorer::~TfrmRestoreExplorer() {
   PreviewWindow.SetClosedNotice(nullptr);
+  PageRecord.OnChanged = nullptr;
   try {
     TMyIniFile ini(IniPath);
     History.Save(ini, FormName, HistoryKey);

@@ -7,9 +7,8 @@
 // and presses OK; the caller then reads the picks.
 //
 // Listings and searches are asked through TRestoreExplorerRequests and
-// come back as UI changes on Views (its three trees and page controls):
-// the browse and search workers' answers are built on Views, so whoever
-// owns this dialog stops the UI change queue before freeing it. Previews
+// come back as UI changes on the back end's explorer views (the three
+// trees and page controls), which the dialog shows while it stands. Previews
 // go through TRestorePreviewRequests into the preview window beside it.
 //
 // Made once at program start (the search texts are read from the INI
@@ -62,7 +61,8 @@ public:
 
   // IniPath: the settings file of the search texts (the program's own
   // when empty).
-  TfrmRestoreExplorer(TRestoreExplorerRequests &Requests, TRestorePreviewRequests &PreviewRequests,
+  TfrmRestoreExplorer(TRestoreExplorerViews &Shown, TRestoreExplorerRequests &Requests,
+                      TRestorePreviewRequests &PreviewRequests,
                       TRestorePreviewWindow &PreviewWindow, QWidget *parent = nullptr,
                       std::string IniPath = {});
   ~TfrmRestoreExplorer() override;
@@ -100,8 +100,8 @@ public:
   const std::vector<std::string> &getSearchHistory() const { return History.Texts(); }
 
   // The trees and page controls the answers go to.
-  TExplorerPageRecord PageRecord;
-  TRestoreExplorerFaceInfo Views;
+  TExplorerPageRecord &PageRecord;
+  TRestoreExplorerFaceInfo &Views;
 
   // ---- controls ----
   QStackedWidget *PcMain = nullptr;

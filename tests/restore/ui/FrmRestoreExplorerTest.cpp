@@ -118,7 +118,7 @@ protected:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
   void SetUp() override {
-    Form = std::make_unique<TfrmRestoreExplorer>(Requests, Previews, Window, nullptr,
+    Form = std::make_unique<TfrmRestoreExplorer>(Shown, Requests, Previews, Window, nullptr,
                                                  Temp / "MyConfig.dat");
   }
   void TearDown() override { Form.reset(); }
@@ -161,6 +161,7 @@ protected:
   }
 
   test::TTempFolder Temp;
+  TRestoreExplorerViews Shown;
   TRecordedRequests Requests;
   TRecordedPreviews Previews;
   TFakePreviewWindow Window;
@@ -726,7 +727,8 @@ TEST_F(FrmRestoreExplorer, ThePreviewStandsBesideTheDialogAndFollowsTheFocus) {
 
 TEST_F(FrmRestoreExplorer, WithoutAPreviewWindowThePreviewButtonsStayHidden) {
   TRestorePreviewWindowNotYet none;
-  TfrmRestoreExplorer form(Requests, Previews, none, nullptr, Temp / "MyConfig.dat");
+  TRestoreExplorerViews own;
+  TfrmRestoreExplorer form(own, Requests, Previews, none, nullptr, Temp / "MyConfig.dat");
   form.prepare(FolderCopy(false));
   form.show();
   TRestoreExplorerAddFace(form.Views, Requests.Explorer.back().Params.Generation,
