@@ -14,7 +14,8 @@ namespace {
 void SortByPath(std::vector<TExplorerResultParams> &Results, size_t From) {
   std::sort(Results.begin() + static_cast<std::ptrdiff_t>(From), Results.end(),
             [](const TExplorerResultParams &a, const TExplorerResultParams &b) {
-              return a.FilePath < b.FilePath;
+              return a.FilePath != b.FilePath ? a.FilePath < b.FilePath
+                                              : a.EditionNum < b.EditionNum;
             });
 }
 
