@@ -219,6 +219,25 @@ void TfrmMainForm::CreateMenus() {
     connect(item, &QAction::triggered, this, [this, item] {
       SetRestorePcFilter(static_cast<int>(pmRestorePcFilter->actions().indexOf(item)));
     });
+  connect(ShowGroupFiles1, &QAction::triggered, this, [this] {
+    auto indexOf = [this](QAction *item) {
+      return static_cast<int>(pmRestorePcFilter->actions().indexOf(item));
+    };
+    if (RestorePcGroupChooser && RestorePcGroupChooser()) {
+      SetRestorePcFilter(indexOf(ShowGroupFiles1));
+      return;
+    }
+    // The click's tick goes back to the filter in force.
+    QAction *current = RestorePcFilter == "MyPc"      ? ShowMyFiles1
+                       : RestorePcFilter == "GroupPc" ? ShowGroupFiles1
+                                                      : ShowAllFiles1;
+    MarkFilterItem(pmRestorePcFilter, indexOf(current), false);
+  });
+}
+
+void TfrmMainForm::SetRestorePcGroupChooser(std::function<bool()> Choose) {
+  RestorePcGroupChooser = std::move(Choose);
+  ShowGroupFiles1->setEnabled(static_cast<bool>(RestorePcGroupChooser));
 }
 
 void TfrmMainForm::CreateMainToolBar() {

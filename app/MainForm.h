@@ -121,6 +121,10 @@ public:
   void SetRestorePcFilter(int Index);
   const std::string &getBackupPcFilterText() const { return BackupPcFilter; }
   const std::string &getRestorePcFilterText() const { return RestorePcFilter; }
+  // The Owner Filter's "Group Computers" first asks which computers (true
+  // when the user confirms) and changes the filter only then; without a
+  // chooser the item stays disabled.
+  void SetRestorePcGroupChooser(std::function<bool()> Choose);
 
   // Button states from the selection of a page's tree. (The Backup page's
   // buttons follow the backup views.)
@@ -289,6 +293,7 @@ private:
   std::function<QString(TWebPage)> WebPages;
   std::string BackupPcFilter = "Online";
   std::string RestorePcFilter = "MyPc";
+  std::function<bool()> RestorePcGroupChooser;
   int HistoryHeight = 0;
   QPoint BackupDropPos;
   std::function<bool()> ConfirmExit;

@@ -14,6 +14,7 @@
 #include "foundation/ui/QtUiDispatcher.h"
 #include "network/MyUrl.h"
 #include "platform/SingleInstance.h"
+#include "restore/ui/FrmRestorePcFilter.h"
 #include "restore/ui/FrmUserConfirm.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QSessionManager>
 
 #include <chrono>
+#include <memory>
 
 namespace vm {
 
@@ -50,6 +52,13 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TVaultmoor vaultmoor(dispatcher, TClock::System(), TVaultmoorStores::Program());
   TTermSignalWatcher terminating;
   TMainFormBackup backupPage(form, TMainFormBackup::ProgramCommands(vaultmoor));
+  // The Owner Filter's computer choice shows the Restore page's owner list:
+  // it goes, saving the choice, before the back end that holds the list.
+  std::unique_ptr<TfrmRestorePcFilter> restorePcFilter;
+  auto releaseRestoreDialogs = [&form, &restorePcFilter] {
+    form.SetRestorePcGroupChooser(nullptr);
+    restorePcFilter.reset();
+  };
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
@@ -68,6 +77,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     form.SaveIniFile();
     // The backup views go with the back end.
     backupPage.ReleaseViews();
+    releaseRestoreDialogs();
     vaultmoor.Exit();
     QApplication::quit();
   });
@@ -94,8 +104,19 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   backupPage.AttachViews();
   // A restore that would replace files asks through this dialog.
   TfrmUserConfirm userConfirm(&form);
-  if (auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations))
+  if (auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations)) {
     restore->ConfirmAsker.SetForm(&userConfirm);
+    restorePcFilter = std::make_unique<TfrmRestorePcFilter>(restore->PcFilter, &form);
+    form.SetRestorePcGroupChooser([&restorePcFilter] { return restorePcFilter->getIsSelectPc(); });
+    // The restorable-copies tree shows what the Owner Filter lets through.
+    auto applyRestorePcFilter = [&form, restore] {
+      restore->PcFilter.SetRestorePcFilter(form.getRestorePcFilterText());
+      restore->ShowViews.RefreshRestoreShowNode();
+    };
+    applyRestorePcFilter();
+    QObject::connect(&form, &TfrmMainForm::RestorePcFilterChanged, restorePcFilter.get(),
+                     applyRestorePcFilter);
+  }
   // The Help pages come from the back end's web addresses while it is up.
   form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {
     return TfrmMainForm::WebPageOf(
@@ -114,6 +135,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // However the loop ended, the back end goes down through the exit path.
   tellLaterStartsToWait();
   backupPage.ReleaseViews();
+  releaseRestoreDialogs();
   vaultmoor.Exit();
   instance.StopListening();
   MyAppTrace::Line("stopped");

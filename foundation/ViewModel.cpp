@@ -1,6 +1,7 @@
 #include "foundation/ViewModel.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vm {
 
@@ -47,6 +48,85 @@ TViewNode *TViewTreeBase::InsertChild(TViewNode *parent, int row, std::string ke
   Renumber(parent, row);
   for (auto *listener : Listeners)
     listener->RowsInserted();
+  return added;
+}
+
+std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
+                                                       std::vector<TChildInsert> inserts) {
+  std::vector<TViewNode *> added(inserts.size(), nullptr);
+  if (!parent)
+    return added;
+  const int count = parent->ChildCount();
+  // The ones that go in, in list order, with their clamped rows.
+  std::vector<size_t> order;
+  order.reserve(inserts.size());
+  std::unordered_set<std::string_view> keys;
+  for (size_t i = 0; i < inserts.size(); ++i) {
+    auto &insert = inserts[i];
+    if (!insert.Node || parent->ChildIndex.count(insert.Key) || !keys.insert(insert.Key).second)
+      continue; // a key twice in the list: the first one counts
+    insert.Row = std::clamp(insert.Row, 0, count);
+    added[i] = insert.Node.get();
+    order.push_back(i);
+  }
+  if (order.empty())
+    return added;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return inserts[a].Row < inserts[b].Row; });
+  const int first = inserts[order.front()].Row;
+  const bool oneRun = first == inserts[order.back()].Row;
+  for (auto *listener : Listeners) {
+    if (oneRun)
+      listener->RowsAboutToBeInserted(parent, first, first + static_cast<int>(order.size()) - 1);
+    else
+      listener->LayoutAboutToBeChanged();
+  }
+  for (size_t i : order) {
+    auto &insert = inserts[i];
+    insert.Node->NodeKey = std::move(insert.Key);
+    insert.Node->ParentNode = parent;
+    parent->ChildIndex.emplace(insert.Node->NodeKey, insert.Node.get());
+  }
+  if (oneRun) {
+    std::vector<std::unique_ptr<TViewNode>> run;
+    run.reserve(order.size());
+    for (size_t i : order)
+      run.push_back(std::move(inserts[i].Node));
+    parent->Children.insert(parent->Children.begin() + first, std::make_move_iterator(run.begin()),
+                            std::make_move_iterator(run.end()));
+    Renumber(parent, first);
+  } else {
+    std::vector<std::unique_ptr<TViewNode>> merged;
+    merged.reserve(parent->Children.size() + order.size());
+    size_t next = 0;
+    for (int row = 0; row <= count; ++row) {
+      while (next < order.size() && inserts[order[next]].Row == row)
+        merged.push_back(std::move(inserts[order[next++]].Node));
+      if (row < count)
+        merged.push_back(std::move(parent->Children[row]));
+    }
+    parent->Children.swap(merged);
+    Renumber(parent, 0);
+  }
+  for (auto *listener : Listeners) {
+    if (oneRun)
+      listener->RowsInserted();
+    else
+      listener->LayoutChanged();
+  }
+  return added;
+}
+
+TViewNode *TViewTreeBase::AppendDetached(TViewNode *parent, std::string key,
+                                         std::unique_ptr<TViewNode> node) {
+  if (!parent || !node || parent->ChildIndex.count(key))
+    return nullptr;
+  node->NodeKey = std::move(key);
+  node->ParentNode = parent;
+  node->RowIndex = parent->ChildCount();
+  TViewNode *added = node.get();
+  parent->ChildIndex.emplace(added->NodeKey, added);
+  parent->Children.push_back(std::move(node));
   return added;
 }
 

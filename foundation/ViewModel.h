@@ -97,6 +97,22 @@ protected:
   TViewNode *InsertChild(TViewNode *parent, int row, std::string key,
                          std::unique_ptr<TViewNode> node);
 
+  struct TChildInsert {
+    // The position among the parent's children as they were before.
+    int Row = 0;
+    std::string Key;
+    std::unique_ptr<TViewNode> Node;
+  };
+  // Puts many nodes among the parent's children at once, each at its Row
+  // (clamped); several at one Row keep their order. A key the parent
+  // already has, or one earlier in the list, is not added (null in the
+  // result, which follows the list's order). The listeners hear one
+  // notice: an insertion when all go to one place, else a layout change.
+  std::vector<TViewNode *> InsertChildren(TViewNode *parent, std::vector<TChildInsert> inserts);
+  // Gives a node that is in no tree yet a last child; no notice.
+  static TViewNode *AppendDetached(TViewNode *parent, std::string key,
+                                   std::unique_ptr<TViewNode> node);
+
 private:
   static void Renumber(TViewNode *parent, int from);
 
@@ -143,6 +159,43 @@ public:
     auto node = std::make_unique<TNode>();
     node->Data = std::move(data);
     return InsertChild(parent, row, std::move(key), std::move(node));
+  }
+
+  struct TBatchRow {
+    // The position among the parent's children as they were before.
+    int Row = 0;
+    std::string Key;
+    TRow Data;
+    // Rows made below the new row before it enters the tree.
+    std::vector<std::pair<std::string, TRow>> Children;
+  };
+  // Adds many rows under the parent with one notice (InsertChildren); a
+  // row whose key the parent has already is left out (null in the result).
+  std::vector<TViewNode *> InsertBatch(TViewNode *parent, std::vector<TBatchRow> rows) {
+    if (!parent)
+      return std::vector<TViewNode *>(rows.size(), nullptr);
+    std::vector<TChildInsert> inserts;
+    inserts.reserve(rows.size());
+    for (auto &row : rows) {
+      auto node = std::make_unique<TNode>();
+      node->Data = std::move(row.Data);
+      for (auto &[key, data] : row.Children) {
+        auto child = std::make_unique<TNode>();
+        child->Data = std::move(data);
+        AppendDetached(node.get(), std::move(key), std::move(child));
+      }
+      inserts.push_back({row.Row, std::move(row.Key), std::move(node)});
+    }
+    return InsertChildren(parent, std::move(inserts));
+  }
+
+  // Edits a node's row and repaints it; false for null.
+  bool Edit(TViewNode *node, const std::function<void(TRow &)> &edit) {
+    if (!node || node == Root())
+      return false;
+    edit(static_cast<TNode *>(node)->Data);
+    NotifyChanged(node);
+    return true;
   }
 
   // Edits the row with that key; false (and nothing done) when missing.

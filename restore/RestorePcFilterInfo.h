@@ -10,6 +10,7 @@
 // announced yet), so an owner chosen earlier starts ticked.
 
 #include "foundation/ChangeInfo.h"
+#include "foundation/MyIniFile.h"
 #include "foundation/ViewModel.h"
 
 #include <cstdint>
@@ -64,6 +65,26 @@ public:
   // The owner is chosen.
   bool getIsChecked(const std::string &PcID) const;
 
+  // What the dialog does with the ticks. SetChecked is false (nothing
+  // done) for a node that is not a row of the list.
+  bool SetChecked(const TViewNode *Node, bool IsChecked);
+  // "Select All" / "Unselect All".
+  void SelectAll() { SetAllChecked(true); }
+  void UnselectAll() { SetAllChecked(false); }
+  // OK: the chosen owners become the ticked rows, in row order.
+  void ConfirmChecks();
+  // Cancel: every row's tick goes back to whether its owner is chosen.
+  void ResetChecks();
+
+  // The chosen owners in the settings: section "frmRestorePcFilter", keys
+  // "vstGroupPc.Count" and "vstGroupPc.0", "vstGroupPc.1", ... Loading
+  // skips empty IDs and ticks the rows after them; saving replaces the
+  // section.
+  static constexpr const char *IniSection = "frmRestorePcFilter";
+  static constexpr const char *IniListName = "vstGroupPc";
+  void LoadSelectItemList(const TMyIniFile &Ini);
+  void SaveSelectItemList(TMyIniFile &Ini) const;
+
   // The filter's verdict on a copy row (its node type and owner): a copy in
   // a local destination always shows; another under "MyPc" when this
   // computer owns it, under "AllPc" always, under "GroupPc" when its owner
@@ -71,6 +92,8 @@ public:
   bool getRestorePcIsShow(const std::string &NodeType, const std::string &OwnerID) const;
 
 private:
+  void SetAllChecked(bool IsChecked);
+
   std::string Filter = RestorePcFilter::MyPc;
   std::vector<std::string> SelectItemList;
 };

@@ -149,6 +149,43 @@ TEST_F(MainFrame, ComputerFiltersMarkOneItemAndNameTheFilter) {
   EXPECT_EQ(form.getRestorePcFilterText(), "AllPc");
 }
 
+TEST_F(MainFrame, GroupComputersAsksWhichComputersAndChangesTheFilterOnlyOnOk) {
+  TfrmMainForm form;
+  EXPECT_FALSE(form.ShowGroupFiles1->isEnabled()) << "nothing to ask with yet";
+  form.SetRestorePcFilter(2);
+  QSignalSpy changes(&form, &TfrmMainForm::RestorePcFilterChanged);
+  bool answer = false;
+  int asked = 0;
+  form.SetRestorePcGroupChooser([&] {
+    ++asked;
+    return answer;
+  });
+  ASSERT_TRUE(form.ShowGroupFiles1->isEnabled());
+
+  form.ShowGroupFiles1->trigger();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(form.getRestorePcFilterText(), "AllPc") << "cancelled";
+  EXPECT_EQ(form.getRestorePcFilter(), 2);
+  EXPECT_FALSE(form.ShowGroupFiles1->isChecked());
+  EXPECT_EQ(changes.count(), 0);
+
+  answer = true;
+  form.ShowGroupFiles1->trigger();
+  EXPECT_EQ(form.getRestorePcFilterText(), "GroupPc");
+  EXPECT_EQ(form.getRestorePcFilter(), 1);
+  EXPECT_EQ(changes.count(), 1);
+  form.ShowGroupFiles1->trigger();
+  EXPECT_TRUE(form.ShowGroupFiles1->isChecked()) << "a new choice under the same filter";
+  EXPECT_EQ(changes.count(), 2);
+  answer = false;
+  form.ShowGroupFiles1->trigger();
+  EXPECT_TRUE(form.ShowGroupFiles1->isChecked()) << "cancelled under the group filter";
+  EXPECT_EQ(form.getRestorePcFilterText(), "GroupPc");
+
+  form.SetRestorePcGroupChooser(nullptr);
+  EXPECT_FALSE(form.ShowGroupFiles1->isEnabled());
+}
+
 TEST_F(MainFrame, IniKeysRoundTrip) {
   const std::string path = Folder / "MyConfig.dat";
   QList<int> sizes;

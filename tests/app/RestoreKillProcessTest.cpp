@@ -31,12 +31,12 @@ protected:
     test::WriteFileText(Source + "/a.txt", "hello");
     // An unfinished local item, which the program backs up at once, its
     // destination in the restorable copies' list (as adding it left it),
-    // and a restore job from that destination part of the way through.
+    // and a restore job part of the way through.
     test::WriteFileText(
         Home + "/MyInfo.dat",
         "<vm><mbif><dil><lc><did>" + Des + "</did><dit>Local</dit><bil><lc><bp>" + Source +
             "</bp><if>0</if><ic>0</ic></lc></bil></lc></dil></mbif>"
-            "<mrdi><rdl><lc><rp>" + Source + "</rp><ro>My Computer</ro><rf>" + Des +
+            "<mrdi><rdl><lc><rp>" + Source + "</rp><ro>My Computer</ro><rf>" + Away +
             "</rf><if>0</if><ic>0</ic><OwnerName>My Computer</OwnerName><fc>3</fc>"
             "<fs>9000</fs><cs>5000</cs><id>0</id><en>0</en><ie>-1</ie><pd>" +
             MyEncrypt::EncodeStr("s3cret") + "</pd><sp>" + Target +
@@ -64,7 +64,7 @@ protected:
     const TStoreFile store = Store();
     ASSERT_TRUE(store.getIsRead()) << when;
     const std::string job = "/vm/mrdi/rdl/lc[rp=$rp and ro='My Computer' and rf=$rf]";
-    const TStoreFile::TVariables key{{"rp", Source}, {"rf", Des}};
+    const TStoreFile::TVariables key{{"rp", Source}, {"rf", Away}};
     EXPECT_EQ(store.Text(job + "/cs", key), "5000") << when;
     EXPECT_EQ(store.Text(job + "/fs", key), "9000") << when;
     EXPECT_EQ(store.Text(job + "/sp", key), Target) << when;
@@ -78,6 +78,10 @@ protected:
   const std::string Source = Root / "docs";
   const std::string Des = Root / "dest";
   const std::string Target = Root / "restored";
+  // The restore job's destination: a drive that is not attached, so the
+  // start-up's restart of unfinished jobs finds nothing to restore and
+  // leaves the job as it was, whatever the backup is doing meanwhile.
+  const std::string Away = Root / "unplugged";
 };
 
 TEST_F(RestoreKillProcess, AKilledProgramKeepsItsRestorableCopyAndItsRestoreJob) {

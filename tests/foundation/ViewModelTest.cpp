@@ -164,5 +164,66 @@ TEST(ViewTree, CellsOutsideTheColumnsAreEmpty) {
   EXPECT_EQ(tree.Cell(nullptr, 0).Text, "");
 }
 
+std::vector<std::string> NamesOf(const TViewTree<TItemRow> &tree, const TViewNode *parent) {
+  std::vector<std::string> names;
+  for (int row = 0; row < parent->ChildCount(); ++row) {
+    EXPECT_EQ(parent->Child(row)->Row(), row);
+    names.push_back(tree.Data(parent->Child(row))->Name);
+  }
+  return names;
+}
+
+TEST(ViewTree, ABatchGoesInWithOneNoticeAndKeepsItsOrderAtEachPlace) {
+  struct TCase {
+    const char *What;
+    std::vector<std::pair<int, std::string>> Batch; // row, name (the key too)
+    std::vector<std::string> Names;
+    std::vector<std::string> Notices;
+  };
+  const std::vector<TCase> cases = {
+      {"one place", {{1, "x"}, {1, "y"}}, {"a", "x", "y", "b", "c"}, {"insert  1-2", "inserted"}},
+      {"the end, clamped", {{9, "x"}}, {"a", "b", "c", "x"}, {"insert  3-3", "inserted"}},
+      {"scattered",
+       {{3, "z"}, {0, "w"}, {2, "x"}, {0, "v"}},
+       {"w", "v", "a", "b", "x", "c", "z"},
+       {"layout", "laid out"}},
+      {"a key twice or already there",
+       {{0, "x"}, {1, "b"}, {2, "x"}},
+       {"x", "a", "b", "c"},
+       {"insert  0-0", "inserted"}},
+      {"nothing new", {{0, "a"}}, {"a", "b", "c"}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    auto tree = MakeTree();
+    for (const char *name : {"a", "b", "c"})
+      tree.Add(tree.Root(), name, {name});
+    TNoticeLog log;
+    tree.AddListener(&log);
+    std::vector<TViewTree<TItemRow>::TBatchRow> batch;
+    for (const auto &[row, name] : c.Batch)
+      batch.push_back({row, name, {name}, {}});
+    const auto added = tree.InsertBatch(tree.Root(), std::move(batch));
+    EXPECT_EQ(NamesOf(tree, tree.Root()), c.Names);
+    EXPECT_EQ(log.Notices, c.Notices);
+    for (size_t i = 0; i < added.size(); ++i) {
+      if (added[i]) {
+        EXPECT_EQ(tree.FindChild(tree.Root(), c.Batch[i].second), added[i]);
+      }
+    }
+  }
+}
+
+TEST(ViewTree, ABatchRowBringsItsChildren) {
+  auto tree = MakeTree();
+  std::vector<TViewTree<TItemRow>::TBatchRow> batch;
+  batch.push_back({0, "f", {"f"}, {{"1", {"one"}}, {"2", {"two"}}}});
+  const auto added = tree.InsertBatch(tree.Root(), std::move(batch));
+  ASSERT_NE(added[0], nullptr);
+  EXPECT_EQ(NamesOf(tree, added[0]), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(added[0]->Child(1)->Parent(), added[0]);
+  EXPECT_EQ(tree.FindPath({"f", "2"}), added[0]->Child(1));
+}
+
 } // namespace
 } // namespace vm

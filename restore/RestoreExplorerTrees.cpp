@@ -1,0 +1,1033 @@
+#include "restore/RestoreExplorerTrees.h"
+
+#include "foundation/MyIconUtil.h"
+#include "foundation/MySize.h"
+#include "foundation/MyString.h"
+#include "restore/RestoreConfirmInfo.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace vm {
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperText(std::string_view Text) {
+  std::string upper(Text);
+  for (char &c : upper)
+    c = UpperAscii(c);
+  return upper;
+}
+
+// The separator of a path's own form: "/" for a POSIX path, else "\".
+char SeparatorOf(std::string_view FilePath) {
+  return !FilePath.empty() && FilePath.front() == '/' ? '/' : '\\';
+}
+
+template <class TRow> std::vector<typename TViewTree<TRow>::TColumn> ShowColumns(
+    RestoreExplorerTextUtil::TLocalTimeText TimeText) {
+  using TCell = TViewCell;
+  return {
+      {RestoreExplorerColumn::FileName,
+       [](const TRow &d) { return TCell{d.ShowName, d.MainIcon, {}}; }},
+      {RestoreExplorerColumn::FileSize,
+       [](const TRow &d) {
+         return TCell{d.IsFile ? MySize::getFileSizeStr(d.FileSize) : std::string(), -1, {}};
+       }},
+      {RestoreExplorerColumn::DateModified,
+       [TimeText](const TRow &d) {
+         return TCell{d.IsFile ? TimeText(d.FileTime) : std::string(), -1, {}};
+       }},
+  };
+}
+
+// The order of new rows below one parent: by group, then name; equal names
+// in arrival order when a new one goes after its equals, else reversed.
+struct TOrderKey {
+  int Rank = 0;
+  std::string UpperName;
+  bool TieAfter = false;
+  size_t Seq = 0;
+  bool operator<(const TOrderKey &Other) const {
+    if (Rank != Other.Rank)
+      return Rank < Other.Rank;
+    if (int c = UpperName.compare(Other.UpperName); c != 0)
+      return c < 0;
+    return TieAfter ? Seq < Other.Seq : Seq > Other.Seq;
+  }
+};
+
+} // namespace
+
+// ---- texts --------------------------------------------------------------------------
+
+int RestoreExplorerTextUtil::CompareText(std::string_view A, std::string_view B) {
+  const size_t count = std::min(A.size(), B.size());
+  for (size_t i = 0; i < count; ++i) {
+    const auto a = static_cast<unsigned char>(UpperAscii(A[i]));
+    const auto b = static_cast<unsigned char>(UpperAscii(B[i]));
+    if (a != b)
+      return a < b ? -1 : 1;
+  }
+  if (A.size() == B.size())
+    return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
+std::string RestoreExplorerTextUtil::getSearchMask(std::string_view Text) {
+  std::string mask;
+  for (char c : Text)
+    if (c != '\r' && c != '\n')
+      mask += c;
+  if (mask.empty() || mask.front() != '*')
+    mask.insert(mask.begin(), '*');
+  if (mask.size() == 1 || mask.back() != '*')
+    mask += '*';
+  if (mask == "**")
+    mask = "*";
+  return mask;
+}
+
+std::string RestoreExplorerTextUtil::getShowName(std::string_view FilePath) {
+  const char separator = SeparatorOf(FilePath);
+  std::string_view path = FilePath;
+  if (path.size() > 1 && path.back() == separator)
+    path.remove_suffix(1);
+  const size_t last = path.rfind(separator);
+  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string RestoreExplorerTextUtil::getParentPath(std::string_view FilePath) {
+  const char separator = SeparatorOf(FilePath);
+  std::string_view path = FilePath;
+  if (path.size() > 1 && path.back() == separator)
+    path.remove_suffix(1);
+  const size_t last = path.rfind(separator);
+  if (last == std::string_view::npos)
+    return {};
+  if (last == 0)
+    return std::string(1, separator); // the root of a POSIX path
+  return std::string(path.substr(0, last));
+}
+
+// ---- the shared part ------------------------------------------------------------------
+
+template <class TRow>
+TRestoreExplorerTreeBase<TRow>::TRestoreExplorerTreeBase(
+    std::vector<typename TViewTree<TRow>::TColumn> Columns, TLocalTimeText TimeText)
+    : Vst(std::move(Columns)), TimeText(std::move(TimeText)) {}
+
+template <class TRow> void TRestoreExplorerTreeBase<TRow>::Clear() {
+  Vst.ClearChildren(Vst.Root());
+  NodesById.clear();
+  ChildIndexes.clear();
+  CheckedCount = 0;
+}
+
+template <class TRow> TViewNode *TRestoreExplorerTreeBase<TRow>::ReadNode(uint64_t NodeId) const {
+  auto found = NodesById.find(NodeId);
+  return found == NodesById.end() ? nullptr : found->second;
+}
+
+template <class TRow>
+uint64_t TRestoreExplorerTreeBase<TRow>::ReadNodeId(const TViewNode *Node) const {
+  const TRow *row = Node && Node != Vst.Root() ? Vst.Data(Node) : nullptr;
+  return row ? row->NodeId : 0;
+}
+
+template <class TRow>
+TExplorerCheck TRestoreExplorerTreeBase<TRow>::getCheckState(uint64_t NodeId) const {
+  return getCheckState(ReadNode(NodeId));
+}
+
+template <class TRow>
+TExplorerCheck TRestoreExplorerTreeBase<TRow>::getCheckState(const TViewNode *Node) const {
+  if (!Node || Node == Vst.Root() || ReadNode(ReadNodeId(Node)) != Node)
+    return TExplorerCheck::Unchecked;
+  return Vst.Data(Node)->CheckState;
+}
+
+template <class TRow>
+void TRestoreExplorerTreeBase<TRow>::SetState(TViewNode *Node, TExplorerCheck State) {
+  const TRow *row = Vst.Data(Node);
+  if (row->CheckState == State)
+    return;
+  if (!row->IsRadio) {
+    if (row->CheckState == TExplorerCheck::Checked)
+      --CheckedCount;
+    if (State == TExplorerCheck::Checked)
+      ++CheckedCount;
+  }
+  Vst.Edit(Node, [State](TRow &r) { r.CheckState = State; });
+}
+
+template <class TRow>
+void TRestoreExplorerTreeBase<TRow>::ApplyDown(TViewNode *Node, TExplorerCheck State) {
+  std::vector<TViewNode *> stack{Node};
+  while (!stack.empty()) {
+    TViewNode *node = stack.back();
+    stack.pop_back();
+    SetState(node, State);
+    for (int row = 0; row < node->ChildCount(); ++row) {
+      TViewNode *child = node->Child(row);
+      if (!Vst.Data(child)->IsRadio)
+        stack.push_back(child);
+    }
+  }
+}
+
+template <class TRow> void TRestoreExplorerTreeBase<TRow>::ApplyUp(TViewNode *Node) {
+  for (TViewNode *node = Node; node && node != Vst.Root(); node = node->Parent()) {
+    int checked = 0, unchecked = 0, boxes = 0;
+    for (int row = 0; row < node->ChildCount(); ++row) {
+      const TRow *child = Vst.Data(node->Child(row));
+      if (child->IsRadio)
+        continue;
+      ++boxes;
+      if (child->CheckState == TExplorerCheck::Checked)
+        ++checked;
+      else if (child->CheckState == TExplorerCheck::Unchecked)
+        ++unchecked;
+    }
+    if (boxes == 0)
+      return; // a file with its editions keeps its own box
+    const TExplorerCheck state = checked == boxes     ? TExplorerCheck::Checked
+                                 : unchecked == boxes ? TExplorerCheck::Unchecked
+                                                      : TExplorerCheck::Mixed;
+    if (Vst.Data(node)->CheckState == state)
+      return;
+    SetState(node, state);
+  }
+}
+
+template <class TRow>
+bool TRestoreExplorerTreeBase<TRow>::SetChecked(const TViewNode *ConstNode, bool IsChecked) {
+  TViewNode *node = ReadNode(ReadNodeId(ConstNode));
+  if (!node || node != ConstNode)
+    return false;
+  if (Vst.Data(node)->IsRadio) {
+    if (!IsChecked)
+      return true;
+    TViewNode *parent = node->Parent();
+    for (int row = 0; row < parent->ChildCount(); ++row) {
+      TViewNode *sibling = parent->Child(row);
+      if (Vst.Data(sibling)->IsRadio)
+        SetState(sibling, sibling == node ? TExplorerCheck::Checked : TExplorerCheck::Unchecked);
+    }
+    return true;
+  }
+  ApplyDown(node, IsChecked ? TExplorerCheck::Checked : TExplorerCheck::Unchecked);
+  ApplyUp(node->Parent());
+  return true;
+}
+
+template <class TRow> bool TRestoreExplorerTreeBase<TRow>::HasChecked() const {
+  return CheckedCount > 0;
+}
+
+template <class TRow>
+std::vector<const TViewNode *> TRestoreExplorerTreeBase<TRow>::ReadCheckedNodes() const {
+  std::vector<const TViewNode *> picks;
+  std::vector<const TViewNode *> stack;
+  const TViewNode *root = Vst.Root();
+  for (int row = root->ChildCount() - 1; row >= 0; --row)
+    stack.push_back(root->Child(row));
+  while (!stack.empty()) {
+    const TViewNode *node = stack.back();
+    stack.pop_back();
+    const TRow *data = Vst.Data(node);
+    if (data->IsRadio)
+      continue;
+    if (data->CheckState == TExplorerCheck::Checked)
+      picks.push_back(node);
+    else if (data->CheckState == TExplorerCheck::Mixed)
+      for (int row = node->ChildCount() - 1; row >= 0; --row)
+        stack.push_back(node->Child(row));
+  }
+  return picks;
+}
+
+template <class TRow> bool TRestoreExplorerTreeBase<TRow>::MarkRequested(const TViewNode *Node) {
+  TViewNode *node = ReadNode(ReadNodeId(Node));
+  if (!node || node != Node || Vst.Data(node)->IsRequested)
+    return false;
+  Vst.Edit(node, [](TRow &r) { r.IsRequested = true; });
+  return true;
+}
+
+template <class TRow>
+bool TRestoreExplorerTreeBase<TRow>::IsRequested(const TViewNode *Node) const {
+  const TViewNode *node = ReadNode(ReadNodeId(Node));
+  return node && node == Node && Vst.Data(node)->IsRequested;
+}
+
+template <class TRow>
+void TRestoreExplorerTreeBase<TRow>::SetExpanded(const TViewNode *Node, bool IsExpanded) {
+  TViewNode *node = ReadNode(ReadNodeId(Node));
+  if (!node || node != Node || Vst.Data(node)->IsExpanded == IsExpanded)
+    return;
+  // Not shown: no repaint needed.
+  const_cast<TRow *>(Vst.Data(node))->IsExpanded = IsExpanded;
+}
+
+template <class TRow> void TRestoreExplorerTreeBase<TRow>::ExpandNode(TViewNode *Node) {
+  if (!Node || Node == Vst.Root())
+    return;
+  SetExpanded(Node, true);
+  if (OnExpand)
+    OnExpand(Node);
+}
+
+template <class TRow>
+void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<TNewRow> Rows) {
+  if (!Parent || Rows.empty())
+    return;
+  std::vector<typename TViewTree<TRow>::TBatchRow> batch;
+  batch.reserve(Rows.size());
+  for (auto &row : Rows) {
+    row.Data.NodeId = NextId++;
+    typename TViewTree<TRow>::TBatchRow entry{row.Row, std::to_string(row.Data.NodeId),
+                                              std::move(row.Data), {}};
+    for (auto &child : row.Children) {
+      child.NodeId = NextId++;
+      std::string key = std::to_string(child.NodeId);
+      entry.Children.emplace_back(std::move(key), std::move(child));
+    }
+    batch.push_back(std::move(entry));
+  }
+  const std::vector<TViewNode *> added = Vst.InsertBatch(Parent, std::move(batch));
+  auto remember = [this](TViewNode *parent, TViewNode *node) {
+    const TRow *data = Vst.Data(node);
+    NodesById[data->NodeId] = node;
+    ChildIndexes[parent][IndexKey(*data)].push_back(node);
+    if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
+      ++CheckedCount;
+  };
+  for (TViewNode *node : added) {
+    if (!node)
+      continue;
+    remember(Parent, node);
+    for (int row = 0; row < node->ChildCount(); ++row)
+      remember(node, node->Child(row));
+  }
+}
+
+template <class TRow> void TRestoreExplorerTreeBase<TRow>::Forget(TViewNode *Node) {
+  std::vector<TViewNode *> stack{Node};
+  while (!stack.empty()) {
+    TViewNode *node = stack.back();
+    stack.pop_back();
+    const TRow *data = Vst.Data(node);
+    NodesById.erase(data->NodeId);
+    if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
+      --CheckedCount;
+    ChildIndexes.erase(node);
+    for (int row = 0; row < node->ChildCount(); ++row)
+      stack.push_back(node->Child(row));
+  }
+}
+
+template <class TRow> void TRestoreExplorerTreeBase<TRow>::RemoveNode(TViewNode *Node) {
+  if (!Node || Node == Vst.Root())
+    return;
+  TViewNode *parent = Node->Parent();
+  if (auto index = ChildIndexes.find(parent); index != ChildIndexes.end()) {
+    auto entry = index->second.find(IndexKey(*Vst.Data(Node)));
+    if (entry != index->second.end()) {
+      auto &nodes = entry->second;
+      nodes.erase(std::remove(nodes.begin(), nodes.end(), Node), nodes.end());
+      if (nodes.empty())
+        index->second.erase(entry);
+    }
+  }
+  Forget(Node);
+  const std::string key = Node->Key();
+  Vst.RemoveChild(parent, key);
+  ApplyUp(parent);
+}
+
+template <class TRow>
+void TRestoreExplorerTreeBase<TRow>::EditRow(TViewNode *Node,
+                                             const std::function<void(TRow &)> &Edit) {
+  Vst.Edit(Node, Edit);
+}
+
+template <class TRow>
+const std::vector<TViewNode *> &
+TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNode *Parent, const std::string &Key) const {
+  static const std::vector<TViewNode *> none;
+  auto index = ChildIndexes.find(Parent);
+  if (index == ChildIndexes.end())
+    return none;
+  auto entry = index->second.find(Key);
+  return entry == index->second.end() ? none : entry->second;
+}
+
+template <class TRow>
+TViewNode *
+TRestoreExplorerTreeBase<TRow>::FindParent(const std::string &FolderPath,
+                                           const std::function<bool(const TRow &)> &Walks,
+                                           const std::function<bool(const TRow &)> &Descends) const {
+  if (FolderPath.empty())
+    return nullptr;
+  TViewNode *node = Vst.Root()->Child(0);
+  while (node) {
+    const TRow *data = Vst.Data(node);
+    const bool walks = !Walks || Walks(*data);
+    if (walks && data->FilePath == FolderPath)
+      return node;
+    if (walks && (!Descends || Descends(*data)) && node->ChildCount() > 0 &&
+        MyMatchMask::CheckChild(FolderPath, data->FilePath)) {
+      node = node->Child(0);
+      continue;
+    }
+    node = node->Parent()->Child(node->Row() + 1);
+  }
+  return nullptr;
+}
+
+template <class TRow>
+TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::string &FilePath,
+                                            bool IsFile, int64_t FileSize,
+                                            TDateTime UtcTime) const {
+  TRow row{};
+  row.FilePath = FilePath;
+  row.IsFile = IsFile;
+  row.FileSize = FileSize;
+  row.FileTime = TRestoreConfirmList::UtcToLocal(UtcTime);
+  row.ShowName = RestoreExplorerTextUtil::getShowName(FilePath);
+  row.MainIcon =
+      IsFile ? MyIconUtil::getIconByFileExt(row.ShowName) : MyShellIconUtil::getFolderIcon();
+  row.HasChildren = !IsFile;
+  if (Parent && Parent != Vst.Root() &&
+      Vst.Data(Parent)->CheckState == TExplorerCheck::Checked)
+    row.CheckState = TExplorerCheck::Checked;
+  return row;
+}
+
+template <class TRow>
+int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent,
+                                            const std::function<bool(const TRow &)> &Before) const {
+  int low = 0, high = Parent->ChildCount();
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (Before(*Vst.Data(Parent->Child(mid))))
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+template <class TRow> TRow TRestoreExplorerTreeBase<TRow>::EditionRow(const TRow &Row) {
+  TRow edition = Row;
+  if constexpr (requires { edition.StatusIcon; })
+    edition.StatusIcon = -1; // no mark below the top level
+  edition.NodeId = 0;
+  edition.IsRadio = true;
+  edition.HasChildren = false;
+  edition.IsRequested = false;
+  edition.IsExpanded = false;
+  edition.CheckState = TExplorerCheck::Unchecked;
+  return edition;
+}
+
+template class TRestoreExplorerTreeBase<TVstRestoreExplorerData>;
+template class TRestoreExplorerTreeBase<TVstRestoreRecycleData>;
+template class TRestoreExplorerTreeBase<TVstRestoreSearchData>;
+
+// ---- sorted placement ------------------------------------------------------------------
+
+namespace {
+
+// New rows of one parent waiting for their places.
+template <class TRow> struct TPending {
+  TOrderKey Key;
+  TRow Data;
+  std::vector<TRow> Children;
+};
+
+// Adds an edition to a list of edition rows in ascending number (after
+// equal ones); an edition already listed is refreshed. True when added.
+template <class TRow> bool AddEditionRow(std::vector<TRow> &Editions, TRow Edition) {
+  for (auto &row : Editions)
+    if (row.EditionNum == Edition.EditionNum) {
+      row.FileSize = Edition.FileSize;
+      row.FileTime = Edition.FileTime;
+      return false;
+    }
+  auto place = std::upper_bound(
+      Editions.begin(), Editions.end(), Edition.EditionNum,
+      [](int32_t number, const TRow &row) { return number < row.EditionNum; });
+  Editions.insert(place, std::move(Edition));
+  return true;
+}
+
+// The file row shows the smallest edition; the radio of that edition is
+// the selected one.
+template <class TRow> void ShowSmallestEdition(TRow &File, std::vector<TRow> &Editions) {
+  if (Editions.empty())
+    return;
+  const TRow &smallest = Editions.front();
+  File.FileSize = smallest.FileSize;
+  File.FileTime = smallest.FileTime;
+  File.EditionNum = smallest.EditionNum;
+  bool selected = false;
+  for (auto &row : Editions) {
+    const bool take = !selected && row.EditionNum == File.EditionNum;
+    row.CheckState = take ? TExplorerCheck::Checked : TExplorerCheck::Unchecked;
+    selected = selected || take;
+  }
+}
+
+} // namespace
+
+// ---- editions ---------------------------------------------------------------------------
+
+template <class TRow>
+void TRestoreEditionTreeBase<TRow>::AddEditions(TViewNode *File, std::vector<TRow> Editions) {
+  if (!File || Editions.empty())
+    return;
+  const TRow file = *this->Vst.Data(File);
+  const bool hadChildren = File->ChildCount() > 0;
+  struct TWaiting {
+    TRow Data;
+    size_t Seq;
+  };
+  std::vector<TWaiting> waiting;
+  if (!hadChildren) {
+    TRow first = this->EditionRow(file);
+    first.CheckState = TExplorerCheck::Checked;
+    waiting.push_back({std::move(first), 0});
+  }
+  for (size_t seq = 0; seq < Editions.size(); ++seq) {
+    TRow &edition = Editions[seq];
+    edition.IsRadio = true;
+    edition.HasChildren = false;
+    edition.CheckState = TExplorerCheck::Unchecked;
+    TViewNode *listed = nullptr;
+    for (int row = 0; row < File->ChildCount() && !listed; ++row)
+      if (this->Vst.Data(File->Child(row))->EditionNum == edition.EditionNum)
+        listed = File->Child(row);
+    if (listed) {
+      this->EditRow(listed, [&](TRow &r) {
+        r.FileSize = edition.FileSize;
+        r.FileTime = edition.FileTime;
+      });
+      continue;
+    }
+    auto same = std::find_if(waiting.begin(), waiting.end(), [&](const TWaiting &w) {
+      return w.Data.EditionNum == edition.EditionNum;
+    });
+    if (same != waiting.end()) {
+      same->Data.FileSize = edition.FileSize;
+      same->Data.FileTime = edition.FileTime;
+      continue;
+    }
+    waiting.push_back({std::move(edition), seq + 1});
+  }
+  std::stable_sort(waiting.begin(), waiting.end(), [](const TWaiting &a, const TWaiting &b) {
+    return a.Data.EditionNum < b.Data.EditionNum;
+  });
+  int32_t smallest = file.EditionNum;
+  std::vector<typename TRestoreEditionTreeBase::TNewRow> rows;
+  for (auto &w : waiting) {
+    const int32_t number = w.Data.EditionNum;
+    smallest = std::min(smallest, number);
+    const int at = this->FindRow(File, [number](const TRow &child) {
+      return child.EditionNum <= number;
+    });
+    rows.push_back({at, std::move(w.Data), {}});
+  }
+  this->InsertRows(File, std::move(rows));
+  if (smallest == file.EditionNum)
+    return;
+  // The file node shows the newest edition, and its radio is selected.
+  for (int row = 0; row < File->ChildCount(); ++row) {
+    TViewNode *child = File->Child(row);
+    if (this->Vst.Data(child)->EditionNum == smallest) {
+      ShowEdition(child);
+      return;
+    }
+  }
+}
+
+template <class TRow> TViewNode *TRestoreEditionTreeBase<TRow>::ShowEdition(TViewNode *Edition) {
+  TViewNode *file = Edition->Parent();
+  this->SetChecked(Edition, true);
+  const TRow chosen = *this->Vst.Data(Edition);
+  this->EditRow(file, [&](TRow &r) {
+    r.FileSize = chosen.FileSize;
+    r.FileTime = chosen.FileTime;
+    r.EditionNum = chosen.EditionNum;
+  });
+  return file;
+}
+
+template <class TRow>
+const TViewNode *TRestoreEditionTreeBase<TRow>::SelectEdition(const TViewNode *Edition) {
+  TViewNode *edition = this->ReadNode(this->ReadNodeId(Edition));
+  if (!edition || edition != Edition || !this->Vst.Data(edition)->IsRadio)
+    return nullptr;
+  TViewNode *file = edition->Parent();
+  if (!file || file == this->Vst.Root() || !this->Vst.Data(file)->IsFile)
+    return nullptr;
+  ShowEdition(edition);
+  if (this->Vst.Data(file)->CheckState == TExplorerCheck::Unchecked)
+    this->SetChecked(file, true);
+  return file;
+}
+
+template class TRestoreEditionTreeBase<TVstRestoreRecycleData>;
+template class TRestoreEditionTreeBase<TVstRestoreSearchData>;
+
+// ---- Explorer ---------------------------------------------------------------------------
+
+std::string TRestoreExplorerTree::StandardTimeText(TDateTime Local) {
+  return TRestoreConfirmList::StandardTimeText(Local);
+}
+
+TRestoreExplorerTree::TRestoreExplorerTree(TLocalTimeText TimeText)
+    : TRestoreExplorerTreeBase(ShowColumns<TVstRestoreExplorerData>(TimeText), TimeText) {}
+
+TViewNode *TRestoreExplorerTree::AddCopyRoot(const std::string &RestorePath, int64_t FileSize) {
+  TVstRestoreExplorerData row = NewRow(nullptr, RestorePath, false, FileSize, TDateTime());
+  row.ShowName = RestorePath;
+  row.FileTime = TDateTime();
+  // Its listing is asked for when the copy is opened.
+  row.IsRequested = true;
+  const int top = TopCount();
+  InsertRows(Vst.Root(), {{top, std::move(row), {}}});
+  return TopNode(top);
+}
+
+void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &Results) {
+  using TRow = TVstRestoreExplorerData;
+  std::unordered_map<std::string, TViewNode *> parents;
+  std::vector<TViewNode *> order;
+  std::unordered_map<TViewNode *, std::vector<TPending<TRow>>> pending;
+  std::unordered_set<std::string> seen; // parent id and path of the batch's new rows
+  std::vector<TNewRow> top;
+  for (size_t seq = 0; seq < Results.size(); ++seq) {
+    const auto &result = Results[seq];
+    const std::string folder = RestoreExplorerTextUtil::getParentPath(result.FilePath);
+    auto cached = parents.find(folder);
+    if (cached == parents.end())
+      cached = parents.emplace(folder, FindParent(folder, nullptr, nullptr)).first;
+    TViewNode *parent = cached->second ? cached->second : Vst.Root();
+    if (const auto &listed = FindByKey(parent, result.FilePath); !listed.empty()) {
+      const TDateTime local = TRestoreConfirmList::UtcToLocal(result.FileTime);
+      EditRow(listed.front(), [&](TRow &r) {
+        r.FileSize = result.FileSize;
+        r.FileTime = local;
+      });
+      continue;
+    }
+    if (!seen.insert(std::to_string(ReadNodeId(parent)) + '|' + result.FilePath).second)
+      continue;
+    TRow row = NewRow(parent, result.FilePath, result.IsFile, result.FileSize, result.FileTime);
+    if (parent == Vst.Root()) {
+      top.push_back({TopCount(), std::move(row), {}});
+      continue;
+    }
+    auto &rows = pending[parent];
+    if (rows.empty())
+      order.push_back(parent);
+    TOrderKey key{result.IsFile ? 1 : 0, UpperText(row.ShowName), !result.IsFile, seq};
+    rows.push_back({std::move(key), std::move(row), {}});
+  }
+  for (TViewNode *parent : order) {
+    auto &rows = pending[parent];
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return a.Key < b.Key; });
+    std::vector<TNewRow> placed;
+    placed.reserve(rows.size());
+    for (auto &row : rows) {
+      const bool isFile = row.Data.IsFile;
+      const std::string &name = row.Data.ShowName;
+      const int at = FindRow(parent, [&](const TRow &child) {
+        if (child.IsFile != isFile)
+          return !child.IsFile;
+        const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
+        return isFile ? c < 0 : c <= 0;
+      });
+      placed.push_back({at, std::move(row.Data), {}});
+    }
+    InsertRows(parent, std::move(placed));
+    ExpandNode(parent);
+  }
+  InsertRows(Vst.Root(), std::move(top));
+}
+
+void TRestoreExplorerTree::ReadSelectList(TRestoreSelectList &List) const {
+  for (const TViewNode *node : ReadCheckedNodes()) {
+    const auto *row = Data(node);
+    TRestoreSelectInfo info;
+    info.FilePath = row->FilePath;
+    info.IsFile = row->IsFile;
+    if (row->IsFile) {
+      info.FileCount = 1;
+      info.FileSize = row->FileSize;
+    }
+    List.push_back(std::move(info));
+  }
+}
+
+// ---- Recycled ---------------------------------------------------------------------------
+
+TRestoreRecycleTree::TRestoreRecycleTree(TLocalTimeText TimeText)
+    : TRestoreEditionTreeBase(ShowColumns<TVstRestoreRecycleData>(TimeText), TimeText) {}
+
+TViewNode *TRestoreRecycleTree::AddCopyRoot(const std::string &RestorePath) {
+  TVstRestoreRecycleData row = NewRow(nullptr, RestorePath, false, 0, TDateTime());
+  row.ShowName = RestorePath;
+  row.FileTime = TDateTime();
+  row.IsRequested = true;
+  const int top = TopCount();
+  InsertRows(Vst.Root(), {{top, std::move(row), {}}});
+  return TopNode(top);
+}
+
+void TRestoreRecycleTree::AddResults(const std::vector<TExplorerResultParams> &Results) {
+  using TRow = TVstRestoreRecycleData;
+  std::unordered_map<std::string, TViewNode *> parents;
+  std::vector<TViewNode *> order;
+  std::unordered_map<TViewNode *, std::vector<TPending<TRow>>> pending;
+  // Where a file path of the batch waits: its parent's pending list.
+  std::unordered_map<std::string, std::pair<TViewNode *, size_t>> pendingFiles;
+  std::unordered_set<std::string> seenFolders;
+  std::vector<TViewNode *> editionOrder;
+  std::unordered_map<TViewNode *, std::vector<TRow>> editions;
+  std::vector<TPending<TRow>> top;
+  for (size_t seq = 0; seq < Results.size(); ++seq) {
+    const auto &result = Results[seq];
+    const std::string folder = RestoreExplorerTextUtil::getParentPath(result.FilePath);
+    auto cached = parents.find(folder);
+    if (cached == parents.end())
+      cached = parents.emplace(folder, FindParent(folder, nullptr, nullptr)).first;
+    TViewNode *parent = cached->second;
+    TRow row = NewRow(parent, result.FilePath, result.IsFile, result.FileSize, result.FileTime);
+    row.EditionNum = result.EditionNum;
+    if (!parent) {
+      // A single-file copy: its editions at the top level by number.
+      TOrderKey key{0, {}, true, seq};
+      key.Rank = row.EditionNum;
+      top.push_back({std::move(key), std::move(row), {}});
+      continue;
+    }
+    const std::string batchKey = std::to_string(ReadNodeId(parent)) + '|' + result.FilePath;
+    const auto &listed = FindByKey(parent, result.FilePath);
+    if (!result.IsFile) {
+      if (!listed.empty()) {
+        EditRow(listed.front(), [&](TRow &r) { r.FileTime = row.FileTime; });
+        continue;
+      }
+      if (!seenFolders.insert(batchKey).second)
+        continue;
+    } else {
+      TViewNode *fileNode = nullptr;
+      for (TViewNode *node : listed)
+        if (Data(node)->IsFile)
+          fileNode = node;
+      if (fileNode) {
+        auto &list = editions[fileNode];
+        if (list.empty())
+          editionOrder.push_back(fileNode);
+        TRow edition = EditionRow(row);
+        list.push_back(std::move(edition));
+        continue;
+      }
+      if (auto waiting = pendingFiles.find(batchKey); waiting != pendingFiles.end()) {
+        auto &file = pending[waiting->second.first][waiting->second.second];
+        if (file.Children.empty())
+          file.Children.push_back(EditionRow(file.Data));
+        AddEditionRow(file.Children, EditionRow(row));
+        ShowSmallestEdition(file.Data, file.Children);
+        continue;
+      }
+    }
+    auto &rows = pending[parent];
+    if (rows.empty())
+      order.push_back(parent);
+    if (result.IsFile)
+      pendingFiles.emplace(batchKey, std::make_pair(parent, rows.size()));
+    TOrderKey key{result.IsFile ? 1 : 0, UpperText(row.ShowName), !result.IsFile, seq};
+    rows.push_back({std::move(key), std::move(row), {}});
+  }
+  for (TViewNode *parent : order) {
+    auto &rows = pending[parent];
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return a.Key < b.Key; });
+    std::vector<TNewRow> placed;
+    placed.reserve(rows.size());
+    for (auto &row : rows) {
+      const bool isFile = row.Data.IsFile;
+      const std::string &name = row.Data.ShowName;
+      const int at = FindRow(parent, [&](const TRow &child) {
+        if (child.IsFile != isFile)
+          return !child.IsFile;
+        const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
+        return isFile ? c < 0 : c <= 0;
+      });
+      placed.push_back({at, std::move(row.Data), std::move(row.Children)});
+    }
+    InsertRows(parent, std::move(placed));
+    ExpandNode(parent);
+  }
+  for (TViewNode *file : editionOrder)
+    AddEditions(file, std::move(editions[file]));
+  if (!top.empty()) {
+    std::stable_sort(top.begin(), top.end(),
+                     [](const auto &a, const auto &b) { return a.Key < b.Key; });
+    std::vector<TNewRow> placed;
+    for (auto &row : top) {
+      TViewNode *root = Vst.Root();
+      bool refreshed = false;
+      for (TViewNode *node : FindByKey(root, row.Data.FilePath))
+        if (Data(node)->EditionNum == row.Data.EditionNum) {
+          const TRow fresh = row.Data;
+          EditRow(node, [&](TRow &r) {
+            r.FileSize = fresh.FileSize;
+            r.FileTime = fresh.FileTime;
+          });
+          refreshed = true;
+        }
+      if (refreshed)
+        continue;
+      const int32_t number = row.Data.EditionNum;
+      const int at = FindRow(root, [number](const TRow &child) { return child.EditionNum <= number; });
+      placed.push_back({at, std::move(row.Data), {}});
+    }
+    InsertRows(Vst.Root(), std::move(placed));
+  }
+}
+
+bool TRestoreRecycleTree::HasSomethingToShow() const {
+  const TViewNode *first = TopNode(0);
+  return first && (Data(first)->IsFile || first->ChildCount() > 0);
+}
+
+bool TRestoreRecycleTree::IsFirstTopFile() const {
+  const TViewNode *first = TopNode(0);
+  return first && Data(first)->IsFile;
+}
+
+void TRestoreRecycleTree::ReadSelectList(TRestoreSelectList &List) const {
+  for (const TViewNode *node : ReadCheckedNodes()) {
+    const auto *row = Data(node);
+    TRestoreSelectInfo info;
+    info.FilePath = row->FilePath;
+    info.IsFile = row->IsFile;
+    if (row->IsFile) {
+      info.FileCount = 1;
+      info.FileSize = row->FileSize;
+    }
+    info.IsDeleted = true;
+    info.EditionNum = row->EditionNum;
+    List.push_back(std::move(info));
+  }
+}
+
+// ---- Search -----------------------------------------------------------------------------
+
+namespace {
+
+// The groups of the Search tree, in their order below a parent.
+int SearchRank(const TVstRestoreSearchData &Row) {
+  if (Row.IsWholePath)
+    return 4;
+  if (Row.IsDeleted)
+    return Row.IsFile ? 3 : 2;
+  return Row.IsFile ? 1 : 0;
+}
+
+bool IsSameResult(const TVstRestoreSearchData &A, const TVstRestoreSearchData &B) {
+  return A.IsFile == B.IsFile && A.IsWholePath == B.IsWholePath;
+}
+
+} // namespace
+
+TRestoreSearchTree::TRestoreSearchTree(TLocalTimeText TimeText)
+    : TRestoreEditionTreeBase(
+          [&] {
+            auto columns = ShowColumns<TVstRestoreSearchData>(TimeText);
+            columns.push_back({"", [](const TVstRestoreSearchData &d) {
+                                 return TViewCell{{}, d.StatusIcon, {}};
+                               }});
+            return columns;
+          }(),
+          TimeText) {}
+
+std::string TRestoreSearchTree::IndexKey(const TVstRestoreSearchData &Row) const {
+  return Row.FilePath + (Row.IsDeleted ? std::string("\n1") : std::string("\n0"));
+}
+
+void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestoreSearchData> Rows) {
+  using TRow = TVstRestoreSearchData;
+  std::vector<TPending<TRow>> pending;
+  std::unordered_map<std::string, size_t> pendingByKey;
+  std::vector<TViewNode *> editionOrder;
+  std::unordered_map<TViewNode *, std::vector<TRow>> editions;
+  for (size_t seq = 0; seq < Rows.size(); ++seq) {
+    TRow &row = Rows[seq];
+    const std::string key = IndexKey(row);
+    TViewNode *listed = nullptr;
+    for (TViewNode *node : FindByKey(Parent, key))
+      if (IsSameResult(*Data(node), row) &&
+          (!row.IsWholePath || Data(node)->EditionNum == row.EditionNum))
+        listed = listed ? listed : node;
+    const bool isEdition = row.IsDeleted && row.IsFile && !row.IsWholePath;
+    if (listed) {
+      if (isEdition) {
+        auto &list = editions[listed];
+        if (list.empty())
+          editionOrder.push_back(listed);
+        list.push_back(EditionRow(row));
+      } else {
+        const TRow fresh = row;
+        EditRow(listed, [&](TRow &r) {
+          r.FileSize = fresh.FileSize;
+          r.FileTime = fresh.FileTime;
+        });
+      }
+      continue;
+    }
+    if (auto waiting = pendingByKey.find(key); waiting != pendingByKey.end()) {
+      auto &file = pending[waiting->second];
+      if (isEdition && file.Data.IsFile) {
+        if (file.Children.empty())
+          file.Children.push_back(EditionRow(file.Data));
+        AddEditionRow(file.Children, EditionRow(row));
+        ShowSmallestEdition(file.Data, file.Children);
+      }
+      continue;
+    }
+    const int rank = SearchRank(row);
+    pendingByKey.emplace(key, pending.size());
+    pending.push_back({{rank, row.IsWholePath ? std::string() : UpperText(row.ShowName), rank == 0,
+                        seq},
+                       std::move(row),
+                       {}});
+  }
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const auto &a, const auto &b) { return a.Key < b.Key; });
+  std::vector<TNewRow> placed;
+  placed.reserve(pending.size());
+  for (auto &row : pending) {
+    const int rank = row.Key.Rank;
+    const bool tieAfter = row.Key.TieAfter;
+    const std::string &name = row.Data.ShowName;
+    const int at = rank == 4 ? Parent->ChildCount() : FindRow(Parent, [&](const TRow &child) {
+      const int childRank = SearchRank(child);
+      if (childRank != rank)
+        return childRank < rank;
+      const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
+      return tieAfter ? c <= 0 : c < 0;
+    });
+    placed.push_back({at, std::move(row.Data), std::move(row.Children)});
+  }
+  InsertRows(Parent, std::move(placed));
+  for (TViewNode *file : editionOrder)
+    AddEditions(file, std::move(editions[file]));
+}
+
+void TRestoreSearchTree::AddResults(const std::vector<TSearchResultParams> &Results) {
+  TViewNode *root = Vst.Root();
+  std::vector<TVstRestoreSearchData> rows;
+  rows.reserve(Results.size());
+  for (const auto &result : Results) {
+    TVstRestoreSearchData row =
+        NewRow(root, result.FilePath, result.IsFile, result.FileSize, result.FileTime);
+    row.IsDeleted = result.IsDeleted;
+    row.EditionNum = result.EditionNum;
+    row.StatusIcon = result.IsDeleted ? MyShellTransActionIconUtil::getRecycle() : -1;
+    rows.push_back(std::move(row));
+  }
+  PlaceResults(root, std::move(rows));
+}
+
+void TRestoreSearchTree::AddExplorerResults(const std::vector<TExplorerResultParams> &Results,
+                                            bool IsDeleted) {
+  TViewNode *root = Vst.Root();
+  const auto walks = [IsDeleted](const TVstRestoreSearchData &row) {
+    return row.IsDeleted == IsDeleted;
+  };
+  const auto descends = [](const TVstRestoreSearchData &row) { return row.IsExpanded; };
+  std::unordered_map<std::string, TViewNode *> parents;
+  std::vector<TViewNode *> order;
+  std::unordered_map<TViewNode *, std::vector<TVstRestoreSearchData>> rows;
+  std::vector<TVstRestoreSearchData> top;
+  // The listed folders whose separate top-level node goes.
+  std::vector<std::string> duplicates;
+  // The first top-level folder node of a path and deleted flag.
+  const auto firstTopFolder = [&](const std::string &key) -> TViewNode * {
+    TViewNode *first = nullptr;
+    for (TViewNode *node : FindByKey(root, key))
+      if (!Data(node)->IsFile && (!first || node->Row() < first->Row()))
+        first = node;
+    return first;
+  };
+  for (const auto &result : Results) {
+    const std::string folder = RestoreExplorerTextUtil::getParentPath(result.FilePath);
+    auto cached = parents.find(folder);
+    if (cached == parents.end())
+      cached = parents.emplace(folder, FindParent(folder, walks, descends)).first;
+    TViewNode *parent = cached->second;
+    TVstRestoreSearchData row =
+        NewRow(parent, result.FilePath, result.IsFile, result.FileSize, result.FileTime);
+    row.IsDeleted = IsDeleted;
+    row.EditionNum = result.EditionNum;
+    row.StatusIcon = -1;
+    const std::string key = IndexKey(row);
+    if (parent) {
+      if (!result.IsFile)
+        duplicates.push_back(key);
+      auto &list = rows[parent];
+      if (list.empty())
+        order.push_back(parent);
+      list.push_back(std::move(row));
+      continue;
+    }
+    // Its node is gone: at the top level under its whole path. A folder
+    // there would be its own duplicate, so it stays only in place of an
+    // earlier node of its path.
+    if (!result.IsFile) {
+      TViewNode *earlier = firstTopFolder(key);
+      if (!earlier)
+        continue;
+      if (!Data(earlier)->IsWholePath)
+        duplicates.push_back(key);
+    }
+    row.ShowName = row.FilePath;
+    row.IsWholePath = true;
+    top.push_back(std::move(row));
+  }
+  for (TViewNode *parent : order) {
+    PlaceResults(parent, std::move(rows[parent]));
+    ExpandNode(parent);
+  }
+  PlaceResults(root, std::move(top));
+  for (const auto &key : duplicates)
+    if (TViewNode *node = firstTopFolder(key))
+      RemoveNode(node);
+}
+
+void TRestoreSearchTree::ReadSelectList(TRestoreSelectList &List) const {
+  for (const TViewNode *node : ReadCheckedNodes()) {
+    const auto *row = Data(node);
+    TRestoreSelectInfo info;
+    info.FilePath = row->FilePath;
+    info.IsFile = row->IsFile;
+    if (row->IsFile) {
+      info.FileCount = 1;
+      info.FileSize = row->FileSize;
+    }
+    info.IsDeleted = row->IsDeleted;
+    info.EditionNum = row->EditionNum;
+    List.push_back(std::move(info));
+  }
+}
+
+} // namespace vm

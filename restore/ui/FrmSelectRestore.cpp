@@ -1,0 +1,175 @@
+#include "restore/ui/FrmSelectRestore.h"
+
+#include "foundation/ui/FormUtil.h"
+#include "foundation/ui/MyMessageBox.h"
+#include "restore/RestoreToChoice.h"
+#include "restore/ui/FrmRestoreChildTo.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+QPushButton *NewButton(QWidget *parent, const char *name, const char *caption) {
+  auto *button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+} // namespace
+
+TfrmSelectRestore::TfrmSelectRestore(QWidget *parent) : QDialog(parent) {
+  setObjectName(FormName);
+  setWindowTitle(Caption);
+  setFixedSize(ClientWidth, ClientHeight);
+
+  edtPath = new QLineEdit(this);
+  edtPath->setObjectName("edtPath");
+  edtPath->setReadOnly(true);
+  edtPath->setFrame(false);
+  // Borderless, it reads as a text on the window.
+  edtPath->setStyleSheet("QLineEdit { background: transparent; }");
+  edtPath->setFocusPolicy(Qt::ClickFocus);
+  cbbRestoreTo = new QComboBox(this);
+  cbbRestoreTo->setObjectName("cbbRestoreTo");
+  cbbRestoreTo->setEditable(true);
+  cbbRestoreTo->setInsertPolicy(QComboBox::NoInsert);
+  cbbRestoreTo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbbRestoreTo->setMinimumContentsLength(20);
+  btnBrows = NewButton(this, "btnBrows", "Browse...");
+  btnOK = NewButton(this, "btnOK", "OK");
+  btnOK->setDefault(true);
+  btnCancel = NewButton(this, "btnCancel", "Cancel");
+
+  tmrDetails = new QTimer(this);
+  tmrDetails->setObjectName("tmrDetails");
+  tmrDetails->setInterval(DetailsDelay);
+  tmrDetails->setSingleShot(true);
+
+  ChildTo = new TfrmRestoreChildTo(this);
+
+  auto *fields = new QGridLayout;
+  fields->setHorizontalSpacing(8);
+  fields->setVerticalSpacing(12);
+  fields->addWidget(new QLabel("Backup Copy:", this), 0, 0);
+  fields->addWidget(edtPath, 0, 1, 1, 2);
+  fields->addWidget(new QLabel("Restore to:", this), 1, 0);
+  fields->addWidget(cbbRestoreTo, 1, 1);
+  fields->addWidget(btnBrows, 1, 2);
+  fields->setColumnStretch(1, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(14, 18, 14, 14);
+  layout->addLayout(fields);
+  layout->addStretch();
+  layout->addLayout(buttons);
+
+  connect(btnBrows, &QPushButton::clicked, this, &TfrmSelectRestore::BrowsClick);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSelectRestore::OkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(tmrDetails, &QTimer::timeout, this, &TfrmSelectRestore::DetailsTimer);
+  connect(this, &QDialog::finished, this, &TfrmSelectRestore::Finished);
+}
+
+TfrmSelectRestore::~TfrmSelectRestore() = default;
+
+void TfrmSelectRestore::prepare(const TShowResotreParams &NewParams) {
+  Params = NewParams;
+  edtPath->setText(QString::fromStdString(Params.OwnerPcName + " ( " + Params.RestorePath + " )"));
+  edtPath->setCursorPosition(0);
+  IniRestoreToList();
+  tmrDetails->stop();
+  ChildTo->hide();
+  Answer.clear();
+  setResult(QDialog::Rejected);
+}
+
+void TfrmSelectRestore::prepare(const TShowResotreParams &NewParams,
+                                const std::vector<std::string> &ChildList) {
+  prepare(NewParams);
+  ChildTo->SetTitle(Params.RestorePath);
+  ChildTo->ShowChild(ChildList);
+  tmrDetails->start();
+}
+
+std::string TfrmSelectRestore::getRestoreTo(const TShowResotreParams &NewParams) {
+  prepare(NewParams);
+  exec();
+  return std::exchange(Answer, {});
+}
+
+std::string TfrmSelectRestore::getRestoreTo(const TShowResotreParams &NewParams,
+                                            const std::vector<std::string> &ChildList) {
+  prepare(NewParams, ChildList);
+  exec();
+  return std::exchange(Answer, {});
+}
+
+void TfrmSelectRestore::IniRestoreToList() {
+  cbbRestoreTo->clear();
+  for (const std::string &place : RestoreToChoiceUtil::getRestoreToList(Params.RestorePath))
+    cbbRestoreTo->addItem(QString::fromStdString(place));
+  cbbRestoreTo->setCurrentIndex(0);
+}
+
+void TfrmSelectRestore::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  // The answer starts as Cancel, whatever closes the window.
+  setResult(QDialog::Rejected);
+  FormUtil::SetFocuse(btnOK);
+}
+
+void TfrmSelectRestore::BrowsClick() {
+  QString folder;
+  const QString start = cbbRestoreTo->currentText();
+  const bool isChosen =
+      ChooseFolder ? ChooseFolder(this, BrowsePrompt, start, folder)
+                   : MySelectFolderDialog::Select(BrowsePrompt, start, folder, this);
+  if (!isChosen || folder.isEmpty())
+    return;
+  if (Params.IsFile) {
+    const std::string name = RestoreToChoiceUtil::getLastName(Params.RestorePath);
+    if (!name.empty()) {
+      if (!folder.endsWith('/'))
+        folder += '/';
+      folder += QString::fromStdString(name);
+    }
+  }
+  cbbRestoreTo->addItem(folder);
+  cbbRestoreTo->setCurrentIndex(cbbRestoreTo->count() - 1);
+}
+
+void TfrmSelectRestore::OkClick() {
+  if (!RestoreToChoiceUtil::getIsAbsoluteTarget(cbbRestoreTo->currentText().toStdString())) {
+    MyMessageBox::ShowWarnning(this, NotFullPathText);
+    FormUtil::SetFocuse(cbbRestoreTo);
+    return;
+  }
+  accept();
+}
+
+void TfrmSelectRestore::DetailsTimer() {
+  tmrDetails->stop();
+  ChildTo->resize(ChildTo->width(), height());
+  ChildTo->SetIniPosition(this);
+}
+
+void TfrmSelectRestore::Finished(int Result) {
+  Answer = Result == QDialog::Accepted ? cbbRestoreTo->currentText().toStdString() : std::string();
+  tmrDetails->stop();
+  ChildTo->close();
+}
+
+} // namespace vm
