@@ -13,10 +13,12 @@
 
 #include "tests/backup/engine/SearchTestSupport.h"
 #include "tests/restore/NetworkRestoreSupport.h"
+#include "tests/restore/RestoreWorkRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -68,14 +70,24 @@ public:
     std::lock_guard guard(Lock);
     return Batches.size();
   }
+  // Waits (boundedly) until Count batches came from the workers.
+  bool WaitForBatches(size_t Count) {
+    std::unique_lock guard(Lock);
+    return Arrived.wait_for(guard, std::chrono::seconds(30),
+                            [&] { return Batches.size() >= Count; });
+  }
   std::function<void()> OnSearchBatch;
 
 private:
   void Add(std::vector<std::string> Batch) {
-    std::lock_guard guard(Lock);
-    Batches.push_back(std::move(Batch));
+    {
+      std::lock_guard guard(Lock);
+      Batches.push_back(std::move(Batch));
+    }
+    Arrived.notify_all();
   }
   std::mutex Lock;
+  std::condition_variable Arrived;
   std::vector<std::vector<std::string>> Batches;
 };
 
@@ -300,6 +312,33 @@ TEST(LocalRestoreExplorer, ASearchStopsAtItsLimitAndSaysSo) {
   exact.Runner.RunLocalRestoreSearch(job, exact.Search);
   EXPECT_EQ(SplitSearch(exact.Answers.Lines()).Backup.size(), 400u);
   EXPECT_EQ(SplitSearch(exact.Answers.Lines()).TooMany, 0);
+}
+
+TEST(RestoreExplorerWorkers, QueuedBrowsesAndSearchesReachTheExplorer) {
+  TTempFolder temp;
+  const std::string des = temp / "des";
+  PutFiles(MyFilePath::getLocalBackupPath(des, "/home/ann/docs"), {{"a.txt", "a"}, {"b.doc", "b"}});
+  TManualClock clock;
+  TRecordingAnswers answers;
+  TRestoreExplorerSearchRunner runner(answers, clock);
+  TMyRestoreDownInfo model;
+  TRestoreStandIns standIns;
+  TWorkRecord record;
+  TRecordingDownApp downApp(record);
+  TRestoreJobHandlers handlers(model, standIns.getLinks(standIns.Jobs, downApp, runner, runner));
+  auto browse = std::make_unique<TLocalRestoreExplorerInfo>();
+  browse->SetItemInfo("/home/ann/docs", "My Computer", des);
+  ASSERT_TRUE(handlers.Explorer().AddRestoreJob(std::move(browse)));
+  ASSERT_TRUE(answers.WaitForBatches(1));
+  auto search = std::make_unique<TLocalRestoreSearchInfo>();
+  search->SetItemInfo("/home/ann/docs", "My Computer", des);
+  search->SetSearchName("*.doc");
+  ASSERT_TRUE(handlers.Search().AddRestoreJob(std::move(search)));
+  ASSERT_TRUE(answers.WaitForBatches(2));
+  handlers.StopRun();
+  EXPECT_EQ(answers.Lines(),
+            (std::vector<std::string>{"E /home/ann/docs/a.txt f 1 0", "E /home/ann/docs/b.doc f 1 0",
+                                      "S /home/ann/docs/b.doc f 0 0"}));
 }
 
 // ---- from a holding computer ------------------------------------------------------------
