@@ -150,6 +150,9 @@ const std::vector<uint64_t> &TMaskMatcher::CharBits(char16_t c) {
   auto found = CharBitsCache.find(c);
   if (found != CharBitsCache.end())
     return found->second;
+  // Names of many scripts could fill it without end.
+  if (CharBitsCache.size() >= CharBitsCacheLimit)
+    CharBitsCache.clear();
   std::vector<uint64_t> bits(Compiled->Words, 0);
   for (size_t i = 0; i < Compiled->Tokens.size(); ++i)
     if (Compiled->Tokens[i].Matches(c))

@@ -30,6 +30,7 @@ private:
   const std::vector<uint64_t> &CharBits(char16_t c);
   std::shared_ptr<const TCompiled> Compiled;
   // The tokens each character of a name is taken by, once per character.
+  static constexpr size_t CharBitsCacheLimit = 4096;
   std::unordered_map<char16_t, std::vector<uint64_t>> CharBitsCache;
 };
 

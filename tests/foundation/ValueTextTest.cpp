@@ -189,6 +189,18 @@ TEST(Masks, ACompiledMaskMatchesManyNamesAsTheOneCallDoes) {
   const std::string longMask = "*" + std::string(150, '?') + "x*";
   EXPECT_TRUE(TMaskMatcher(longMask).Check(std::string(150, 'a') + "x"));
   EXPECT_FALSE(TMaskMatcher(longMask).Check(std::string(149, 'a') + "x"));
+  // A name of more different characters than the matcher keeps at once.
+  auto utf8 = [](char32_t c) {
+    return std::string{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (c & 0x3F))};
+  };
+  std::string many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 5000; ++c)
+    many += utf8(c);
+  TMaskMatcher last("*" + utf8(0x4E00 + 4999));
+  EXPECT_TRUE(last.Check(many));
+  EXPECT_TRUE(last.Check(many));
+  EXPECT_FALSE(last.Check(many + "x"));
 }
 
 TEST(Masks, NoMaskMakesTheMatchGoBackOverTheName) {
