@@ -100,11 +100,14 @@ std::string MyFilePath::getChildPath(std::string_view Parent, std::string_view R
 }
 
 std::string MyFilePath::getParentPath(std::string_view Path) {
-  const size_t cut = Path.find_last_of(getSeparator(Path));
+  const char separator = getSeparator(Path);
+  if (Path.size() > 1 && Path.back() == separator)
+    Path.remove_suffix(1);
+  const size_t cut = Path.rfind(separator);
   if (cut == std::string_view::npos)
     return {};
-  if (cut == 0 && IsPosixPath(Path))
-    return "/";
+  if (cut == 0)
+    return std::string(1, separator);
   return std::string(Path.substr(0, cut));
 }
 

@@ -36,9 +36,9 @@ public:
   // getPath(Parent), then the relative path with each "/" or "\" written
   // as Parent's separator. Names are not looked at.
   static std::string getChildPath(std::string_view Parent, std::string_view RelativePath);
-  // The folder part of a path in its own form, without its trailing
-  // separator (the root "/" stays "/"); empty when the path has no
-  // separator.
+  // The folder part of a path in its own form (a trailing separator is
+  // not looked at), without its trailing separator; a root stays its
+  // separator ("/"); empty when the path has no separator.
   static std::string getParentPath(std::string_view Path);
   // A name that another computer (or a folder on disk) gives can be one
   // name here: not empty, ".", or "..", and no "/", "\", NUL, CR or LF.

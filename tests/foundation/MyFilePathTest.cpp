@@ -118,6 +118,7 @@ TEST(PeerPath, JoinsAndParentsInThePathsOwnForm) {
   } parents[] = {
       {"/home/ann/a.txt", "/home/ann"}, {"/a.txt", "/"},        {"C:\\Data\\a.txt", "C:\\Data"},
       {"C:\\a.txt", "C:"},              {"a.txt", ""},          {"C:\\Data\\a/b", "C:\\Data"},
+      {"/home/ann/", "/home"},          {"C:\\Data\\", "C:"},  {"/", "/"},
   };
   for (const auto &c : parents)
     EXPECT_EQ(MyFilePath::getParentPath(c.Path), c.Parent) << c.Path;
