@@ -83,7 +83,7 @@ TProgramRestore::TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo 
       DownOps{Model, DownViews, Post, PcInfo, Jobs, Hints},
       ShowOps{ShowViews, Post, PcInfo, StoragePage, FolderRemoval, StorageFolders},
       LocalBackupEvents(ShowOps, CopyRemover, Clock), ConfirmAsker(Ui),
-      DownRunner(DownOps, ConfirmAsker, Clock) {
+      DownRunner(DownOps, ConfirmAsker, Clock), ExplorerRunner(ExplorerAnswers, Clock) {
   TLocalBackupEvent::Install(&LocalBackupEvents);
 }
 
@@ -96,8 +96,10 @@ TProgramRestore::~TProgramRestore() {
 
 TProgramRestoreConnect::TProgramRestoreConnect(TNetworkNode &Node, TProgramRestore &Restore,
                                                TNodeRestoreDownConnectParts Parts)
-    : Runner(Restore.DownRunner), Connect(Node, Restore.DownOps, std::move(Parts)) {
+    : Runner(Restore.DownRunner), ExplorerRunner(Restore.ExplorerRunner),
+      Connect(Node, Restore.DownOps, std::move(Parts)) {
   Runner.SetConnSource(&Source);
+  ExplorerRunner.SetConnSource(&WorkSource);
 }
 
 TProgramRestoreConnect::~TProgramRestoreConnect() { StopRun(); }
@@ -106,6 +108,7 @@ void TProgramRestoreConnect::StopRun() {
   // The waits end first, so the runner lets go of the handler at once.
   Connect.StopRun();
   Runner.SetConnSource(nullptr);
+  ExplorerRunner.SetConnSource(nullptr);
 }
 
 } // namespace vm

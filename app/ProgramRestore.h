@@ -22,11 +22,13 @@
 #include "restore/RestoreConfirm.h"
 #include "restore/RestoreDownConnectLink.h"
 #include "restore/RestoreDownApi.h"
+#include "restore/RestoreExplorerRunner.h"
 #include "restore/RestorePageState.h"
 #include "restore/RestorePcFilterInfo.h"
 #include "restore/RestoreRunner.h"
 #include "restore/RestoreShowApi.h"
 #include "restore/RestoreShowLinks.h"
+#include "restore/RestoreStandIns.h"
 
 namespace vm {
 
@@ -121,17 +123,23 @@ public:
   TRestoreConfirmAsker ConfirmAsker;
   // What the restore-job worker runs for each job.
   TRestoreDownJobRunner DownRunner;
+  // Where browse and search answers go until the restore explorer's trees
+  // are wired (a trace).
+  TRestoreExplorerAnswersTrace ExplorerAnswers;
+  // What the browse and search workers run for each job.
+  TRestoreExplorerSearchRunner ExplorerRunner;
 };
 
 } // namespace vm
 
 namespace vm {
 
-// The node's restore connection handler, which the restore-job runner
-// gets its network jobs' connections from while it stands: made after
-// the node and the restore operations, it gives the runner its
-// connections; at its stop (and at the latest when it goes) the runner
-// has none, so a network job started later is reported not connected.
+// The node's restore connection handler, which the restore-job runner and
+// the browse and search runner get their network jobs' connections from
+// while it stands: made after the node and the restore operations, it
+// gives the runners their connections; at its stop (and at the latest
+// when it goes) the runners have none, so a network job started later is
+// reported not connected (a browse or search ends).
 class TProgramRestoreConnect {
 public:
   TProgramRestoreConnect(TNetworkNode &Node, TProgramRestore &Restore,
@@ -147,8 +155,10 @@ public:
 
 private:
   TRestoreDownJobRunner &Runner;
+  TRestoreExplorerSearchRunner &ExplorerRunner;
   TNodeRestoreDownConnect Connect;
   TRestoreDownConnectSource Source{Connect.Handler()};
+  TRestoreWorkConnectSource WorkSource{Connect.Handler()};
 };
 
 } // namespace vm

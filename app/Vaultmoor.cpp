@@ -383,7 +383,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &work = o.Make(RestoreWorkStandIns, std::make_unique<TRestoreStandIns>());
          o.Make(MyRestoreJobHandlers,
                 std::make_unique<TRestoreJobHandlers>(
-                    *model, work.getLinks(restore->DownRunner, restore->DownApp)),
+                    *model, work.getLinks(restore->DownRunner, restore->DownApp,
+                                          restore->ExplorerRunner, restore->ExplorerRunner)),
                 [](TRestoreJobHandlers &handlers) { handlers.StopRun(); });
        }},
       Slot("MyMobileBox"),

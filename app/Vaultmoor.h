@@ -264,8 +264,7 @@ inline constexpr const char *MyRestoreDownInfo = "MyRestoreDownInfo";
 inline constexpr const char *RestoreOperations = "RestoreOperations";
 // The four restore job handlers of this computer (TRestoreJobHandlers:
 // restore jobs, browsing, searching, previews) and what they hand their
-// jobs to until the restore pipeline, browsing, searching and previews
-// exist (TRestoreStandIns).
+// jobs to until previews exist (TRestoreStandIns).
 inline constexpr const char *MyRestoreJobHandlers = "MyRestoreJobHandlers";
 inline constexpr const char *RestoreWorkStandIns = "RestoreWorkStandIns";
 // The start-up read's summary of the file-type statistics, which the usage

@@ -88,6 +88,35 @@ std::string MyFilePath::getPath(std::string_view s) {
   return out;
 }
 
+char MyFilePath::getSeparator(std::string_view Path) { return IsPosixPath(Path) ? '/' : '\\'; }
+
+std::string MyFilePath::getChildPath(std::string_view Parent, std::string_view RelativePath) {
+  const char separator = getSeparator(Parent);
+  std::string out = getPath(Parent);
+  out.reserve(out.size() + RelativePath.size());
+  for (const char c : RelativePath)
+    out += (c == '/' || c == '\\') ? separator : c;
+  return out;
+}
+
+std::string MyFilePath::getParentPath(std::string_view Path) {
+  const char separator = getSeparator(Path);
+  if (Path.size() > 1 && Path.back() == separator)
+    Path.remove_suffix(1);
+  const size_t cut = Path.rfind(separator);
+  if (cut == std::string_view::npos)
+    return {};
+  if (cut == 0)
+    return std::string(1, separator);
+  return std::string(Path.substr(0, cut));
+}
+
+bool MyFilePath::getIsPlainName(std::string_view Name) {
+  if (Name.empty() || Name == "." || Name == "..")
+    return false;
+  return Name.find_first_of(std::string_view("/\\\0\r\n", 5)) == std::string_view::npos;
+}
+
 std::string MyFilePath::getDownloadPath(std::string_view Path) {
   std::string out(Path);
   ReplaceFirst(out, "\\\\\\", "\\NetworkFolder_");

@@ -29,6 +29,20 @@ public:
   // "/"), "\" for any other; unchanged when it already ends with it; the
   // empty text stays empty.
   static std::string getPath(std::string_view s);
+  // The separator of a path's own form: "/" for a POSIX path, "\" for any
+  // other (the paths of other owners keep their own form).
+  static char getSeparator(std::string_view Path);
+  // The path of a relative path below Parent, in Parent's own form:
+  // getPath(Parent), then the relative path with each "/" or "\" written
+  // as Parent's separator. Names are not looked at.
+  static std::string getChildPath(std::string_view Parent, std::string_view RelativePath);
+  // The folder part of a path in its own form (a trailing separator is
+  // not looked at), without its trailing separator; a root stays its
+  // separator ("/"); empty when the path has no separator.
+  static std::string getParentPath(std::string_view Path);
+  // A name that another computer (or a folder on disk) gives can be one
+  // name here: not empty, ".", or "..", and no "/", "\", NUL, CR or LF.
+  static bool getIsPlainName(std::string_view Name);
   // The copy path of a source path, in "\" form.
   static std::string getDownloadPath(std::string_view Path);
   // A "\" form relative path with "/" separators.

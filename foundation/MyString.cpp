@@ -98,39 +98,104 @@ std::optional<std::vector<TMaskToken>> CompileMask(const std::u16string &mask) {
 
 } // namespace
 
-bool MyMatchMask::Check(std::string_view FileName, std::string_view MaskStr) {
-  std::u16string name = MyUtf16::FromUtf8(FileName);
+// ---- the compiled mask ------------------------------------------------------------
+//
+// The mask is a row of tokens; "state i" means the first i tokens have
+// matched what was read of the name. Every state lives in one bit, so a
+// character of the name moves all states at once: a "*" keeps its state
+// and lets the next one through, any other token moves its state on when
+// it takes the character. Runs of "*" are one token, so one step of
+// letting through is enough. The time is the name's length times the
+// words of the state row, never more: no input makes it go back.
+
+struct TMaskMatcher::TCompiled {
+  std::vector<TMaskToken> Tokens;
+  size_t Words = 0;
+  std::vector<uint64_t> StarBits;
+};
+
+namespace {
+
+void ShiftOne(std::vector<uint64_t> &Bits) {
+  uint64_t carry = 0;
+  for (uint64_t &word : Bits) {
+    const uint64_t next = word >> 63;
+    word = (word << 1) | carry;
+    carry = next;
+  }
+}
+
+} // namespace
+
+TMaskMatcher::TMaskMatcher(std::string_view MaskStr) {
   std::u16string mask = MyUtf16::FromUtf8(MaskStr);
-  for (char16_t &c : name)
-    c = FoldCase(c);
   for (char16_t &c : mask)
     c = FoldCase(c);
-  std::optional<std::vector<TMaskToken>> compiled = CompileMask(mask);
-  if (!compiled)
+  std::optional<std::vector<TMaskToken>> tokens = CompileMask(mask);
+  if (!tokens)
+    return;
+  auto compiled = std::make_shared<TCompiled>();
+  compiled->Tokens = std::move(*tokens);
+  compiled->Words = (compiled->Tokens.size() + 1 + 63) / 64;
+  compiled->StarBits.assign(compiled->Words, 0);
+  for (size_t i = 0; i < compiled->Tokens.size(); ++i)
+    if (compiled->Tokens[i].Kind == TMaskToken::AnyRun)
+      compiled->StarBits[i / 64] |= uint64_t(1) << (i % 64);
+  Compiled = std::move(compiled);
+}
+
+TMaskMatcher::~TMaskMatcher() = default;
+
+const std::vector<uint64_t> &TMaskMatcher::CharBits(char16_t c) {
+  auto found = CharBitsCache.find(c);
+  if (found != CharBitsCache.end())
+    return found->second;
+  // Names of many scripts could fill it without end.
+  if (CharBitsCache.size() >= CharBitsCacheLimit)
+    CharBitsCache.clear();
+  std::vector<uint64_t> bits(Compiled->Words, 0);
+  for (size_t i = 0; i < Compiled->Tokens.size(); ++i)
+    if (Compiled->Tokens[i].Matches(c))
+      bits[i / 64] |= uint64_t(1) << (i % 64);
+  return CharBitsCache.emplace(c, std::move(bits)).first->second;
+}
+
+bool TMaskMatcher::Check(std::string_view FileName) {
+  if (!Compiled)
     return false;
-  const std::vector<TMaskToken> &tokens = *compiled;
-  // Every token but "*" takes exactly one character, so going back to the
-  // last "*" is enough.
-  size_t t = 0;
-  size_t n = 0;
-  size_t starToken = std::u16string::npos;
-  size_t starName = 0;
-  while (n < name.size()) {
-    if (t < tokens.size() && tokens[t].Kind == TMaskToken::AnyRun) {
-      starToken = t++;
-      starName = n;
-    } else if (t < tokens.size() && tokens[t].Matches(name[n])) {
-      ++t, ++n;
-    } else if (starToken != std::u16string::npos) {
-      t = starToken + 1;
-      n = ++starName;
-    } else {
-      return false;
+  const size_t words = Compiled->Words;
+  const std::vector<uint64_t> &stars = Compiled->StarBits;
+  std::vector<uint64_t> states(words, 0), through(words, 0);
+  auto letThrough = [&](std::vector<uint64_t> &Bits) {
+    for (size_t w = 0; w < words; ++w)
+      through[w] = Bits[w] & stars[w];
+    ShiftOne(through);
+    for (size_t w = 0; w < words; ++w)
+      Bits[w] |= through[w];
+  };
+  states[0] = 1;
+  letThrough(states);
+  std::vector<uint64_t> moved(words, 0);
+  for (char16_t c : MyUtf16::FromUtf8(FileName)) {
+    const std::vector<uint64_t> &takes = CharBits(FoldCase(c));
+    bool any = false;
+    for (size_t w = 0; w < words; ++w)
+      moved[w] = states[w] & takes[w];
+    ShiftOne(moved);
+    for (size_t w = 0; w < words; ++w) {
+      states[w] = moved[w] | (states[w] & stars[w]);
+      any = any || states[w] != 0;
     }
+    if (!any)
+      return false;
+    letThrough(states);
   }
-  while (t < tokens.size() && tokens[t].Kind == TMaskToken::AnyRun)
-    ++t;
-  return t == tokens.size();
+  const size_t last = Compiled->Tokens.size();
+  return (states[last / 64] >> (last % 64)) & 1;
+}
+
+bool MyMatchMask::Check(std::string_view FileName, std::string_view MaskStr) {
+  return TMaskMatcher(MaskStr).Check(FileName);
 }
 
 bool MyMatchMask::IsValid(std::string_view MaskStr) {

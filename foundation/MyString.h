@@ -2,11 +2,37 @@
 // Wildcard masks, the parent test of paths, small text helpers, the rows of
 // HTML hints, the e-mail address test and the program's version text.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vm {
+
+// A wildcard mask (the rules of MyMatchMask::Check) made ready once for
+// many names, as a search needs. A check takes time in proportion to the
+// name's length (times the mask's length / 64): no mask and no name make
+// it go back over what it has read. One thread at a time.
+class TMaskMatcher {
+public:
+  explicit TMaskMatcher(std::string_view MaskStr);
+  ~TMaskMatcher();
+  TMaskMatcher(const TMaskMatcher &) = delete;
+  TMaskMatcher &operator=(const TMaskMatcher &) = delete;
+  // False for a malformed mask, which matches nothing.
+  bool getIsValid() const { return Compiled != nullptr; }
+  bool Check(std::string_view FileName);
+
+private:
+  struct TCompiled;
+  const std::vector<uint64_t> &CharBits(char16_t c);
+  std::shared_ptr<const TCompiled> Compiled;
+  // The tokens each character of a name is taken by, once per character.
+  static constexpr size_t CharBitsCacheLimit = 4096;
+  std::unordered_map<char16_t, std::vector<uint64_t>> CharBitsCache;
+};
 
 class MyMatchMask {
 public:

@@ -1,5 +1,6 @@
 #include "restore/RestoreExplorerTrees.h"
 
+#include "foundation/MyFilePath.h"
 #include "foundation/MyIconUtil.h"
 #include "foundation/MySize.h"
 #include "foundation/MyString.h"
@@ -18,9 +19,7 @@ namespace {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The separator of a path's own form: "/" for a POSIX path, else "\".
-char SeparatorOf(std::string_view FilePath) {
-  return !FilePath.empty() && FilePath.front() == '/' ? '/' : '\\';
-}
+char SeparatorOf(std::string_view FilePath) { return MyFilePath::getSeparator(FilePath); }
 
 template <class TRow> std::vector<typename TViewTree<TRow>::TColumn> ShowColumns(
     RestoreExplorerTextUtil::TLocalTimeText TimeText) {
@@ -98,16 +97,7 @@ std::string RestoreExplorerTextUtil::getShowName(std::string_view FilePath) {
 }
 
 std::string RestoreExplorerTextUtil::getParentPath(std::string_view FilePath) {
-  const char separator = SeparatorOf(FilePath);
-  std::string_view path = FilePath;
-  if (path.size() > 1 && path.back() == separator)
-    path.remove_suffix(1);
-  const size_t last = path.rfind(separator);
-  if (last == std::string_view::npos)
-    return {};
-  if (last == 0)
-    return std::string(1, separator); // the root of a POSIX path
-  return std::string(path.substr(0, last));
+  return MyFilePath::getParentPath(FilePath);
 }
 
 // ---- the shared part ------------------------------------------------------------------

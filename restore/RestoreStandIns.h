@@ -1,12 +1,16 @@
 #pragma once
 // Stand-ins for the restore work that is not built yet: the restore
-// pipeline, browsing, searching, previews and the views that the browse,
-// search and preview workers report to. A job handed to a stand-in ends
+// pipeline, browsing, searching, previews, the views that the browse,
+// search and preview workers report to, and the restore explorer that
+// takes browse and search answers. A job handed to a stand-in ends
 // at once, noted in the day log and the worker's activity trace; each
 // report is traced. The program installs them until those parts exist.
 // Passwords never reach a note.
 
+#include "restore/RestoreExplorerApi.h"
 #include "restore/RestoreHandler.h"
+
+#include <atomic>
 
 namespace vm {
 
@@ -46,6 +50,22 @@ public:
   void StopPreview() override;
 };
 
+// Where browse and search answers go until the restore explorer's trees
+// take them: each batch is traced with its size and counted.
+class TRestoreExplorerAnswersTrace final : public TRestoreExplorerAnswers {
+public:
+  void ShowExplorerResults(const TRestoreExplorerInfo &Job,
+                           std::vector<TExplorerResultParams> Results) override;
+  void RecycleEmptyCheck(const TRestoreExplorerInfo &Job) override;
+  void ShowSearchResults(const TRestoreSearchInfo &Job,
+                         std::vector<TSearchResultParams> Results) override;
+  void SearchTooMany(const TRestoreSearchInfo &Job) override;
+  int getBatchCount() const { return BatchCount.load(); }
+
+private:
+  std::atomic<int> BatchCount{0};
+};
+
 // One of each, handed to the handlers as one set with the restore jobs'
 // runner and the restore-job operations, which its worker reports to.
 struct TRestoreStandIns {
@@ -56,6 +76,13 @@ struct TRestoreStandIns {
   TRestoreWorkLinks getLinks(TRestoreStartHandleRunner &RestoreStart,
                              TRestoreDownAppReporter &DownApp) {
     return {RestoreStart, DownApp, Jobs, ExplorerApp, Jobs, SearchApp, Jobs, PreviewApp};
+  }
+  // The same with browsing and searching given.
+  TRestoreWorkLinks getLinks(TRestoreStartHandleRunner &RestoreStart,
+                             TRestoreDownAppReporter &DownApp,
+                             TRestoreExplorerStartHandleRunner &ExplorerStart,
+                             TRestoreSearchHandleRunner &Search) {
+    return {RestoreStart, DownApp, ExplorerStart, ExplorerApp, Search, SearchApp, Jobs, PreviewApp};
   }
 };
 

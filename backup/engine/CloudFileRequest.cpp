@@ -1,6 +1,7 @@
 #include "backup/engine/CloudFileRequest.h"
 
 #include "backup/engine/CloudStorageFolders.h"
+#include "backup/engine/FolderSearch.h"
 #include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/NetworkSendHandle.h"
 #include "backup/engine/RecycleHandle.h"
@@ -348,7 +349,17 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     TNetworkFolderAccessFindHandle handle(requestPath, Context.Clock());
     handle.SetTcpSocket(&TcpSocket);
     handle.SetFileEditionHash(&FileEditionHash);
+    handle.SetIsDeleted(isDeleted);
     return handle.ReadRequest() && handle.Update();
+  }
+  if (Code == FileReqSearch) {
+    // A path outside searches nothing, and the exchange still ends in
+    // step.
+    TNetworkFolderSearchAccessHandle handle(requestPath, Context.Clock());
+    handle.SetTcpSocket(&TcpSocket);
+    handle.SetIsDeleted(isDeleted);
+    handle.SetContinueTest([this] { return Context.getIsRun(); });
+    return handle.ReadRequest() && handle.Search();
   }
   if (Code == FileReqDeletedList) {
     if (recyclePath.empty())

@@ -84,11 +84,8 @@ inline constexpr const char *ZipUnpacked = "24";
 inline constexpr const char *AddRestoreZip = "28";
 inline constexpr const char *SendRestoreZip = "29";
 inline constexpr const char *RestoreZipErrors = "30";
-// Known requests whose handlers are not built yet: a search (which
-// carries a name mask, IsEncrypted and a password suffix after its path),
-// and the previews. Each closes the connection, since what follows them
-// cannot be read in step.
-inline constexpr const char *Search = "21";
+// Known requests whose handlers are not built yet: the previews. Each
+// closes the connection, since what follows them cannot be read in step.
 inline constexpr const char *PicturePreview = "33";
 inline constexpr const char *WordText = "34";
 inline constexpr const char *ExcelText = "35";
@@ -98,8 +95,8 @@ inline constexpr const char *ExeText = "38";
 inline constexpr const char *ExeIcon = "39";
 inline constexpr const char *MusicText = "40";
 inline constexpr const char *NotServedYet[] = {
-    Search,       ReceiveZip,  PicturePreview, WordText, ExcelText,
-    CompressText, TextPreview, ExeText,        ExeIcon,  MusicText};
+    ReceiveZip,  PicturePreview, WordText, ExcelText, CompressText,
+    TextPreview, ExeText,        ExeIcon,  MusicText};
 } // namespace CloudFileReq
 
 // The longest request line, and the most wanted editions one "32" names.

@@ -1,6 +1,7 @@
 #include "backup/engine/FolderTreeText.h"
 
 #include "foundation/DayLog.h"
+#include "foundation/MyFilePath.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,10 +23,21 @@ namespace T = FolderTreeText;
 constexpr const char *IsReadedText = "-1";
 constexpr const char *NotReadedText = "0";
 
-bool IsUsableName(std::string_view Name) {
-  if (Name.empty() || Name == "." || Name == "..")
+bool IsUsableName(std::string_view Name, TTreeTextNames Names) {
+  if (Name.find_first_of("<>") != std::string_view::npos)
     return false;
-  return Name.find_first_of(std::string_view("/\\\0\r\n<>", 8)) == std::string_view::npos;
+  if (Names == TTreeTextNames::Name)
+    return MyFilePath::getIsPlainName(Name);
+  // A relative path: plain names joined by "\".
+  size_t start = 0;
+  while (true) {
+    const size_t cut = Name.find('\\', start);
+    if (!MyFilePath::getIsPlainName(Name.substr(start, cut - start)))
+      return false;
+    if (cut == std::string_view::npos)
+      return true;
+    start = cut + 1;
+  }
 }
 
 // ---- reading ----------------------------------------------------------------
@@ -47,7 +59,9 @@ using TRange = std::pair<size_t, size_t>;
 // level's separators.
 class TTreeTextReader {
 public:
-  explicit TTreeTextReader(std::string_view Text) : Text(Text) { Tokenize(); }
+  TTreeTextReader(std::string_view Text, TTreeTextNames Names) : Text(Text), Names(Names) {
+    Tokenize();
+  }
 
   void ReadFull(TScanFileHash &Files, TScanFolderHash &Folders) {
     const auto parts = SplitScan({0, Tokens.size()}, TKind::Tree);
@@ -164,7 +178,7 @@ private:
       if (fields.size() != 3)
         continue;
       const std::string_view name = PartText(fields[0]);
-      if (!IsUsableName(name)) {
+      if (!IsUsableName(name, Names)) {
         ++SkipCount;
         continue;
       }
@@ -187,7 +201,7 @@ private:
       if (fields.size() != 4)
         continue;
       const std::string_view name = PartText(fields[0]);
-      if (!IsUsableName(name)) {
+      if (!IsUsableName(name, Names)) {
         ++SkipCount;
         continue;
       }
@@ -202,6 +216,7 @@ private:
   }
 
   std::string_view Text;
+  TTreeTextNames Names;
   std::vector<TToken> Tokens;
   std::map<int, std::vector<size_t>> FolderAt;
   std::map<int, std::vector<size_t>> FolderInfoAt;
@@ -252,21 +267,21 @@ std::string TGetNetworkFullFolderResultStrHandle::get() const {
 }
 
 void TFindNetworkFileResultHandle::Update() {
-  TTreeTextReader reader(Text);
+  TTreeTextReader reader(Text, TTreeTextNames::Name);
   reader.ReadFiles(ScanFileHash);
   SkipCount = reader.SkipCount;
   LogSkips(SkipCount);
 }
 
 void TFindNetworkFolderResultHandle::Update() {
-  TTreeTextReader reader(Text);
+  TTreeTextReader reader(Text, TTreeTextNames::Name);
   reader.ReadFolders(FolderLevel, ScanFolderHash);
   SkipCount = reader.SkipCount;
   LogSkips(SkipCount);
 }
 
 void TFindNetworkFullFolderResultHandle::Update() {
-  TTreeTextReader reader(Text);
+  TTreeTextReader reader(Text, Names);
   reader.ReadFull(ScanFileHash, ScanFolderHash);
   SkipCount = reader.SkipCount;
   LogSkips(SkipCount);

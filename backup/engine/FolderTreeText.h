@@ -13,6 +13,9 @@
 // its length; an entry of the wrong shape is skipped and the rest read; a
 // name that could not be a file name here (empty, "." or "..", or holding
 // "/", "\", NUL, CR, LF, "<" or ">") is skipped, and the skips are logged.
+// Search results travel in the same text with relative paths for names:
+// those are read with TTreeTextNames::RelativePath, which takes plain
+// names joined by "\" and nothing else.
 
 #include "backup/engine/ScanInfo.h"
 
@@ -31,6 +34,8 @@ inline constexpr int MaxLevel = 513;
 std::string FolderSplit(int Level);
 std::string FolderInfoSplit(int Level);
 } // namespace FolderTreeText
+
+enum class TTreeTextNames { Name, RelativePath };
 
 class TGetNetworkFileResultStrHandle {
 public:
@@ -98,8 +103,9 @@ private:
 class TFindNetworkFullFolderResultHandle {
 public:
   TFindNetworkFullFolderResultHandle(std::string_view Text, TScanFileHash &ScanFileHash,
-                                     TScanFolderHash &ScanFolderHash)
-      : Text(Text), ScanFileHash(ScanFileHash), ScanFolderHash(ScanFolderHash) {}
+                                     TScanFolderHash &ScanFolderHash,
+                                     TTreeTextNames Names = TTreeTextNames::Name)
+      : Text(Text), ScanFileHash(ScanFileHash), ScanFolderHash(ScanFolderHash), Names(Names) {}
   void Update();
   int getSkipCount() const { return SkipCount; }
 
@@ -107,6 +113,7 @@ private:
   std::string_view Text;
   TScanFileHash &ScanFileHash;
   TScanFolderHash &ScanFolderHash;
+  TTreeTextNames Names;
   int SkipCount = 0;
 };
 

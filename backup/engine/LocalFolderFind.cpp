@@ -131,7 +131,8 @@ bool TLocalFolderFilterFindHandle::getIsSkipFile(const std::string &Path, const 
   const std::string name = FileNameOf(Path);
   if (MyPartCopyUtil::getIsPartName(name))
     return true;
-  const std::string withoutEdition = IsEdition ? MyFilePath::getUndeleteName(name) : name;
+  const std::string withoutEdition =
+      IsEdition || IsDeleted ? MyFilePath::getUndeleteName(name) : name;
   if (IsEncrypted && MyFilePath::getDecryptName(withoutEdition, PasswordExt) == withoutEdition)
     return true; // not a copy made with this password
   if (!IsEdition)
@@ -151,6 +152,7 @@ std::unique_ptr<TLocalFolderFindHandle> TLocalFolderFilterFindHandle::CreaterChi
   auto child = std::make_unique<TLocalFolderFilterFindHandle>();
   child->SetEncryptedInfo(IsEncrypted, PasswordExt);
   child->SetEditionInfo(IsEdition, FileEditionHash);
+  child->SetIsDeleted(IsDeleted);
   return child;
 }
 

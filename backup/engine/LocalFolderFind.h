@@ -102,6 +102,9 @@ public:
     this->IsEdition = IsEdition;
     this->FileEditionHash = FileEditionHash;
   }
+  // The folder lies in the recycle area: every name carries an edition
+  // number, which the password test looks past.
+  void SetIsDeleted(bool Value) { IsDeleted = Value; }
 
 protected:
   bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
@@ -110,6 +113,7 @@ protected:
   bool IsEncrypted = false;
   std::string PasswordExt;
   bool IsEdition = false;
+  bool IsDeleted = false;
   const TFileEditionHash *FileEditionHash = nullptr;
 };
 

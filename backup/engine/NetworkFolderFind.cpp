@@ -149,6 +149,7 @@ bool TNetworkFolderAccessFindHandle::Update() {
   if (IsFilter) {
     filterFinder.SetEncryptedInfo(IsEncrypted, PasswordExt);
     filterFinder.SetEditionInfo(IsEdition, FileEditionHash);
+    filterFinder.SetIsDeleted(IsDeleted);
     filterFinder.SetHeatBeatHelper(&heartBeat);
     finder = &filterFinder;
   } else {

@@ -140,6 +140,8 @@ public:
   void SetTcpSocket(TTcpSocket *Socket) { TcpSocket = Socket; }
   void SetIsDeep(bool Value) { IsDeep = Value; }
   void SetIsFilter(bool Value) { IsFilter = Value; }
+  // The folder lies in the recycle area (its names carry edition numbers).
+  void SetIsDeleted(bool Value) { IsDeleted = Value; }
   // The wanted edition of each file by its plain path here (not owned;
   // may be absent).
   void SetFileEditionHash(const TFileEditionHash *Hash) { FileEditionHash = Hash; }
@@ -155,6 +157,7 @@ private:
   TTcpSocket *TcpSocket = nullptr;
   bool IsDeep = false;
   bool IsFilter = false;
+  bool IsDeleted = false;
   bool IsEncrypted = false;
   std::string PasswordExt;
   bool IsEdition = false;

@@ -98,6 +98,42 @@ TEST(ResolveBelow, KeepsNamesInsideTheFolder) {
   EXPECT_EQ(MyFilePath::ResolveBelow("/box/", "a").value_or(""), "/box/a");
 }
 
+TEST(PeerPath, JoinsAndParentsInThePathsOwnForm) {
+  struct {
+    const char *Parent;
+    const char *Relative;
+    const char *Child;
+  } joins[] = {
+      {"/home/ann/docs", "sub\\a.txt", "/home/ann/docs/sub/a.txt"},
+      {"/home/ann/docs/", "a.txt", "/home/ann/docs/a.txt"},
+      {"C:\\Data", "sub\\a.txt", "C:\\Data\\sub\\a.txt"},
+      {"C:\\Data", "sub/a.txt", "C:\\Data\\sub\\a.txt"},
+      {"\\\\srv\\docs", "a.txt", "\\\\srv\\docs\\a.txt"},
+  };
+  for (const auto &c : joins)
+    EXPECT_EQ(MyFilePath::getChildPath(c.Parent, c.Relative), c.Child) << c.Parent;
+  struct {
+    const char *Path;
+    const char *Parent;
+  } parents[] = {
+      {"/home/ann/a.txt", "/home/ann"}, {"/a.txt", "/"},        {"C:\\Data\\a.txt", "C:\\Data"},
+      {"C:\\a.txt", "C:"},              {"a.txt", ""},          {"C:\\Data\\a/b", "C:\\Data"},
+      {"/home/ann/", "/home"},          {"C:\\Data\\", "C:"},  {"/", "/"},
+  };
+  for (const auto &c : parents)
+    EXPECT_EQ(MyFilePath::getParentPath(c.Path), c.Parent) << c.Path;
+  EXPECT_EQ(MyFilePath::getSeparator("/x"), '/');
+  EXPECT_EQ(MyFilePath::getSeparator("C:\\x"), '\\');
+}
+
+TEST(PeerPath, APlainNameIsOneNameHere) {
+  for (const std::string name : {"a.txt", "a b", ".hidden", "...", "a.txt.e_abc.d_1"})
+    EXPECT_TRUE(MyFilePath::getIsPlainName(name)) << name;
+  for (const std::string &name :
+       {""s, "."s, ".."s, "a/b"s, "..\\..\\x"s, "a\\b"s, "a\0b"s, "a\rb"s, "a\nb"s})
+    EXPECT_FALSE(MyFilePath::getIsPlainName(name)) << name;
+}
+
 TEST(StoredName, RoundTripsThroughBothSuffixes) {
   const std::string ext = ".e_5EB";
   struct {

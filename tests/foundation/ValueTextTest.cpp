@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace vm {
 namespace {
@@ -174,6 +175,43 @@ TEST(Masks, MatchWildcardsInEitherCase) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(MyMatchMask::Check(c.Name, c.Mask), c.Match) << c.Name << " " << c.Mask;
+}
+
+TEST(Masks, ACompiledMaskMatchesManyNamesAsTheOneCallDoes) {
+  TMaskMatcher matcher("*[0-9]?.TXT");
+  EXPECT_TRUE(matcher.getIsValid());
+  EXPECT_TRUE(matcher.Check("report12.txt"));
+  EXPECT_FALSE(matcher.Check("report1.txt.d_1"));
+  EXPECT_TRUE(matcher.Check("\xC3\x89t\xC3\xA9" "5x.txt"));
+  EXPECT_FALSE(TMaskMatcher("[ab").getIsValid());
+  EXPECT_FALSE(TMaskMatcher("[ab").Check("a"));
+  // Longer than one word of states.
+  const std::string longMask = "*" + std::string(150, '?') + "x*";
+  EXPECT_TRUE(TMaskMatcher(longMask).Check(std::string(150, 'a') + "x"));
+  EXPECT_FALSE(TMaskMatcher(longMask).Check(std::string(149, 'a') + "x"));
+  // A name of more different characters than the matcher keeps at once.
+  auto utf8 = [](char32_t c) {
+    return std::string{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (c & 0x3F))};
+  };
+  std::string many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 5000; ++c)
+    many += utf8(c);
+  TMaskMatcher last("*" + utf8(0x4E00 + 4999));
+  EXPECT_TRUE(last.Check(many));
+  EXPECT_TRUE(last.Check(many));
+  EXPECT_FALSE(last.Check(many + "x"));
+}
+
+TEST(Masks, NoMaskMakesTheMatchGoBackOverTheName) {
+  // A matcher that goes back to its last "*" would compare each of the
+  // million characters with most of the mask: billions of steps.
+  const std::string name(1000000, 'a');
+  const std::string mask = "*" + std::string(4000, 'a') + "b";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(MyMatchMask::Check(name, mask));
+  EXPECT_TRUE(MyMatchMask::Check(name + std::string(4000, 'a') + "b", mask));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(MaskTest, AMaskIsValidWhenItCanMatchSomething) {

@@ -100,8 +100,9 @@ public:
   using TNetworkJobTest::StoredPath;
   using TNetworkJobTest::Temp;
 
-  explicit TNetworkRestoreTest(TNetworkTimings ServiceTimings = JobTimings())
-      : Service(ServiceTimings) {
+  explicit TNetworkRestoreTest(TNetworkTimings ServiceTimings = JobTimings(),
+                               const TClock &ServiceClock = TClock::System())
+      : Service(ServiceTimings, {}, ServiceClock) {
     SetStore(Service.Store);
   }
 

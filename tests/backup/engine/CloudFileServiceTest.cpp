@@ -5,6 +5,7 @@
 
 #include "tests/backup/engine/CloudServiceTestSupport.h"
 
+#include "backup/engine/FolderSearch.h"
 #include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/NetworkSendHandle.h"
 #include "backup/engine/RecycleHandle.h"
@@ -146,11 +147,20 @@ TEST(CloudRequests, EachCodeAnswersAndActsOnTheCopyAndRecycleArea) {
          Sync(c);
        },
        nullptr},
-      {"21, a search with its mask, IsEncrypted and password lines, closes the connection",
-       nullptr,
+      {"21 searches with its mask, IsEncrypted and password lines and ends with -1",
+       [](TCloudService &s) { Write(s.CopyOf("/home/ann/docs/a.txt"), "a"); },
        [](TCloudClient &c) {
-         c.Lines({CloudFileReq::Search, "/home/ann", "0", "*.txt", "0", "sfx"});
-         EXPECT_TRUE(c.IsClosedByService());
+         c.Lines({FileReqSearch, "/home/ann", "0", "*.txt", "0", ""});
+         std::string found;
+         for (int portion = 0; portion < 100; ++portion) {
+           const std::string line = c.Read();
+           if (line == SearchEndLine || line.empty())
+             break;
+           found += line;
+           c.Lines({"0"});
+         }
+         EXPECT_NE(found.find("docs\\a.txt<fi>1<fi>"), std::string::npos) << found;
+         Sync(c);
        },
        nullptr},
       {"32 takes a list of wanted editions", nullptr,

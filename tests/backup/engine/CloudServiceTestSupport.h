@@ -112,8 +112,9 @@ inline std::string RecyclePathIn(const std::string &Store, const std::string &Pa
 // folder (a new one, or the one given) and its owner online at 127.0.0.1.
 struct TCloudService {
   explicit TCloudService(TNetworkTimings Timings = ShortTimings(),
-                         const std::string &StoreFolder = {})
-      : Sockets() {
+                         const std::string &StoreFolder = {},
+                         const TClock &Clock = TClock::System())
+      : ServiceClock(Clock), Sockets() {
     if (!StoreFolder.empty())
       Store = StoreFolder;
     Sockets.Timings = Timings;
@@ -135,6 +136,8 @@ struct TCloudService {
   std::string CopyOf(const std::string &Path) const { return CopyPathIn(Store, Path); }
   std::string RecycleOf(const std::string &Path) const { return RecyclePathIn(Store, Path); }
 
+  // What the service's exchanges time their work by.
+  const TClock &ServiceClock;
   TLoopbackSockets Sockets;
   // The storage folder lies two levels below a temporary folder, so
   // whatever a peer makes climb out of it stays in sight.
@@ -145,7 +148,7 @@ struct TCloudService {
   TRecordingCloudBackConn BackConn;
   TConnDispatch Dispatch;
   TMyCloudFileHandler Handler{
-      {Sockets.Setup, Ops.Model.NetPcInfo, Folders, BackConn, TClock::System()}};
+      {Sockets.Setup, Ops.Model.NetPcInfo, Folders, BackConn, ServiceClock}};
   TMyListener Listener{Sockets.Setup, Dispatch};
 };
 

@@ -1,0 +1,48 @@
+#include "restore/RestoreExplorerWork.h"
+
+#include "foundation/MyFilePath.h"
+#include "foundation/MyString.h"
+
+namespace vm {
+
+std::unique_ptr<TTcpSocket> TRestoreWorkConnectSource::getRestoreConn(const TRestoreKeyItemInfo &Key,
+                                                                      TRestoreConnKind Kind) {
+  return Handler.getRestoreConn(Key.RestorePath, Key.OwnerPcID, Kind, Key.RestoreFrom);
+}
+
+void TRestoreWorkConnectSource::AddLastConn(const std::string &RestoreFrom,
+                                            std::unique_ptr<TTcpSocket> Socket) {
+  Handler.AddLastConn(RestoreFrom, std::move(Socket));
+}
+
+bool RestoreResultPathUtil::getChildPath(std::string_view Folder, std::string_view Name,
+                                         std::string &Path) {
+  if (!MyFilePath::getIsPlainName(Name))
+    return false;
+  Path = MyFilePath::getChildPath(Folder, Name);
+  return MyMatchMask::CheckChild(Path, Folder);
+}
+
+bool RestoreResultPathUtil::getRelativePath(std::string_view Folder, std::string_view RelativePath,
+                                            std::string &Path) {
+  size_t start = 0;
+  while (true) {
+    const size_t cut = RelativePath.find('\\', start);
+    const std::string_view name =
+        RelativePath.substr(start, cut == std::string_view::npos ? cut : cut - start);
+    if (!MyFilePath::getIsPlainName(name))
+      return false;
+    if (cut == std::string_view::npos)
+      break;
+    start = cut + 1;
+  }
+  Path = MyFilePath::getChildPath(Folder, RelativePath);
+  return MyMatchMask::CheckChild(Path, Folder);
+}
+
+std::string RestoreResultPathUtil::getLastName(std::string_view Path) {
+  const size_t cut = Path.find_last_of(MyFilePath::getSeparator(Path));
+  return std::string(cut == std::string_view::npos ? Path : Path.substr(cut + 1));
+}
+
+} // namespace vm
