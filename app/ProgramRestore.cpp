@@ -83,7 +83,7 @@ TProgramRestore::TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo 
       DownOps{Model, DownViews, Post, PcInfo, Jobs, Hints},
       ShowOps{ShowViews, Post, PcInfo, StoragePage, FolderRemoval, StorageFolders},
       LocalBackupEvents(ShowOps, CopyRemover, Clock), ConfirmAsker(Ui),
-      DownRunner(DownOps, ConfirmAsker, Clock), ExplorerRunner(ExplorerAnswers, Clock) {
+      DownRunner(DownOps, ConfirmAsker, Clock), ExplorerRunner(ExplorerLinks, Clock) {
   TLocalBackupEvent::Install(&LocalBackupEvents);
 }
 

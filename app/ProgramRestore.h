@@ -22,6 +22,7 @@
 #include "restore/RestoreConfirm.h"
 #include "restore/RestoreDownConnectLink.h"
 #include "restore/RestoreDownApi.h"
+#include "restore/RestoreExplorerFaces.h"
 #include "restore/RestoreExplorerRunner.h"
 #include "restore/RestorePageState.h"
 #include "restore/RestorePcFilterInfo.h"
@@ -123,9 +124,13 @@ public:
   TRestoreConfirmAsker ConfirmAsker;
   // What the restore-job worker runs for each job.
   TRestoreDownJobRunner DownRunner;
-  // Where browse and search answers go until the restore explorer's trees
-  // are wired (a trace).
-  TRestoreExplorerAnswersTrace ExplorerAnswers;
+  // The restore explorer's trees and page controls, and what turns the
+  // browse and search workers' answers and the connection handler's
+  // busy and not-connected reports into their changes (those about
+  // previews go on to a trace until previews exist).
+  TRestoreExplorerViews ExplorerViews;
+  TRestoreWorkConnStandIn PreviewConnReports;
+  TRestoreExplorerAppLinks ExplorerLinks{ExplorerViews.Views, Post, PreviewConnReports};
   // What the browse and search workers run for each job.
   TRestoreExplorerSearchRunner ExplorerRunner;
 };

@@ -383,8 +383,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &work = o.Make(RestoreWorkStandIns, std::make_unique<TRestoreStandIns>());
          o.Make(MyRestoreJobHandlers,
                 std::make_unique<TRestoreJobHandlers>(
-                    *model, work.getLinks(restore->DownRunner, restore->DownApp,
-                                          restore->ExplorerRunner, restore->ExplorerRunner)),
+                    *model, TRestoreWorkLinks{restore->DownRunner, restore->DownApp,
+                                              restore->ExplorerRunner,
+                                              restore->ExplorerLinks.ExplorerReporter(),
+                                              restore->ExplorerRunner,
+                                              restore->ExplorerLinks.SearchReporter(), work.Jobs,
+                                              work.PreviewApp}),
                 [](TRestoreJobHandlers &handlers) { handlers.StopRun(); });
        }},
       Slot("MyMobileBox"),
@@ -458,6 +462,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
            return;
          auto handlers = [&o] { return o.Get<TRestoreJobHandlers>(MyRestoreJobHandlers); };
          TNodeRestoreDownConnectParts parts;
+         parts.WorkReporter = &restore->ExplorerLinks;
          parts.WorkRuns.IsDownRun = [handlers] {
            auto *h = handlers();
            return h && h->Down().getIsRun();

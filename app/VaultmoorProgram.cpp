@@ -6,6 +6,7 @@
 #include "app/MainFormBackup.h"
 #include "app/MainFormRestore.h"
 #include "app/ProgramRestore.h"
+#include "app/ProgramRestoreDialogs.h"
 #include "app/TermSignal.h"
 #include "app/Vaultmoor.h"
 #include "foundation/MyAppDataUtil.h"
@@ -15,7 +16,7 @@
 #include "foundation/ui/QtUiDispatcher.h"
 #include "network/MyUrl.h"
 #include "platform/SingleInstance.h"
-#include "restore/ui/FrmRestorePcFilter.h"
+#include "restore/RestoreHandler.h"
 #include "restore/ui/FrmUserConfirm.h"
 
 #include <QApplication>
@@ -54,13 +55,10 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TTermSignalWatcher terminating;
   TMainFormBackup backupPage(form, TMainFormBackup::ProgramCommands(vaultmoor));
   TMainFormRestore restorePage(form);
-  // The Owner Filter's computer choice shows the Restore page's owner list:
-  // it goes, saving the choice, before the back end that holds the list.
-  std::unique_ptr<TfrmRestorePcFilter> restorePcFilter;
-  auto releaseRestoreDialogs = [&form, &restorePcFilter] {
-    form.SetRestorePcGroupChooser(nullptr);
-    restorePcFilter.reset();
-  };
+  // The Restore page's dialogs show and ask the back end: they go before
+  // it, saving what they keep.
+  std::unique_ptr<TProgramRestoreDialogs> restoreDialogs;
+  auto releaseRestoreDialogs = [&restoreDialogs] { restoreDialogs.reset(); };
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
@@ -112,16 +110,10 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   TfrmUserConfirm userConfirm(&form);
   if (auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations)) {
     restore->ConfirmAsker.SetForm(&userConfirm);
-    restorePcFilter = std::make_unique<TfrmRestorePcFilter>(restore->PcFilter, &form);
-    form.SetRestorePcGroupChooser([&restorePcFilter] { return restorePcFilter->getIsSelectPc(); });
-    // The restorable-copies tree shows what the Owner Filter lets through.
-    auto applyRestorePcFilter = [&form, restore] {
-      restore->PcFilter.SetRestorePcFilter(form.getRestorePcFilterText());
-      restore->ShowViews.RefreshRestoreShowNode();
-    };
-    applyRestorePcFilter();
-    QObject::connect(&form, &TfrmMainForm::RestorePcFilterChanged, restorePcFilter.get(),
-                     applyRestorePcFilter);
+    if (auto *handlers =
+            vaultmoor.Objects().Get<TRestoreJobHandlers>(VaultmoorSlot::MyRestoreJobHandlers))
+      restoreDialogs =
+          std::make_unique<TProgramRestoreDialogs>(form, restorePage, *restore, *handlers);
   }
   // The Help pages come from the back end's web addresses while it is up.
   form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {

@@ -77,13 +77,6 @@ struct TRestoreStandIns {
                              TRestoreDownAppReporter &DownApp) {
     return {RestoreStart, DownApp, Jobs, ExplorerApp, Jobs, SearchApp, Jobs, PreviewApp};
   }
-  // The same with browsing and searching given.
-  TRestoreWorkLinks getLinks(TRestoreStartHandleRunner &RestoreStart,
-                             TRestoreDownAppReporter &DownApp,
-                             TRestoreExplorerStartHandleRunner &ExplorerStart,
-                             TRestoreSearchHandleRunner &Search) {
-    return {RestoreStart, DownApp, ExplorerStart, ExplorerApp, Search, SearchApp, Jobs, PreviewApp};
-  }
 };
 
 } // namespace vm

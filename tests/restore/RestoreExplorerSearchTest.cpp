@@ -325,7 +325,8 @@ TEST(RestoreExplorerWorkers, QueuedBrowsesAndSearchesReachTheExplorer) {
   TRestoreStandIns standIns;
   TWorkRecord record;
   TRecordingDownApp downApp(record);
-  TRestoreJobHandlers handlers(model, standIns.getLinks(standIns.Jobs, downApp, runner, runner));
+  TRestoreJobHandlers handlers(model, {standIns.Jobs, downApp, runner, standIns.ExplorerApp, runner,
+                                      standIns.SearchApp, standIns.Jobs, standIns.PreviewApp});
   auto browse = std::make_unique<TLocalRestoreExplorerInfo>();
   browse->SetItemInfo("/home/ann/docs", "My Computer", des);
   ASSERT_TRUE(handlers.Explorer().AddRestoreJob(std::move(browse)));

@@ -1,0 +1,50 @@
+#pragma once
+// The Restore page's dialogs over one computer's back end: the owner
+// choice of the Owner Filter, the password prompt of encrypted copies,
+// "Restore to...", the restore explorer and the restore speed limit.
+// Made once the back end runs (the explorer shows its views and asks its
+// browse and search handlers), given to the page and the window, and
+// freed before the back end goes: the owner choice saves itself and the
+// explorer its search texts on the way.
+
+#include "backup/model/RestoreLogActions.h"
+#include "restore/RestoreExplorerFaces.h"
+#include "restore/RestorePreviewWindow.h"
+#include "restore/ui/FrmDecrypt.h"
+#include "restore/ui/FrmRestoreExplorer.h"
+#include "restore/ui/FrmRestorePcFilter.h"
+#include "restore/ui/FrmRestoreSpeedLimit.h"
+#include "restore/ui/FrmSelectRestore.h"
+
+namespace vm {
+
+class TfrmMainForm;
+class TMainFormRestore;
+class TProgramRestore;
+class TRestoreJobHandlers;
+
+class TProgramRestoreDialogs {
+public:
+  TProgramRestoreDialogs(TfrmMainForm &Form, TMainFormRestore &Page, TProgramRestore &Restore,
+                         TRestoreJobHandlers &Handlers);
+  // The page and the window let go of the dialogs first.
+  ~TProgramRestoreDialogs();
+  TProgramRestoreDialogs(const TProgramRestoreDialogs &) = delete;
+  TProgramRestoreDialogs &operator=(const TProgramRestoreDialogs &) = delete;
+
+private:
+  TfrmMainForm &Form;
+  TMainFormRestore &Page;
+  TfrmRestorePcFilter PcFilter;
+  TfrmDecrypt Decrypt;
+  TfrmSelectRestore SelectRestore;
+  TfrmRestoreSpeedLimit SpeedLimit;
+  TRestoreExplorerUserRequests ExplorerRequests;
+  // Until previews exist the explorer has no preview window, so its
+  // Preview buttons stay hidden and these requests are never made.
+  TRestorePreviewStandIn PreviewRequests;
+  TRestorePreviewWindowNotYet PreviewWindow;
+  TfrmRestoreExplorer Explorer;
+};
+
+} // namespace vm
