@@ -16,6 +16,18 @@ namespace vm {
 
 namespace {
 
+// A picked node as the caller reads it: a file counts one, with its size.
+TRestoreSelectInfo SelectInfoOf(const TVstRestoreNodeData &Row) {
+  TRestoreSelectInfo info;
+  info.FilePath = Row.FilePath;
+  info.IsFile = Row.IsFile;
+  if (Row.IsFile) {
+    info.FileCount = 1;
+    info.FileSize = Row.FileSize;
+  }
+  return info;
+}
+
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The separator of a path's own form: "/" for a POSIX path, else "\".
@@ -814,13 +826,7 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
 void TRestoreExplorerTree::ReadSelectList(TRestoreSelectList &List) const {
   for (const TViewNode *node : ReadCheckedNodes()) {
     const auto *row = Data(node);
-    TRestoreSelectInfo info;
-    info.FilePath = row->FilePath;
-    info.IsFile = row->IsFile;
-    if (row->IsFile) {
-      info.FileCount = 1;
-      info.FileSize = row->FileSize;
-    }
+    TRestoreSelectInfo info = SelectInfoOf(*row);
     List.push_back(std::move(info));
   }
 }
@@ -974,13 +980,7 @@ bool TRestoreRecycleTree::IsFirstTopFile() const {
 void TRestoreRecycleTree::ReadSelectList(TRestoreSelectList &List) const {
   for (const TViewNode *node : ReadCheckedNodes()) {
     const auto *row = Data(node);
-    TRestoreSelectInfo info;
-    info.FilePath = row->FilePath;
-    info.IsFile = row->IsFile;
-    if (row->IsFile) {
-      info.FileCount = 1;
-      info.FileSize = row->FileSize;
-    }
+    TRestoreSelectInfo info = SelectInfoOf(*row);
     info.IsDeleted = true;
     info.EditionNum = row->EditionNum;
     List.push_back(std::move(info));
@@ -1175,13 +1175,7 @@ void TRestoreSearchTree::AddExplorerResults(const std::vector<TExplorerResultPar
 void TRestoreSearchTree::ReadSelectList(TRestoreSelectList &List) const {
   for (const TViewNode *node : ReadCheckedNodes()) {
     const auto *row = Data(node);
-    TRestoreSelectInfo info;
-    info.FilePath = row->FilePath;
-    info.IsFile = row->IsFile;
-    if (row->IsFile) {
-      info.FileCount = 1;
-      info.FileSize = row->FileSize;
-    }
+    TRestoreSelectInfo info = SelectInfoOf(*row);
     info.IsDeleted = row->IsDeleted;
     info.EditionNum = row->EditionNum;
     List.push_back(std::move(info));

@@ -156,6 +156,22 @@ bool FormUtil::ForceForegroundWindow(QWidget *hwnd) {
   return hwnd->isActiveWindow();
 }
 
+void FormUtil::CentreButtons(QWidget *Panel, std::initializer_list<QWidget *> Buttons) {
+  auto *row = new QHBoxLayout(Panel);
+  row->addStretch();
+  for (QWidget *button : Buttons)
+    row->addWidget(button);
+  row->addStretch();
+}
+
+QHBoxLayout *FormUtil::RightButtons(std::initializer_list<QWidget *> Buttons) {
+  auto *row = new QHBoxLayout;
+  row->addStretch();
+  for (QWidget *button : Buttons)
+    row->addWidget(button);
+  return row;
+}
+
 void FormUtil::SetFocuse(QWidget *c) {
   if (c && c->isVisible() && c->isEnabled())
     c->setFocus();

@@ -9,6 +9,7 @@
 // tool tip, and their "tag" the integer property "tag" (0 when unset).
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -62,6 +63,10 @@ public:
   static bool ForceForegroundWindow(QWidget *hwnd);
   // Gives the control the focus when it can take it.
   static void SetFocuse(QWidget *c);
+  // A dialog's buttons in one row: centred in their own panel, or kept
+  // to the right in a row the caller places.
+  static void CentreButtons(QWidget *Panel, std::initializer_list<QWidget *> Buttons);
+  static QHBoxLayout *RightButtons(std::initializer_list<QWidget *> Buttons);
   // Shrinks a window that would not fit on the available area of its
   // screen, its frame included (before it is shown, room for a usual
   // frame is left), never below its minimum size.

@@ -56,10 +56,7 @@ TfrmSpeedLimit::TfrmSpeedLimit(const char *FormName, const char *Caption, QWidge
   limitRow->addWidget(edtSpeed);
   limitRow->addWidget(cbbSpeedType);
   limitRow->addStretch();
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout *buttons = FormUtil::RightButtons({btnOK, btnCancel});
   auto *layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->setContentsMargins(16, 14, 16, 12);

@@ -88,10 +88,7 @@ TfrmDecrypt::TfrmDecrypt(QWidget *parent) : QDialog(parent) {
   top->setSpacing(14);
   top->addWidget(igShow, 0, Qt::AlignTop);
   top->addLayout(fields, 1);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout *buttons = FormUtil::RightButtons({btnOK, btnCancel});
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(14, 14, 14, 12);
   layout->setSpacing(14);

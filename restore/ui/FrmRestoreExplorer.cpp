@@ -8,6 +8,8 @@
 #include "restore/ui/ExplorerTreeView.h"
 #include "restore/ui/FrmUserConfirm.h"
 
+#include "foundation/ui/FormUtil.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -207,11 +209,7 @@ TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerViews &Shown,
   btnCancel = NewButton(plBottom, "btnCancel", "Cancel");
   btnOK->setEnabled(false);
   // The two buttons stay centred, whatever the width.
-  auto *buttons = new QHBoxLayout(plBottom);
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  buttons->addStretch();
+  FormUtil::CentreButtons(plBottom, {btnOK, btnCancel});
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -305,14 +303,22 @@ QWidget *TfrmRestoreExplorer::CreateExplorerPage() {
   pbExplorer = page.Progress = NewProgressBar(tsExplorer, "pbExplorer");
   tmrExploring = page.Timer = NewTimer(this, "tmrExploring", StatusDelayMs);
 
-  auto *layout = new QVBoxLayout(tsExplorer);
+  return LayOutPage(page);
+}
+
+// A page from top to bottom: its tool bar, what stands above the tree
+// (the search row), the tree, the status panel and the progress bar.
+QWidget *TfrmRestoreExplorer::LayOutPage(TPage &Page, QWidget *AboveTree) {
+  auto *layout = new QVBoxLayout(Page.Sheet);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(tbExplorer);
-  layout->addWidget(vstExplorer, 1);
-  layout->addWidget(plStatus);
-  layout->addWidget(pbExplorer);
-  return tsExplorer;
+  layout->addWidget(Page.Tb);
+  if (AboveTree)
+    layout->addWidget(AboveTree);
+  layout->addWidget(Page.Vst, 1);
+  layout->addWidget(Page.StatusPanel);
+  layout->addWidget(Page.Progress);
+  return Page.Sheet;
 }
 
 QWidget *TfrmRestoreExplorer::CreateRecycledPage() {
@@ -337,14 +343,7 @@ QWidget *TfrmRestoreExplorer::CreateRecycledPage() {
   pbExplorerDelete = page.Progress = NewProgressBar(tsDeletedFile, "pbExplorerDelete");
   tmrExploringDeleted = page.Timer = NewTimer(this, "tmrExploringDeleted", StatusDelayMs);
 
-  auto *layout = new QVBoxLayout(tsDeletedFile);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(tbRecycled);
-  layout->addWidget(vstDeleteFile, 1);
-  layout->addWidget(plDeletedStatus);
-  layout->addWidget(pbExplorerDelete);
-  return tsDeletedFile;
+  return LayOutPage(page);
 }
 
 QWidget *TfrmRestoreExplorer::CreateSearchPage() {
@@ -385,15 +384,7 @@ QWidget *TfrmRestoreExplorer::CreateSearchPage() {
   pbSearch = page.Progress = NewProgressBar(tsSearchFile, "pbSearch");
   tmrSearching = page.Timer = NewTimer(this, "tmrSearching", StatusDelayMs);
 
-  auto *layout = new QVBoxLayout(tsSearchFile);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(tbSearch);
-  layout->addWidget(plSearch);
-  layout->addWidget(vstSearchFile, 1);
-  layout->addWidget(plSearchStatus);
-  layout->addWidget(pbSearch);
-  return tsSearchFile;
+  return LayOutPage(page, plSearch);
 }
 
 void TfrmRestoreExplorer::CreateViews() {

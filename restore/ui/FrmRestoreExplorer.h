@@ -151,6 +151,7 @@ private:
   QWidget *CreateExplorerPage();
   QWidget *CreateRecycledPage();
   QWidget *CreateSearchPage();
+  QWidget *LayOutPage(TPage &Page, QWidget *AboveTree = nullptr);
   void CreateViews();
   TPage &Page(TExplorerPage Kind);
   const TPage &Page(TExplorerPage Kind) const;

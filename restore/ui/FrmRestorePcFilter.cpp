@@ -5,6 +5,8 @@
 #include "foundation/ui/MyIcon.h"
 #include "foundation/ui/ViewModelAdapter.h"
 
+#include "foundation/ui/FormUtil.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,11 +79,7 @@ TfrmRestorePcFilter::TfrmRestorePcFilter(TRestorePcFilterInfo &PcFilter, QWidget
   btnCancel = new QPushButton("Cancel", buttonPanel);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setAutoDefault(false);
-  auto *buttons = new QHBoxLayout(buttonPanel);
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  buttons->addStretch();
+  FormUtil::CentreButtons(buttonPanel, {btnOK, btnCancel});
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -66,10 +66,7 @@ TfrmSelectRestore::TfrmSelectRestore(QWidget *parent) : QDialog(parent) {
   fields->addWidget(cbbRestoreTo, 1, 1);
   fields->addWidget(btnBrows, 1, 2);
   fields->setColumnStretch(1, 1);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout *buttons = FormUtil::RightButtons({btnOK, btnCancel});
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(14, 18, 14, 14);
   layout->addLayout(fields);

@@ -4,6 +4,8 @@
 #include "foundation/ui/MyIcon.h"
 #include "foundation/ui/ViewModelAdapter.h"
 
+#include "foundation/ui/FormUtil.h"
+
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -94,11 +96,7 @@ TfrmUserConfirm::TfrmUserConfirm(QWidget *parent) : QDialog(parent) {
   buttonPanel->setFixedHeight(ButtonPanelHeight);
   btnOK = NewButton(buttonPanel, "btnOK", "OK");
   btnCancel = NewButton(buttonPanel, "btnCancel", "Cancel");
-  auto *buttons = new QHBoxLayout(buttonPanel);
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  buttons->addStretch();
+  FormUtil::CentreButtons(buttonPanel, {btnOK, btnCancel});
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
