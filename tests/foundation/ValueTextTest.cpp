@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace vm {
 namespace {
@@ -203,15 +202,13 @@ TEST(Masks, ACompiledMaskMatchesManyNamesAsTheOneCallDoes) {
   EXPECT_FALSE(last.Check(many + "x"));
 }
 
-TEST(Masks, NoMaskMakesTheMatchGoBackOverTheName) {
-  // A matcher that goes back to its last "*" would compare each of the
-  // million characters with most of the mask: billions of steps.
+// How fast a long name is read is measured by bench/mask_bench; here the
+// answers on a long name and a long mask.
+TEST(Masks, ALongNameAndALongMaskGiveTheRightAnswer) {
   const std::string name(1000000, 'a');
   const std::string mask = "*" + std::string(4000, 'a') + "b";
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(MyMatchMask::Check(name, mask));
   EXPECT_TRUE(MyMatchMask::Check(name + std::string(4000, 'a') + "b", mask));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(MaskTest, AMaskIsValidWhenItCanMatchSomething) {
