@@ -507,11 +507,19 @@ class TNameSorter {
 public:
   explicit TNameSorter(size_t Count) { Entries.reserve(Count); }
   void Add(size_t Index, const TOrderKey &Key, std::string_view Name) {
-    Entries.push_back({static_cast<uint32_t>(Index), Key.Rank, static_cast<uint32_t>(Key.Seq),
-                       static_cast<uint32_t>(Upper.size()), static_cast<uint32_t>(Name.size()),
-                       Key.TieAfter});
+    TEntry entry{static_cast<uint32_t>(Index), Key.Rank, static_cast<uint32_t>(Key.Seq),
+                 static_cast<uint32_t>(Upper.size()), static_cast<uint32_t>(Name.size()),
+                 Key.TieAfter, {0, 0}};
     for (char c : Name)
       Upper += UpperAscii(c);
+    // The first bytes of the upper-case name as numbers that order as the
+    // bytes do (missing bytes are 0, below any character of a name), so
+    // most comparisons end without reading the names.
+    const std::string_view upper = std::string_view(Upper).substr(entry.NameAt);
+    for (size_t i = 0; i < 2 * sizeof(uint64_t) && i < upper.size(); ++i)
+      entry.Prefix[i / sizeof(uint64_t)] |=
+          uint64_t(static_cast<unsigned char>(upper[i])) << (8 * (7 - i % sizeof(uint64_t)));
+    Entries.push_back(entry);
   }
   // The indexes given to Add, in order.
   std::vector<size_t> Sorted() {
@@ -519,10 +527,15 @@ public:
     std::sort(Entries.begin(), Entries.end(), [all](const TEntry &x, const TEntry &y) {
       if (x.Rank != y.Rank)
         return x.Rank < y.Rank;
-      if (x.Rank != 4)
+      if (x.Rank != 4) {
+        if (x.Prefix[0] != y.Prefix[0])
+          return x.Prefix[0] < y.Prefix[0];
+        if (x.Prefix[1] != y.Prefix[1])
+          return x.Prefix[1] < y.Prefix[1];
         if (const int c = all.substr(x.NameAt, x.NameSize).compare(all.substr(y.NameAt, y.NameSize));
             c != 0)
           return c < 0;
+      }
       return x.TieAfter ? x.Seq < y.Seq : x.Seq > y.Seq;
     });
     std::vector<size_t> order;
@@ -540,6 +553,7 @@ private:
     uint32_t NameAt;
     uint32_t NameSize;
     bool TieAfter;
+    uint64_t Prefix[2];
   };
   std::string Upper;
   std::vector<TEntry> Entries;

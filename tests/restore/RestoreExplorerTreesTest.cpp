@@ -116,14 +116,16 @@ void ReferenceSearchInsert(std::vector<TRefNode> &List, const TRefNode &Node) {
   List.insert(List.begin() + (i + 1), Node);
 }
 
-// Names from a small alphabet, so many are equal but for case.
+// Names from a small alphabet, so many are equal but for case; some
+// share a stem that ends within the first 16 characters or beyond them.
 std::vector<TRefNode> RandomEntries(std::mt19937 &Random, size_t Count) {
   const std::string letters = "aAbB_1";
-  std::uniform_int_distribution<size_t> letter(0, letters.size() - 1), length(1, 4);
+  const std::string stems[] = {"", "Quarterly ", "quarterly REPORT "};
+  std::uniform_int_distribution<size_t> letter(0, letters.size() - 1), length(1, 4), stem(0, 2);
   std::set<std::string> used;
   std::vector<TRefNode> entries;
   while (entries.size() < Count) {
-    std::string name;
+    std::string name = stems[stem(Random)];
     for (size_t n = length(Random); n > 0; --n)
       name += letters[letter(Random)];
     if (!used.insert(name).second)
