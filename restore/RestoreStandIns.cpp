@@ -56,26 +56,6 @@ void TRestoreExplorerAppTrace::StopDeleteExplorer() { Trace("StopDeleteExplorer"
 void TRestoreSearchAppTrace::StartExplorer() { Trace("StartSearch"); }
 void TRestoreSearchAppTrace::StopExplorer() { Trace("StopSearch"); }
 
-void TRestoreExplorerAnswersTrace::ShowExplorerResults(const TRestoreExplorerInfo &Job,
-                                                       std::vector<TExplorerResultParams> Results) {
-  ++BatchCount;
-  Trace("ShowExplorerResults", KeyText(Job.getKey()) + ": " + std::to_string(Results.size()));
-}
-
-void TRestoreExplorerAnswersTrace::RecycleEmptyCheck(const TRestoreExplorerInfo &Job) {
-  Trace("RecycleEmptyCheck", KeyText(Job.getKey()));
-}
-
-void TRestoreExplorerAnswersTrace::ShowSearchResults(const TRestoreSearchInfo &Job,
-                                                     std::vector<TSearchResultParams> Results) {
-  ++BatchCount;
-  Trace("ShowSearchResults", KeyText(Job.getKey()) + ": " + std::to_string(Results.size()));
-}
-
-void TRestoreExplorerAnswersTrace::SearchTooMany(const TRestoreSearchInfo &Job) {
-  Trace("SearchTooMany", KeyText(Job.getKey()));
-}
-
 void TRestorePreviewAppTrace::StartPreview() { Trace("StartPreview"); }
 void TRestorePreviewAppTrace::StopPreview() { Trace("StopPreview"); }
 

@@ -1,16 +1,12 @@
 #pragma once
-// Stand-ins for the restore work that is not built yet: the restore
-// pipeline, browsing, searching, previews, the views that the browse,
-// search and preview workers report to, and the restore explorer that
-// takes browse and search answers. A job handed to a stand-in ends
-// at once, noted in the day log and the worker's activity trace; each
-// report is traced. The program installs them until those parts exist.
-// Passwords never reach a note.
+// Stand-ins for the restore work that is not built yet: previews and the
+// window their worker reports to (the program installs them until
+// previews exist), and traces of the other workers' reports, which tests
+// use. A job handed to a stand-in ends at once, noted in the day log and
+// the worker's activity trace; each report is traced. Passwords never
+// reach a note.
 
-#include "restore/RestoreExplorerApi.h"
 #include "restore/RestoreHandler.h"
-
-#include <atomic>
 
 namespace vm {
 
@@ -48,22 +44,6 @@ class TRestorePreviewAppTrace final : public TRestorePreviewAppReporter {
 public:
   void StartPreview() override;
   void StopPreview() override;
-};
-
-// Where browse and search answers go until the restore explorer's trees
-// take them: each batch is traced with its size and counted.
-class TRestoreExplorerAnswersTrace final : public TRestoreExplorerAnswers {
-public:
-  void ShowExplorerResults(const TRestoreExplorerInfo &Job,
-                           std::vector<TExplorerResultParams> Results) override;
-  void RecycleEmptyCheck(const TRestoreExplorerInfo &Job) override;
-  void ShowSearchResults(const TRestoreSearchInfo &Job,
-                         std::vector<TSearchResultParams> Results) override;
-  void SearchTooMany(const TRestoreSearchInfo &Job) override;
-  int getBatchCount() const { return BatchCount.load(); }
-
-private:
-  std::atomic<int> BatchCount{0};
 };
 
 // One of each, handed to the handlers as one set with the restore jobs'
