@@ -244,72 +244,40 @@ protected:
   std::optional<TRestoreKeyItemInfo> CopyKey;
 };
 
-class TRestoreExplorerStartFace final : public TRestoreExplorerStatusChangeFace {
+// One state of one page.
+template <TExplorerPage ThePage, TExplorerState TheState>
+class TRestoreExplorerStateFace final : public TRestoreExplorerStatusChangeFace {
 public:
-  explicit TRestoreExplorerStartFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Explorer, TExplorerState::Start) {}
-};
-class TRestoreExplorerStopFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreExplorerStopFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Explorer, TExplorerState::Stop) {}
-};
-class TRestoreExplorerBusyFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreExplorerBusyFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Explorer, TExplorerState::Busy) {}
-};
-class TRestoreExplorerNotConnFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreExplorerNotConnFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Explorer, TExplorerState::NotConn) {
-  }
+  explicit TRestoreExplorerStateFace(TRestoreExplorerFaceInfo &Views)
+      : TRestoreExplorerStatusChangeFace(Views, ThePage, TheState) {}
 };
 
-class TRestoreDeleteExplorerStartFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreDeleteExplorerStartFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Recycled, TExplorerState::Start) {}
-};
-class TRestoreDeleteExplorerStopFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreDeleteExplorerStopFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Recycled, TExplorerState::Stop) {}
-};
-class TRestoreDeleteExplorerBusyFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreDeleteExplorerBusyFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Recycled, TExplorerState::Busy) {}
-};
-class TRestoreDeleteExplorerNotConnFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreDeleteExplorerNotConnFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Recycled, TExplorerState::NotConn) {
-  }
-};
+using TRestoreExplorerStartFace =
+    TRestoreExplorerStateFace<TExplorerPage::Explorer, TExplorerState::Start>;
+using TRestoreExplorerStopFace =
+    TRestoreExplorerStateFace<TExplorerPage::Explorer, TExplorerState::Stop>;
+using TRestoreExplorerBusyFace =
+    TRestoreExplorerStateFace<TExplorerPage::Explorer, TExplorerState::Busy>;
+using TRestoreExplorerNotConnFace =
+    TRestoreExplorerStateFace<TExplorerPage::Explorer, TExplorerState::NotConn>;
+
+using TRestoreDeleteExplorerStartFace =
+    TRestoreExplorerStateFace<TExplorerPage::Recycled, TExplorerState::Start>;
+using TRestoreDeleteExplorerStopFace =
+    TRestoreExplorerStateFace<TExplorerPage::Recycled, TExplorerState::Stop>;
+using TRestoreDeleteExplorerBusyFace =
+    TRestoreExplorerStateFace<TExplorerPage::Recycled, TExplorerState::Busy>;
+using TRestoreDeleteExplorerNotConnFace =
+    TRestoreExplorerStateFace<TExplorerPage::Recycled, TExplorerState::NotConn>;
 
 // The Search page's states also switch "Search" and "Stop" and the
 // search-running flag.
-class TRestoreSearchStartFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreSearchStartFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Search, TExplorerState::Start) {}
-};
-class TRestoreSearchStopFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreSearchStopFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Search, TExplorerState::Stop) {}
-};
-class TRestoreSearchBusyFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreSearchBusyFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Search, TExplorerState::Busy) {}
-};
-class TRestoreSearchNotConnFace final : public TRestoreExplorerStatusChangeFace {
-public:
-  explicit TRestoreSearchNotConnFace(TRestoreExplorerFaceInfo &Views)
-      : TRestoreExplorerStatusChangeFace(Views, TExplorerPage::Search, TExplorerState::NotConn) {}
-};
+using TRestoreSearchStartFace =
+    TRestoreExplorerStateFace<TExplorerPage::Search, TExplorerState::Start>;
+using TRestoreSearchStopFace = TRestoreExplorerStateFace<TExplorerPage::Search, TExplorerState::Stop>;
+using TRestoreSearchBusyFace = TRestoreExplorerStateFace<TExplorerPage::Search, TExplorerState::Busy>;
+using TRestoreSearchNotConnFace =
+    TRestoreExplorerStateFace<TExplorerPage::Search, TExplorerState::NotConn>;
 
 // ---- the answers ------------------------------------------------------------------
 
