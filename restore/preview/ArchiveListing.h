@@ -1,0 +1,57 @@
+#pragma once
+// The top-level entries of a zip, rar, 7z or tar archive, read with
+// libarchive. The format is told by the content, not by the file's name.
+
+#include "foundation/MyDatetime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+struct TArchiveFileInfo {
+  std::string FileName; // a folder without its trailing separator
+  int64_t FileSize = 0; // unpacked bytes
+  TDateTime FileTime;   // local wall-clock time
+  bool IsFolder = false;
+};
+
+class TArchiveFileReadList {
+public:
+  // Headers read from one archive at most; a longer archive is not listed.
+  static constexpr size_t kMaxEntries = 10000;
+  // Bytes of listing text at most; a longer listing is not given.
+  static constexpr size_t kMaxListingTextBytes = 1024 * 1024;
+
+  enum class TStatus {
+    Listed,     // the whole archive was read
+    Unreadable, // not an archive, or a read failed: the entries before it
+    OverBound,  // more entries or listing text than the bounds allow
+  };
+
+  explicit TArchiveFileReadList(std::string filePath) : FilePath(std::move(filePath)) {}
+  // Reads the archive's entries in archive order. An entry below the top
+  // level is left out; a folder is listed once.
+  TStatus Read();
+
+  // The listing text: per entry name, size, time and "-1" (folder) or "0"
+  // (file) joined by "<FileInfo>", entries joined by "<FileList>".
+  std::string get() const;
+
+  const std::vector<TArchiveFileInfo> &getFileList() const { return FileList; }
+
+private:
+  std::string FilePath;
+  std::vector<TArchiveFileInfo> FileList;
+};
+
+class MyPreviewArchive {
+public:
+  // The listing text of an archive; what was read before a failure. Nothing
+  // when the archive is over a bound (shown as "Cannot preview this file").
+  static std::optional<std::string> getCompressText(const std::string &filePath);
+};
+
+} // namespace vm

@@ -1,0 +1,150 @@
+#include "restore/preview/ArchiveListing.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vm {
+namespace {
+
+// 2021-03-04 about noon, an even second (zip keeps two-second steps).
+constexpr time_t kEntryTime = 1614859200;
+
+struct Entry {
+  std::string Name;
+  std::string Content; // ignored for a folder
+  bool Folder = false;
+};
+
+enum class Format { Zip, Tar };
+
+void WriteArchive(const std::string &path, Format format, const std::vector<Entry> &entries) {
+  archive *writer = archive_write_new();
+  if (format == Format::Zip) {
+    archive_write_set_format_zip(writer);
+  } else {
+    archive_write_set_format_pax_restricted(writer);
+  }
+  ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
+  for (const Entry &e : entries) {
+    archive_entry *entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.Name.c_str());
+    archive_entry_set_filetype(entry, e.Folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry, e.Folder ? 0755 : 0644);
+    archive_entry_set_size(entry, e.Folder ? 0 : static_cast<la_int64_t>(e.Content.size()));
+    archive_entry_set_mtime(entry, kEntryTime, 0);
+    ASSERT_EQ(archive_write_header(writer, entry), ARCHIVE_OK);
+    if (!e.Folder && !e.Content.empty()) {
+      archive_write_data(writer, e.Content.data(), e.Content.size());
+    }
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer);
+  archive_write_free(writer);
+}
+
+std::string Time() {
+  return MyRegionUtil::ReadRemoteTimeStr(
+      TDateTime::FromLocal(std::chrono::system_clock::from_time_t(kEntryTime)));
+}
+
+std::string Item(const std::string &name, int size, bool folder) {
+  return name + "<FileInfo>" + std::to_string(size) + "<FileInfo>" + Time() + "<FileInfo>" +
+         (folder ? "-1" : "0");
+}
+
+struct ListingCase {
+  const char *Name;
+  Format Kind;
+  std::vector<Entry> Entries;
+  std::string Text;
+};
+
+TEST(ArchiveListingTest, TopLevelEntriesInArchiveOrder) {
+  const ListingCase cases[] = {
+      {"zip.zip", Format::Zip,
+       {{"a.txt", "hello"}, {"docs/", "", true}, {"docs/b.txt", "bb"}},
+       Item("a.txt", 5, false) + "<FileList>" + Item("docs", 0, true)},
+      {"tar.tar", Format::Tar,
+       {{"docs", "", true}, {"docs\\a.txt", "aaa"}, {"b.txt", "bbbb"}},
+       Item("docs", 0, true) + "<FileList>" + Item("b.txt", 4, false)},
+      // A stored name with a suffix: the format comes from the content.
+      {"x.rar.d_2", Format::Zip,
+       {{"docs/", "", true}, {"docs/a.txt", "a"}, {"b.txt", "12"}},
+       Item("docs", 0, true) + "<FileList>" + Item("b.txt", 2, false)},
+      {"twice.tar", Format::Tar,
+       {{"docs/", "", true}, {"docs", "", true}, {"c.txt", ""}},
+       Item("docs", 0, true) + "<FileList>" + Item("c.txt", 0, false)},
+      {"empty.zip", Format::Zip, {}, ""},
+  };
+  test::TTempFolder folder;
+  for (const ListingCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = folder / c.Name;
+    WriteArchive(path, c.Kind, c.Entries);
+    EXPECT_EQ(MyPreviewArchive::getCompressText(path), c.Text);
+  }
+}
+
+TEST(ArchiveListingTest, NotAnArchiveGivesAnEmptyListing) {
+  test::TTempFolder folder;
+  const std::string path = folder / "notes.zip";
+  std::ofstream(path) << "just some text, no archive";
+  TArchiveFileReadList list(path);
+  EXPECT_EQ(list.Read(), TArchiveFileReadList::TStatus::Unreadable);
+  EXPECT_EQ(MyPreviewArchive::getCompressText(path), "");
+  EXPECT_EQ(MyPreviewArchive::getCompressText(folder / "missing.zip"), "");
+}
+
+TEST(ArchiveListingTest, EntryCountIsBounded) {
+  test::TTempFolder folder;
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < TArchiveFileReadList::kMaxEntries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05zu", i);
+    entries.push_back({name, ""});
+  }
+  const std::string atBound = folder / "at.zip";
+  WriteArchive(atBound, Format::Zip, entries);
+  TArchiveFileReadList list(atBound);
+  EXPECT_EQ(list.Read(), TArchiveFileReadList::TStatus::Listed);
+  EXPECT_EQ(list.getFileList().size(), TArchiveFileReadList::kMaxEntries);
+
+  // Entries below the top level count as well.
+  entries.push_back({"sub/deeper.txt", ""});
+  const std::string overBound = folder / "over.zip";
+  WriteArchive(overBound, Format::Zip, entries);
+  TArchiveFileReadList over(overBound);
+  EXPECT_EQ(over.Read(), TArchiveFileReadList::TStatus::OverBound);
+  EXPECT_EQ(MyPreviewArchive::getCompressText(overBound), std::nullopt);
+}
+
+TEST(ArchiveListingTest, ListingTextIsBounded) {
+  test::TTempFolder folder;
+  std::vector<Entry> entries;
+  for (int i = 0; i < 200; ++i) {
+    entries.push_back({std::to_string(i) + std::string(6000, 'n'), ""});
+  }
+  const std::string path = folder / "long.tar";
+  WriteArchive(path, Format::Tar, entries);
+  EXPECT_EQ(TArchiveFileReadList(path).Read(), TArchiveFileReadList::TStatus::OverBound);
+  EXPECT_EQ(MyPreviewArchive::getCompressText(path), std::nullopt);
+}
+
+TEST(ArchiveListingTest, LineBreaksInANameBecomeBlanks) {
+  test::TTempFolder folder;
+  const std::string path = folder / "odd.zip";
+  WriteArchive(path, Format::Zip, {{"two\nlines.txt", "x"}});
+  EXPECT_EQ(MyPreviewArchive::getCompressText(path), Item("two lines.txt", 1, false));
+}
+
+} // namespace
+} // namespace vm
