@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -350,10 +351,50 @@ TEST_F(VersionInfoTest, MalformedFilesGiveTheErrorWithoutReadingPastTheirEnd) {
   }
 }
 
+TEST_F(VersionInfoTest, DataOutsideTheResourceSectionIsNotRead) {
+  // The version data entry points past the section's raw data, into bytes
+  // appended to the file after it.
+  PeImage image = buildPe(sampleTree());
+  const std::string block = versionBlock({kEnglish}, 0);
+  const uint32_t pastSection = static_cast<uint32_t>(image.bytes.size() - image.rsrcAt + 64);
+  image.bytes += std::string(64, '\0') + block;
+  set32(image.bytes, image.rsrcAt + image.dataEntryAt.at({16, 1}), kSectionRva + pastSection);
+  set32(image.bytes, image.rsrcAt + image.dataEntryAt.at({16, 1}) + 4,
+        static_cast<uint32_t>(block.size()));
+  EXPECT_EQ(errorOf(image.bytes), "No Version Info Available.");
+}
+
+TEST_F(VersionInfoTest, RandomlyMutatedFilesNeverCrash) {
+  const std::string good = buildPe(sampleTree()).bytes;
+  std::mt19937 random(2028);
+  const std::string path = write(good);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = good;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < changes; ++i)
+      bytes[random() % bytes.size()] = static_cast<char>(random() & 0xFF);
+    if (round % 5 == 0) bytes.resize(random() % bytes.size());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    try {
+      TVerInfoRes info(path);
+      for (int kind = 0; kind < TVerInfoRes::kKindCount; ++kind)
+        EXPECT_LE(info.GetPreDefKeyString(kind).size(), TVerInfoRes::kMaxVersionBlockBytes * 2);
+    } catch (const EVerInfoError &) {
+    }
+    EXPECT_LE(TExeIconRes::getIconStream(path).size(), TExeIconRes::kMaxIconStreamBytes);
+  }
+}
+
 TEST_F(VersionInfoTest, OverlongNodeLengthsInsideTheBlockGiveTheErrorOrEmptyTexts) {
   ResourceTree tree = sampleTree();
   std::string block = versionBlock({kEnglish}, 0);
   set16(block, 0, 0xFFFF); // root longer than the block
+  tree[16][1] = block;
+  EXPECT_EQ(errorOf(buildPe(tree).bytes), "Cannot obtain version info.");
+
+  // A key that runs to the block's end without its terminating zero.
+  block = versionBlock({kEnglish}, 0).substr(0, 36);
+  set16(block, 0, 36);
   tree[16][1] = block;
   EXPECT_EQ(errorOf(buildPe(tree).bytes), "Cannot obtain version info.");
 
