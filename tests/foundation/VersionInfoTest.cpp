@@ -352,12 +352,12 @@ TEST_F(VersionInfoTest, MalformedFilesGiveTheErrorWithoutReadingPastTheirEnd) {
 }
 
 TEST_F(VersionInfoTest, DataOutsideTheResourceSectionIsNotRead) {
-  // The version data entry points past the section's raw data, into bytes
-  // appended to the file after it.
+  // The version data entry points at the section's end, where a sound
+  // block has been appended to the file.
   PeImage image = buildPe(sampleTree());
   const std::string block = versionBlock({kEnglish}, 0);
-  const uint32_t pastSection = static_cast<uint32_t>(image.bytes.size() - image.rsrcAt + 64);
-  image.bytes += std::string(64, '\0') + block;
+  const uint32_t pastSection = static_cast<uint32_t>(image.bytes.size() - image.rsrcAt);
+  image.bytes += block;
   set32(image.bytes, image.rsrcAt + image.dataEntryAt.at({16, 1}), kSectionRva + pastSection);
   set32(image.bytes, image.rsrcAt + image.dataEntryAt.at({16, 1}) + 4,
         static_cast<uint32_t>(block.size()));
