@@ -83,7 +83,8 @@ protected:
   virtual bool CheckNextSearch();
   // Delivers the portion; the walk empties it afterwards.
   virtual void RefreshResult() = 0;
-  virtual bool ReadIsStop() { return false; }
+  // Whether the search is to stop, asked after each delivered portion.
+  virtual bool ReadIsStop() = 0;
   virtual std::unique_ptr<TFolderSearchHandle> CreaterChildSearchHandle() = 0;
   // The portion is to be delivered before its second is up (base: never).
   virtual bool getIsPortionFull() const { return false; }
@@ -171,7 +172,8 @@ public:
 
 protected:
   virtual void RefreshResult() = 0;
-  virtual bool ReadIsStop() { return false; }
+  // Whether to answer stop to the portion just delivered.
+  virtual bool ReadIsStop() = 0;
 
   TTcpSocket *TcpSocket = nullptr;
   TScanFileHash ResultFileHash;
