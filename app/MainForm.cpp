@@ -65,11 +65,7 @@ QAction *AddSeparator(QToolBar *tb, const char *name) {
 }
 
 QToolBar *NewPageToolBar(QWidget *page, const char *name) {
-  auto *tb = new QToolBar(page);
-  tb->setObjectName(name);
-  tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tb->setIconSize(QSize(16, 16));
-  return tb;
+  return FormUtil::NewToolBar(page, name);
 }
 
 QTreeView *NewTree(QWidget *page, const char *name, const QStringList &columns) {

@@ -156,6 +156,23 @@ bool FormUtil::ForceForegroundWindow(QWidget *hwnd) {
   return hwnd->isActiveWindow();
 }
 
+QToolBar *FormUtil::NewToolBar(QWidget *Parent, const char *Name, int Height) {
+  auto *tb = new QToolBar(Parent);
+  tb->setObjectName(Name);
+  if (Height > 0)
+    tb->setFixedHeight(Height);
+  tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tb->setIconSize(QSize(16, 16));
+  return tb;
+}
+
+QPushButton *FormUtil::NewButton(QWidget *Parent, const char *Name, const char *Caption) {
+  auto *button = new QPushButton(Caption, Parent);
+  button->setObjectName(Name);
+  button->setAutoDefault(false);
+  return button;
+}
+
 void FormUtil::CentreButtons(QWidget *Panel, std::initializer_list<QWidget *> Buttons) {
   auto *row = new QHBoxLayout(Panel);
   row->addStretch();

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
+#include <QPushButton>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,11 @@ public:
   static bool ForceForegroundWindow(QWidget *hwnd);
   // Gives the control the focus when it can take it.
   static void SetFocuse(QWidget *c);
+  // A tool bar of captioned small-icon buttons, of a fixed height when
+  // one is given.
+  static QToolBar *NewToolBar(QWidget *Parent, const char *Name, int Height = 0);
+  // A dialog button that Enter does not press unless it has the focus.
+  static QPushButton *NewButton(QWidget *Parent, const char *Name, const char *Caption);
   // A dialog's buttons in one row: centred in their own panel, or kept
   // to the right in a row the caller places.
   static void CentreButtons(QWidget *Panel, std::initializer_list<QWidget *> Buttons);

@@ -72,22 +72,6 @@ QAction *AddSplit(QToolBar *tb, const char *name) {
   return split;
 }
 
-QToolBar *NewToolBar(QWidget *parent, const char *name) {
-  auto *tb = new QToolBar(parent);
-  tb->setObjectName(name);
-  tb->setFixedHeight(ToolBarHeight);
-  tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tb->setIconSize(QSize(16, 16));
-  return tb;
-}
-
-QPushButton *NewButton(QWidget *parent, const char *name, const char *caption) {
-  auto *button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 QTimer *NewTimer(QObject *parent, const char *name, int interval) {
   auto *timer = new QTimer(parent);
   timer->setObjectName(name);
@@ -205,8 +189,8 @@ TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerViews &Shown,
   plBottom = new QWidget(this);
   plBottom->setObjectName("plBottom");
   plBottom->setFixedHeight(BottomHeight);
-  btnOK = NewButton(plBottom, "btnOK", "OK");
-  btnCancel = NewButton(plBottom, "btnCancel", "Cancel");
+  btnOK = FormUtil::NewButton(plBottom, "btnOK", "OK");
+  btnCancel = FormUtil::NewButton(plBottom, "btnCancel", "Cancel");
   btnOK->setEnabled(false);
   // The two buttons stay centred, whatever the width.
   FormUtil::CentreButtons(plBottom, {btnOK, btnCancel});
@@ -290,7 +274,7 @@ QWidget *TfrmRestoreExplorer::CreateExplorerPage() {
   tsExplorer = page.Sheet = new QWidget;
   tsExplorer->setObjectName("tsExplorer");
   tsExplorer->setWindowTitle("Explorer");
-  tbExplorer = page.Tb = NewToolBar(tsExplorer, "tbExplorer");
+  tbExplorer = page.Tb = FormUtil::NewToolBar(tsExplorer, "tbExplorer", ToolBarHeight);
   tbtnPreview = page.Preview = AddButton(tbExplorer, "tbtnPreview", "Preview", QStyle::SP_FileDialogContentsView);
   tbtnSplit = page.Split = AddSplit(tbExplorer, "tbtnSplit");
   tbtnSearch = page.SearchFiles =
@@ -326,7 +310,7 @@ QWidget *TfrmRestoreExplorer::CreateRecycledPage() {
   tsDeletedFile = page.Sheet = new QWidget;
   tsDeletedFile->setObjectName("tsDeletedFile");
   tsDeletedFile->setWindowTitle("Recycled");
-  tbRecycled = page.Tb = NewToolBar(tsDeletedFile, "tbRecycled");
+  tbRecycled = page.Tb = FormUtil::NewToolBar(tsDeletedFile, "tbRecycled", ToolBarHeight);
   tbtnRecyclePreview = page.Preview = AddButton(tbRecycled, "tbtnRecyclePreview", "Preview",
                                                 QStyle::SP_FileDialogContentsView);
   tbtnRecycleSplit = page.Split = AddSplit(tbRecycled, "tbtnRecycleSplit");
@@ -351,7 +335,7 @@ QWidget *TfrmRestoreExplorer::CreateSearchPage() {
   tsSearchFile = page.Sheet = new QWidget;
   tsSearchFile->setObjectName("tsSearchFile");
   tsSearchFile->setWindowTitle("Search");
-  tbSearch = page.Tb = NewToolBar(tsSearchFile, "tbSearch");
+  tbSearch = page.Tb = FormUtil::NewToolBar(tsSearchFile, "tbSearch", ToolBarHeight);
   tbtnSearchPreview = page.Preview = AddButton(tbSearch, "tbtnSearchPreview", "Preview",
                                                QStyle::SP_FileDialogContentsView);
   tbtnSearchSplit = page.Split = AddSplit(tbSearch, "tbtnSearchSplit");
@@ -368,8 +352,8 @@ QWidget *TfrmRestoreExplorer::CreateSearchPage() {
   cbbSearchName->setObjectName("cbbSearchName");
   cbbSearchName->setEditable(true);
   cbbSearchName->setInsertPolicy(QComboBox::NoInsert);
-  btnSearch = NewButton(plSearch, "btnSearch", "Search");
-  btnStopSearch = NewButton(plSearch, "btnStopSearch", "Stop");
+  btnSearch = FormUtil::NewButton(plSearch, "btnSearch", "Search");
+  btnStopSearch = FormUtil::NewButton(plSearch, "btnStopSearch", "Stop");
   btnStopSearch->hide();
   auto *searchRow = new QHBoxLayout(plSearch);
   searchRow->setContentsMargins(6, 4, 6, 4);

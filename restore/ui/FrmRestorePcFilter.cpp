@@ -35,11 +35,7 @@ TfrmRestorePcFilter::TfrmRestorePcFilter(TRestorePcFilterInfo &PcFilter, QWidget
   setWindowTitle(Caption);
   resize(ClientWidth, ClientHeight);
 
-  tbMain = new QToolBar(this);
-  tbMain->setObjectName("tbMain");
-  tbMain->setFixedHeight(ToolBarHeight);
-  tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tbMain->setIconSize(QSize(16, 16));
+  tbMain = FormUtil::NewToolBar(this, "tbMain", ToolBarHeight);
   tbtnSelectAll =
       tbMain->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), "Select All");
   tbtnSelectAll->setObjectName("tbtnSelectAll");

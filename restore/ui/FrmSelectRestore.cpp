@@ -18,13 +18,6 @@ namespace vm {
 
 namespace {
 
-QPushButton *NewButton(QWidget *parent, const char *name, const char *caption) {
-  auto *button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 } // namespace
 
 TfrmSelectRestore::TfrmSelectRestore(QWidget *parent) : QDialog(parent) {
@@ -45,10 +38,10 @@ TfrmSelectRestore::TfrmSelectRestore(QWidget *parent) : QDialog(parent) {
   cbbRestoreTo->setInsertPolicy(QComboBox::NoInsert);
   cbbRestoreTo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cbbRestoreTo->setMinimumContentsLength(20);
-  btnBrows = NewButton(this, "btnBrows", "Browse...");
-  btnOK = NewButton(this, "btnOK", "OK");
+  btnBrows = FormUtil::NewButton(this, "btnBrows", "Browse...");
+  btnOK = FormUtil::NewButton(this, "btnOK", "OK");
   btnOK->setDefault(true);
-  btnCancel = NewButton(this, "btnCancel", "Cancel");
+  btnCancel = FormUtil::NewButton(this, "btnCancel", "Cancel");
 
   tmrDetails = new QTimer(this);
   tmrDetails->setObjectName("tmrDetails");

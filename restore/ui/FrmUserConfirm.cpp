@@ -37,13 +37,6 @@ QAction *AddButton(QToolBar *tb, const char *name, const char *caption,
   return action;
 }
 
-QPushButton *NewButton(QWidget *parent, const char *name, const char *caption) {
-  auto *button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 } // namespace
 
 std::string TfrmUserConfirm::LocaleTimeText(TDateTime Local) {
@@ -58,11 +51,7 @@ TfrmUserConfirm::TfrmUserConfirm(QWidget *parent) : QDialog(parent) {
   setWindowTitle(Caption);
   resize(ClientWidth, ClientHeight);
 
-  tbMain = new QToolBar(this);
-  tbMain->setObjectName("tbMain");
-  tbMain->setFixedHeight(ToolBarHeight);
-  tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tbMain->setIconSize(QSize(16, 16));
+  tbMain = FormUtil::NewToolBar(this, "tbMain", ToolBarHeight);
   tbtnSelectAll = AddButton(tbMain, "tbtnSelectAll", "Select All", QStyle::SP_DialogApplyButton);
   tbtnUnselectAll =
       AddButton(tbMain, "tbtnUnselectAll", "Unselect All", QStyle::SP_DialogResetButton);
@@ -94,8 +83,8 @@ TfrmUserConfirm::TfrmUserConfirm(QWidget *parent) : QDialog(parent) {
   auto *buttonPanel = new QWidget(this);
   buttonPanel->setObjectName("plButton");
   buttonPanel->setFixedHeight(ButtonPanelHeight);
-  btnOK = NewButton(buttonPanel, "btnOK", "OK");
-  btnCancel = NewButton(buttonPanel, "btnCancel", "Cancel");
+  btnOK = FormUtil::NewButton(buttonPanel, "btnOK", "OK");
+  btnCancel = FormUtil::NewButton(buttonPanel, "btnCancel", "Cancel");
   FormUtil::CentreButtons(buttonPanel, {btnOK, btnCancel});
 
   auto *layout = new QVBoxLayout(this);

@@ -58,14 +58,6 @@ QAction *AddButton(QToolBar *tb, const char *name, const char *caption, const ch
   return action;
 }
 
-QToolBar *NewToolBar(QWidget *page, const char *name) {
-  auto *tb = new QToolBar(page);
-  tb->setObjectName(name);
-  tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tb->setIconSize(QSize(16, 16));
-  return tb;
-}
-
 QComboBox *NewCombo(QWidget *parent, const char *name, const QStringList &items) {
   auto *combo = new QComboBox(parent);
   combo->setObjectName(name);
@@ -300,7 +292,7 @@ TfrmSelectBackupItem::~TfrmSelectBackupItem() {
 QWidget *TfrmSelectBackupItem::CreateFilesPage() {
   auto *page = new QWidget(this);
   page->setObjectName("TsSelectFile");
-  tbSelectFile = NewToolBar(page, "tbSelectFile");
+  tbSelectFile = FormUtil::NewToolBar(page, "tbSelectFile");
   tbtnNetworkFolder = AddButton(tbSelectFile, "tbtnNetworkFolder",
                                 "Network Drive or Shared Folders", "", QStyle::SP_DriveNetIcon);
   tbtnSelectFile =
@@ -364,7 +356,7 @@ QWidget *TfrmSelectBackupItem::CreateFilesPage() {
 QWidget *TfrmSelectBackupItem::CreateDesPage() {
   auto *page = new QWidget(this);
   page->setObjectName("tsSelectDes");
-  tbDes = NewToolBar(page, "tbDes");
+  tbDes = FormUtil::NewToolBar(page, "tbDes");
   tbtnAddDes =
       AddButton(tbDes, "tbtnAddDes", "Add Backup Destination", "", QStyle::SP_DriveHDIcon);
   FormUtil::SetTag(tbtnAddDes, -1);
