@@ -111,6 +111,14 @@ std::string MyFilePath::getParentPath(std::string_view Path) {
   return std::string(Path.substr(0, cut));
 }
 
+std::string_view MyFilePath::getLastName(std::string_view Path) {
+  const char separator = getSeparator(Path);
+  if (Path.size() > 1 && Path.back() == separator)
+    Path.remove_suffix(1);
+  const size_t last = Path.rfind(separator);
+  return last == std::string_view::npos ? Path : Path.substr(last + 1);
+}
+
 bool MyFilePath::getIsPlainName(std::string_view Name) {
   if (Name.empty() || Name == "." || Name == "..")
     return false;

@@ -40,6 +40,10 @@ public:
   // not looked at), without its trailing separator; a root stays its
   // separator ("/"); empty when the path has no separator.
   static std::string getParentPath(std::string_view Path);
+  // The last name of a path in its own form (a trailing separator is not
+  // looked at); the path itself when it has no separator. A view into
+  // Path.
+  static std::string_view getLastName(std::string_view Path);
   // A name that another computer (or a folder on disk) gives can be one
   // name here: not empty, ".", or "..", and no "/", "\", NUL, CR or LF.
   static bool getIsPlainName(std::string_view Name);

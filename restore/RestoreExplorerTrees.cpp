@@ -30,8 +30,6 @@ TRestoreSelectInfo SelectInfoOf(const TVstRestoreNodeData &Row) {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The separator of a path's own form: "/" for a POSIX path, else "\".
-char SeparatorOf(std::string_view FilePath) { return MyFilePath::getSeparator(FilePath); }
 
 template <class TRow> std::vector<typename TViewTree<TRow>::TColumn> ShowColumns(
     RestoreExplorerTextUtil::TLocalTimeText TimeText) {
@@ -97,19 +95,6 @@ std::string RestoreExplorerTextUtil::getSearchMask(std::string_view Text) {
   if (text.back() != '*')
     mask += '*';
   return mask;
-}
-
-std::string RestoreExplorerTextUtil::getShowName(std::string_view FilePath) {
-  const char separator = SeparatorOf(FilePath);
-  std::string_view path = FilePath;
-  if (path.size() > 1 && path.back() == separator)
-    path.remove_suffix(1);
-  const size_t last = path.rfind(separator);
-  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
-}
-
-std::string RestoreExplorerTextUtil::getParentPath(std::string_view FilePath) {
-  return MyFilePath::getParentPath(FilePath);
 }
 
 // ---- the shared part ------------------------------------------------------------------
@@ -375,7 +360,7 @@ std::vector<TViewNode *> TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNo
   // Below the top the children are sorted: look in each group the kind
   // falls in, among the names equal without case.
   std::string_view name = Path;
-  const char separator = SeparatorOf(Path);
+  const char separator = MyFilePath::getSeparator(Path);
   if (name.size() > 1 && name.back() == separator)
     name.remove_suffix(1);
   if (const size_t last = name.rfind(separator); last != std::string_view::npos)
@@ -447,7 +432,7 @@ TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::
   row.IsFile = IsFile;
   row.FileSize = FileSize;
   row.FileTime = ToLocal(UtcTime);
-  row.ShowName = RestoreExplorerTextUtil::getShowName(FilePath);
+  row.ShowName = MyFilePath::getLastName(FilePath);
   row.MainIcon =
       IsFile ? MyIconUtil::getIconByFileExt(row.ShowName) : MyShellIconUtil::getFolderIcon();
   row.HasChildren = !IsFile;
@@ -564,15 +549,6 @@ template <class TRow> std::vector<size_t> SortedOrder(const std::vector<TPending
   for (size_t i = 0; i < Rows.size(); ++i)
     sorter.Add(i, Rows[i].Key, Rows[i].Data.ShowName);
   return sorter.Sorted();
-}
-
-// The last part of a path, without copying it.
-std::string_view NameOf(std::string_view FilePath) {
-  const char separator = SeparatorOf(FilePath);
-  if (FilePath.size() > 1 && FilePath.back() == separator)
-    FilePath.remove_suffix(1);
-  const size_t last = FilePath.rfind(separator);
-  return last == std::string_view::npos ? FilePath : FilePath.substr(last + 1);
 }
 
 // Adds an edition to a list of edition rows in ascending number (after
@@ -750,7 +726,7 @@ public:
 
 private:
   static std::string_view FolderOf(std::string_view FilePath) {
-    const char separator = SeparatorOf(FilePath);
+    const char separator = MyFilePath::getSeparator(FilePath);
     std::string_view path = FilePath;
     if (path.size() > 1 && path.back() == separator)
       path.remove_suffix(1);
@@ -813,7 +789,7 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
     TNameSorter sorter(members.size());
     for (size_t seq : members) {
       const bool isFile = Results[seq].IsFile;
-      sorter.Add(seq, {isFile ? 1 : 0, !isFile, seq}, NameOf(Results[seq].FilePath));
+      sorter.Add(seq, {isFile ? 1 : 0, !isFile, seq}, MyFilePath::getLastName(Results[seq].FilePath));
     }
     std::vector<TNewRow> placed;
     placed.reserve(members.size());
@@ -821,7 +797,7 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
     for (size_t seq : sorter.Sorted()) {
       const auto &result = Results[seq];
       const bool isFile = result.IsFile;
-      const std::string_view name = NameOf(result.FilePath);
+      const std::string_view name = MyFilePath::getLastName(result.FilePath);
       const int at = isEmpty ? 0 : FindRow(parent, [&](const TRow &child) {
         if (child.IsFile != isFile)
           return !child.IsFile;

@@ -95,10 +95,6 @@ public:
   // unless it starts with one and behind unless it ends with one ("" gives
   // "*", "a" gives "*a*").
   static std::string getSearchMask(std::string_view Text);
-  // The last part of a path, with "\" or "/" as the path's own form has it.
-  static std::string getShowName(std::string_view FilePath);
-  // The folder part of a path, without its trailing separator.
-  static std::string getParentPath(std::string_view FilePath);
 };
 
 // What each of the three trees has: ids, checks, generation, the index of

@@ -3,6 +3,7 @@
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyString.h"
+#include "restore/RestoreToChoice.h"
 
 #include <filesystem>
 #include <system_error>
@@ -10,18 +11,6 @@
 namespace vm {
 
 namespace {
-
-char SeparatorOf(const std::string &Path) { return !Path.empty() && Path[0] == '/' ? '/' : '\\'; }
-
-std::string WithoutTrailingSeparator(std::string Path) {
-  const char separator = SeparatorOf(Path);
-  while (Path.size() > 1 && Path.back() == separator)
-    Path.pop_back();
-  return Path;
-}
-
-// A target is a path of this computer: only an absolute one is taken.
-bool IsTargetPath(const std::string &Target) { return !Target.empty() && Target[0] == '/'; }
 
 bool IsExistingFolder(const std::string &Path) {
   std::error_code error;
@@ -54,7 +43,7 @@ TShowResotreParams TargetParams(const TRestoreCopyRef &CopyRef, std::string Rest
 // The name an entry is restored under: a kept edition's without its
 // edition mark.
 std::string SaveName(const std::string &RestorePath, bool IsDeleted) {
-  std::string name = RestoreCopyPathUtil::getName(RestorePath);
+  std::string name = std::string(MyFilePath::getLastName(RestorePath));
   return IsDeleted ? MyFilePath::getRecycleShowName(name) : name;
 }
 
@@ -99,21 +88,6 @@ std::optional<TRestoreCopyRef> RestoreCopyReadUtil::Read(const TMyRestoreFaceInf
   return ref;
 }
 
-std::string RestoreCopyPathUtil::getName(const std::string &Path) {
-  std::string path = WithoutTrailingSeparator(Path);
-  size_t at = path.rfind(SeparatorOf(path));
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-std::string RestoreCopyPathUtil::getParent(const std::string &Path) {
-  std::string path = WithoutTrailingSeparator(Path);
-  size_t at = path.rfind(SeparatorOf(path));
-  if (at == std::string::npos)
-    return {};
-  // The root keeps its separator.
-  return path.substr(0, at == 0 ? 1 : at);
-}
-
 // ---- direct selection ------------------------------------------------------------------
 
 TRestoreNowSelectHandle::TRestoreNowSelectHandle(const TRestoreDownOps &Ops,
@@ -133,7 +107,7 @@ bool TRestoreNowSelectHandle::Update() {
   }
   std::string target =
       Askers.Target->getRestoreTo(TargetParams(CopyRef, copy.ItemID, copy.IsFile, false));
-  if (!IsTargetPath(target))
+  if (!RestoreToChoiceUtil::getIsAbsoluteTarget(target))
     return false;
   if (copy.IsFile)
     target = FileTarget(target, copy.ItemID, false);
@@ -197,18 +171,18 @@ bool TRestoreExplorerSelectHandle::AskTargets() {
   for (size_t first = 0; first < EntryList.size(); ++first) {
     if (!EntryList[first].SavePath.empty())
       continue;
-    const std::string parent = RestoreCopyPathUtil::getParent(EntryList[first].RestorePath);
+    const std::string parent = MyFilePath::getParentPath(EntryList[first].RestorePath);
     std::vector<size_t> group{first};
     for (size_t later = first + 1; later < EntryList.size(); ++later)
       if (EntryList[later].SavePath.empty() &&
-          RestoreCopyPathUtil::getParent(EntryList[later].RestorePath) == parent)
+          MyFilePath::getParentPath(EntryList[later].RestorePath) == parent)
         group.push_back(later);
 
     if (group.size() == 1) {
       TRestoreSelectEntry &entry = EntryList[first];
       std::string target = Askers.Target->getRestoreTo(
           TargetParams(CopyRef, entry.RestorePath, entry.IsFile, entry.IsDeleted));
-      if (!IsTargetPath(target))
+      if (!RestoreToChoiceUtil::getIsAbsoluteTarget(target))
         return false;
       entry.SavePath = entry.IsFile ? FileTarget(target, entry.RestorePath, entry.IsDeleted) : target;
       continue;
@@ -217,12 +191,12 @@ bool TRestoreExplorerSelectHandle::AskTargets() {
     std::vector<std::string> children;
     for (size_t at : group) {
       const TRestoreSelectEntry &entry = EntryList[at];
-      children.push_back(RestoreCopyPathUtil::getName(entry.RestorePath) + "|" +
+      children.push_back(std::string(MyFilePath::getLastName(entry.RestorePath)) + "|" +
                          (entry.IsFile ? "-1" : "0"));
     }
     std::string folder =
         Askers.Target->getRestoreTo(TargetParams(CopyRef, parent, false, false), children);
-    if (!IsTargetPath(folder))
+    if (!RestoreToChoiceUtil::getIsAbsoluteTarget(folder))
       return false;
     for (size_t at : group) {
       TRestoreSelectEntry &entry = EntryList[at];

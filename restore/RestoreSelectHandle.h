@@ -40,18 +40,6 @@ public:
                                              const TViewNode *CopyRow);
 };
 
-// A copy's paths in their own form: a POSIX path separates with "/", any
-// other (another owner's drive or share path) with "\".
-class RestoreCopyPathUtil {
-public:
-  // The path's last name; the path without a trailing separator when it
-  // holds none.
-  static std::string getName(const std::string &Path);
-  // The path without its last name and the separator before it; empty
-  // when it holds no separator.
-  static std::string getParent(const std::string &Path);
-};
-
 // The page's questions. A missing one makes the commands that need it
 // unavailable.
 struct TRestoreSelectAskers {
