@@ -6,6 +6,7 @@
 
 #include "restore/RestoreExplorerLayout.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,8 +20,9 @@ public:
   virtual bool IsAvailable() const = 0;
   virtual bool isOpen() const = 0;
   // The file whose preview answers are shown from now on; answers for
-  // another file are dropped.
-  virtual void SetPreviewFile(const std::string &FilePath) = 0;
+  // another file or an earlier request are dropped. Gives the request's
+  // generation, which the preview request carries.
+  virtual uint64_t SetPreviewFile(const std::string &FilePath) = 0;
   virtual void SetIniPosition(const TWindowRect &Rect) = 0;
   virtual void Show() = 0;
   virtual void Close() = 0;
@@ -34,7 +36,7 @@ class TRestorePreviewWindowNotYet final : public TRestorePreviewWindow {
 public:
   bool IsAvailable() const override { return false; }
   bool isOpen() const override { return false; }
-  void SetPreviewFile(const std::string &) override {}
+  uint64_t SetPreviewFile(const std::string &) override { return 0; }
   void SetIniPosition(const TWindowRect &) override {}
   void Show() override {}
   void Close() override {}

@@ -50,6 +50,7 @@ std::unique_ptr<TLogPathInfo> NewLogPathInfo(TBackupLogRequestQueue::TKind Kind,
   }
   info->SetItemInfo(Params.DesItemID, Params.SourcePath);
   info->SetFileInfo(Params.FilePath, Params.FileTime);
+  info->Generation = Params.Generation;
   return info;
 }
 

@@ -44,6 +44,8 @@ public:
 
   std::string FilePath;
   TDateTime FileTime;
+  // A preview's request in the preview window.
+  uint64_t Generation = 0;
 };
 
 class TPreviewLogInfo : public TLogPathInfo {};

@@ -33,7 +33,7 @@ int64_t MilliSecondsApart(TDateTime a, TDateTime b) {
 
 TBackupLogStartHandle::TBackupLogStartHandle(TMyBackupLogHandler &Handler, const TLogPathInfo &Info)
     : Handler(Handler), DesItemID(Info.DesItemID), SourcePath(Info.BackupPath),
-      FilePath(Info.FilePath), FileTime(Info.FileTime) {}
+      FilePath(Info.FilePath), FileTime(Info.FileTime), Generation(Info.Generation) {}
 
 void TBackupLogStartHandle::Update() {
   BackupLogAppApi::StartLoading();
@@ -105,6 +105,7 @@ TRestorePreviewParams TBackupLogStartHandle::getPreviewParams() const {
   params.PasswordExt = PasswordExt;
   params.Password = Password;
   params.EditionNum = EditionNum;
+  params.Generation = Generation;
   return params;
 }
 

@@ -67,6 +67,7 @@ protected:
   std::string SourcePath;
   std::string FilePath;
   TDateTime FileTime;
+  uint64_t Generation = 0;
   bool IsEncryted = false;
   std::string Password;
   std::string PasswordExt;

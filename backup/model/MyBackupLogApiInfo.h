@@ -37,6 +37,8 @@ struct TBackupLogReadParams {
   std::string SourcePath;
   std::string FilePath;
   TDateTime FileTime;
+  // A preview's request in the preview window (its SetPreviewFile).
+  uint64_t Generation = 0;
 };
 
 struct TBackupFileLogInfo {

@@ -24,6 +24,9 @@ struct TRestorePreviewParams {
   std::string PasswordExt; // suffix of the encrypted names
   std::string Password;    // deciphers the copy
   int32_t EditionNum = 0;
+  // Which request of the preview window this is (its SetPreviewFile); the
+  // window shows only the answers of its latest. In memory only.
+  uint64_t Generation = 0;
 };
 
 // One restore job.

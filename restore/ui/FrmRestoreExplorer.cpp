@@ -727,7 +727,7 @@ void TfrmRestoreExplorer::PreviewClick(TExplorerPage Kind) {
 
 void TfrmRestoreExplorer::ShowPreview(const std::string &FilePath, bool IsDeleted,
                                       int32_t EditionNum) {
-  PreviewWindow.SetPreviewFile(FilePath);
+  PreviewParams.Generation = PreviewWindow.SetPreviewFile(FilePath);
   PreviewParams.RestorePath = FilePath;
   PreviewParams.IsDeleted = IsDeleted;
   PreviewParams.EditionNum = EditionNum;

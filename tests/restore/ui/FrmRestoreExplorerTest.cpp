@@ -75,7 +75,10 @@ class TFakePreviewWindow final : public TRestorePreviewWindow {
 public:
   bool IsAvailable() const override { return true; }
   bool isOpen() const override { return IsOpen; }
-  void SetPreviewFile(const std::string &FilePath) override { Files.push_back(FilePath); }
+  uint64_t SetPreviewFile(const std::string &FilePath) override {
+    Files.push_back(FilePath);
+    return Files.size();
+  }
   void SetIniPosition(const TWindowRect &Rect) override { Position = Rect; }
   void Show() override { IsOpen = true; }
   void Close() override {
