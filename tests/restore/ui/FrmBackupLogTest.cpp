@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,9 @@ TEST_F(FrmBackupLog, ShowsTheLogOnOnePageOrWithTheFailedFilesFirst) {
   EXPECT_EQ(Form->PcMain->currentWidget(), Form->tsInCompleted);
   EXPECT_EQ(Form->PcMain->tabText(1), "Incompleted (3)");
   EXPECT_EQ(Form->vstIncompleted->model()->rowCount(), 3);
+  Form->PcMain->setCurrentWidget(Form->tsCompleted);
+  Form->tbtnSearch->trigger();
+  EXPECT_EQ(Form->PcMain->currentWidget(), Form->tsCompleted) << "the page the user chose stays";
 }
 
 TEST_F(FrmBackupLog, TheSearchPanelFiltersOnEnterAndShowsAllWhenHidden) {
@@ -167,13 +172,31 @@ TEST_F(FrmBackupLog, EscapeAndAStartedRestoreCloseIt) {
   EXPECT_TRUE(Form->isVisible()) << "the next opening shows it again";
 }
 
+TEST_F(FrmBackupLog, ALongLookForALoggedFileShowsTheBusyBarOnce) {
+  Fill();
+  TLogFileStartFace().Update();
+  QTimer *timer = Form->plStatus->tmrProgress;
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 1500);
+  EXPECT_TRUE(timer->isSingleShot());
+  // The delay is over.
+  timer->stop();
+  ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+  EXPECT_TRUE(Form->plStatus->pbProgress->isVisible());
+  EXPECT_FALSE(Views.BackupLog.IsProgressTimerOn);
+  TLogFileNotExistFace().Update();
+  EXPECT_FALSE(timer->isActive()) << "it does not start again by itself";
+  EXPECT_EQ(Form->plStatus->lbStatus->text(), "Backup file not exist");
+  TLogFileStopFace().Update();
+  EXPECT_FALSE(Form->plStatus->pbProgress->isVisible());
+}
+
 TEST_F(FrmBackupLog, Screenshots) {
   Fill(3);
   const std::string dir = VAULTMOOR_ARTEFACT_DIR;
   EXPECT_TRUE(Form->grab().save(QString::fromStdString(dir + "/backup-log-incompleted.png")));
   Form->PcMain->setCurrentWidget(Form->tsCompleted);
   Form->tbtnSearch->trigger();
-  EXPECT_EQ(Form->PcMain->currentWidget(), Form->tsCompleted) << "the page the user chose stays";
   Form->cbbFileName->setEditText("report");
   Form->vstBackupLog->setCurrentIndex(DateIndex(0));
   EXPECT_TRUE(Form->grab().save(QString::fromStdString(dir + "/backup-log-completed.png")));
