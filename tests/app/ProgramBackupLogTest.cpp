@@ -18,6 +18,9 @@
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -158,6 +161,11 @@ TEST_F(ProgramBackupLog, ShowLogsOpensTheWindowWithTheFocusedJobsLog) {
   EXPECT_EQ(rows->index(0, 0, rows->index(0, 0)).data().toString(), "b.txt") << "newest first";
   EXPECT_EQ(window.PcMain->currentWidget(), window.tsInCompleted);
   EXPECT_EQ(window.vstIncompleted->model()->rowCount(), 1);
+  // The screen as the user sees it (empty on a platform without one).
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+  if (!screen.isNull())
+    screen.save(QString(VAULTMOOR_ARTEFACT_DIR) + "/program-backup-log.png");
 
   // A started restore closes it and shows the Restore page.
   BackupLogAppApi::StartRestore();
