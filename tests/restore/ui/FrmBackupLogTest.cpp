@@ -6,6 +6,7 @@
 
 #include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/ui/BackupIndicators.h"
+#include "foundation/MyFileUtil.h"
 #include "foundation/ui/FormUtil.h"
 #include "restore/RestorePreviewWindow.h"
 #include "tests/support/QtApplication.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QProgressBar>
@@ -157,6 +159,36 @@ TEST_F(FrmBackupLog, FocusingALoggedFileOffersItsCommands) {
   EXPECT_FALSE(Form->tbtnPreview->isVisible()) << "the program has no preview window yet";
   Form->vstBackupLog->setCurrentIndex(DateIndex(0));
   EXPECT_FALSE(Form->tbtnRestore->isVisible());
+}
+
+TEST_F(FrmBackupLog, ExplorerShowsTheCurrentFileInItsFolderAndTheMenuFollowsTheButtons) {
+  const std::string path = Folder / "report.txt";
+  test::WriteFileText(path, "current");
+  const TDateTime time = TDateTime::Encode(2026, 3, 1, 8, 0, 0);
+  MyFileSetTime::SetTime(path, time);
+  Form->SetItemInfo("/mnt/backup", Folder.Path());
+  Form->View().ClearItems();
+  Form->View().AddCompletedDate(Day1, 1);
+  Form->View().AddCompleted(path, time, Day1);
+  Form->ShowLog();
+  QStringList shown;
+  MyExplore::SetOpeners([](const QUrl &) { return true; },
+                        [&shown](const QString &file) {
+                          shown << file;
+                          return true;
+                        });
+  Form->vstBackupLog->setCurrentIndex(Form->vstBackupLog->model()->index(0, 0, DateIndex(0)));
+  ASSERT_TRUE(Form->tbtnExplorer->isVisible());
+  EXPECT_FALSE(Form->tbtnRestore->isVisible()) << "the logged version is the file on disk";
+  FormUtil::PmPopup(Form->PmCompleted);
+  QStringList items;
+  for (QAction *item : Form->PmCompleted->actions())
+    if (!item->isSeparator() && item->isVisible())
+      items << item->text();
+  EXPECT_EQ(items, (QStringList{"Search", "Explorer", "Expand all", "Collapse all"}));
+  Form->tbtnExplorer->trigger();
+  MyExplore::SetOpeners({}, {});
+  EXPECT_EQ(shown, QStringList{QString::fromStdString(path)});
 }
 
 TEST_F(FrmBackupLog, EscapeAndAStartedRestoreCloseIt) {
