@@ -244,6 +244,11 @@ void TfrmBackupLog::SetItemInfo(const std::string &DesItemID, const std::string 
 }
 
 void TfrmBackupLog::ShowLog() {
+  // Opened again while it stands: it starts over as when it is shown.
+  if (isVisible()) {
+    LogView.FormClose();
+    LogView.FormShow();
+  }
   LogView.ShowLog();
   // The page opens as the log asks; later the user's choice stands.
   PcMain->setCurrentWidget(LogView.State.IsIncompletedPage ? tsInCompleted : tsCompleted);

@@ -141,6 +141,13 @@ TEST_F(FrmBackupLog, TheSearchPanelFiltersOnEnterAndShowsAllWhenHidden) {
       EXPECT_FALSE(IsHidden(d, f)) << d << "/" << f;
   }
 
+  // Opened again for a job while it stands, it starts without the search.
+  Form->tbtnSearch->trigger();
+  ASSERT_TRUE(Form->plSearch->isVisible());
+  Fill();
+  EXPECT_FALSE(Form->plSearch->isVisible());
+  EXPECT_FALSE(Form->tbtnSearch->isChecked());
+
   // The texts come back in the next program run.
   Form.reset();
   Form = std::make_unique<TfrmBackupLog>(Views, Preview, nullptr, Folder / "MyConfig.dat");
