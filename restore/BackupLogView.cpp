@@ -140,7 +140,7 @@ void TLogFileSearchHandle::Update() {
     }
     Tree.Edit(date, [matched](TVstBackupLogData &row) {
       row.IsVisible = matched > 0;
-      row.IsExpanded = matched < 6;
+      row.IsExpanded = matched <= TBackupLogView::ExpandedDateFiles;
       row.Directory = std::to_string(matched) + " Files";
     });
   }

@@ -111,8 +111,8 @@ public:
   // Told after rows of vstBackupLog were shown, hidden, expanded or
   // collapsed.
   std::function<void()> OnRowsShownChanged;
-  // The window and the preview window stood side by side; the window
-  // moves to Placement.Dialog.
+  // The window and the preview window are to stand side by side: the
+  // window moves to Placement.Dialog.
   std::function<void(const TPreviewPlacement &Placement)> OnPlaced;
   // The preview window closed: the window is centred again.
   std::function<void()> OnPreviewClosed;

@@ -69,7 +69,9 @@ protected:
 
   TViewNode *Date(int i) const { return View.VstBackupLog.Root()->Child(i); }
   TViewNode *File(int date, int i) const { return Date(date)->Child(i); }
-  const TVstBackupLogData &Row(const TViewNode *node) const { return *View.VstBackupLog.Data(node); }
+  const TVstBackupLogData &Row(const TViewNode *node) const {
+    return *View.VstBackupLog.Data(node);
+  }
   std::string Cell(const TViewNode *node, int column) const {
     return View.VstBackupLog.Cell(node, column).Text;
   }
