@@ -95,7 +95,7 @@ public:
   void SetWordText(std::string WordText) { this->WordText = std::move(WordText); }
 
 protected:
-  void ShowPreview() override { Views.ShowWord(std::move(WordText)); }
+  void ShowPreview() override { Views.ShowWord(WordText); }
 
 private:
   std::string WordText;

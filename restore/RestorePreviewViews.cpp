@@ -98,6 +98,23 @@ void AppendUtf8(std::string &Out, char32_t Code) {
   }
 }
 
+// Lines end in LF as the window shows them, so places in the text are
+// places in the window's text too.
+std::string ShownLines(std::string_view Text) {
+  std::string lines;
+  lines.reserve(Text.size());
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r') {
+      lines += Text[i];
+      continue;
+    }
+    lines += '\n';
+    if (i + 1 < Text.size() && Text[i + 1] == '\n')
+      ++i;
+  }
+  return lines;
+}
+
 bool SameCode(const TFoldedChar &A, const TFoldedChar &B) { return A.Code == B.Code; }
 
 } // namespace
@@ -223,15 +240,15 @@ void TRestorePreviewViews::ShowExeIcon(std::string Stream) {
 
 void TRestorePreviewViews::ShowText(std::string_view Stream) {
   TPreviewDecodedText decoded = PreviewTextParsers::DecodePreviewText(Stream);
-  Text = std::move(decoded.Text);
+  Text = ShownLines(decoded.Text);
   Selection.reset();
   Changed(TPreviewPart::Text);
   if (decoded.IsBinary)
     ShowStatus(RestorePreviewStatusText::NotPreview);
 }
 
-void TRestorePreviewViews::ShowWord(std::string WordText) {
-  DocText = std::move(WordText);
+void TRestorePreviewViews::ShowWord(std::string_view WordText) {
+  DocText = ShownLines(WordText);
   Changed(TPreviewPart::Doc);
 }
 

@@ -104,8 +104,9 @@ public:
   // The program's icon in place of the kind's icon in the title.
   void ShowExeIcon(std::string Stream);
   // A binary file empties the text and shows "Cannot preview this file".
+  // Texts are kept with their lines ending in LF.
   void ShowText(std::string_view Stream);
-  void ShowWord(std::string WordText);
+  void ShowWord(std::string_view WordText);
   void ShowExcel(std::string_view ExcelText);
   void ShowZip(std::string_view ZipText);
   void ShowExeDetail(std::string_view ExeText);
