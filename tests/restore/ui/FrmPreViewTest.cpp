@@ -13,6 +13,8 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,6 +60,18 @@ std::string ImageBytes(int Width, int Height, QColor Colour, const char *Format 
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, Format);
   return bytes.toStdString();
+}
+
+// The window's picture; on a real display also the whole screen, to see
+// the window as the window system draws it.
+bool KeepShots(TfrmPreView &Form, const std::string &Name) {
+  if (QGuiApplication::platformName() != "offscreen" && QTest::qWaitForWindowExposed(&Form)) {
+    QApplication::processEvents();
+    const std::string path = std::string(VAULTMOOR_ARTEFACT_DIR) + "/" + Name + "-screen.png";
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path)))
+      return false;
+  }
+  return test::KeepScreenshot(Form, Name);
 }
 
 TRestorePreviewInfo JobFor(const std::string &Path, uint64_t Generation) {
@@ -221,7 +235,7 @@ TEST_F(FrmPreView, EveryPageIsFilledAndKeptAsAScreenshot) {
   ASSERT_EQ(Form->LvZip->topLevelItemCount(), 3);
   EXPECT_EQ(Form->LvZip->topLevelItem(0)->text(1), "");
   EXPECT_FALSE(Form->LvZip->topLevelItem(1)->text(1).isEmpty());
-  EXPECT_TRUE(test::KeepScreenshot(*Form, "preview-zip"));
+  EXPECT_TRUE(KeepShots(*Form, "preview-zip"));
 
   // A spreadsheet after an archive: no rows and no columns until its answer.
   auto sheet = Request("/home/ann/Docs/sums.xlsx");
@@ -234,12 +248,12 @@ TEST_F(FrmPreView, EveryPageIsFilledAndKeptAsAScreenshot) {
   EXPECT_EQ(Form->LvExcel->columnCount(), 3);
   EXPECT_EQ(Form->LvExcel->headerItem()->text(2), "Column 3");
   EXPECT_EQ(Form->LvExcel->topLevelItemCount(), 3);
-  EXPECT_TRUE(test::KeepScreenshot(*Form, "preview-excel"));
+  EXPECT_TRUE(KeepShots(*Form, "preview-excel"));
 
   auto doc = Request("/home/ann/Docs/letter.docx");
   Api.ShowWord(doc, "Dear Bob,\r\rThanks for the <b>books</b>.\r");
   EXPECT_EQ(Form->reDoc->toPlainText(), "Dear Bob,\n\nThanks for the <b>books</b>.\n");
-  EXPECT_TRUE(test::KeepScreenshot(*Form, "preview-doc"));
+  EXPECT_TRUE(KeepShots(*Form, "preview-doc"));
 
   auto exe = Request("/home/ann/Tools/setup.exe");
   Api.ShowExeDetail(exe, "2.4.1.0<FileInfo>Setup program<FileInfo>(c) Ann Tools");
@@ -248,26 +262,26 @@ TEST_F(FrmPreView, EveryPageIsFilledAndKeptAsAScreenshot) {
   EXPECT_EQ(Form->veExe->item(0, 0)->text(), "File version");
   EXPECT_EQ(Form->veExe->item(2, 1)->text(), "(c) Ann Tools");
   EXPECT_EQ(Form->ImgPreview->pixmap().toImage().pixelColor(16, 16), QColor(Qt::darkGreen));
-  EXPECT_TRUE(test::KeepScreenshot(*Form, "preview-exe"));
+  EXPECT_TRUE(KeepShots(*Form, "preview-exe"));
 
   auto music = Request("/home/ann/Music/song.mp3");
   Api.ShowMusic(music, "Blue Sky<FileInfo>The Band<FileInfo><Music_Empty><FileInfo>1999");
   EXPECT_EQ(Form->veMusic->item(2, 0)->text(), "Album Title");
   EXPECT_EQ(Form->veMusic->item(2, 1)->text(), "");
-  EXPECT_TRUE(test::KeepScreenshot(*Form, "preview-music"));
+  EXPECT_TRUE(KeepShots(*Form, "preview-music"));
 
   auto text = Request("/home/ann/Docs/readme.txt");
   Api.ShowText(text, "\xEF\xBB\xBFVaultmoor notes\r\n<i>not markup</i>\r\n\xE4\xB8\xAD\xE6\x96\x87");
   Form->cbbSearchName->setEditText("nothing here");
   Form->btnNextClick();
-  EXPECT_TRUE(test::KeepScreenshot(*Form, "preview-text"));
+  EXPECT_TRUE(KeepShots(*Form, "preview-text"));
 
   auto picture = Request("/home/ann/Pictures/beach.png");
   Api.ShowPicture(picture, ImageBytes(300, 120, QColor(30, 110, 200)));
   Api.StartPreview();
   Timer->Fire();
   Api.NotPreviewFile(picture);
-  EXPECT_TRUE(test::KeepScreenshot(*Form, "preview-picture"));
+  EXPECT_TRUE(KeepShots(*Form, "preview-picture"));
 }
 
 } // namespace
