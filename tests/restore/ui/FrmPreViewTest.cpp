@@ -147,6 +147,7 @@ TEST_F(FrmPreView, TheProgressBarShowsOnlyForAPreviewLongerThanItsDelay) {
   Api.StartPreview();
   EXPECT_TRUE(Timer->Active);
   EXPECT_EQ(Timer->Delay, 1000);
+  EXPECT_TRUE(Form->pbPreview->isHidden());
   Api.StopPreview();
   EXPECT_FALSE(Timer->Active);
   Timer->Fire();
