@@ -213,6 +213,11 @@ uint64_t TRestorePreviewViews::SetPreviewFile(const std::string &FilePath) {
   Page = PageOfFile(FilePath);
   ClearPage(Page);
   Changed(TPreviewPart::Page);
+  // A message about the file before is not about this one.
+  if (IsStatusPanelShown) {
+    IsStatusPanelShown = false;
+    Changed(TPreviewPart::Status);
+  }
   return Generation;
 }
 

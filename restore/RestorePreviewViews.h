@@ -87,7 +87,8 @@ public:
 
   // ---- the file ----
   // The file shown from now on: title, page of its kind (emptied) and the
-  // request's generation, one more than the last.
+  // request's generation, one more than the last. A status message shown
+  // for the file before hides.
   uint64_t SetPreviewFile(const std::string &FilePath);
   const std::string &getFilePath() const { return FilePath; }
   uint64_t getGeneration() const { return Generation; }
