@@ -287,8 +287,11 @@ QImage TfrmPreView::DecodeImage(const std::string &Stream) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
+  // A reader that cannot tell the size first is held by its allocation
+  // limit.
+  QImageReader::setAllocationLimit(static_cast<int>(kPreviewDecodeLimit / (1024 * 1024)));
   const QSize size = reader.size();
-  if (!size.isValid() ||
+  if (size.isValid() &&
       static_cast<int64_t>(size.width()) * size.height() * 4 > kPreviewDecodeLimit)
     return {};
   QImage image;
@@ -331,8 +334,9 @@ void TfrmPreView::showEvent(QShowEvent *event) {
 
 void TfrmPreView::closeEvent(QCloseEvent *event) {
   QWidget::closeEvent(event);
+  const bool wasOpen = Views.getIsOpen();
   Views.SetOpen(false);
-  if (ClosedNotice)
+  if (wasOpen && ClosedNotice)
     ClosedNotice();
 }
 

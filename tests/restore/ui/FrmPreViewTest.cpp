@@ -184,6 +184,43 @@ TEST_F(FrmPreView, EscapeClosesAndTellsTheOwner) {
   EXPECT_FALSE(Form->isOpen());
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(closed, 1);
+  Form->Close(); // already closed: no second notice
+  EXPECT_EQ(closed, 1);
+}
+
+// A BMP header that claims Side x Side pixels of 32 bits, without pixels.
+std::string BmpHeader(uint32_t Side) {
+  std::string bytes = "BM";
+  auto put32 = [&bytes](uint32_t Value) {
+    for (int i = 0; i < 4; ++i)
+      bytes += static_cast<char>((Value >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&bytes](uint16_t Value) {
+    bytes += static_cast<char>(Value & 0xFF);
+    bytes += static_cast<char>(Value >> 8);
+  };
+  put32(54 + Side * Side * 4);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(Side);
+  put32(Side);
+  put16(1);
+  put16(32);
+  put32(0);
+  put32(Side * Side * 4);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  return bytes;
+}
+
+TEST_F(FrmPreView, APictureLargerThanTheDecodeBoundIsNotDecoded) {
+  EXPECT_EQ(TfrmPreView::DecodeImage(BmpHeader(2) + std::string(16, '\x7f')).size(), QSize(2, 2));
+  EXPECT_TRUE(TfrmPreView::DecodeImage(BmpHeader(20000)).isNull());
+  EXPECT_TRUE(TfrmPreView::DecodeImage("").isNull());
+  EXPECT_TRUE(TfrmPreView::DecodeImage(std::string(kPreviewPictureReceiveLimit + 1, 'x')).isNull());
 }
 
 TEST_F(FrmPreView, EnterSearchesAndTheNotFoundBarComesAndGoes) {
