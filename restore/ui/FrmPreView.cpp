@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace vm {
@@ -300,6 +301,36 @@ QImage TfrmPreView::DecodeImage(const std::string &Stream) {
   return image;
 }
 
+QImage TfrmPreView::DecodeIcon(const std::string &Stream) {
+  if (Stream.empty() || Stream.size() > kPreviewPictureReceiveLimit)
+    return {};
+  QByteArray bytes(Stream.data(), static_cast<qsizetype>(Stream.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  QImageReader::setAllocationLimit(static_cast<int>(kPreviewDecodeLimit / (1024 * 1024)));
+  // An icon file holds several sizes: the one nearest the title's 32
+  // pixels, a larger one before a smaller.
+  const auto distance = [](const QImage &Image) {
+    const int side = Image.width();
+    return side >= 32 ? side - 32 : (32 - side) * 2;
+  };
+  QImage best;
+  const int count = std::clamp(reader.imageCount(), 1, kPreviewIconImagesLooked);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && !reader.jumpToImage(i))
+      break;
+    const QSize size = reader.size();
+    if (size.isValid() &&
+        static_cast<int64_t>(size.width()) * size.height() * 4 > kPreviewDecodeLimit)
+      continue;
+    QImage image;
+    if (reader.read(&image) && (best.isNull() || distance(image) < distance(best)))
+      best = std::move(image);
+  }
+  return best;
+}
+
 // ---- TRestorePreviewWindow ----------------------------------------------------------
 
 uint64_t TfrmPreView::SetPreviewFile(const std::string &FilePath) {
@@ -442,7 +473,7 @@ void TfrmPreView::ShowTitle() {
     TMyIcon::Global().Set32Icon(ImgPreview, Views.getFilePath());
     return;
   }
-  const QImage icon = DecodeImage(Views.getIconStream());
+  const QImage icon = DecodeIcon(Views.getIconStream());
   if (icon.isNull())
     return;
   QPixmap pixmap(32, 32);

@@ -73,6 +73,10 @@ public:
   // A picture or icon stream as an image: nothing for bytes that are no
   // image, or whose decoded size would pass the decode bound.
   static QImage DecodeImage(const std::string &Stream);
+  // The same for an icon: of several sizes the one nearest 32 pixels.
+  static QImage DecodeIcon(const std::string &Stream);
+  // The most images of one icon file looked at.
+  static constexpr int kPreviewIconImagesLooked = 64;
 
   // TRestorePreviewWindow
   bool IsAvailable() const override { return true; }

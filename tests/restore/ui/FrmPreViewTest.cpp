@@ -216,6 +216,41 @@ std::string BmpHeader(uint32_t Side) {
   return bytes;
 }
 
+// One icon file of the single-image icon files' images, in their order.
+std::string JoinIcons(const std::vector<std::string> &Icons) {
+  auto put32 = [](std::string &Bytes, size_t At, uint32_t Value) {
+    for (int i = 0; i < 4; ++i)
+      Bytes[At + i] = static_cast<char>((Value >> (8 * i)) & 0xFF);
+  };
+  std::string joined("\0\0\1\0", 4);
+  joined += static_cast<char>(Icons.size());
+  joined += '\0';
+  std::string data;
+  size_t offset = 6 + 16 * Icons.size();
+  for (const std::string &icon : Icons) {
+    std::string entry = icon.substr(6, 16);
+    const std::string image = icon.substr(22);
+    put32(entry, 12, static_cast<uint32_t>(offset));
+    joined += entry;
+    data += image;
+    offset += image.size();
+  }
+  return joined + data;
+}
+
+TEST_F(FrmPreView, TheProgramIconIsTheSizeNearestTheTitle) {
+  const std::string icons = JoinIcons({ImageBytes(16, 16, Qt::red, "ICO"),
+                                       ImageBytes(48, 48, Qt::blue, "ICO"),
+                                       ImageBytes(32, 32, Qt::darkGreen, "ICO")});
+  const QImage icon = TfrmPreView::DecodeIcon(icons);
+  EXPECT_EQ(icon.size(), QSize(32, 32));
+  EXPECT_EQ(TfrmPreView::DecodeIcon(JoinIcons({ImageBytes(16, 16, Qt::red, "ICO"),
+                                               ImageBytes(48, 48, Qt::blue, "ICO")}))
+                .size(),
+            QSize(48, 48));
+  EXPECT_TRUE(TfrmPreView::DecodeIcon("not an icon").isNull());
+}
+
 TEST_F(FrmPreView, APictureLargerThanTheDecodeBoundIsNotDecoded) {
   EXPECT_EQ(TfrmPreView::DecodeImage(BmpHeader(2) + std::string(16, '\x7f')).size(), QSize(2, 2));
   EXPECT_TRUE(TfrmPreView::DecodeImage(BmpHeader(20000)).isNull());
