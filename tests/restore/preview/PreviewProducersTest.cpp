@@ -45,7 +45,8 @@ TEST(PreviewProducersTest, OneLineFieldsTurnLineEndsAndZerosIntoBlanks) {
 TEST(PreviewProducersTest, ExeFieldWithAZeroBecomesABlank) {
   TTempFolder folder;
   using namespace std::string_literals;
-  const Translation strings{0x0409, 0x04B0, {{"FileVersion", "1\0" "2"s}, {"LegalCopyright", "(c)\rme"}}};
+  const Translation strings{
+      0x0409, 0x04B0, {{"FileVersion", "1\0" "2"s}, {"LegalCopyright", "(c)\rme"}}};
   const std::string path = folder / "zero.exe";
   WriteBytes(path, buildPe({{16, {{1, versionBlock({strings}, 0)}}}}).bytes);
   const auto text = MyPreviewUtil::getExeText(path);
