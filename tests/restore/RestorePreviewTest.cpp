@@ -449,11 +449,13 @@ TEST(HostileHoldingComputer, DocumentLinesAreJoinedAndAnEmptyLineDoesNotEndThem)
   EXPECT_TRUE(run.IsPooled);
 }
 
-// Writes until the job's end goes; a bounded number of writes.
-void Flood(TTcpSocket &Socket, const std::string &Line, int MaxLines) {
+// Writes until the job's end goes, a bounded number of writes; whether
+// the job cut them short.
+bool Flood(TTcpSocket &Socket, const std::string &Line, int MaxLines) {
   for (int i = 0; i < MaxLines; ++i)
     if (!MySocketUtil::SendData(Socket, Line))
-      return;
+      return true;
+  return false;
 }
 
 TEST(HostileHoldingComputer, AnswersOverTheirBoundAreCutAndTheConnectionClosed) {
@@ -465,7 +467,7 @@ TEST(HostileHoldingComputer, AnswersOverTheirBoundAreCutAndTheConnectionClosed) 
   const std::string piece(64 * 1024, 'w');
   const std::vector<TRow> rows = {
       {"endless document lines", "/home/ann/a.docx",
-       [&](TTcpSocket &s) { Flood(s, piece, 1000); }},
+       [&](TTcpSocket &s) { EXPECT_TRUE(Flood(s, piece, 1000)); }},
       {"a document line over the bound", "/home/ann/a.docx",
        [&](TTcpSocket &s) { Flood(s, std::string(kPreviewTextReceiveLimit + 10, 'w'), 1); }},
       {"a spreadsheet line over the bound", "/home/ann/a.xlsx",
