@@ -8,6 +8,7 @@
 
 #include "backup/engine/CloudFileRequest.h"
 #include "backup/engine/FileCipher.h"
+#include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/TransferBatch.h"
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
@@ -368,9 +369,14 @@ TEST_F(NetworkRestorePreview, EveryKindOfStoredFileGivesItsAnswers) {
       else
         EXPECT_GT(EncryptedAsks.load(), 0);
     }
-    // Every answer was read in step: the connection went back.
+    // Every answer was read in step: the connection went back and answers
+    // the next request.
     ASSERT_TRUE(Keeping.Kept);
-    EXPECT_TRUE(Keeping.Kept->IsConnected());
+    TNetworkFileFindHandle next;
+    next.SetTcpSocket(Keeping.Kept.get());
+    next.SetFilePath(c.RestorePath + ".next");
+    EXPECT_TRUE(next.Update());
+    EXPECT_FALSE(next.getIsExist());
     Keeping.Kept.reset();
   }
 }
