@@ -46,6 +46,7 @@ private:
   TRestoreExplorerUserRequests ExplorerRequests;
   // The preview window beside the explorer and the backup-log window,
   // made once and shown and hidden; its previews go to the preview worker.
+  // It has no owner, so the modal explorer leaves it usable.
   RestorePreviewUserApi PreviewRequests;
   TfrmPreView PreviewWindow;
   TfrmRestoreExplorer Explorer;

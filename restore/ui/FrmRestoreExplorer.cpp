@@ -228,6 +228,9 @@ TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerViews &Shown,
 
   PageRecord.OnChanged = [this](TExplorerPage) { ApplyPageRecord(); };
   PreviewWindow.SetClosedNotice([this] { ClosePreviewForm(); });
+  // Modal to the main window only: the preview window beside it, which
+  // has no owner, takes the user's clicks and keys meanwhile.
+  setWindowModality(Qt::WindowModal);
 
   try {
     History.Load(TMyIniFile(this->IniPath), FormName, HistoryKey);

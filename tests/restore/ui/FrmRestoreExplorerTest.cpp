@@ -174,6 +174,8 @@ protected:
 TEST_F(FrmRestoreExplorer, TheDialogShowsItsCaptionPagesAndColumns) {
   EXPECT_EQ(Form->windowTitle(), "Select Files or Folders to Restore");
   EXPECT_EQ(Form->objectName(), "frmRestoreExplorer");
+  // The ownerless preview window beside it stays usable.
+  EXPECT_EQ(Form->windowModality(), Qt::WindowModal);
   EXPECT_EQ(Form->btnOK->text(), "OK");
   EXPECT_EQ(Form->btnCancel->text(), "Cancel");
   EXPECT_EQ(Form->btnSearch->text(), "Search");
