@@ -4,6 +4,7 @@
 #include "foundation/DayLog.h"
 #include "foundation/MyAppDataUtil.h"
 #include "foundation/MyString.h"
+#include "foundation/Utf16.h"
 #include "foundation/ValueText.h"
 #include "platform/AtomicFile.h"
 
@@ -85,19 +86,6 @@ std::string EncodeText(std::string_view text) {
   return out;
 }
 
-void AppendUtf8(std::string &out, unsigned code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 std::string DecodeText(std::string_view text) {
   size_t at = text.find(TextEscape);
   if (at == text.npos)
@@ -111,7 +99,7 @@ std::string DecodeText(std::string_view text) {
         std::all_of(digits.begin(), digits.end(),
                     [](unsigned char c) { return std::isxdigit(c) != 0; }) &&
         std::from_chars(digits.data(), digits.data() + 4, code, 16).ptr == digits.data() + 4) {
-      AppendUtf8(out, code);
+      MyUtf16::AppendUtf8(out, code);
       at += TextEscape.size() + 4;
     } else {
       out.push_back(text[at++]);

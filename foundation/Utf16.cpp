@@ -6,9 +6,9 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// Reads one code point at text[pos] and moves pos past it; a malformed
-// sequence gives the replacement character and moves one byte on.
-char32_t NextCodePoint(std::string_view text, size_t &pos) {
+} // namespace
+
+char32_t MyUtf16::NextCodePoint(std::string_view text, size_t &pos) {
   auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
   unsigned char lead = byte(pos);
   if (lead < 0x80) {
@@ -48,7 +48,7 @@ char32_t NextCodePoint(std::string_view text, size_t &pos) {
   return value;
 }
 
-void AppendUtf8(std::string &out, char32_t value) {
+void MyUtf16::AppendUtf8(std::string &out, char32_t value) {
   if (value < 0x80) {
     out += static_cast<char>(value);
   } else if (value < 0x800) {
@@ -65,8 +65,6 @@ void AppendUtf8(std::string &out, char32_t value) {
     out += static_cast<char>(0x80 | (value & 0x3F));
   }
 }
-
-} // namespace
 
 std::u16string MyUtf16::FromUtf8(std::string_view text) {
   std::u16string out;

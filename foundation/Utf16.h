@@ -1,8 +1,9 @@
 #pragma once
 // Texts are UTF-8 in memory. A few stored and wire forms count UTF-16 code
 // units (the string cipher keeps the low byte of each unit, the MD5 text
-// turns every unit above 0x7F into "?"); those rules convert with these two
-// functions and nowhere else.
+// turns every unit above 0x7F into "?"); those rules convert with these
+// functions and nowhere else. Code points are read and written one at a
+// time here too.
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ public:
   // The number of bytes that make up the first `units` code units of a
   // UTF-8 text; npos when it has fewer, or when a character would be cut.
   static size_t getByteLengthOfUnits(std::string_view text, size_t units);
+
+  // Reads one code point at text[pos] and moves pos past it; a malformed
+  // sequence gives U+FFFD and moves one byte on. pos < text.size().
+  static char32_t NextCodePoint(std::string_view text, size_t &pos);
+  // Appends the UTF-8 form of a code point (at most U+10FFFF).
+  static void AppendUtf8(std::string &out, char32_t value);
 };
 
 } // namespace vm

@@ -28,24 +28,6 @@ std::vector<TPreviewValueLine> ValueLines(std::string_view Text, std::string_vie
   return lines;
 }
 
-void AppendUtf8(std::string &Out, char32_t Code) {
-  if (Code < 0x80) {
-    Out += static_cast<char>(Code);
-  } else if (Code < 0x800) {
-    Out += static_cast<char>(0xC0 | (Code >> 6));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  } else if (Code < 0x10000) {
-    Out += static_cast<char>(0xE0 | (Code >> 12));
-    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (Code >> 18));
-    Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  }
-}
-
 std::string Utf16ToUtf8(std::string_view Bytes, bool IsBigEndian) {
   std::u16string units;
   units.reserve(Bytes.size() / 2);
@@ -61,7 +43,7 @@ std::string Latin1ToUtf8(std::string_view Bytes) {
   std::string text;
   text.reserve(Bytes.size() * 2);
   for (char c : Bytes)
-    AppendUtf8(text, static_cast<unsigned char>(c));
+    MyUtf16::AppendUtf8(text, static_cast<unsigned char>(c));
   return text;
 }
 
@@ -127,40 +109,11 @@ std::vector<TPreviewValueLine> PreviewTextParsers::ParseMusicText(std::string_vi
 bool PreviewTextParsers::IsValidUtf8(std::string_view Text) {
   size_t i = 0;
   while (i < Text.size()) {
-    const auto lead = static_cast<unsigned char>(Text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-      least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-      least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-      least = 0x10000;
-    } else {
+    const size_t at = i;
+    // A malformed sequence reads as U+FFFD one byte long; the character
+    // itself takes three.
+    if (MyUtf16::NextCodePoint(Text, i) == 0xFFFD && i - at != 3)
       return false;
-    }
-    if (Text.size() - i < length)
-      return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(Text[i + k]);
-      if ((next & 0xC0) != 0x80)
-        return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
   }
   return true;
 }

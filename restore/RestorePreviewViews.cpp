@@ -2,6 +2,7 @@
 
 #include "foundation/MyFilePath.h"
 #include "foundation/MyIniFile.h"
+#include "foundation/Utf16.h"
 #include "restore/preview/PreviewProducers.h"
 
 #include <algorithm>
@@ -47,55 +48,17 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-// Decodes leniently: a byte that starts no whole sequence stands for
-// itself, so places stay those of the original text.
+// A byte that starts no whole sequence is one character of its own, so
+// places stay those of the original text.
 std::vector<TFoldedChar> FoldText(std::string_view Text) {
   std::vector<TFoldedChar> chars;
   chars.reserve(Text.size());
   size_t i = 0;
   while (i < Text.size()) {
-    const auto lead = static_cast<unsigned char>(Text[i]);
-    size_t length = 1;
-    char32_t code = lead;
-    if (lead >= 0xC0 && lead < 0xF8) {
-      length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      if (i + length <= Text.size()) {
-        code = lead & (0x7F >> length);
-        for (size_t k = 1; k < length && length > 1; ++k) {
-          const auto next = static_cast<unsigned char>(Text[i + k]);
-          if ((next & 0xC0) != 0x80) {
-            length = 1;
-            code = lead;
-            break;
-          }
-          code = (code << 6) | (next & 0x3F);
-        }
-      } else {
-        length = 1;
-      }
-    }
-    chars.push_back({FoldCase(code), i});
-    i += length;
+    const size_t at = i;
+    chars.push_back({FoldCase(MyUtf16::NextCodePoint(Text, i)), at});
   }
   return chars;
-}
-
-void AppendUtf8(std::string &Out, char32_t Code) {
-  if (Code < 0x80) {
-    Out += static_cast<char>(Code);
-  } else if (Code < 0x800) {
-    Out += static_cast<char>(0xC0 | (Code >> 6));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  } else if (Code < 0x10000) {
-    Out += static_cast<char>(0xE0 | (Code >> 12));
-    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (Code >> 18));
-    Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  }
 }
 
 // Lines end in LF as the window shows them, so places in the text are
@@ -150,7 +113,7 @@ std::string RestorePreviewSearch::LowerCase(std::string_view Text) {
     if (original.size() == 1 && static_cast<unsigned char>(original[0]) >= 0x80)
       lower += original;
     else
-      AppendUtf8(lower, chars[i].Code);
+      MyUtf16::AppendUtf8(lower, chars[i].Code);
   }
   return lower;
 }
