@@ -193,13 +193,9 @@ void TRestoreExplorerStartHandle::Update() {
     return;
   const TRestoreKeyItemInfo key = RestoreExplorerInfo.getKey();
   std::unique_ptr<TTcpSocket> socket =
-      Context.ConnSource->getRestoreConn(key, TRestoreConnKind::Explorer);
+      Context.ConnSource->getAcceptedConn(key, TRestoreConnKind::Explorer);
   if (!socket)
     return;
-  if (TMyRestoreDownConnectHandler::ReadAccessResult(*socket) != RestoreAccessOK) {
-    socket->Disconnect();
-    return;
-  }
   TNetworkRestoreExplorerParamsData params;
   params.TcpSocket = socket.get();
   TNetworkRestoreExplorerOperator network;

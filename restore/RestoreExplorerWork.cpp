@@ -8,6 +8,19 @@
 
 namespace vm {
 
+std::unique_ptr<TTcpSocket> TRestoreWorkConnSource::getAcceptedConn(const TRestoreKeyItemInfo &Key,
+                                                                    TRestoreConnKind Kind) {
+  std::unique_ptr<TTcpSocket> socket = getRestoreConn(Key, Kind);
+  if (!socket)
+    return nullptr;
+  if (TMyRestoreDownConnectHandler::ReadAccessResult(*socket) != RestoreAccessOK) {
+    // The holding computer ended the exchange: nothing to give back.
+    socket->Disconnect();
+    return nullptr;
+  }
+  return socket;
+}
+
 std::unique_ptr<TTcpSocket> TRestoreWorkConnectSource::getRestoreConn(const TRestoreKeyItemInfo &Key,
                                                                       TRestoreConnKind Kind) {
   return Handler.getRestoreConn(Key.RestorePath, Key.OwnerPcID, Kind, Key.RestoreFrom);

@@ -31,6 +31,11 @@ public:
                                                      TRestoreConnKind Kind) = 0;
   // Back into the pool; one no longer connected is freed.
   virtual void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) = 0;
+
+  // A connection of the kind whose holding computer let the work in (its
+  // access answer "OK"); nothing otherwise, a refused one closed.
+  std::unique_ptr<TTcpSocket> getAcceptedConn(const TRestoreKeyItemInfo &Key,
+                                              TRestoreConnKind Kind);
 };
 
 // The restore connection handler of a node as that source.

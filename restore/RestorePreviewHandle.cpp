@@ -306,13 +306,9 @@ void TRestorePreviewStartHandle::Update() {
     return;
   const TRestoreKeyItemInfo key = RestorePreviewInfo.getKey();
   std::unique_ptr<TTcpSocket> socket =
-      Context.ConnSource->getRestoreConn(key, TRestoreConnKind::Preview);
+      Context.ConnSource->getAcceptedConn(key, TRestoreConnKind::Preview);
   if (!socket)
     return;
-  if (TMyRestoreDownConnectHandler::ReadAccessResult(*socket) != RestoreAccessOK) {
-    socket->Disconnect();
-    return;
-  }
   TNetworkPreviewReader network;
   network.SetTcpSocket(socket.get());
   Run(network);

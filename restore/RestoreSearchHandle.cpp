@@ -134,14 +134,9 @@ void TNetworkRestoreSearchHandle::Update() {
     return;
   TDebugLock::Global().Debug("Start Search", Key.RestorePath);
   std::unique_ptr<TTcpSocket> socket =
-      Context.ConnSource->getRestoreConn(Key, TRestoreConnKind::Search);
+      Context.ConnSource->getAcceptedConn(Key, TRestoreConnKind::Search);
   if (!socket)
     return;
-  if (TMyRestoreDownConnectHandler::ReadAccessResult(*socket) != RestoreAccessOK) {
-    // The holding computer ended the exchange: nothing to give back.
-    socket->Disconnect();
-    return;
-  }
   if (SearchArea(*socket, false) && HasDeleted && getIsGoOn())
     SearchArea(*socket, true);
   // One that fell out of step has been shut down and is freed.
