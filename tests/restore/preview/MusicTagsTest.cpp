@@ -1,10 +1,10 @@
 #include "restore/preview/MusicTags.h"
 
+#include "tests/fixtures/MusicFixture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -16,93 +16,8 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A field of an ID3 version 1 tag: the text, then zero bytes.
-std::string Id3Field(const std::string &text, size_t width) {
-  std::string field = text.substr(0, width);
-  field.resize(width, '\0');
-  return field;
-}
-
-// Some bytes standing for audio, then a 128-byte "TAG" trailer.
-std::string Mp3WithTag(const std::string &title, const std::string &artist,
-                       const std::string &album, const std::string &year) {
-  std::string bytes(2048, '\0');
-  bytes += "TAG";
-  bytes += Id3Field(title, 30) + Id3Field(artist, 30) + Id3Field(album, 30) + Id3Field(year, 4);
-  bytes += Id3Field("a comment", 30);
-  bytes += '\x11'; // genre 17: Rock
-  return bytes;
-}
-
-void PutLe(std::string &out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::string Guid(std::initializer_list<unsigned char> bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// UTF-16LE of an ASCII text with its terminating zero.
-std::string Utf16z(const std::string &text) {
-  std::string out;
-  for (char c : text) out += c, out += '\0';
-  out += std::string(2, '\0');
-  return out;
-}
-
-std::string AsfObject(const std::string &guid, const std::string &payload) {
-  std::string object = guid;
-  PutLe(object, 24 + payload.size(), 8);
-  return object + payload;
-}
-
-// A minimal ASF header: file and stream properties (zero-filled), a content
-// description with title and author, and an extended content description
-// with "WM/AlbumTitle", "WM/Year" and a numeric "WM/TrackNumber".
-std::string AsfFile(const std::string &title, const std::string &author,
-                    const std::string &album, const std::string &year) {
-  std::string objects;
-  objects += AsfObject(Guid({0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00,
-                             0xC0, 0x0C, 0x20, 0x53, 0x65}),
-                       std::string(80, '\0'));
-  objects += AsfObject(Guid({0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11, 0x8E, 0xE6, 0x00,
-                             0xC0, 0x0C, 0x20, 0x53, 0x65}),
-                       std::string(80, '\0'));
-  std::string description;
-  const std::string strings[5] = {Utf16z(title), Utf16z(author), Utf16z(""), Utf16z(""),
-                                  Utf16z("")};
-  for (const std::string &s : strings) PutLe(description, s.size(), 2);
-  for (const std::string &s : strings) description += s;
-  objects += AsfObject(Guid({0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00,
-                             0xAA, 0x00, 0x62, 0xCE, 0x6C}),
-                       description);
-  std::string extended;
-  PutLe(extended, 3, 2);
-  auto text = [&](const std::string &name, const std::string &value) {
-    PutLe(extended, Utf16z(name).size(), 2);
-    extended += Utf16z(name);
-    PutLe(extended, 0, 2);
-    PutLe(extended, Utf16z(value).size(), 2);
-    extended += Utf16z(value);
-  };
-  text("WM/AlbumTitle", album);
-  text("WM/Year", year);
-  PutLe(extended, Utf16z("WM/TrackNumber").size(), 2);
-  extended += Utf16z("WM/TrackNumber");
-  PutLe(extended, 3, 2);
-  PutLe(extended, 4, 2);
-  PutLe(extended, 7, 4);
-  objects += AsfObject(Guid({0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11, 0x97, 0xF0, 0x00,
-                             0xA0, 0xC9, 0x5E, 0xA8, 0x50}),
-                       extended);
-  std::string header = Guid({0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00,
-                             0xAA, 0x00, 0x62, 0xCE, 0x6C});
-  PutLe(header, 30 + objects.size(), 8);
-  PutLe(header, 4, 4); // object count
-  header += '\x01';
-  header += '\x02';
-  return header + objects;
-}
+using test::AsfFile;
+using test::Mp3WithTag;
 
 TEST(MusicTagsTest, Mp3Id3v1TagGivesItsFields) {
   test::TTempFolder folder;
@@ -160,6 +75,43 @@ TEST(MusicTagsTest, MusicTextFollowsTheContent) {
     const std::string path = folder / c.Name;
     if (std::string(c.Name) != "missing.mp3") WriteFile(path, c.Bytes);
     EXPECT_EQ(MyPreviewMusic::getMusicText(path), c.Text);
+  }
+}
+
+// Sizes and counts come from the file: each is kept within the bytes that
+// hold it, whatever it claims.
+TEST(MusicTagsTest, AsfCountsAndSizesStayWithinTheirBytes) {
+  const std::string good = AsfFile("T", "A", "Al", "2000");
+  const size_t extendedAt = good.find("W\0M\0/\0A\0l\0b") - 2 - 2 - 24;
+  auto patched = [&](size_t at, std::initializer_list<unsigned char> bytes) {
+    std::string b = good;
+    for (unsigned char c : bytes) b[at++] = static_cast<char>(c);
+    return b;
+  };
+  test::TTempFolder folder;
+  const std::string path = folder / "song.wma";
+  // 65535 attributes claimed, three held: the three are read.
+  WriteFile(path, patched(extendedAt + 24, {0xFF, 0xFF}));
+  TWma_Tag tag;
+  ASSERT_TRUE(tag.ReadFromFile(path));
+  EXPECT_EQ(tag.FAlbumTitle, "Al");
+  EXPECT_EQ(tag.FTrackNumber, "7");
+
+  const struct {
+    const char *Name;
+    std::string Bytes;
+  } broken[] = {
+      {"header larger than the file", patched(16, {0x00, 0x00, 0x10})},
+      {"header over its bound", patched(16, {0x00, 0x00, 0x00, 0x40})},
+      {"object past the header", patched(extendedAt + 16, {0xFF, 0xFF})},
+      {"object shorter than its own fields", patched(extendedAt + 16, {0x08, 0x00})},
+      {"cut in the header", good.substr(0, good.size() - 10)},
+  };
+  for (const auto &c : broken) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(path, c.Bytes);
+    EXPECT_FALSE(tag.ReadFromFile(path));
+    EXPECT_EQ(tag.FTitle, "");
   }
 }
 
