@@ -10,8 +10,6 @@
 #include "restore/RestoreExplorerWork.h"
 #include "restore/RestoreWorkLinks.h"
 
-#include <shared_mutex>
-
 namespace vm {
 
 class TRestoreExplorerSearchRunner final : public TRestoreExplorerStartHandleRunner,
@@ -32,29 +30,15 @@ public:
   // the connection handler is made and once it is about to go) leaves
   // every network job without one. Clearing waits until no job is getting
   // or giving back a connection.
-  void SetConnSource(TRestoreWorkConnSource *Source);
+  void SetConnSource(TRestoreWorkConnSource *Source) { CurrentSource.SetConnSource(Source); }
   // A search stops after this many results (tests take a small one).
   void SetResultLimit(size_t Limit) { ResultLimit = Limit; }
 
 private:
-  // The source as it is at each call, under SourceLock.
-  class TCurrentSource final : public TRestoreWorkConnSource {
-  public:
-    explicit TCurrentSource(TRestoreExplorerSearchRunner &Runner) : Runner(Runner) {}
-    std::unique_ptr<TTcpSocket> getRestoreConn(const TRestoreKeyItemInfo &Key,
-                                               TRestoreConnKind Kind) override;
-    void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override;
-
-  private:
-    TRestoreExplorerSearchRunner &Runner;
-  };
-
   TRestoreExplorerAnswers &Answers;
   const TClock &Clock;
   size_t ResultLimit = RestoreSearchResultLimit;
-  std::shared_mutex SourceLock;
-  TRestoreWorkConnSource *ConnSource = nullptr;
-  TCurrentSource CurrentSource{*this};
+  TRestoreCurrentConnSource CurrentSource;
 };
 
 } // namespace vm

@@ -1,7 +1,10 @@
 #include "restore/RestoreExplorerWork.h"
 
+#include "foundation/DebugLock.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyString.h"
+
+#include <mutex>
 
 namespace vm {
 
@@ -13,6 +16,29 @@ std::unique_ptr<TTcpSocket> TRestoreWorkConnectSource::getRestoreConn(const TRes
 void TRestoreWorkConnectSource::AddLastConn(const std::string &RestoreFrom,
                                             std::unique_ptr<TTcpSocket> Socket) {
   Handler.AddLastConn(RestoreFrom, std::move(Socket));
+}
+
+void TRestoreCurrentConnSource::SetConnSource(TRestoreWorkConnSource *Source) {
+  std::unique_lock guard(SourceLock);
+  ConnSource = Source;
+}
+
+std::unique_ptr<TTcpSocket> TRestoreCurrentConnSource::getRestoreConn(const TRestoreKeyItemInfo &Key,
+                                                                      TRestoreConnKind Kind) {
+  std::shared_lock guard(SourceLock);
+  if (!ConnSource) {
+    TDebugLock::Global().Debug("Restore Without Connections", Key.RestorePath);
+    return nullptr;
+  }
+  return ConnSource->getRestoreConn(Key, Kind);
+}
+
+void TRestoreCurrentConnSource::AddLastConn(const std::string &RestoreFrom,
+                                            std::unique_ptr<TTcpSocket> Socket) {
+  std::shared_lock guard(SourceLock);
+  // Without the source the connection is closed.
+  if (ConnSource)
+    ConnSource->AddLastConn(RestoreFrom, std::move(Socket));
 }
 
 bool RestoreResultPathUtil::getChildPath(std::string_view Folder, std::string_view Name,

@@ -14,6 +14,7 @@
 #include "restore/RestoreDownConnect.h"
 
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,23 @@ public:
 
 private:
   TMyRestoreDownConnectHandler &Handler;
+};
+
+// The source a worker's jobs use as it is at each call: set and cleared
+// from any thread while jobs run. Without one (before the connection
+// handler is made and once it is about to go) a network job gets no
+// connection and a connection given back is closed. Clearing waits until
+// no job is getting or giving back a connection.
+class TRestoreCurrentConnSource final : public TRestoreWorkConnSource {
+public:
+  void SetConnSource(TRestoreWorkConnSource *Source);
+  std::unique_ptr<TTcpSocket> getRestoreConn(const TRestoreKeyItemInfo &Key,
+                                             TRestoreConnKind Kind) override;
+  void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override;
+
+private:
+  std::shared_mutex SourceLock;
+  TRestoreWorkConnSource *ConnSource = nullptr;
 };
 
 class RestoreResultPathUtil {

@@ -13,6 +13,8 @@
 #include "network/MyNetPcInfo.h"
 #include "network/MySocketUtil.h"
 #include "platform/RootedFolder.h"
+#include "restore/preview/PreviewProducers.h"
+#include "restore/preview/PreviewText.h"
 
 #include <charconv>
 #include <sys/stat.h>
@@ -72,7 +74,44 @@ size_t CountEntries(const std::string &Text) {
   return count;
 }
 
+bool IsPreviewRequest(const std::string &Code) {
+  for (const char *code :
+       {CloudFileReq::PicturePreview, CloudFileReq::WordText, CloudFileReq::ExcelText,
+        CloudFileReq::CompressText, CloudFileReq::TextPreview, CloudFileReq::ExeText,
+        CloudFileReq::ExeIcon, CloudFileReq::MusicText})
+    if (Code == code)
+      return true;
+  return false;
+}
+
 } // namespace
+
+std::vector<std::string> WordTextLines(std::string_view Text) {
+  std::string text(Text);
+  for (char &c : text)
+    if (c == '\n')
+      c = '\r';
+    else if (c == '\0')
+      c = ' ';
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t size = std::min(CloudWordLineSize, text.size() - at);
+    // A line never ends inside a UTF-8 sequence.
+    while (at + size < text.size() && size > 1 &&
+           (static_cast<unsigned char>(text[at + size]) & 0xC0) == 0x80)
+      --size;
+    std::string line = text.substr(at, size);
+    at += size;
+    // Text that reads as the end line goes in two lines.
+    if (line == CloudFileReq::WordTextEnd) {
+      lines.push_back(line.substr(0, 1));
+      line.erase(0, 1);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 bool getIsPlainPcID(const std::string &PcID) {
   if (PcID.empty() || PcID.size() > 64 || PcID == "." || PcID == "..")
@@ -233,9 +272,6 @@ bool TCloudFileRequestHandle::HandleLine(const std::string &Line) {
       return false;
     return HandleFileRequest(code, path, isDeleted);
   }
-  // A request not served yet goes before its own lines are read.
-  if (IsNotServedYet(Line))
-    return false;
   const std::string path = MySocketUtil::RevData(TcpSocket);
   const std::string isDeleted = MySocketUtil::RevData(TcpSocket);
   if (isDeleted.empty())
@@ -275,7 +311,7 @@ bool TCloudFileRequestHandle::IsNotServedYet(const std::string &Code) const {
   for (const char *notServed : CloudFileReq::NotServedYet)
     if (Code == notServed) {
       Refuse("Request " + Code + " of " + OwnerPcID +
-             " is not served yet; the connection is closed (from " + RemoteIp + ")");
+             " is not served in that form; the connection is closed (from " + RemoteIp + ")");
       return true;
     }
   return false;
@@ -415,8 +451,62 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
            " are over the bound of their list; the connection is closed (from " + RemoteIp + ")");
     return false;
   }
+  if (IsPreviewRequest(Code))
+    return SendPreview(Code, requestPath);
   // An unknown code does nothing.
   return true;
+}
+
+bool TCloudFileRequestHandle::SendPreview(const std::string &Code, const std::string &Path) {
+  // A path outside the owner's folder has no preview.
+  const bool isPath = !Path.empty();
+  if (Code == CloudFileReq::PicturePreview)
+    return SendPreviewStream(isPath ? MyPictureUtil::getPreviewStream(Path) : std::nullopt);
+  if (Code == CloudFileReq::TextPreview)
+    return SendPreviewStream(isPath && MyPreviewUtil::getIsTextPreview(Path)
+                                 ? MyPreviewUtil::getTextPreview(Path)
+                                 : std::nullopt);
+  if (Code == CloudFileReq::ExeIcon)
+    return SendPreviewStream(isPath ? MyPreviewUtil::getExeIconStream(Path) : std::nullopt);
+  std::optional<std::string> text;
+  if (isPath) {
+    if (Code == CloudFileReq::WordText)
+      text = MyPreviewUtil::getWordText(Path);
+    else if (Code == CloudFileReq::ExcelText)
+      text = MyPreviewUtil::getExcelText(Path);
+    else if (Code == CloudFileReq::CompressText)
+      text = MyPreviewUtil::getCompressText(Path);
+    else if (Code == CloudFileReq::ExeText)
+      text = MyPreviewUtil::getExeText(Path);
+    else
+      text = MyPreviewUtil::getMusicText(Path);
+  }
+  // Without a text the client reads the end of the connection and shows
+  // that there is no preview.
+  if (!text)
+    return false;
+  if (Code == CloudFileReq::WordText)
+    return SendWordText(*text);
+  return MySocketUtil::SendData(TcpSocket, PreviewOneLineField(*text));
+}
+
+bool TCloudFileRequestHandle::SendPreviewStream(const std::optional<std::string> &Stream) {
+  if (!MySocketUtil::SendData(TcpSocket, Stream.has_value()))
+    return false;
+  if (!Stream)
+    return true;
+  TNetworkSendStreamHandle handle(*Stream, Context.Clock());
+  TCloudSendFileOperator sendOperator(Context);
+  handle.SetTcpSocket(&TcpSocket);
+  handle.SetSendFileOperator(&sendOperator);
+  return handle.Update();
+}
+
+bool TCloudFileRequestHandle::SendWordText(const std::string &Text) {
+  for (const std::string &line : WordTextLines(Text))
+    if (!MySocketUtil::SendData(TcpSocket, line))
+      return false;
+  return MySocketUtil::SendData(TcpSocket, CloudFileReq::WordTextEnd);
 }
 
 bool TCloudFileRequestHandle::ReceiveZip() {

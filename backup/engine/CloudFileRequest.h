@@ -24,10 +24,10 @@
 // while the owner is online. Every path built from what the peer sent lies
 // strictly inside the owner's folder and is reached without following a
 // link; a path that does not acts on nothing. A refused request, a
-// request that fails, a request that raises and a known request that is
-// not served yet close the connection, so the two sides never fall out of
-// step; an unknown code is ignored. Every refusal is noted on standard
-// error and in the day log.
+// request that fails, a request that raises, a preview text that cannot
+// be made and a known request that is not served close the connection, so
+// the two sides never fall out of step; an unknown code is ignored. Every
+// refusal is noted on standard error and in the day log.
 
 #include "backup/model/FileBaseInfo.h"
 #include "foundation/Clock.h"
@@ -37,6 +37,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vm {
 
@@ -84,8 +86,9 @@ inline constexpr const char *ZipUnpacked = "24";
 inline constexpr const char *AddRestoreZip = "28";
 inline constexpr const char *SendRestoreZip = "29";
 inline constexpr const char *RestoreZipErrors = "30";
-// Known requests whose handlers are not built yet: the previews. Each
-// closes the connection, since what follows them cannot be read in step.
+// Previews of a stored file: "33", "37" and "39" answer B Boolean and,
+// when true, the stream with the transfer exchange; "34" answers B lines
+// of text, then B WordTextEnd; the others B one preview text.
 inline constexpr const char *PicturePreview = "33";
 inline constexpr const char *WordText = "34";
 inline constexpr const char *ExcelText = "35";
@@ -94,13 +97,17 @@ inline constexpr const char *TextPreview = "37";
 inline constexpr const char *ExeText = "38";
 inline constexpr const char *ExeIcon = "39";
 inline constexpr const char *MusicText = "40";
-inline constexpr const char *NotServedYet[] = {
-    ReceiveZip,  PicturePreview, WordText, ExcelText, CompressText,
-    TextPreview, ExeText,        ExeIcon,  MusicText};
+inline constexpr const char *WordTextEnd = "<Vaultmoor_Word_567>";
+// Known requests that are not served in the key/value form: each closes
+// the connection, since what follows them cannot be read in step.
+inline constexpr const char *NotServedYet[] = {ReceiveZip};
 } // namespace CloudFileReq
 
 // The longest request line, and the most wanted editions one "32" names.
 inline constexpr size_t CloudRequestLineLimit = 64 * 1024;
+// The longest line of a document text ("34"): well within any reader's
+// line bound.
+inline constexpr size_t CloudWordLineSize = 16 * 1024;
 inline constexpr size_t CloudEditionListLimit = 100000;
 
 // What the exchanges of one computer's storage service work with.
@@ -149,7 +156,8 @@ private:
   bool HandleEditionList();
   bool HandleFileRequest(const std::string &Code, const std::string &FilePath,
                          const std::string &IsDeletedText);
-  // A known request whose handler is not built yet; noted as refused.
+  // A known request that is not served in the form it came in; noted as
+  // refused.
   bool IsNotServedYet(const std::string &Code) const;
   bool CheckRequestTrust(const std::string &Code);
   // The path inside the owner's folder, reached without a link; empty
@@ -165,6 +173,11 @@ private:
   bool SendRestoreZip();
   bool Recycle(bool IsFile, const std::string &CopyPath,
                const std::string &RecyclePath);
+  // A preview of the stored file at Path (empty: outside the owner's
+  // folder, which has none).
+  bool SendPreview(const std::string &Code, const std::string &Path);
+  bool SendPreviewStream(const std::optional<std::string> &Stream);
+  bool SendWordText(const std::string &Text);
 
   TCloudExchangeContext &Context;
   TTcpSocket &TcpSocket;
@@ -184,6 +197,12 @@ private:
   TFileEditionHash FileEditionHash;
   bool IsEnded = false;
 };
+
+// A document text ("34") as the lines it is sent in: LF becomes CR and NUL
+// a blank, every line is of 1 to CloudWordLineSize bytes (never cut inside
+// a UTF-8 sequence) and none reads as the end line. An empty text is no
+// line.
+std::vector<std::string> WordTextLines(std::string_view Text);
 
 // Whether an owner ID is a plain name: no separator, not "." or "..", no
 // ":", no NUL or control character, 1 to 64 characters.

@@ -367,7 +367,8 @@ bool TNetworkReceiveFileHandle::RevCompletedHandle() {
 }
 
 size_t TNetworkReceiveStreamHandle::getStreamLimit() const {
-  return TcpSocket->Setup().Settings.ReceiveStreamLimit;
+  const size_t limit = TcpSocket->Setup().Settings.ReceiveStreamLimit;
+  return StreamLimit > 0 && StreamLimit < limit ? StreamLimit : limit;
 }
 
 bool TNetworkReceiveStreamHandle::getIsEnoughSpace() {

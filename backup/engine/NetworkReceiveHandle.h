@@ -137,6 +137,9 @@ public:
                                        const TClock &Clock = TClock::System())
       : TNetworkReceiveBaseHandle(Clock), RevStream(RevStream) {}
   void SetRevStream(std::string *Stream) { RevStream = Stream; }
+  // A tighter bound for this transfer than the connection's: a larger
+  // announced size is refused before anything is received.
+  void SetStreamLimit(size_t Limit) { StreamLimit = Limit; }
   TDateTime getTransferTime() const override { return TDateTime::Now(); }
 
 protected:
@@ -148,6 +151,7 @@ protected:
 private:
   size_t getStreamLimit() const;
   std::string *RevStream;
+  size_t StreamLimit = 0;
 };
 
 } // namespace vm

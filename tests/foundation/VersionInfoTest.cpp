@@ -1,6 +1,6 @@
 #include "foundation/VersionInfo.h"
 
-#include "tests/fixtures/PeFixture.h"
+#include "tests/support/PeImageBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using namespace test;
+using namespace vm::test;
+
+const Translation kEnglish{0x0409, 0x04B0,
+                           {{"CompanyName", "Vaultmoor Test Ltd"},
+                            {"FileDescription", "Sample program"},
+                            {"FileVersion", "1.2.3.4"},
+                            {"ProductName", "Caf\xE9 Tools"}}}; // U+00E9 in the block
+const Translation kGerman{0x0407, 0x04E4, {{"CompanyName", "Andere GmbH"}}};
+
+ResourceTree sampleTree() {
+  return {{16, {{1, versionBlock({kEnglish, kGerman}, 0x2A)}}},
+          {14, {{1, iconGroup({{16, 1}, {32, 2}}, {40, 60})}}},
+          {3, {{1, std::string(40, 'a')}, {2, std::string(60, 'b')}}}};
+}
 
 class VersionInfoTest : public ::testing::Test {
 protected:

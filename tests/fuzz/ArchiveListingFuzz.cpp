@@ -1,7 +1,7 @@
 // The archive listing (zip, rar, 7z, tar by content).
 
 #include "restore/preview/ArchiveListing.h"
-#include "tests/fixtures/ArchiveFixture.h"
+#include "tests/restore/preview/ArchiveFixture.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
 

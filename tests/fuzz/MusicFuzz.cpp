@@ -1,7 +1,7 @@
 // The tags of music files: ID3 version 1 and ASF.
 
 #include "restore/preview/MusicTags.h"
-#include "tests/fixtures/MusicFixture.h"
+#include "tests/restore/preview/MusicFixtures.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
 

@@ -1,9 +1,9 @@
 // The icon reader of program files.
 
 #include "foundation/VersionInfo.h"
-#include "tests/fixtures/PeFixture.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
+#include "tests/fuzz/PeSeeds.h"
 
 namespace vm::fuzz::pe_icon {
 
@@ -18,14 +18,6 @@ int FuzzOne(const uint8_t *Data, size_t Size) {
   return 0;
 }
 
-std::vector<std::string> SeedCorpus() {
-  using namespace test;
-  ResourceTree without32 = sampleTree();
-  without32[14][1] = iconGroup({{16, 1}, {48, 2}}, {40, 60});
-  ResourceTree twoGroups = sampleTree();
-  twoGroups[14][2] = iconGroup({{32, 1}}, {40});
-  return {buildPe(sampleTree()).bytes, buildPe(sampleTree(), true).bytes,
-          buildPe(without32).bytes, buildPe(twoGroups, true).bytes};
-}
+std::vector<std::string> SeedCorpus() { return PeSeedFiles(); }
 
 } // namespace vm::fuzz::pe_icon

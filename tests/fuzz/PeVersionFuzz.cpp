@@ -1,9 +1,9 @@
 // The version reader of program files.
 
 #include "foundation/VersionInfo.h"
-#include "tests/fixtures/PeFixture.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
+#include "tests/fuzz/PeSeeds.h"
 
 namespace vm::fuzz::pe_version {
 
@@ -23,16 +23,6 @@ int FuzzOne(const uint8_t *Data, size_t Size) {
   return 0;
 }
 
-std::vector<std::string> SeedCorpus() {
-  using namespace test;
-  ResourceTree noIcons = sampleTree();
-  noIcons.erase(14);
-  noIcons.erase(3);
-  ResourceTree shortFixed = sampleTree();
-  shortFixed[16][1] = versionBlock({kEnglish}, 0, 48);
-  return {buildPe(sampleTree()).bytes, buildPe(sampleTree(), true).bytes,
-          buildPe({{16, {{1, versionBlock({kGerman, kEnglish}, 0x3F)}}}}).bytes,
-          buildPe(noIcons, true).bytes, buildPe(shortFixed).bytes};
-}
+std::vector<std::string> SeedCorpus() { return PeSeedFiles(); }
 
 } // namespace vm::fuzz::pe_version

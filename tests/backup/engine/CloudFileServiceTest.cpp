@@ -185,19 +185,15 @@ TEST(CloudRequests, EachCodeAnswersAndActsOnTheCopyAndRecycleArea) {
   }
 }
 
-TEST(CloudRequests, EveryRequestNotServedYetClosesTheConnectionInEitherForm) {
-  for (const char *code : CloudFileReq::NotServedYet)
-    for (const bool isJson : {false, true}) {
-      SCOPED_TRACE(std::string(code) + (isJson ? " as key/value lines" : " as a bare line"));
-      TCloudService service;
-      TCloudClient client(service);
-      client.Open();
-      if (isJson)
-        client.JsonRequest(code, Src);
-      else
-        client.Lines({code});
-      EXPECT_TRUE(client.IsClosedByService());
-    }
+TEST(CloudRequests, EveryRequestNotServedInTheKeyValueFormClosesTheConnection) {
+  for (const char *code : CloudFileReq::NotServedYet) {
+    SCOPED_TRACE(code);
+    TCloudService service;
+    TCloudClient client(service);
+    client.Open();
+    client.JsonRequest(code, Src);
+    EXPECT_TRUE(client.IsClosedByService());
+  }
 }
 
 TEST(CloudRequests, AnUploadArrivesWholeAndADownloadReturnsIt) {

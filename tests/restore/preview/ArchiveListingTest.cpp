@@ -1,6 +1,6 @@
 #include "restore/preview/ArchiveListing.h"
 
-#include "tests/fixtures/ArchiveFixture.h"
+#include "tests/restore/preview/ArchiveFixture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

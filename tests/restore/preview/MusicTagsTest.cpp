@@ -1,10 +1,11 @@
 #include "restore/preview/MusicTags.h"
 
-#include "tests/fixtures/MusicFixture.h"
+#include "tests/restore/preview/MusicFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -16,8 +17,7 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-using test::AsfFile;
-using test::Mp3WithTag;
+using namespace vm::test;
 
 TEST(MusicTagsTest, Mp3Id3v1TagGivesItsFields) {
   test::TTempFolder folder;
