@@ -20,7 +20,7 @@ struct ArchiveCloser {
 
 // Only the readers of archive formats: no decompression filters, which
 // could hand the data to outside programs.
-std::unique_ptr<archive, ArchiveCloser> OpenReader(const std::string &path) {
+std::unique_ptr<archive, ArchiveCloser> NewReader() {
   std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
   if (!reader) return reader;
   archive_read_support_format_zip(reader.get());
@@ -28,7 +28,20 @@ std::unique_ptr<archive, ArchiveCloser> OpenReader(const std::string &path) {
   archive_read_support_format_rar5(reader.get());
   archive_read_support_format_7zip(reader.get());
   archive_read_support_format_tar(reader.get());
-  if (archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+  return reader;
+}
+
+std::unique_ptr<archive, ArchiveCloser> OpenReader(const std::string &path) {
+  auto reader = NewReader();
+  if (reader && archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    reader.reset();
+  }
+  return reader;
+}
+
+std::unique_ptr<archive, ArchiveCloser> OpenReader(std::string_view bytes) {
+  auto reader = NewReader();
+  if (reader && archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     reader.reset();
   }
   return reader;
@@ -57,11 +70,22 @@ TArchiveFileReadList::TStatus TArchiveFileReadList::Read() {
   FileList.clear();
   auto reader = OpenReader(FilePath);
   if (!reader) return TStatus::Unreadable;
+  return ReadEntries(reader.get());
+}
+
+TArchiveFileReadList::TStatus TArchiveFileReadList::ReadBytes(std::string_view bytes) {
+  FileList.clear();
+  auto reader = OpenReader(bytes);
+  if (!reader) return TStatus::Unreadable;
+  return ReadEntries(reader.get());
+}
+
+TArchiveFileReadList::TStatus TArchiveFileReadList::ReadEntries(archive *reader) {
   std::set<std::string> folders;
   size_t textBytes = 0;
   archive_entry *entry = nullptr;
   for (size_t count = 0;; ++count) {
-    const int rc = archive_read_next_header(reader.get(), &entry);
+    const int rc = archive_read_next_header(reader, &entry);
     if (rc == ARCHIVE_EOF) return TStatus::Listed;
     if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return TStatus::Unreadable;
     if (count >= kMaxEntries) return TStatus::OverBound;
@@ -97,6 +121,12 @@ std::string TArchiveFileReadList::get() const {
 std::optional<std::string> MyPreviewArchive::getCompressText(const std::string &filePath) {
   TArchiveFileReadList list(filePath);
   if (list.Read() == TArchiveFileReadList::TStatus::OverBound) return std::nullopt;
+  return list.get();
+}
+
+std::optional<std::string> MyPreviewArchive::getCompressTextFromBytes(std::string_view bytes) {
+  TArchiveFileReadList list({});
+  if (list.ReadBytes(bytes) == TArchiveFileReadList::TStatus::OverBound) return std::nullopt;
   return list.get();
 }
 

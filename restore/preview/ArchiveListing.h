@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct archive; // libarchive's reader
 
 namespace vm {
 
@@ -35,6 +38,8 @@ public:
   // Reads the archive's entries in archive order. An entry below the top
   // level is left out; a folder is listed once.
   TStatus Read();
+  // The same for an archive held in memory (the path is not used).
+  TStatus ReadBytes(std::string_view bytes);
 
   // The listing text: per entry name, size, time and "-1" (folder) or "0"
   // (file) joined by "<FileInfo>", entries joined by "<FileList>".
@@ -43,6 +48,8 @@ public:
   const std::vector<TArchiveFileInfo> &getFileList() const { return FileList; }
 
 private:
+  TStatus ReadEntries(::archive *reader);
+
   std::string FilePath;
   std::vector<TArchiveFileInfo> FileList;
 };
@@ -52,6 +59,7 @@ public:
   // The listing text of an archive; what was read before a failure. Nothing
   // when the archive is over a bound (shown as "Cannot preview this file").
   static std::optional<std::string> getCompressText(const std::string &filePath);
+  static std::optional<std::string> getCompressTextFromBytes(std::string_view bytes);
 };
 
 } // namespace vm

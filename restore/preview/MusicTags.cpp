@@ -4,7 +4,10 @@
 #include "restore/preview/PreviewText.h"
 
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/tfilestream.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +24,23 @@ namespace vm {
 namespace {
 
 std::string Utf8(const TagLib::String &s) { return s.to8Bit(true); }
+
+// The ID3 version 1 tag of one stream; false when it cannot be read.
+bool ReadId3v1(TagLib::IOStream *stream, TMP3Info &info) {
+  TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+  if (!file.isOpen()) return false;
+  if (!file.hasID3v1Tag()) return true;
+  const TagLib::ID3v1::Tag *tag = file.ID3v1Tag(false);
+  if (tag == nullptr) return true;
+  info.Ftitle = Utf8(tag->title());
+  info.FArtist = Utf8(tag->artist());
+  info.FAlbum = Utf8(tag->album());
+  if (tag->year() != 0) info.FYear = std::to_string(tag->year());
+  info.FComment = Utf8(tag->comment());
+  info.FGenre = Utf8(tag->genre());
+  info.FhasTag = true;
+  return true;
+}
 
 constexpr std::array<unsigned char, 16> kAsfHeaderGuid = {
     0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
@@ -131,25 +151,20 @@ void ReadExtendedContentDescription(std::string_view payload, TAsfTags &tags) {
   }
 }
 
-// The tags of an ASF file's header; nothing when the header is cut off,
-// larger than its bound or an object in it runs past its end.
-std::optional<TAsfTags> ReadAsfTags(const std::string &fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  std::string fixed(kAsfHeaderFixedBytes, '\0');
-  if (!file.read(fixed.data(), static_cast<std::streamsize>(fixed.size()))) return std::nullopt;
-  TAsfBytes head(fixed);
+// The tags of the ASF header at the start of the bytes; nothing when the
+// header is cut off, larger than its bound or an object in it runs past
+// its end.
+std::optional<TAsfTags> ReadAsfTags(std::string_view bytes) {
+  TAsfBytes head(bytes);
   if (!head.Is(kAsfHeaderGuid, head.Block(16))) return std::nullopt;
   const uint64_t headerBytes = head.Number(8);
   uint64_t objects = head.Number(4);
-  if (headerBytes < kAsfHeaderFixedBytes || headerBytes > TWma_Tag::kMaxHeaderBytes)
+  head.Number(2);
+  if (!head.Ok() || headerBytes < kAsfHeaderFixedBytes || headerBytes > bytes.size() ||
+      headerBytes > TWma_Tag::kMaxHeaderBytes)
     return std::nullopt;
-  std::error_code error;
-  const uintmax_t fileBytes = std::filesystem::file_size(fileName, error);
-  if (error || headerBytes > fileBytes) return std::nullopt;
-  std::string header(headerBytes - kAsfHeaderFixedBytes, '\0');
-  if (!file.read(header.data(), static_cast<std::streamsize>(header.size()))) return std::nullopt;
   TAsfTags tags;
-  TAsfBytes in(header);
+  TAsfBytes in(bytes.substr(kAsfHeaderFixedBytes, headerBytes - kAsfHeaderFixedBytes));
   for (; objects > 0 && in.Left() > 0; --objects) {
     const std::string_view guid = in.Block(16);
     const uint64_t size = in.Number(8);
@@ -162,79 +177,122 @@ std::optional<TAsfTags> ReadAsfTags(const std::string &fileName) {
   return tags;
 }
 
+// The header object of an ASF file, read only when the file holds all of
+// it and it is within its bound; nothing otherwise.
+std::optional<std::string> ReadAsfHeader(const std::string &fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  std::string header(kAsfHeaderFixedBytes, '\0');
+  if (!file.read(header.data(), static_cast<std::streamsize>(header.size()))) return std::nullopt;
+  TAsfBytes head(header);
+  head.Block(16);
+  const uint64_t headerBytes = head.Number(8);
+  std::error_code error;
+  const uintmax_t fileBytes = std::filesystem::file_size(fileName, error);
+  if (error || headerBytes < kAsfHeaderFixedBytes || headerBytes > fileBytes ||
+      headerBytes > TWma_Tag::kMaxHeaderBytes)
+    return std::nullopt;
+  header.resize(headerBytes);
+  const auto rest = static_cast<std::streamsize>(headerBytes - kAsfHeaderFixedBytes);
+  if (!file.read(header.data() + kAsfHeaderFixedBytes, rest)) return std::nullopt;
+  return header;
+}
+
+// The tags of an ASF header; false (and every field empty) when it is
+// none that can be read.
+bool ReadAsf(std::string_view bytes, TWma_Tag &wma) {
+  wma = TWma_Tag();
+  const std::optional<TAsfTags> tags = ReadAsfTags(bytes);
+  if (!tags) return false;
+  wma.FTitle = tags->Title;
+  wma.FArtist = tags->Author;
+  wma.FCopyright = tags->Copyright;
+  wma.FDescription = tags->Description;
+  auto attribute = [&](const char *name) {
+    const auto it = tags->Attributes.find(name);
+    return it == tags->Attributes.end() ? std::string() : it->second;
+  };
+  wma.FAlbumTitle = attribute("WM/AlbumTitle");
+  wma.FYear = attribute("WM/Year");
+  wma.FGenre = attribute("WM/Genre");
+  wma.FTrackNumber = attribute("WM/TrackNumber");
+  wma.FTrack = attribute("WM/Track");
+  wma.FUserWebURL = attribute("WM/UserWebURL");
+  wma.FURL = attribute("WM/URL");
+  wma.FLyrics = attribute("WM/Lyrics");
+  wma.FEncodedBy = attribute("WM/EncodedBy");
+  wma.FVersion = attribute("WMFSDKVersion");
+  return true;
+}
+
+bool StartsWithAsfHeader(std::string_view head) {
+  if (head.size() < kAsfHeaderGuid.size()) return false;
+  for (size_t i = 0; i < kAsfHeaderGuid.size(); ++i) {
+    if (static_cast<unsigned char>(head[i]) != kAsfHeaderGuid[i]) return false;
+  }
+  return true;
+}
+
+std::string MusicText(const std::array<std::string, 4> &fields) {
+  std::string text;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += kPreviewFieldSplit;
+    text += fields[i].empty() ? std::string(MyPreviewMusic::kMusicEmpty)
+                              : PreviewOneLineField(fields[i]);
+  }
+  return text;
+}
+
+std::array<std::string, 4> AsfFields(std::string_view header) {
+  TWma_Tag wma;
+  if (ReadAsf(header, wma)) return {wma.FTitle, wma.FArtist, wma.FAlbumTitle, wma.FYear};
+  return {};
+}
+
+std::array<std::string, 4> Mp3Fields(TagLib::IOStream *stream) {
+  TMP3Info mp3({});
+  if (ReadId3v1(stream, mp3)) return {mp3.Ftitle, mp3.FArtist, mp3.FAlbum, mp3.FYear};
+  return {};
+}
+
 } // namespace
 
 bool TMP3Info::GetMp3Info() {
   Ftitle.clear(), FArtist.clear(), FAlbum.clear(), FYear.clear(), FComment.clear(), FGenre.clear();
   FhasTag = false;
-  TagLib::MPEG::File file(fFileName.c_str(), false);
-  if (!file.isOpen()) return false;
-  if (!file.hasID3v1Tag()) return true;
-  const TagLib::ID3v1::Tag *tag = file.ID3v1Tag(false);
-  if (tag == nullptr) return true;
-  Ftitle = Utf8(tag->title());
-  FArtist = Utf8(tag->artist());
-  FAlbum = Utf8(tag->album());
-  if (tag->year() != 0) FYear = std::to_string(tag->year());
-  FComment = Utf8(tag->comment());
-  FGenre = Utf8(tag->genre());
-  FhasTag = true;
-  return true;
+  TagLib::FileStream stream(fFileName.c_str(), true);
+  if (!stream.isOpen()) return false;
+  return ReadId3v1(&stream, *this);
 }
 
 bool TWma_Tag::ReadFromFile(const std::string &fileName) {
   *this = TWma_Tag();
   if (!MyPreviewMusic::IsAsfContent(fileName)) return false;
-  const std::optional<TAsfTags> tags = ReadAsfTags(fileName);
-  if (!tags) return false;
-  FTitle = tags->Title;
-  FArtist = tags->Author;
-  FCopyright = tags->Copyright;
-  FDescription = tags->Description;
-  auto attribute = [&](const char *name) {
-    const auto it = tags->Attributes.find(name);
-    return it == tags->Attributes.end() ? std::string() : it->second;
-  };
-  FAlbumTitle = attribute("WM/AlbumTitle");
-  FYear = attribute("WM/Year");
-  FGenre = attribute("WM/Genre");
-  FTrackNumber = attribute("WM/TrackNumber");
-  FTrack = attribute("WM/Track");
-  FUserWebURL = attribute("WM/UserWebURL");
-  FURL = attribute("WM/URL");
-  FLyrics = attribute("WM/Lyrics");
-  FEncodedBy = attribute("WM/EncodedBy");
-  FVersion = attribute("WMFSDKVersion");
-  return true;
+  const std::optional<std::string> header = ReadAsfHeader(fileName);
+  return header && ReadAsf(*header, *this);
 }
 
 bool MyPreviewMusic::IsAsfContent(const std::string &fileName) {
   std::ifstream in(fileName, std::ios::binary);
   std::array<char, 16> head{};
   if (!in.read(head.data(), head.size())) return false;
-  for (size_t i = 0; i < head.size(); ++i) {
-    if (static_cast<unsigned char>(head[i]) != kAsfHeaderGuid[i]) return false;
-  }
-  return true;
+  return StartsWithAsfHeader(std::string_view(head.data(), head.size()));
 }
 
 std::string MyPreviewMusic::getMusicText(const std::string &fileName) {
-  std::array<std::string, 4> fields;
   if (IsAsfContent(fileName)) {
-    TWma_Tag wma;
-    if (wma.ReadFromFile(fileName)) {
-      fields = {wma.FTitle, wma.FArtist, wma.FAlbumTitle, wma.FYear};
-    }
-  } else {
-    TMP3Info mp3(fileName);
-    if (mp3.GetMp3Info()) fields = {mp3.Ftitle, mp3.FArtist, mp3.FAlbum, mp3.FYear};
+    const std::optional<std::string> header = ReadAsfHeader(fileName);
+    return MusicText(header ? AsfFields(*header) : std::array<std::string, 4>{});
   }
-  std::string text;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) text += kPreviewFieldSplit;
-    text += fields[i].empty() ? std::string(kMusicEmpty) : PreviewOneLineField(fields[i]);
-  }
-  return text;
+  TagLib::FileStream stream(fileName.c_str(), true);
+  if (!stream.isOpen()) return MusicText({});
+  return MusicText(Mp3Fields(&stream));
+}
+
+std::string MyPreviewMusic::getMusicTextFromBytes(std::string_view bytes) {
+  if (StartsWithAsfHeader(bytes)) return MusicText(AsfFields(bytes));
+  TagLib::ByteVector data(bytes.data(), static_cast<unsigned int>(bytes.size()));
+  TagLib::ByteVectorStream stream(data);
+  return MusicText(Mp3Fields(&stream));
 }
 
 } // namespace vm

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vm {
 
@@ -49,6 +50,8 @@ public:
   // as "<Music_Empty>". An ASF file by content is read as WMA, any other
   // file for its ID3 version 1 tag.
   static std::string getMusicText(const std::string &fileName);
+  // The same for a file held in memory.
+  static std::string getMusicTextFromBytes(std::string_view bytes);
 };
 
 } // namespace vm

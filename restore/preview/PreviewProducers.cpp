@@ -4,6 +4,7 @@
 #include "foundation/VersionInfo.h"
 #include "restore/preview/ArchiveListing.h"
 #include "restore/preview/MusicTags.h"
+#include "restore/preview/OoxmlText.h"
 #include "restore/preview/PreviewText.h"
 
 #include <array>
@@ -125,13 +126,22 @@ std::optional<std::string> MyPreviewUtil::getMusicText(const std::string &FilePa
   }
 }
 
-// Documents and workbooks are read in a following change.
-std::optional<std::string> MyPreviewUtil::getWordText(const std::string &) {
-  return std::string();
+// A document or workbook is told by its package; an older binary ".doc" or
+// ".xls" file is no package and gives the empty text.
+std::optional<std::string> MyPreviewUtil::getWordText(const std::string &FilePath) {
+  try {
+    return OoxmlText::DocxFromFile(FilePath);
+  } catch (const std::exception &) {
+    return std::string();
+  }
 }
 
-std::optional<std::string> MyPreviewUtil::getExcelText(const std::string &) {
-  return std::string();
+std::optional<std::string> MyPreviewUtil::getExcelText(const std::string &FilePath) {
+  try {
+    return OoxmlText::XlsxFromFile(FilePath);
+  } catch (const std::exception &) {
+    return std::string();
+  }
 }
 
 } // namespace vm

@@ -32,6 +32,11 @@ inline constexpr int kPreviewThumbHeight = 312;
 inline constexpr int64_t kPreviewDecodeLimit = 256ll * 1024 * 1024;
 // One part of a docx or xlsx package is read only up to this size.
 inline constexpr int64_t kOoxmlPartLimit = 32ll * 1024 * 1024;
+// A document text is cut after this many bytes, so it stays within what a
+// receiver takes of a text (1 MiB) with room for its line ends.
+inline constexpr size_t kWordTextLimit = 960 * 1024;
+// A spreadsheet's cells are visited at most this many times.
+inline constexpr size_t kExcelMaxCellsVisited = 1000000;
 // At most 5 spreadsheet columns and 30 rows are written.
 inline constexpr int kExcelMaxColumns = 5;
 inline constexpr int kExcelMaxRows = 30;

@@ -15,6 +15,9 @@ int FuzzOne(const uint8_t *Data, size_t Size) {
   FuzzCheck(list.getFileList().size() <= TArchiveFileReadList::kMaxEntries,
             "more entries than the bound");
   const std::optional<std::string> text = MyPreviewArchive::getCompressText(path);
+  FuzzCheck(MyPreviewArchive::getCompressTextFromBytes(
+                std::string_view(reinterpret_cast<const char *>(Data), Size)) == text,
+            "the listing of the bytes differs from the file's");
   if (status == TArchiveFileReadList::TStatus::OverBound) {
     FuzzCheck(!text.has_value(), "a listing over its bound was given");
   } else {

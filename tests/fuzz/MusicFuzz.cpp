@@ -16,6 +16,9 @@ int FuzzOne(const uint8_t *Data, size_t Size) {
   wma.ReadFromFile(path);
   const std::string text = MyPreviewMusic::getMusicText(path);
   FuzzCheck(IsOneLine(text), "a music text with a line break");
+  FuzzCheck(MyPreviewMusic::getMusicTextFromBytes(
+                std::string_view(reinterpret_cast<const char *>(Data), Size)) == text,
+            "the music text of the bytes differs from the file's");
   // Four fields, each one line of a tag of at most the file's size.
   FuzzCheck(text.size() <= 4 * 2 * (Size + 32) + 3 * 16, "a music text larger than its file");
   return 0;

@@ -1,5 +1,7 @@
 #include "restore/preview/PreviewProducers.h"
 
+#include "restore/preview/ArchiveListing.h"
+#include "restore/preview/MusicTags.h"
 #include "restore/preview/PreviewText.h"
 #include "tests/restore/preview/MusicFixtures.h"
 #include "tests/restore/preview/ZipFixture.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,30 @@ TEST(PreviewProducersTest, ArchiveNotAnArchiveIsEmptyAndOverTheBoundIsNothing) {
   const std::string big = folder / "big.zip";
   WriteZip(big, many);
   EXPECT_EQ(MyPreviewUtil::getCompressText(big), std::nullopt);
+}
+
+// ---- entries for bytes in memory -------------------------------------------------------
+
+std::string ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(PreviewProducersTest, BytesInMemoryGiveTheSameTextsAsTheirFiles) {
+  TTempFolder folder;
+  const std::vector<std::string> music = {AsfFile("Title", "Author", "Album", "1999"),
+                                          Mp3WithTag("T", "A", "B", "2001"),
+                                          std::string(300, '\x55'), ""};
+  for (const std::string &bytes : music) {
+    const std::string path = folder / "song";
+    WriteBytes(path, bytes);
+    EXPECT_EQ(MyPreviewMusic::getMusicTextFromBytes(bytes), MyPreviewUtil::getMusicText(path));
+  }
+  const std::string zip = folder / "pack";
+  WriteZip(zip, {{"a.txt", "abc"}, {"docs/", ""}, {"docs/b.txt", "b"}});
+  EXPECT_EQ(MyPreviewArchive::getCompressTextFromBytes(ReadBytes(zip)),
+            MyPreviewUtil::getCompressText(zip));
+  EXPECT_EQ(MyPreviewArchive::getCompressTextFromBytes("not an archive"), std::string());
 }
 
 } // namespace
