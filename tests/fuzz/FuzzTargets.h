@@ -18,7 +18,13 @@
   X(pe_version)                                                                                \
   X(pe_icon)                                                                                   \
   X(music)                                                                                     \
-  X(archive_listing)
+  X(archive_listing)                                                                           \
+  X(docx_text)                                                                                 \
+  X(xlsx_text)                                                                                 \
+  X(thumbnail)                                                                                 \
+  X(text_decode)                                                                               \
+  X(preview_texts)                                                                             \
+  X(word_lines)
 
 namespace vm::fuzz {
 
