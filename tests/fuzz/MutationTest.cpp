@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,8 @@ struct TFuzzCase {
   // own share included.
   long RssBoundMiB;
 };
+
+void PrintTo(const TFuzzCase &c, std::ostream *out) { *out << c.Name; }
 
 #define VAULTMOOR_COUNT_TARGET(name) +1
 constexpr size_t kTargetCount = 0 VAULTMOOR_FUZZ_TARGETS(VAULTMOOR_COUNT_TARGET);
@@ -83,7 +88,11 @@ std::vector<std::string> CorpusOf(const TFuzzCase &c) {
   ::alarm(kChildSeconds);
   for (int i = 0; i < c.Inputs; ++i) {
     const std::string input = mutator.Next();
-    c.FuzzOne(reinterpret_cast<const uint8_t *>(input.data()), input.size());
+    // A buffer of exactly the input's size, as libFuzzer gives it: a read
+    // one past the end is seen.
+    const std::unique_ptr<uint8_t[]> exact(new uint8_t[input.size()]);
+    std::memcpy(exact.get(), input.data(), input.size());
+    c.FuzzOne(exact.get(), input.size());
   }
   RemoveFuzzFiles();
 #ifdef VAULTMOOR_LEAK_CHECK
