@@ -38,7 +38,6 @@ inline constexpr const char *RestoreIncompleted = "RestoreIncompleted";
 inline constexpr const char *SaveXml = "SaveXml";
 inline constexpr const char *SaveXmlSoon = "SaveXmlSoon";
 inline constexpr const char *MarkAppRunTime = "MarkAppRunTime";
-inline constexpr const char *DownloadRarDll = "DownloadRarDll";
 inline constexpr const char *CheckForUpdate = "CheckForUpdate";
 // The network node's own jobs.
 inline constexpr const char *ClientHeartBeat = NetworkTimerJob::ClientHeartBeat;

@@ -611,7 +611,6 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        [](TVaultmoorObjects &o) {
          if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler)) {
            timer->AddTimer(TimerJob::MarkAppRunTime, 30);
-           timer->AddTimer(TimerJob::DownloadRarDll, 10);
            timer->AddTimer(TimerJob::CheckForUpdate, 5);
          }
        }},

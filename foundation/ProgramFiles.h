@@ -12,7 +12,6 @@ inline constexpr std::string_view IniFile = "MyConfig.dat";
 inline constexpr std::string_view SettingFile = "setting.ini";
 inline constexpr std::string_view ResourcesFolder = "Resources";
 inline constexpr std::string_view IconIniFile = "Icon.ini";
-inline constexpr std::string_view RarLibraryFile = "unrar.dll";
 // Folders made at the root of the drive with most free space.
 inline constexpr std::string_view StorageFolder = "Vaultmoor.Storage";
 inline constexpr std::string_view MobileBoxFolder = "Vaultmoor.Mobile Box";

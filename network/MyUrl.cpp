@@ -49,10 +49,6 @@ std::string MyUrl::getDebug() const {
 
 std::string MyUrl::GroupSignupHandle() const { return getUrl("RemoteGroupSignup.aspx"); }
 
-std::string MyUrl::getRarDllPath() const {
-  return getUrl(std::string(DownloadFolder) + "unrar.dll");
-}
-
 std::string TNormalProductUrl::ContactUs() const { return Url.getUrl(SupportPage); }
 
 std::string TNormalProductUrl::OnlineManual() const { return Url.getUrl(SupportPage); }

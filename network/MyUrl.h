@@ -27,8 +27,6 @@ public:
   std::string getDebug() const;
   // Group sign-up.
   std::string GroupSignupHandle() const;
-  // The archive library's download.
-  std::string getRarDllPath() const;
 
   // The base followed by Path (blanks in it percent-encoded); empty while
   // the base is.

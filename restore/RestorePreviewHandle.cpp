@@ -5,7 +5,6 @@
 #include "backup/engine/NetworkReceiveHandle.h"
 #include "foundation/DebugLock.h"
 #include "foundation/MyFilePath.h"
-#include "foundation/ValueText.h"
 #include "network/MySocketUtil.h"
 #include "network/WireText.h"
 #include "restore/RestoreDownConnect.h"
@@ -18,10 +17,9 @@ namespace vm {
 
 namespace {
 
-// A preview receive keeps no resume marks and reports no speed.
-class TPreviewReceiveOperator final : public TReceiveFileOperator {};
-
 constexpr size_t DecryptPieceSize = 512 * 1024;
+constexpr const char *BoolTrue = "-1";
+constexpr const char *BoolFalse = "0";
 
 static_assert(std::string_view(PreviewWordEndLine) == CloudFileReq::WordTextEnd,
               "the document text ends with the same line on both sides");
@@ -124,14 +122,16 @@ bool TNetworkPreviewReader::SendRequest(const char *Code) {
 std::optional<std::string> TNetworkPreviewReader::ReadStream(const char *Code, size_t Limit) {
   if (!SendRequest(Code))
     return std::nullopt;
+  // Anything but a Boolean is an exchange out of step.
   const std::string isStream = MySocketUtil::RevData(*TcpSocket);
-  if (isStream.empty())
-    return Lost();
-  if (!MyBoolean::ReadBool(isStream, false))
+  if (isStream == BoolFalse)
     return std::nullopt;
+  if (isStream != BoolTrue)
+    return Lost();
   std::string stream;
   TNetworkReceiveStreamHandle receive(&stream);
-  TPreviewReceiveOperator receiveOperator;
+  // A preview keeps no resume marks and reports no speed.
+  TReceiveFileOperator receiveOperator;
   receive.SetTcpSocket(TcpSocket);
   receive.SetRecieveFileOperator(&receiveOperator);
   receive.SetStreamLimit(Limit);

@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins for the restore work that is not built yet: previews and the
-// window their worker reports to (the program installs them until
-// previews exist), and traces of the other workers' reports, which tests
-// use. A job handed to a stand-in ends at once, noted in the day log and
+// Stand-ins for the restore work the program has not wired yet: previews
+// (until it installs TRestorePreviewRunner, RestorePreviewRunner.h) and the
+// window their worker reports to, and traces of the other workers'
+// reports, which tests use. A job handed to a stand-in ends at once, noted in the day log and
 // the worker's activity trace; each report is traced. Passwords never
 // reach a note.
 

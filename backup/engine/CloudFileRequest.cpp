@@ -12,6 +12,7 @@
 #include "foundation/ValueText.h"
 #include "network/MyNetPcInfo.h"
 #include "network/MySocketUtil.h"
+#include "network/WireText.h"
 #include "platform/RootedFolder.h"
 #include "restore/preview/PreviewProducers.h"
 #include "restore/preview/PreviewText.h"
@@ -82,6 +83,28 @@ bool IsPreviewRequest(const std::string &Code) {
     if (Code == code)
       return true;
   return false;
+}
+
+// One line of a document text. Its CRs (the paragraph ends) stay: a CR
+// ends a line on the wire only when LF follows it, and the text has no LF.
+bool SendWordLine(TTcpSocket &Socket, std::string_view Line) {
+  const std::string &codePage = Socket.Setup().Settings.WireCodePage;
+  std::string bytes;
+  std::string piece;
+  for (size_t start = 0;;) {
+    const size_t cr = Line.find('\r', start);
+    const std::string_view part =
+        Line.substr(start, cr == std::string_view::npos ? cr : cr - start);
+    if (!MyWireText::ToWire(part, codePage, TWireTextKind::Text, piece))
+      return false;
+    bytes += piece;
+    if (cr == std::string_view::npos)
+      break;
+    bytes += '\r';
+    start = cr + 1;
+  }
+  bytes += "\r\n";
+  return Socket.Send(bytes);
 }
 
 } // namespace
@@ -504,7 +527,7 @@ bool TCloudFileRequestHandle::SendPreviewStream(const std::optional<std::string>
 
 bool TCloudFileRequestHandle::SendWordText(const std::string &Text) {
   for (const std::string &line : WordTextLines(Text))
-    if (!MySocketUtil::SendData(TcpSocket, line))
+    if (!SendWordLine(TcpSocket, line))
       return false;
   return MySocketUtil::SendData(TcpSocket, CloudFileReq::WordTextEnd);
 }

@@ -316,6 +316,12 @@ int64_t ParseIndex(std::string_view text) {
   return index;
 }
 
+// The cells that may be shown: up to 30 rows and 5 columns from the first.
+bool InWindow(const TUsedRange &used, const std::pair<int64_t, int64_t> &cell) {
+  return cell.first >= used.First.Row && cell.first < used.First.Row + kExcelMaxRows &&
+         cell.second >= used.First.Column && cell.second < used.First.Column + kExcelMaxColumns;
+}
+
 struct TWantedCell {
   std::string Value;
   int64_t SharedIndex = -1; // a shared string still to look up
@@ -367,11 +373,15 @@ std::optional<std::string> OoxmlText::SheetText(std::string_view SheetXml,
       column = (stated_column >= 1 && stated_column <= kMaxSheetColumns) ? stated_column
                                                                          : column + 1;
       if (!stated) {
+        const TCellRef before = used.First;
         used.Add({row, column});
-      } else if (row >= used.First.Row + kExcelMaxRows || column < used.First.Column ||
-                 column >= used.First.Column + kExcelMaxColumns) {
-        continue; // never shown
+        // The first cell only moves up or left, so a cell outside the window
+        // below and right of it now is never shown: keep only the window.
+        if (used.First.Row != before.Row || used.First.Column != before.Column) {
+          std::erase_if(values, [&](const auto &kept) { return !InWindow(used, kept.first); });
+        }
       }
+      if (!InWindow(used, {row, column})) continue; // never shown
       TWantedCell cell;
       const std::string_view type = Attribute(c, "t").value();
       const pugi::xml_node v = Child(c, "v");

@@ -133,17 +133,17 @@ TEST_F(TimerThread, AJobThatReAddsItselfLeavesOneEntryWithTheNewInterval) {
 }
 
 TEST_F(TimerThread, OneShotJobsRunOnceAndLeaveTheList) {
-  for (const char *name : {TimerJob::CheckForUpdate, TimerJob::DownloadRarDll})
+  for (const char *name : {TimerJob::CheckForUpdate, "OneShotLater"})
     Record(name, [this, name] { Timer.RemoveTimer(name); });
-  Timer.AddTimer(TimerJob::DownloadRarDll, 10);
+  Timer.AddTimer("OneShotLater", 10);
   Timer.AddTimer(TimerJob::CheckForUpdate, 5);
   RunSeconds(5);
   EXPECT_EQ(Ran, std::vector<std::string>{TimerJob::CheckForUpdate});
   RunSeconds(100);
   EXPECT_EQ(Count(TimerJob::CheckForUpdate), 1u);
-  EXPECT_EQ(Count(TimerJob::DownloadRarDll), 1u);
+  EXPECT_EQ(Count("OneShotLater"), 1u);
   EXPECT_TRUE(Entries(TimerJob::CheckForUpdate).empty());
-  EXPECT_TRUE(Entries(TimerJob::DownloadRarDll).empty());
+  EXPECT_TRUE(Entries("OneShotLater").empty());
 }
 
 TEST_F(TimerThread, AnEntryRemovedOrAddedDuringAWalkIsNotRunInIt) {

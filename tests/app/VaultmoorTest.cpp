@@ -319,7 +319,8 @@ TEST_F(Vaultmoor, TheTimerSavesTheXmlStoreEvery600Seconds) {
     intervals[data.HandleType] = data.SecondInterval;
   EXPECT_EQ(intervals["SaveXml"], 600);
   EXPECT_EQ(intervals["MarkAppRunTime"], 30);
-  EXPECT_EQ(intervals["DownloadRarDll"], 10);
+  // Nothing is fetched for archive listings.
+  EXPECT_EQ(intervals.count("DownloadRarDll"), 0u);
   EXPECT_EQ(intervals["CheckForUpdate"], 5);
 
   Clock.Advance(599s);

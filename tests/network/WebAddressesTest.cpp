@@ -29,7 +29,6 @@ TEST(MyUrl, EveryAddressIsTheBaseFollowedByItsPath) {
       {url.getAppRunMark(), "register/AppRunMark.aspx"},
       {url.getDebug(), "register/ErrorLogAdd.aspx"},
       {url.GroupSignupHandle(), "RemoteGroupSignup.aspx"},
-      {url.getRarDllPath(), "Download/unrar.dll"},
       {product.Home(), ""},
       {product.ContactUs(), "support.asp"},
       {product.OnlineManual(), "support.asp"},
@@ -48,7 +47,7 @@ TEST(MyUrl, AnEmptyBaseGivesNoAddressAtAll) {
     TNormalProductUrl product(url);
     for (const std::string &address :
          {url.getIp(), url.getGroupPcList(), url.getAppRunMark(), url.getDebug(),
-          url.GroupSignupHandle(), url.getRarDllPath(), product.Home(), product.ContactUs(),
+          url.GroupSignupHandle(), product.Home(), product.ContactUs(),
           product.OnlineManual(), product.AppUpgrade()})
       EXPECT_EQ(address, "") << "base \"" << base << "\"";
   }

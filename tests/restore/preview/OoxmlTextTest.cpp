@@ -194,6 +194,20 @@ TEST(OoxmlTextTest, SheetShowsAtMostFiveColumnsAndThirtyRowsFromItsFirstUsedCell
       {"from row 40 stated", SheetXml("B40:C41", NumberRows(40, 2, 2, 2)),
        ExpectedNumbers(40, 2, 2, 2)},
       {"from row 40 computed", SheetXml("", NumberRows(40, 2, 2, 2)), ExpectedNumbers(40, 2, 2, 2)},
+      {"rows out of order move the first cell", SheetXml("", NumberRows(100, 1, 1, 8) +
+                                                             NumberRows(5, 1, 3, 1) +
+                                                             NumberRows(6, 1, 2, 1)),
+       [] {
+         std::string text = "5<Excel_Row><Excel_Empty><Excel_Col><Excel_Empty><Excel_Col>503"
+                            "<Excel_Col><Excel_Empty><Excel_Col><Excel_Empty><Excel_Col>"
+                            "<Excel_Row><Excel_Empty><Excel_Col>602<Excel_Col>";
+         text += "<Excel_Empty><Excel_Col><Excel_Empty><Excel_Col><Excel_Empty><Excel_Col>";
+         for (int r = 0; r < 28; ++r) {
+           text += "<Excel_Row>";
+           for (int c = 0; c < 5; ++c) text += "<Excel_Empty><Excel_Col>";
+         }
+         return text;
+       }()},
       {"a broken dimension is computed", SheetXml("nonsense", NumberRows(3, 1, 3, 1)),
        ExpectedNumbers(3, 1, 3, 1)},
       {"an empty sheet is its first cell", SheetXml("A1", ""), "1<Excel_Row><Excel_Empty><Excel_Col>"},
