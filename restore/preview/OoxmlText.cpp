@@ -422,7 +422,8 @@ std::optional<std::string> OoxmlText::SheetText(std::string_view SheetXml,
     if (Parse(strings, SharedStringsXml)) {
       std::map<int64_t, std::string> found;
       int64_t index = 0;
-      for (pugi::xml_node si = strings.document_element().first_child(); si && index <= highestShared;
+      const pugi::xml_node items = strings.document_element();
+      for (pugi::xml_node si = items.first_child(); si && index <= highestShared;
            si = si.next_sibling()) {
         if (LocalName(si) != "si") continue;
         found[index++] = StringItemText(si);

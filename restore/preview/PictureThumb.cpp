@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageIOHandler>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -33,11 +34,15 @@ std::optional<std::string> ThumbOf(QIODevice &Device) {
   if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
   if (int64_t{size.width()} * size.height() * 4 > kPreviewDecodeLimit) return std::nullopt;
 
+  // A picture stored turned (its orientation tag) is fitted as it is shown
+  // and decoded in its stored orientation.
+  const bool turned = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+  const QSize upright = turned ? size.transposed() : size;
   const TPreviewRect fit = MyPictureUtil::FindPreviewPoint(
-      size.width(), size.height(), kPreviewThumbWidth, kPreviewThumbHeight, false);
+      upright.width(), upright.height(), kPreviewThumbWidth, kPreviewThumbHeight, false);
   if (fit.Width <= 0 || fit.Height <= 0) return std::nullopt;
   const QSize shown(fit.Width, fit.Height);
-  if (shown != size) reader.setScaledSize(shown);
+  if (shown != upright) reader.setScaledSize(turned ? shown.transposed() : shown);
 
   QImage image = reader.read();
   if (image.isNull()) return std::nullopt;

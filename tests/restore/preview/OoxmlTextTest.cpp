@@ -123,7 +123,8 @@ TEST(OoxmlTextTest, DocxWhoseStatedSizeLiesIsReadOnlyUpToTheBound) {
   std::string zip = ReadBytes(Docx(folder, "big.docx", xml));
   // Both headers of the part now claim 100 unpacked bytes.
   auto patch = [&](const std::string &signature, size_t sizeAt) {
-    for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4)) {
+    for (size_t at = zip.find(signature); at != std::string::npos;
+         at = zip.find(signature, at + 4)) {
       for (int i = 0; i < 4; ++i) zip[at + sizeAt + i] = static_cast<char>(i == 0 ? 100 : 0);
     }
   };
@@ -210,8 +211,10 @@ TEST(OoxmlTextTest, SheetShowsAtMostFiveColumnsAndThirtyRowsFromItsFirstUsedCell
        }()},
       {"a broken dimension is computed", SheetXml("nonsense", NumberRows(3, 1, 3, 1)),
        ExpectedNumbers(3, 1, 3, 1)},
-      {"an empty sheet is its first cell", SheetXml("A1", ""), "1<Excel_Row><Excel_Empty><Excel_Col>"},
-      {"an empty sheet without dimension", SheetXml("", ""), "1<Excel_Row><Excel_Empty><Excel_Col>"},
+      {"an empty sheet is its first cell", SheetXml("A1", ""),
+       "1<Excel_Row><Excel_Empty><Excel_Col>"},
+      {"an empty sheet without dimension", SheetXml("", ""),
+       "1<Excel_Row><Excel_Empty><Excel_Col>"},
       {"gaps are empty cells",
        SheetXml("A1:C2", "<row r=\"1\">" + Cell("A1", "1") + Cell("C1", "3") +
                              "</row><row r=\"2\"><c r=\"B2\"/></row>"),
@@ -273,8 +276,11 @@ TEST(OoxmlTextTest, FirstSheetIsTheWorkbooksFirstThroughItsRelationship) {
   book.RelsXml = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                  "relationships\"><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
                  "<Relationship Id=\"rId7\" Target=\"/xl/worksheets/front.xml\"/></Relationships>";
-  book.Sheets = {{"xl/worksheets/sheet1.xml", SheetXml("A1", "<row r=\"1\">" + Cell("A1", "0", "s") + "</row>")},
-                 {"xl/worksheets/front.xml", SheetXml("A1", "<row r=\"1\">" + Cell("A1", "1", "s") + "</row>")}};
+  auto oneCell = [](const std::string &index) {
+    return SheetXml("A1", "<row r=\"1\">" + Cell("A1", index, "s") + "</row>");
+  };
+  book.Sheets = {{"xl/worksheets/sheet1.xml", oneCell("0")},
+                 {"xl/worksheets/front.xml", oneCell("1")}};
   book.SharedStrings = "<sst " + kSheetNs + "><si><t>back</t></si><si><t>front</t></si></sst>";
   const std::string path = WriteWorkbook(folder, "book.xlsx.d_4", book);
   EXPECT_EQ(MyPreviewUtil::getExcelText(path), "1<Excel_Row>front<Excel_Col>");

@@ -96,6 +96,23 @@ TEST(PictureThumbTest, EveryDecodedKindGivesAThumbnail) {
   EXPECT_EQ(DecodeJpeg(*thumb).size(), QSize(1, 1));
 }
 
+TEST(PictureThumbTest, APictureStoredTurnedIsFittedAsItIsShown) {
+  // A JPEG of 928 x 624 whose orientation tag (6) says it is shown turned
+  // a quarter clockwise: 624 x 928.
+  std::string jpeg = Encode(Picture(928, 624), "jpeg");
+  const std::string exif("\xFF\xE1\x00\x22"
+                         "Exif\0\0"
+                         "II\x2A\x00\x08\x00\x00\x00"
+                         "\x01\x00"
+                         "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+                         "\x00\x00\x00\x00",
+                         36);
+  jpeg.insert(2, exif);
+  const auto thumb = PictureThumb::FromBytes(jpeg);
+  ASSERT_TRUE(thumb.has_value());
+  EXPECT_EQ(DecodeJpeg(*thumb).size(), QSize(209, 312));
+}
+
 TEST(PictureThumbTest, TiffWhenItsPluginIsPresent) {
   if (!CanWrite("tiff")) GTEST_SKIP() << "no TIFF image plugin on this system";
   TTempFolder folder;

@@ -34,6 +34,28 @@ std::string Fields(const std::vector<std::string> &fields) {
   return text;
 }
 
+TEST(PreviewProducersTest, OneLineFieldsTurnLineEndsAndZerosIntoBlanks) {
+  using namespace std::string_literals;
+  EXPECT_EQ(PreviewOneLineField("a\rb\nc\0d"s), "a b c d");
+  EXPECT_EQ(PreviewOneLineField("\r\n"s), "  ");
+  EXPECT_EQ(PreviewOneLineField("tab\tstays"), "tab\tstays");
+  EXPECT_EQ(PreviewOneLineField(""), "");
+}
+
+TEST(PreviewProducersTest, ExeFieldWithAZeroBecomesABlank) {
+  TTempFolder folder;
+  using namespace std::string_literals;
+  const Translation strings{
+      0x0409, 0x04B0, {{"FileVersion", "1\0" "2"s}, {"LegalCopyright", "(c)\rme"}}};
+  const std::string path = folder / "zero.exe";
+  WriteBytes(path, buildPe({{16, {{1, versionBlock({strings}, 0)}}}}).bytes);
+  const auto text = MyPreviewUtil::getExeText(path);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->find('\0'), std::string::npos);
+  EXPECT_EQ(text->find('\r'), std::string::npos);
+  EXPECT_NE(text->find("(c) me"), std::string::npos);
+}
+
 // ---- kind tests ---------------------------------------------------------------------------
 
 TEST(PreviewProducersTest, KindsFollowTheExtensionInAnyCase) {
