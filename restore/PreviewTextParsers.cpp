@@ -76,18 +76,18 @@ size_t CharacterCount(std::string_view Text) {
 
 TPreviewSheet PreviewTextParsers::ParseExcelText(std::string_view ExcelText) {
   TPreviewSheet sheet;
-  std::vector<std::string> pieces = MySplitStr::getList(ExcelText, kExcelRowSplit);
-  if (pieces.empty())
+  std::vector<std::string> rowTexts = MySplitStr::getList(ExcelText, kExcelRowSplit);
+  if (rowTexts.empty())
     return sheet;
-  const int32_t count = MyNumberStr::ReadInt32(pieces.front(), 0);
+  const int32_t count = MyNumberStr::ReadInt32(rowTexts.front(), 0);
   if (count < 1)
     return sheet;
   sheet.ColumnCount = std::min(count, kPreviewSheetShownColumns);
   const size_t rowCount =
-      std::min(pieces.size() - 1, static_cast<size_t>(kPreviewSheetShownRows));
+      std::min(rowTexts.size() - 1, static_cast<size_t>(kPreviewSheetShownRows));
   sheet.Rows.reserve(rowCount);
   for (size_t i = 1; i <= rowCount; ++i) {
-    std::vector<std::string> cells = MySplitStr::getList(pieces[i], kExcelColSplit);
+    std::vector<std::string> cells = MySplitStr::getList(rowTexts[i], kExcelColSplit);
     if (cells.size() > static_cast<size_t>(sheet.ColumnCount))
       cells.resize(static_cast<size_t>(sheet.ColumnCount));
     for (std::string &cell : cells)

@@ -9,6 +9,12 @@
 // same request: a late answer for a file the user has left, or for an
 // earlier request of the same file, is dropped.
 //
+// One computer's back end holds the model, a RestorePreviewAppApi on it
+// (the preview handler's start and stop reporter, the preview runner's
+// answers and the connection handler's preview reports) and a
+// RestorePreviewUserApi on its preview handler; the preview window
+// (restore/ui/FrmPreView.h) shows the model.
+//
 // A posted change holds the model by reference: whoever owns the model
 // stops the UI change queue before freeing it.
 
@@ -95,7 +101,7 @@ public:
   void SetWordText(std::string WordText) { this->WordText = std::move(WordText); }
 
 protected:
-  void ShowPreview() override { Views.ShowWord(std::move(WordText)); }
+  void ShowPreview() override { Views.ShowWord(WordText); }
 
 private:
   std::string WordText;

@@ -98,6 +98,23 @@ void AppendUtf8(std::string &Out, char32_t Code) {
   }
 }
 
+// Lines end in LF as the window shows them, so places in the text are
+// places in the window's text too.
+std::string ShownLines(std::string_view Text) {
+  std::string lines;
+  lines.reserve(Text.size());
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r') {
+      lines += Text[i];
+      continue;
+    }
+    lines += '\n';
+    if (i + 1 < Text.size() && Text[i + 1] == '\n')
+      ++i;
+  }
+  return lines;
+}
+
 bool SameCode(const TFoldedChar &A, const TFoldedChar &B) { return A.Code == B.Code; }
 
 } // namespace
@@ -196,6 +213,11 @@ uint64_t TRestorePreviewViews::SetPreviewFile(const std::string &FilePath) {
   Page = PageOfFile(FilePath);
   ClearPage(Page);
   Changed(TPreviewPart::Page);
+  // A message about the file before is not about this one.
+  if (IsStatusPanelShown) {
+    IsStatusPanelShown = false;
+    Changed(TPreviewPart::Status);
+  }
   return Generation;
 }
 
@@ -223,15 +245,15 @@ void TRestorePreviewViews::ShowExeIcon(std::string Stream) {
 
 void TRestorePreviewViews::ShowText(std::string_view Stream) {
   TPreviewDecodedText decoded = PreviewTextParsers::DecodePreviewText(Stream);
-  Text = std::move(decoded.Text);
+  Text = ShownLines(decoded.Text);
   Selection.reset();
   Changed(TPreviewPart::Text);
   if (decoded.IsBinary)
     ShowStatus(RestorePreviewStatusText::NotPreview);
 }
 
-void TRestorePreviewViews::ShowWord(std::string WordText) {
-  DocText = std::move(WordText);
+void TRestorePreviewViews::ShowWord(std::string_view WordText) {
+  DocText = ShownLines(WordText);
   Changed(TPreviewPart::Doc);
 }
 

@@ -87,7 +87,8 @@ public:
 
   // ---- the file ----
   // The file shown from now on: title, page of its kind (emptied) and the
-  // request's generation, one more than the last.
+  // request's generation, one more than the last. A status message shown
+  // for the file before hides.
   uint64_t SetPreviewFile(const std::string &FilePath);
   const std::string &getFilePath() const { return FilePath; }
   uint64_t getGeneration() const { return Generation; }
@@ -104,8 +105,9 @@ public:
   // The program's icon in place of the kind's icon in the title.
   void ShowExeIcon(std::string Stream);
   // A binary file empties the text and shows "Cannot preview this file".
+  // Texts are kept with their lines ending in LF.
   void ShowText(std::string_view Stream);
-  void ShowWord(std::string WordText);
+  void ShowWord(std::string_view WordText);
   void ShowExcel(std::string_view ExcelText);
   void ShowZip(std::string_view ZipText);
   void ShowExeDetail(std::string_view ExeText);

@@ -37,7 +37,7 @@ TEST(PreviewTextParsers, ASpreadsheetTextGivesItsColumnsAndRows) {
       {"", {}},
       // A count and no rows: the columns alone.
       {"3", {3, {}}},
-      // Empty pieces are dropped; a row longer than the columns is cut.
+      // Empty parts are dropped; a row longer than the columns is cut.
       {"<Excel_Row>1<Excel_Row><Excel_Row>a<Excel_Col>b<Excel_Col>c", {1, Cells{{"a"}}}},
   };
   for (const auto &c : cases)

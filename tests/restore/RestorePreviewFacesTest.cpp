@@ -58,8 +58,8 @@ TEST(RestorePreviewFaces, EachKindFillsItsPage) {
 
   f.Api.ShowText(current("/d/a.txt"), "some text");
   EXPECT_EQ(f.Views.getText(), "some text");
-  f.Api.ShowWord(current("/d/a.docx"), "para\r");
-  EXPECT_EQ(f.Views.getDocText(), "para\r");
+  f.Api.ShowWord(current("/d/a.docx"), "one\rtwo\r");
+  EXPECT_EQ(f.Views.getDocText(), "one\ntwo\n");
   f.Api.ShowExcel(current("/d/a.xlsx"), "1<Excel_Row>x");
   EXPECT_EQ(f.Views.getSheet().ColumnCount, 1);
   f.Api.ShowZip(current("/d/a.zip"), "n<FileInfo>3<FileInfo>45000<FileInfo>0");

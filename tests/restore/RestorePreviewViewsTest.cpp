@@ -93,8 +93,9 @@ TEST(RestorePreviewViews, ABinaryTextShowsCannotPreview) {
   EXPECT_TRUE(views.IsStatusShown());
   EXPECT_EQ(views.getStatusText(), "Cannot preview this file");
 
+  // The message was about the file before.
   views.SetPreviewFile("/d/b.txt");
-  views.StartPreview();
+  EXPECT_FALSE(views.IsStatusShown());
   views.ShowText("\xEF\xBB\xBFhello");
   EXPECT_EQ(views.getText(), "hello");
   EXPECT_FALSE(views.IsStatusShown());
