@@ -13,8 +13,9 @@ int FuzzOne(const uint8_t *Data, size_t Size) {
     FuzzCheck(decoded.Text.empty(), "a binary file with a text");
   } else {
     FuzzCheck(PreviewTextParsers::IsValidUtf8(decoded.Text), "a decoded text that is no UTF-8");
-    // Latin-1 doubles a byte at most, a UTF-16 unit becomes at most 3 bytes.
-    FuzzCheck(decoded.Text.size() <= 2 * Size, "a decoded text larger than it can be");
+    // A byte that is no UTF-8 becomes U+FFFD (3 bytes), a Latin-1 byte at
+    // most 2, a UTF-16 unit at most 3.
+    FuzzCheck(decoded.Text.size() <= 3 * Size, "a decoded text larger than it can be");
   }
   return 0;
 }
