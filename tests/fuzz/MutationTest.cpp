@@ -59,9 +59,9 @@ const TFuzzCase kCases[] = {
     {"archive_listing", archive_listing::FuzzOne, archive_listing::SeedCorpus, 10000, 128},
     {"docx_text", docx_text::FuzzOne, docx_text::SeedCorpus, 10000, 128},
     {"xlsx_text", xlsx_text::FuzzOne, xlsx_text::SeedCorpus, 10000, 128},
-    {"thumbnail", thumbnail::FuzzOne, thumbnail::SeedCorpus, 3000, 320},
-    {"text_decode", text_decode::FuzzOne, text_decode::SeedCorpus, 10000, 96},
-    {"preview_texts", preview_texts::FuzzOne, preview_texts::SeedCorpus, 10000, 96},
+    {"thumbnail", thumbnail::FuzzOne, thumbnail::SeedCorpus, 20000, 320},
+    {"text_decode", text_decode::FuzzOne, text_decode::SeedCorpus, 50000, 96},
+    {"preview_texts", preview_texts::FuzzOne, preview_texts::SeedCorpus, 50000, 96},
     {"word_lines", word_lines::FuzzOne, word_lines::SeedCorpus, 10000, 96},
 };
 
