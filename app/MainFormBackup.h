@@ -71,6 +71,7 @@ public:
   ~TMainFormBackup() override;
 
   void SetCommands(TBackupPageCommands Commands);
+  const TBackupPageCommands &getCommands() const { return Commands; }
   // The commands of the running program: the backup operations and the
   // backup worker of that back end.
   static TBackupPageCommands ProgramCommands(TVaultmoor &Vaultmoor);

@@ -32,6 +32,9 @@ public:
   TProgramRestoreDialogs(const TProgramRestoreDialogs &) = delete;
   TProgramRestoreDialogs &operator=(const TProgramRestoreDialogs &) = delete;
 
+  // The window beside the explorer; the backup-log window shares it.
+  TRestorePreviewWindow &getPreviewWindow() { return PreviewWindow; }
+
 private:
   TfrmMainForm &Form;
   TMainFormRestore &Page;

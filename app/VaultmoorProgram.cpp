@@ -5,6 +5,8 @@
 #include "app/MainForm.h"
 #include "app/MainFormBackup.h"
 #include "app/MainFormRestore.h"
+#include "app/ProgramBackupLog.h"
+#include "backup/model/MyBackupFaceInfo.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramRestoreDialogs.h"
 #include "app/TermSignal.h"
@@ -59,6 +61,11 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // it, saving what they keep.
   std::unique_ptr<TProgramRestoreDialogs> restoreDialogs;
   auto releaseRestoreDialogs = [&restoreDialogs] { restoreDialogs.reset(); };
+  // The backup-log window shows the backup views and stands beside the
+  // preview window: it goes before both.
+  TRestorePreviewWindowNotYet noPreviewWindow;
+  std::unique_ptr<TProgramBackupLog> backupLog;
+  auto releaseBackupLog = [&backupLog] { backupLog.reset(); };
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
@@ -76,6 +83,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     tellLaterStartsToWait();
     form.SaveIniFile();
     // The backup and restore views go with the back end.
+    releaseBackupLog();
     backupPage.ReleaseViews();
     restorePage.Release();
     releaseRestoreDialogs();
@@ -115,6 +123,11 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
       restoreDialogs =
           std::make_unique<TProgramRestoreDialogs>(form, restorePage, *restore, *handlers);
   }
+  // "Show Logs" opens the log of the focused job.
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    backupLog = std::make_unique<TProgramBackupLog>(
+        backupPage, *views, restoreDialogs ? restoreDialogs->getPreviewWindow() : noPreviewWindow,
+        &form);
   // The Help pages come from the back end's web addresses while it is up.
   form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {
     return TfrmMainForm::WebPageOf(
@@ -132,6 +145,7 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   }
   // However the loop ended, the back end goes down through the exit path.
   tellLaterStartsToWait();
+  releaseBackupLog();
   backupPage.ReleaseViews();
   restorePage.Release();
   releaseRestoreDialogs();

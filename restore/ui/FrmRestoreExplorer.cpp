@@ -746,6 +746,9 @@ void TfrmRestoreExplorer::ShowPreviewForm() {
   resize(placement.Dialog.Width - frameExtra, height());
   move(placement.Dialog.Left, placement.Dialog.Top);
   PreviewWindow.SetIniPosition(placement.Preview);
+  // The window is shared with the backup-log window: the one that shows
+  // it is told when it closes.
+  PreviewWindow.SetClosedNotice([this] { ClosePreviewForm(); });
   PreviewWindow.Show();
   ShowPreiveBtn(true);
 }

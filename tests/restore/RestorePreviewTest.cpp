@@ -8,6 +8,7 @@
 
 #include "backup/engine/CloudFileRequest.h"
 #include "backup/engine/FileCipher.h"
+#include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/TransferBatch.h"
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -118,6 +121,24 @@ std::string ProgramWithIcon() {
       .bytes;
 }
 
+// A docx package of paragraphs: the first Pages of them on the first
+// page.
+std::string Docx(const std::vector<std::string> &Paragraphs, size_t Pages) {
+  std::string body;
+  for (size_t i = 0; i < Paragraphs.size(); ++i)
+    body += std::string("<w:p>") + (i == Pages ? "<w:pPr><w:pageBreakBefore/></w:pPr>" : "") +
+            "<w:r><w:t xml:space=\"preserve\">" + Paragraphs[i] + "</w:t></w:r></w:p>";
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+      body + "</w:body></w:document>";
+  TTempFolder temp;
+  const std::string path = temp / "a.docx";
+  WriteZip(path, {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", xml}});
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // One stored file and the answers its preview gives.
 struct TPreviewCase {
   const char *Name;
@@ -130,6 +151,14 @@ struct TPreviewCase {
   // own text of the stored file (the same producer serves both sides).
   std::vector<std::string> Lines;
 };
+
+// Longer than one line of a document text, with two-byte characters.
+std::string LongParagraph() {
+  std::string text;
+  for (int i = 0; i < 4000; ++i)
+    text += i % 3 == 0 ? "\xC3\xA9" : "w";
+  return text;
+}
 
 const std::vector<TPreviewCase> &Cases() {
   static const std::vector<TPreviewCase> cases = {
@@ -152,6 +181,13 @@ const std::vector<TPreviewCase> &Cases() {
        {"exe producer", "icon"}},
       {"an encrypted archive is not previewed", "/home/ann/a.zip", Encrypted("PK"), true, 0,
        {"not encrypted"}},
+      {"a document's first page, its paragraphs ending in CR", "/home/ann/letter.docx",
+       Docx({"Dear Ann,", "caf\xC3\xA9 at \"noon\" &amp; &lt;later&gt;", "not on page one"}, 2), false, 0,
+       {"word Dear Ann,\rcaf\xC3\xA9 at \"noon\" & <later>\r"}},
+      {"a long document comes whole", "/home/ann/long.docx",
+       Docx(std::vector<std::string>(12, LongParagraph()), 12), false, 0, {"word producer"}},
+      {"an encrypted document is not previewed", "/home/ann/letter.docx",
+       Encrypted(Docx({"secret"}, 1)), true, 0, {"not encrypted"}},
       {"a missing file is no text", "/home/ann/missing.txt", "", false, 0, {"not file"}},
   };
   return cases;
@@ -185,7 +221,9 @@ TJob PreviewJobOf(const TPreviewCase &c, const std::string &Owner, const std::st
 std::vector<std::string> Expected(const TPreviewCase &c, const std::string &Stored) {
   std::vector<std::string> lines;
   for (const std::string &line : c.Lines) {
-    if (line == "exe producer")
+    if (line == "word producer")
+      lines.push_back("word " + MyPreviewUtil::getWordText(Stored).value_or("?"));
+    else if (line == "exe producer")
       lines.push_back("exe " + MyPreviewUtil::getExeText(Stored).value_or("?"));
     else if (line == "icon")
       lines.push_back("icon " +
@@ -331,9 +369,14 @@ TEST_F(NetworkRestorePreview, EveryKindOfStoredFileGivesItsAnswers) {
       else
         EXPECT_GT(EncryptedAsks.load(), 0);
     }
-    // Every answer was read in step: the connection went back.
+    // Every answer was read in step: the connection went back and answers
+    // the next request.
     ASSERT_TRUE(Keeping.Kept);
-    EXPECT_TRUE(Keeping.Kept->IsConnected());
+    TNetworkFileFindHandle next;
+    next.SetTcpSocket(Keeping.Kept.get());
+    next.SetFilePath(c.RestorePath + ".next");
+    EXPECT_TRUE(next.Update());
+    EXPECT_FALSE(next.getIsExist());
     Keeping.Kept.reset();
   }
 }

@@ -73,8 +73,10 @@ TBackupLogStatus::TBackupLogStatus(TMyBackupFaceInfo &views, QWidget *parent)
   pbProgress->setTextVisible(false);
   layout->addWidget(plStatus);
   layout->addWidget(pbProgress);
+  // A load still running after 1.5 seconds shows the busy bar, once.
   tmrProgress = new QTimer(this);
-  tmrProgress->setInterval(1000);
+  tmrProgress->setInterval(ProgressDelayMs);
+  tmrProgress->setSingleShot(true);
   connect(tmrProgress, &QTimer::timeout, this, &TBackupLogStatus::ProgressTick);
   plStatus->setVisible(false);
   pbProgress->setVisible(false);
@@ -103,6 +105,7 @@ void TBackupLogStatus::LogStateChanged() {
 
 // While the log loads, the bar runs as a busy marquee.
 void TBackupLogStatus::ProgressTick() {
+  Views.BackupLog.IsProgressTimerOn = false;
   Views.BackupLog.IsProgressVisible = true;
   Views.BackupLog.IsProgressNormalStyle = false;
   pbProgress->setRange(0, 0);

@@ -55,6 +55,8 @@ private:
 class TBackupLogStatus final : public QWidget, private TBackupStateListener {
   Q_OBJECT
 public:
+  static constexpr int ProgressDelayMs = 1500;
+
   explicit TBackupLogStatus(TMyBackupFaceInfo &views, QWidget *parent = nullptr);
   ~TBackupLogStatus() override;
 

@@ -697,6 +697,9 @@ TEST_F(FrmRestoreExplorer, ThePreviewStandsBesideTheDialogAndFollowsTheFocus) {
   Form->show();
   ListRoot();
   Form->vstExplorer->setCurrentIndex(Row(TExplorerPage::Explorer, {0, 2}));
+  // The backup-log window showed the preview window last and let go of
+  // its closing notice.
+  Window.Closed = nullptr;
   Form->tbtnPreview->trigger();
   ASSERT_TRUE(Window.IsOpen);
   EXPECT_EQ(Window.Files, Texts{"/home/ann/docs/report.txt"});
