@@ -46,11 +46,13 @@ const std::string &TFuzzFile::Write(const uint8_t *data, size_t size) {
   return FilePath;
 }
 
-void RemoveFuzzFiles() {
+void RemoveFuzzFiles() { RemoveFuzzFilesOf(::getpid()); }
+
+void RemoveFuzzFilesOf(int processId) {
   std::error_code ignored;
-  const fs::path mine =
-      fs::temp_directory_path(ignored) / ("vaultmoor-fuzz-" + std::to_string(::getpid()));
-  fs::remove_all(mine, ignored);
+  const fs::path folder =
+      fs::temp_directory_path(ignored) / ("vaultmoor-fuzz-" + std::to_string(processId));
+  fs::remove_all(folder, ignored);
 }
 
 void FuzzCheck(bool holds, std::string_view what) {

@@ -23,8 +23,10 @@ private:
   std::string FilePath;
 };
 
-// Removes this process's fuzz folder.
+// Removes this process's fuzz folder, or the one a process of that id
+// left behind.
 void RemoveFuzzFiles();
+void RemoveFuzzFilesOf(int processId);
 
 // Ends the process with a message on standard error when `holds` is false:
 // a broken promise counts like a sanitizer report.

@@ -123,6 +123,8 @@ TChildResult RunInChild(const TFuzzCase &c) {
     waited = ::wait4(child, &result.Status, 0, &usage);
   } while (waited < 0 && errno == EINTR);
   result.MaxRssKiB = usage.ru_maxrss;
+  // What a child that did not end normally left behind.
+  RemoveFuzzFilesOf(child);
   result.Errors = test::ReadFileText(errorPath);
   return result;
 }
