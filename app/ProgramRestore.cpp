@@ -97,9 +97,10 @@ TProgramRestore::~TProgramRestore() {
 TProgramRestoreConnect::TProgramRestoreConnect(TNetworkNode &Node, TProgramRestore &Restore,
                                                TNodeRestoreDownConnectParts Parts)
     : Runner(Restore.DownRunner), ExplorerRunner(Restore.ExplorerRunner),
-      Connect(Node, Restore.DownOps, std::move(Parts)) {
+      PreviewRunner(Restore.PreviewRunner), Connect(Node, Restore.DownOps, std::move(Parts)) {
   Runner.SetConnSource(&Source);
   ExplorerRunner.SetConnSource(&WorkSource);
+  PreviewRunner.SetConnSource(&WorkSource);
 }
 
 TProgramRestoreConnect::~TProgramRestoreConnect() { StopRun(); }
@@ -109,6 +110,7 @@ void TProgramRestoreConnect::StopRun() {
   Connect.StopRun();
   Runner.SetConnSource(nullptr);
   ExplorerRunner.SetConnSource(nullptr);
+  PreviewRunner.SetConnSource(nullptr);
 }
 
 } // namespace vm

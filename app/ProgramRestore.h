@@ -26,10 +26,12 @@
 #include "restore/RestoreExplorerRunner.h"
 #include "restore/RestorePageState.h"
 #include "restore/RestorePcFilterInfo.h"
+#include "restore/RestorePreviewFaces.h"
+#include "restore/RestorePreviewRunner.h"
+#include "restore/RestorePreviewViews.h"
 #include "restore/RestoreRunner.h"
 #include "restore/RestoreShowApi.h"
 #include "restore/RestoreShowLinks.h"
-#include "restore/RestoreStandIns.h"
 
 namespace vm {
 
@@ -124,15 +126,20 @@ public:
   TRestoreConfirmAsker ConfirmAsker;
   // What the restore-job worker runs for each job.
   TRestoreDownJobRunner DownRunner;
+  // The preview window's model, and what turns the preview worker's
+  // answers and states and the connection handler's busy and
+  // not-connected reports about previews into its changes.
+  TRestorePreviewViews PreviewViews;
+  RestorePreviewAppApi PreviewApp{PreviewViews, Post};
   // The restore explorer's trees and page controls, and what turns the
   // browse and search workers' answers and the connection handler's
-  // busy and not-connected reports into their changes (those about
-  // previews go on to a trace until previews exist).
+  // busy and not-connected reports into their changes.
   TRestoreExplorerViews ExplorerViews;
-  TRestoreWorkConnStandIn PreviewConnReports;
-  TRestoreExplorerAppLinks ExplorerLinks{ExplorerViews.Views, Post, PreviewConnReports};
+  TRestoreExplorerAppLinks ExplorerLinks{ExplorerViews.Views, Post, PreviewApp};
   // What the browse and search workers run for each job.
   TRestoreExplorerSearchRunner ExplorerRunner;
+  // What the preview worker runs for each job.
+  TRestorePreviewRunner PreviewRunner{PreviewApp};
 };
 
 } // namespace vm
@@ -161,6 +168,7 @@ public:
 private:
   TRestoreDownJobRunner &Runner;
   TRestoreExplorerSearchRunner &ExplorerRunner;
+  TRestorePreviewRunner &PreviewRunner;
   TNodeRestoreDownConnect Connect;
   TRestoreDownConnectSource Source{Connect.Handler()};
   TRestoreWorkConnectSource WorkSource{Connect.Handler()};

@@ -13,6 +13,7 @@ TProgramRestoreDialogs::TProgramRestoreDialogs(TfrmMainForm &Form, TMainFormRest
     : Form(Form), Page(Page), PcFilter(Restore.PcFilter, &Form), Decrypt(&Form),
       SelectRestore(&Form), SpeedLimit(&Form),
       ExplorerRequests(Handlers.Explorer(), Handlers.Search()),
+      PreviewRequests(Handlers.Preview()), PreviewWindow(Restore.PreviewViews, {}, nullptr, &Form),
       Explorer(Restore.ExplorerViews, ExplorerRequests, PreviewRequests, PreviewWindow, &Form) {
   Form.SetRestorePcGroupChooser([this] { return PcFilter.getIsSelectPc(); });
   // The restorable-copies tree shows what the Owner Filter lets through.

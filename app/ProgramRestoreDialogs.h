@@ -9,7 +9,8 @@
 
 #include "backup/model/RestoreLogActions.h"
 #include "restore/RestoreExplorerFaces.h"
-#include "restore/RestorePreviewWindow.h"
+#include "restore/RestorePreviewFaces.h"
+#include "restore/ui/FrmPreView.h"
 #include "restore/ui/FrmDecrypt.h"
 #include "restore/ui/FrmRestoreExplorer.h"
 #include "restore/ui/FrmRestorePcFilter.h"
@@ -43,10 +44,10 @@ private:
   TfrmSelectRestore SelectRestore;
   TfrmRestoreSpeedLimit SpeedLimit;
   TRestoreExplorerUserRequests ExplorerRequests;
-  // Until previews exist the explorer has no preview window, so its
-  // Preview buttons stay hidden and these requests are never made.
-  TRestorePreviewStandIn PreviewRequests;
-  TRestorePreviewWindowNotYet PreviewWindow;
+  // The preview window beside the explorer and the backup-log window,
+  // made once and shown and hidden; its previews go to the preview worker.
+  RestorePreviewUserApi PreviewRequests;
+  TfrmPreView PreviewWindow;
   TfrmRestoreExplorer Explorer;
 };
 

@@ -37,7 +37,7 @@
 #include "restore/MyRestoreDataInfo.h"
 #include "restore/RestoreDownConnectLink.h"
 #include "restore/RestoreHandler.h"
-#include "restore/RestoreStandIns.h"
+#include "restore/RestorePreviewFaces.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -380,16 +380,17 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *restore = o.Get<TProgramRestore>(RestoreOperations);
          if (!model || !restore)
            throw std::logic_error("the restore job handlers need the restore model and operations");
-         auto &work = o.Make(RestoreWorkStandIns, std::make_unique<TRestoreStandIns>());
          o.Make(MyRestoreJobHandlers,
                 std::make_unique<TRestoreJobHandlers>(
                     *model, TRestoreWorkLinks{restore->DownRunner, restore->DownApp,
                                               restore->ExplorerRunner,
                                               restore->ExplorerLinks.ExplorerReporter(),
                                               restore->ExplorerRunner,
-                                              restore->ExplorerLinks.SearchReporter(), work.Jobs,
-                                              work.PreviewApp}),
+                                              restore->ExplorerLinks.SearchReporter(),
+                                              restore->PreviewRunner, restore->PreviewApp}),
                 [](TRestoreJobHandlers &handlers) { handlers.StopRun(); });
+         auto &handlers = *o.Get<TRestoreJobHandlers>(MyRestoreJobHandlers);
+         o.Make(RestorePreviewRequests, std::make_unique<RestorePreviewUserApi>(handlers.Preview()));
        }},
       Slot("MyMobileBox"),
       // The two roots of the storage page.
@@ -489,12 +490,14 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          if (!node)
            return;
          auto *restore = o.Get<TProgramRestore>(RestoreOperations);
-         if (!restore)
-           throw std::logic_error("the backup-log handler needs the restore operations");
+         auto *previews = o.Get<RestorePreviewUserApi>(RestorePreviewRequests);
+         if (!restore || !previews)
+           throw std::logic_error(
+               "the backup-log handler needs the restore operations and the preview requests");
          auto *connect = o.Get<TNodeBackupFileConnect>(MyBackupFileConnectHandler);
          auto &log = o.Make(MyBackupLogHandler,
                             std::make_unique<TNodeBackupLog>(
-                                *node, connect ? &connect->Handler() : nullptr,
+                                *node, connect ? &connect->Handler() : nullptr, *previews,
                                 restore->LogRequests),
                             [](TNodeBackupLog &log) {
                               TBackupLogRequestQueue::Install(nullptr);
@@ -686,8 +689,8 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       "MyMobileBox",
       // Previews, browsing, searching and restore jobs, in that order; then
       // what they handed their work to, and the model they read.
+      VaultmoorSlot::RestorePreviewRequests,
       VaultmoorSlot::MyRestoreJobHandlers,
-      VaultmoorSlot::RestoreWorkStandIns,
       // The views and operations after the workers that report to them,
       // before the model and the backup copy remover they use.
       VaultmoorSlot::RestoreOperations,

@@ -263,10 +263,10 @@ inline constexpr const char *MyRestoreDownInfo = "MyRestoreDownInfo";
 // with what they reach in the rest of the program (TProgramRestore).
 inline constexpr const char *RestoreOperations = "RestoreOperations";
 // The four restore job handlers of this computer (TRestoreJobHandlers:
-// restore jobs, browsing, searching, previews) and what they hand their
-// jobs to until previews exist (TRestoreStandIns).
+// restore jobs, browsing, searching, previews), and the preview requests
+// of the explorer and the backup-log worker (RestorePreviewUserApi).
 inline constexpr const char *MyRestoreJobHandlers = "MyRestoreJobHandlers";
-inline constexpr const char *RestoreWorkStandIns = "RestoreWorkStandIns";
+inline constexpr const char *RestorePreviewRequests = "RestorePreviewRequests";
 // The start-up read's summary of the file-type statistics, which the usage
 // report sends (TBackupAnalyzeSummary).
 inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";

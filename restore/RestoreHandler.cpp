@@ -91,7 +91,13 @@ bool TMyRestoreHandler::ReadWorkerGoesOn() {
     return true;
   }
   IsCreateThread = false;
+  WorkerEnded.notify_all();
   return false;
+}
+
+void TMyRestoreHandler::WaitIdle() {
+  std::unique_lock lock(ThreadLock);
+  WorkerEnded.wait(lock, [this] { return !IsCreateThread; });
 }
 
 void TMyRestoreHandler::StopRun() {

@@ -27,6 +27,7 @@
 #include "restore/RestoreWorkLinks.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,8 @@ public:
   // Shut-down: no job is accepted from now on, the running one ends at its
   // next cancel test, and the worker is joined.
   void StopRun();
+  // Waits until no worker runs: every job queued before has ended.
+  void WaitIdle();
 
 protected:
   TMyRestoreHandler() = default;
@@ -114,6 +117,7 @@ private:
   std::atomic<bool> IsRestoreRun{true};
   // Guards everything below but the operator.
   std::mutex ThreadLock;
+  std::condition_variable WorkerEnded;
   std::deque<std::unique_ptr<TRestoreJobInfo>> RestoreJobList;
   bool IsCreateThread = false;
   // A job was queued while the worker existed and the user had stopped

@@ -3,9 +3,6 @@
 // runs one job through its kind's runner (the restore pipeline, a browse,
 // a search, a preview) and tells its kind's operations when its worker
 // starts and stops. The handlers know nothing else of that work.
-//
-// Until those parts exist the program installs the stand-ins of
-// RestoreStandIns.h.
 
 #include "restore/MyRestoreDataInfo.h"
 #include "restore/RestoreJobInfo.h"

@@ -5,6 +5,7 @@
 namespace vm {
 
 TNodeBackupLog::TNodeBackupLog(TNetworkNode &Node, TMyBackupFileConnectHandler *Connect,
+                               TRestorePreviewRequests &Preview,
                                TRestoreDownRequests &RestoreDown)
     : Handler({Connect, Node.Model.PcInfo.PcID, Node.Model.PcInfo.PcName, Preview, RestoreDown}) {}
 

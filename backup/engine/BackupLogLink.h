@@ -2,8 +2,8 @@
 // One computer's backup-log handler beside its network node: the owner of
 // the copies is the node's computer, network requests go through the
 // node's connections to storage computers, and a found version becomes a
-// restore job of the computer's restore operations; previews go to a
-// stand-in until the previews exist. The program makes it after the
+// restore job of the computer's restore operations and a preview goes to
+// the computer's preview worker. The program makes it after the
 // connections and frees it before them, and installs it as the backup-log
 // window's queue.
 
@@ -21,7 +21,7 @@ public:
   // Connect: none, network requests show the storage computer as not
   // connected.
   TNodeBackupLog(TNetworkNode &Node, TMyBackupFileConnectHandler *Connect,
-                 TRestoreDownRequests &RestoreDown);
+                 TRestorePreviewRequests &Preview, TRestoreDownRequests &RestoreDown);
   // Stops the handler and leaves the window's queue when it is there.
   ~TNodeBackupLog() override;
   TNodeBackupLog(const TNodeBackupLog &) = delete;
@@ -31,10 +31,8 @@ public:
   void StopRun() { Handler.StopScan(); }
 
   TMyBackupLogHandler &LogHandler() { return Handler; }
-  const TRestorePreviewStandIn &PreviewStandIn() const { return Preview; }
 
 private:
-  TRestorePreviewStandIn Preview;
   TMyBackupLogHandler Handler;
 };
 

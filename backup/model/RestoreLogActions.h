@@ -3,14 +3,10 @@
 // the logged version of a file: a preview of it (the restore side's
 // RestorePreviewUserApi.PreviewLocal / PreviewNetwork) or a restore job that
 // puts it back in its own place (RestoreDownUserApi.AddLocalItem /
-// AddNetworkItem). Until the previews are built, the program's preview
-// stand-in records each preview and says on standard error that it was not
-// served.
+// AddNetworkItem).
 
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace vm {
 
@@ -58,39 +54,6 @@ public:
   virtual ~TRestoreDownRequests() = default;
   virtual void AddLocalItem(const TRestoreDownAddParams &Params) = 0;
   virtual void AddNetworkItem(const TRestoreDownAddParams &Params) = 0;
-};
-
-// What a stand-in was asked for, local or network, in order.
-template <class TParams> class TRestoreRequestRecord {
-public:
-  struct TRequest {
-    bool IsNetwork = false;
-    TParams Params;
-  };
-  void Add(bool IsNetwork, const TParams &Params) {
-    std::lock_guard guard(Lock);
-    Requests.push_back({IsNetwork, Params});
-  }
-  std::vector<TRequest> getRequests() const {
-    std::lock_guard guard(Lock);
-    return Requests;
-  }
-
-private:
-  mutable std::mutex Lock;
-  std::vector<TRequest> Requests;
-};
-
-// Until the previews are built: each request is kept and a line naming
-// the file (never its password) goes to standard error.
-class TRestorePreviewStandIn final : public TRestorePreviewRequests,
-                                     public TRestoreRequestRecord<TRestorePreviewParams> {
-public:
-  void PreviewLocal(const TRestorePreviewParams &Params) override { Record(false, Params); }
-  void PreviewNetwork(const TRestorePreviewParams &Params) override { Record(true, Params); }
-
-private:
-  void Record(bool IsNetwork, const TRestorePreviewParams &Params);
 };
 
 } // namespace vm

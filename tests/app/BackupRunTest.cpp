@@ -18,6 +18,7 @@
 #include "backup/model/MyBackupRunApiInfo.h"
 #include "restore/MyRestoreDataInfo.h"
 #include "restore/RestoreDownApi.h"
+#include "restore/RestoreHandler.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/ScheduleUtil.h"
@@ -478,8 +479,8 @@ TEST_F(BackupRunBackEnd, ACompletedRunsFileTypesAreSummedForTheUsageReportAtTheN
 }
 
 // The backup-log window's requests reach the program's backup-log worker,
-// which finds the logged copy and hands it to the restore side's stand-in,
-// and the window's states show what happened.
+// which finds the logged copy and has the preview worker show it in the
+// preview window, and the window's states show what happened.
 TEST_F(BackupRunBackEnd, ALoggedFileAskedForFromTheLogWindowIsFoundByTheProgramsWorker) {
   const std::string file = Source + "/a.txt";
   test::WriteFileText(file, "hello");
@@ -494,14 +495,18 @@ TEST_F(BackupRunBackEnd, ALoggedFileAskedForFromTheLogWindowIsFoundByThePrograms
   ASSERT_NE(log, nullptr);
   auto &window = TMyBackupFaceInfo::Installed()->BackupLog;
 
-  BackupLogReadApi::LocalPreview({Local, Source, file, fileTime});
+  auto *restore = vaultmoor->Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+  auto *handlers =
+      vaultmoor->Objects().Get<TRestoreJobHandlers>(VaultmoorSlot::MyRestoreJobHandlers);
+  ASSERT_NE(restore, nullptr);
+  ASSERT_NE(handlers, nullptr);
+  const uint64_t generation = restore->PreviewViews.SetPreviewFile(file);
+  BackupLogReadApi::LocalPreview({Local, Source, file, fileTime, generation});
   log->LogHandler().WaitIdle();
+  handlers->Preview().WaitIdle();
   Dispatcher.RunAll();
-  const auto previews = log->PreviewStandIn().getRequests();
-  ASSERT_EQ(previews.size(), 1u);
-  EXPECT_EQ(previews[0].Params.RestorePath, file);
-  EXPECT_EQ(previews[0].Params.RestoreFrom, Local);
-  EXPECT_FALSE(previews[0].Params.IsDeleted);
+  EXPECT_EQ(restore->PreviewViews.getPage(), TPreviewPage::Text);
+  EXPECT_EQ(restore->PreviewViews.getText(), "hello");
   EXPECT_FALSE(window.IsProgressTimerOn);
   EXPECT_FALSE(window.IsStatusVisible);
 

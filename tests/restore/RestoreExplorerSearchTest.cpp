@@ -4,7 +4,7 @@
 
 #include "restore/RestoreExplorerRunner.h"
 #include "restore/RestoreHandler.h"
-#include "restore/RestoreStandIns.h"
+#include "tests/restore/RestoreWorkTraces.h"
 
 #include "backup/engine/FolderTreeText.h"
 #include "backup/engine/NetworkFolderFind.h"

@@ -5,7 +5,7 @@
 #include "foundation/MySize.h"
 #include "restore/RestoreExplorerFaces.h"
 #include "restore/RestoreExplorerTrees.h"
-#include "restore/RestoreStandIns.h"
+#include "tests/restore/RestoreWorkTraces.h"
 #include "tests/restore/RestoreChangeRecord.h"
 #include "tests/restore/RestoreWorkRecord.h"
 

@@ -5,7 +5,7 @@
 // beside each other, and a job started from two threads is queued once.
 
 #include "restore/RestoreHandler.h"
-#include "restore/RestoreStandIns.h"
+#include "tests/restore/RestoreWorkTraces.h"
 #include "tests/restore/RestoreWorkRecord.h"
 
 #include <gtest/gtest.h>

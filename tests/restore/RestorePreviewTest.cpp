@@ -4,7 +4,7 @@
 
 #include "restore/RestorePreviewHandle.h"
 #include "restore/RestorePreviewRunner.h"
-#include "restore/RestoreStandIns.h"
+#include "tests/restore/RestoreWorkTraces.h"
 
 #include "backup/engine/CloudFileRequest.h"
 #include "backup/engine/FileCipher.h"

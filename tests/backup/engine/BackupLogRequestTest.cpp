@@ -9,6 +9,7 @@
 #include "backup/model/MyBackupFaceInfo.h"
 
 #include "tests/backup/engine/NetworkJobTestSupport.h"
+#include "tests/support/RecordedRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,6 @@
 
 namespace vm::test {
 namespace {
-
-// The restore jobs a request asks for, in order.
-class TRecordedRestoreDowns final : public TRestoreDownRequests,
-                                    public TRestoreRequestRecord<TRestoreDownAddParams> {
-public:
-  void AddLocalItem(const TRestoreDownAddParams &Params) override { Add(false, Params); }
-  void AddNetworkItem(const TRestoreDownAddParams &Params) override { Add(true, Params); }
-};
 
 using TKind = TBackupLogRequestQueue::TKind;
 using TList = std::vector<std::string>;
@@ -158,7 +151,7 @@ protected:
   bool IsNetworkItem = false;
 
   TLogWindowFaces Faces;
-  TRestorePreviewStandIn Preview;
+  TRecordedPreviews Preview;
   TRecordedRestoreDowns RestoreDown;
   TSharedText MyPcName{"Ann's computer"};
   // The program's way to the window for a busy or unreachable storage

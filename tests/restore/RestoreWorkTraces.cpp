@@ -1,4 +1,4 @@
-#include "restore/RestoreStandIns.h"
+#include "tests/restore/RestoreWorkTraces.h"
 
 #include "foundation/DayLog.h"
 #include "foundation/DebugLock.h"
@@ -13,9 +13,9 @@ std::string KeyText(const TRestoreKeyItemInfo &Key) {
 
 // The job ends here.
 void EndJob(const std::string &Kind, const TRestoreJobInfo &Job) {
-  TDebugLock::Global().Debug(Kind + " Not Built", KeyText(Job.getKey()));
+  TDebugLock::Global().Debug(Kind + " Ended Unrun", KeyText(Job.getKey()));
   MyDayLog::WriteDayLog("restore: " + Kind + " " + KeyText(Job.getKey()) +
-                        " ended at once (that part is not built yet)");
+                        " ended at once, unrun");
 }
 
 void Trace(const std::string &Report, const std::string &Text = std::string()) {
@@ -24,26 +24,26 @@ void Trace(const std::string &Report, const std::string &Text = std::string()) {
 
 } // namespace
 
-void TRestoreJobsNotYet::RunRestoreStart(const TRestoreDownloadInfo &Job, TMyRestoreDownHandler &) {
+void TRestoreJobsEndedAtOnce::RunRestoreStart(const TRestoreDownloadInfo &Job, TMyRestoreDownHandler &) {
   EndJob("restore job", Job);
 }
 
-void TRestoreJobsNotYet::RunRestoreExplorerStart(const TRestoreExplorerInfo &Job,
+void TRestoreJobsEndedAtOnce::RunRestoreExplorerStart(const TRestoreExplorerInfo &Job,
                                                  TMyRestoreExplorerHandler &) {
   EndJob("browse", Job);
 }
 
-void TRestoreJobsNotYet::RunLocalRestoreSearch(const TLocalRestoreSearchInfo &Job,
+void TRestoreJobsEndedAtOnce::RunLocalRestoreSearch(const TLocalRestoreSearchInfo &Job,
                                                TMyRestoreSearchHandler &) {
   EndJob("local search", Job);
 }
 
-void TRestoreJobsNotYet::RunNetworkRestoreSearch(const TNetworkRestoreSearchInfo &Job,
+void TRestoreJobsEndedAtOnce::RunNetworkRestoreSearch(const TNetworkRestoreSearchInfo &Job,
                                                  TMyRestoreSearchHandler &) {
   EndJob("network search", Job);
 }
 
-void TRestoreJobsNotYet::RunRestorePreviewStart(const TRestorePreviewInfo &Job,
+void TRestoreJobsEndedAtOnce::RunRestorePreviewStart(const TRestorePreviewInfo &Job,
                                                 TMyRestorePreviewHandler &) {
   EndJob("preview", Job);
 }

@@ -1,16 +1,14 @@
 #pragma once
-// Stand-ins for the restore work the program has not wired yet: previews
-// (until it installs TRestorePreviewRunner, RestorePreviewRunner.h) and the
-// window their worker reports to, and traces of the other workers'
-// reports, which tests use. A job handed to a stand-in ends at once, noted in the day log and
-// the worker's activity trace; each report is traced. Passwords never
-// reach a note.
+// Restore workers for tests that need the handlers but not the work: a
+// job handed to TRestoreJobsEndedAtOnce ends at once, noted in the day log
+// and the worker's activity trace, and each report of a worker is traced.
+// Passwords never reach a note.
 
 #include "restore/RestoreHandler.h"
 
 namespace vm {
 
-class TRestoreJobsNotYet final : public TRestoreStartHandleRunner,
+class TRestoreJobsEndedAtOnce final : public TRestoreStartHandleRunner,
                                  public TRestoreExplorerStartHandleRunner,
                                  public TRestoreSearchHandleRunner,
                                  public TRestorePreviewStartHandleRunner {
@@ -49,7 +47,7 @@ public:
 // One of each, handed to the handlers as one set with the restore jobs'
 // runner and the restore-job operations, which its worker reports to.
 struct TRestoreStandIns {
-  TRestoreJobsNotYet Jobs;
+  TRestoreJobsEndedAtOnce Jobs;
   TRestoreExplorerAppTrace ExplorerApp;
   TRestoreSearchAppTrace SearchApp;
   TRestorePreviewAppTrace PreviewApp;
