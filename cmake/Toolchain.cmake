@@ -20,3 +20,17 @@ if(VAULTMOOR_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vaultmoor_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VAULTMOOR_FUZZ)
+  # Our libraries carry libFuzzer's coverage hooks and both sanitizers; the
+  # fuzz programs link libFuzzer itself (tests/fuzz).
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VAULTMOOR_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  if(VAULTMOOR_TSAN)
+    message(FATAL_ERROR "VAULTMOOR_FUZZ and VAULTMOOR_TSAN do not go together")
+  endif()
+  target_compile_options(vaultmoor_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(vaultmoor_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -13,6 +13,14 @@ function(vaultmoor_library name)
   endif()
 endfunction()
 
+# A folder of widget libraries; the fuzz build, which has no widgets,
+# leaves it out.
+function(vaultmoor_widgets_subdirectory dir)
+  if(NOT VAULTMOOR_FUZZ)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
 # One GoogleTest program per test folder, each test registered with ctest.
 function(vaultmoor_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

@@ -1,7 +1,8 @@
 #pragma once
-// Tags of music files: the ID3 version 1 tag of an MP3 file and the
-// content descriptions of a WMA (ASF) file, read with TagLib.
+// Tags of music files: the ID3 version 1 tag of an MP3 file, read with
+// TagLib, and the content descriptions of a WMA (ASF) file.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,14 @@ private:
 };
 
 // The tags of an ASF file: its content description object and the named
-// attributes of its extended content description. Fields are UTF-8.
+// attributes of its extended content description, read from the header
+// objects by a reader of our own that keeps every count within the bytes
+// that hold it. Fields are UTF-8.
 class TWma_Tag {
 public:
+  // The largest header that is read (pictures may be kept in it).
+  static constexpr size_t kMaxHeaderBytes = 16 * 1024 * 1024;
+
   // True when the file is an ASF file whose header was read; otherwise all
   // fields stay empty.
   bool ReadFromFile(const std::string &fileName);

@@ -1,9 +1,8 @@
 #include "restore/preview/ArchiveListing.h"
 
+#include "tests/restore/preview/ArchiveFixture.h"
 #include "tests/support/TempFolder.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,40 +14,12 @@
 namespace vm {
 namespace {
 
-// 2021-03-04 about noon, an even second (zip keeps two-second steps).
-constexpr time_t kEntryTime = 1614859200;
-
-struct Entry {
-  std::string Name;
-  std::string Content; // ignored for a folder
-  bool Folder = false;
-};
-
-enum class Format { Zip, Tar };
+constexpr time_t kEntryTime = test::kArchiveEntryTime;
+using Entry = test::TArchiveEntry;
+using Format = test::TArchiveFormat;
 
 void WriteArchive(const std::string &path, Format format, const std::vector<Entry> &entries) {
-  archive *writer = archive_write_new();
-  if (format == Format::Zip) {
-    archive_write_set_format_zip(writer);
-  } else {
-    archive_write_set_format_pax_restricted(writer);
-  }
-  ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
-  for (const Entry &e : entries) {
-    archive_entry *entry = archive_entry_new();
-    archive_entry_set_pathname(entry, e.Name.c_str());
-    archive_entry_set_filetype(entry, e.Folder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(entry, e.Folder ? 0755 : 0644);
-    archive_entry_set_size(entry, e.Folder ? 0 : static_cast<la_int64_t>(e.Content.size()));
-    archive_entry_set_mtime(entry, kEntryTime, 0);
-    ASSERT_EQ(archive_write_header(writer, entry), ARCHIVE_OK);
-    if (!e.Folder && !e.Content.empty()) {
-      archive_write_data(writer, e.Content.data(), e.Content.size());
-    }
-    archive_entry_free(entry);
-  }
-  archive_write_close(writer);
-  archive_write_free(writer);
+  test::WriteFileText(path, test::ArchiveBytes(format, entries));
 }
 
 std::string Time() {

@@ -78,6 +78,43 @@ TEST(MusicTagsTest, MusicTextFollowsTheContent) {
   }
 }
 
+// Sizes and counts come from the file: each is kept within the bytes that
+// hold it, whatever it claims.
+TEST(MusicTagsTest, AsfCountsAndSizesStayWithinTheirBytes) {
+  const std::string good = AsfFile("T", "A", "Al", "2000");
+  const size_t extendedAt = good.find("W\0M\0/\0A\0l\0b") - 2 - 2 - 24;
+  auto patched = [&](size_t at, std::initializer_list<unsigned char> bytes) {
+    std::string b = good;
+    for (unsigned char c : bytes) b[at++] = static_cast<char>(c);
+    return b;
+  };
+  test::TTempFolder folder;
+  const std::string path = folder / "song.wma";
+  // 65535 attributes claimed, three held: the three are read.
+  WriteFile(path, patched(extendedAt + 24, {0xFF, 0xFF}));
+  TWma_Tag tag;
+  ASSERT_TRUE(tag.ReadFromFile(path));
+  EXPECT_EQ(tag.FAlbumTitle, "Al");
+  EXPECT_EQ(tag.FTrackNumber, "7");
+
+  const struct {
+    const char *Name;
+    std::string Bytes;
+  } broken[] = {
+      {"header larger than the file", patched(16, {0x00, 0x00, 0x10})},
+      {"header over its bound", patched(16, {0x00, 0x00, 0x00, 0x40})},
+      {"object past the header", patched(extendedAt + 16, {0xFF, 0xFF})},
+      {"object shorter than its own fields", patched(extendedAt + 16, {0x08, 0x00})},
+      {"cut in the header", good.substr(0, good.size() - 10)},
+  };
+  for (const auto &c : broken) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(path, c.Bytes);
+    EXPECT_FALSE(tag.ReadFromFile(path));
+    EXPECT_EQ(tag.FTitle, "");
+  }
+}
+
 TEST(MusicTagsTest, LineBreaksInATagBecomeBlanks) {
   test::TTempFolder folder;
   const std::string path = folder / "song.mp3";
