@@ -2,6 +2,7 @@
 
 #include "foundation/DayLog.h"
 #include "foundation/DebugLock.h"
+#include "foundation/MyString.h"
 #include "network/HttpClient.h"
 
 namespace vm {
@@ -28,7 +29,8 @@ TSignupGroupAnswer TSignupGroupHandle::Update(const std::function<bool()> &IsSto
     Error = "group sign-up failed: " + response.Error;
     return TSignupGroupAnswer::None;
   }
-  const std::string answer = THttpClient::getFirstLine(response.Body);
+  // The service may wrap its word in blanks and line ends.
+  const std::string_view answer = MyString::TrimSpace(response.Body);
   if (answer == ExistAnswer)
     return TSignupGroupAnswer::Exist;
   if (answer == CompletedAnswer)

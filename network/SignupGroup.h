@@ -27,15 +27,21 @@ class TSignupGroupHandle {
 public:
   static constexpr const char *ExistAnswer = "exist";
   static constexpr const char *CompletedAnswer = "completed";
+  // What the user is told when a sign-up cannot be sent.
+  static constexpr const char *NoWebAddressText =
+      "Group sign-up needs the web service address, which is not set.";
 
-  // Timeout bounds the connect and, once connected, the answer.
+  // Timeout bounds the connect and, once connected, the answer (30 s by
+  // default).
   TSignupGroupHandle(MyUrl Url, std::string GroupName, std::string Password, std::string Email,
                      std::chrono::milliseconds Timeout = TNetworkTimings().DirectoryRequestTimeout);
 
   // Posts the sign-up and waits for its answer; without a web-service
   // address nothing is sent. IsStopped, asked while the request runs, ends
   // it early as no answer.
+  // The answer counts after the blanks and line ends at its ends are cut.
   TSignupGroupAnswer Update(const std::function<bool()> &IsStopped = {});
+  bool IsWebAddressSet() const { return Url.IsSet(); }
   // Why the last Update had no answer, for a log; empty otherwise.
   const std::string &getError() const { return Error; }
 

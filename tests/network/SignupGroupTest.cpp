@@ -45,6 +45,9 @@ TEST(SignupGroup, OnlyExistAndCompletedAreAnswers) {
   } cases[] = {
       {200, "exist", TSignupGroupAnswer::Exist},
       {200, "completed\r\n", TSignupGroupAnswer::Completed},
+      {200, " \t\r\nexist \r\n\r\n", TSignupGroupAnswer::Exist},
+      {200, "completed\r\n<br/>", TSignupGroupAnswer::None},
+      {200, "com pleted", TSignupGroupAnswer::None},
       {200, "Completed", TSignupGroupAnswer::None},
       {200, "<html>maintenance</html>", TSignupGroupAnswer::None},
       {200, "", TSignupGroupAnswer::None},
@@ -72,8 +75,11 @@ TEST(SignupGroup, WithoutAWebServiceAddressNothingIsSent) {
     res.set_content("completed", "text/plain");
   });
   web.Start();
-  auto handle = Signup("");
-  EXPECT_EQ(handle.Update(), TSignupGroupAnswer::None);
+  for (const std::string base : {"", "  "}) {
+    auto handle = Signup(base);
+    EXPECT_FALSE(handle.IsWebAddressSet());
+    EXPECT_EQ(handle.Update(), TSignupGroupAnswer::None);
+  }
   EXPECT_EQ(web.AskedCount(), 0);
 }
 
@@ -82,6 +88,27 @@ TEST(SignupGroup, NoServiceListeningIsNoAnswer) {
   auto handle = Signup("http://127.0.0.1:1/");
   EXPECT_EQ(handle.Update(), TSignupGroupAnswer::None);
   EXPECT_NE(handle.getError(), "");
+}
+
+TEST(SignupGroup, AStalledAnswerEndsAtTheTimeOutAsNoAnswer) {
+  TFakeWebServer web;
+  test::THeldAnswer held("completed");
+  web.Post(SignupPath, held.Handler());
+  web.Start();
+  TSignupGroupHandle handle(MyUrl(web.BaseUrl()), "g", "secret-pw", "e@example.com", 300ms);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(handle.Update(), TSignupGroupAnswer::None);
+  const auto took = std::chrono::steady_clock::now() - start;
+  held.Release();
+  EXPECT_TRUE(held.WaitArrived(0ms)) << "the request was sent";
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 10s);
+  EXPECT_NE(handle.getError(), "");
+  EXPECT_EQ(handle.getError().find("secret-pw"), std::string::npos) << handle.getError();
+}
+
+TEST(SignupGroup, WaitsThirtySecondsByDefault) {
+  EXPECT_EQ(TNetworkTimings().DirectoryRequestTimeout, 30000ms);
 }
 
 TEST(SignupGroupJob, RunsOnItsOwnThreadAndHandsTheAnswerOn) {
