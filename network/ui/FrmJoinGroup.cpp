@@ -159,8 +159,11 @@ QLineEdit *TfrmJoinGroup::NewField(QWidget *Page, const char *Name, TJoinGroupCo
                                    std::string TJoinGroupFields::*Field) {
   auto *edit = new QLineEdit(Page);
   edit->setObjectName(Name);
-  if (TJoinGroupInfo::IsMasked(Control))
+  if (TJoinGroupInfo::IsMasked(Control)) {
     edit->setEchoMode(QLineEdit::Password);
+    // One "*" for each character typed.
+    edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
+  }
   connect(edit, &QLineEdit::textEdited, this,
           [this, Field](const QString &Text) { Info->Fields.*Field = Text.toStdString(); });
   connect(edit, &QLineEdit::returnPressed, this, [this, Control] { Info->EnterPressed(Control); });
