@@ -245,82 +245,102 @@ std::unique_ptr<TFaceChangeInfo> TNetworkModeFaces::MakeFace(const TNetworkFace 
   using W = TNetworkModeViews;
   static const std::map<std::string, TMaker> makers = {
       {NetworkModeFace::PmGroupAdd,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {1,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TPmGroupAddFace>(w.PmNetwork, v[0]);
         }}},
       {NetworkModeFace::PmGroupRemove,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {1,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TPmGroupRemoveFace>(w.PmNetwork, v[0]);
         }}},
       {NetworkModeFace::PmPcConnAdd,
-       {2, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {2,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TPmPcConnAddFace>(w.PmNetwork, v[0], v[1]);
         }}},
       {NetworkModeFace::PmPcConnRemove,
-       {2, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {2,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TPmPcConnRemoveFace>(w.PmNetwork, v[0], v[1]);
         }}},
       {NetworkModeFace::PmNetworkModeSelect,
-       {3, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {3,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TPmNetworkModeSelectFace>(w.PmNetwork, v[0], v[1], v[2]);
         }}},
       {NetworkModeFace::CbbGroupAdd,
-       {2, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {2,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TCbbGroupAddFace>(w.Settings, w.Page, v[0], v[1]);
         }}},
       {NetworkModeFace::CbbGroupSetPassword,
-       {2, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {2,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TCbbGroupSetPasswordFace>(w.Settings, w.Page, v[0], v[1]);
         }}},
       {NetworkModeFace::CbbGroupRemove,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {1,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TCbbGroupRemoveFace>(w.Settings, w.Page, v[0]);
         }}},
       {NetworkModeFace::CbbConnToPcAdd,
-       {2, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {2,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TCbbConnToPcAddFace>(w.Settings, w.Page, v[0], v[1]);
         }}},
       {NetworkModeFace::CbbConnToPcRemove,
-       {2, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {2,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TCbbConnToPcRemoveFace>(w.Settings, w.Page, v[0], v[1]);
         }}},
       {NetworkModeFace::CbbNetworkModeSelect,
-       {3, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
-          return std::make_unique<TCbbNetworkModeSelectFace>(w.Settings, w.Page, v[0], v[1],
-                                                              v[2]);
+       {3,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+          return std::make_unique<TCbbNetworkModeSelectFace>(w.Settings, w.Page, v[0], v[1], v[2]);
         }}},
       {NetworkModeFace::StandardAccountError,
-       {2, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {2,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TStandardAccountError>(w.Dialogs, v[0], v[1]);
         }}},
       {NetworkModeFace::StandardPasswordError,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {1,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TStandardPasswordError>(w.Dialogs, v[0]);
         }}},
       {NetworkModeFace::AdvanceSecurityIDError,
-       {0, [](const W &w, const V &) -> std::unique_ptr<TFaceChangeInfo> {
+       {0,
+        [](const W &w, const V &) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TAdvanceSecurityIDError>(w.Dialogs);
         }}},
       {MyPcInfoFace::Read,
-       {5, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {5,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TMyPcInfoRaadFace>(w.Settings, v[0], v[1], v[2], v[3], v[4]);
         }}},
       {MyPcInfoFace::SetLanIp,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {1,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TMyPcInfoSetLanIpFace>(w.Settings, w.Page, v[0]);
         }}},
       {MyPcInfoFace::SetLanPort,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {1,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TMyPcInfoSetLanPortFace>(w.Settings, v[0]);
         }}},
       {MyPcInfoFace::SetInternetPort,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
+       {1,
+        [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
           return std::make_unique<TMyPcInfoSetInternetPortFace>(w.Settings, v[0]);
         }}},
       {MyPcInfoFace::InternetSocketChange,
-       {1, [](const W &w, const V &v) -> std::unique_ptr<TFaceChangeInfo> {
-          return std::make_unique<TInternetSocketChangeInfo>(w.Settings, v[0]);
-        }}},
+       {1,
+        [](const W &w, const V &v) -> std::
+                                       unique_ptr<TFaceChangeInfo> {
+                                         return std::make_unique<TInternetSocketChangeInfo>(
+                                             w.Settings, v[0]);
+                                       }}},
   };
   auto found = makers.find(Face.Name);
   if (found == makers.end() || Face.Values.size() < found->second.ValueCount)

@@ -164,8 +164,8 @@ protected:
 
 class TCbbConnToPcWriteFace : public TCbbConnToPcChangeFace {
 public:
-  TCbbConnToPcWriteFace(TNetworkSettingsView &Settings, TNetworkSettingsPage &Page,
-                        std::string Ip, std::string Port)
+  TCbbConnToPcWriteFace(TNetworkSettingsView &Settings, TNetworkSettingsPage &Page, std::string Ip,
+                        std::string Port)
       : TCbbConnToPcChangeFace(Settings, Page), Ip(std::move(Ip)), Port(std::move(Port)) {}
 
 protected:
@@ -198,8 +198,7 @@ public:
 
 class TNetworkModeSelectFace : public TFaceChangeInfo {
 public:
-  TNetworkModeSelectFace(std::string SelectType, std::string SelectValue1,
-                         std::string SelectValue2)
+  TNetworkModeSelectFace(std::string SelectType, std::string SelectValue1, std::string SelectValue2)
       : SelectType(std::move(SelectType)), SelectValue1(std::move(SelectValue1)),
         SelectValue2(std::move(SelectValue2)) {}
 

@@ -67,8 +67,8 @@ TfrmConnComputer::TfrmConnComputer(TConnToPcTarget &Target, const TNetworkSettin
   btnOK = NewButton(tsConnToOther, "btnOK", "OK");
   btnCancel = NewButton(tsConnToOther, "btnCancel", "Cancel");
   auto *connTo = new QVBoxLayout(tsConnToOther);
-  auto *explain =
-      NewLabel(tsConnToOther, "Connect to other computer by entering its Ip Address and Port Number.");
+  auto *explain = NewLabel(tsConnToOther,
+                           "Connect to other computer by entering its Ip Address and Port Number.");
   explain->setWordWrap(true);
   connTo->addWidget(explain);
   auto *fields = new QFormLayout;

@@ -3,10 +3,10 @@
 // item objects, the mode pane, this computer's fields, the error routing,
 // and the connect dialog's checks.
 
+#include "network/NetworkModeFaces.h"
 #include "network/ConnComputerInfo.h"
 #include "network/MyPcInfoApi.h"
 #include "network/NetworkModeApi.h"
-#include "network/NetworkModeFaces.h"
 
 #include "tests/network/NetworkTestSupport.h"
 
@@ -55,8 +55,9 @@ struct TViewedOps {
                                 OthersPost,
                                 [](std::unique_ptr<TFaceChangeInfo> Change) { Change->Update(); }};
   TNetworkFacePost &Faces = FacesObject;
-  TNetworkOps Viewed{Ops.Model, Ops.Status,  Ops.Outlets, FacesObject, {Ops.Outlets, Ops.Outlets, Ops.Outlets},
-                     Ops.Links, Ops.Outlets, Ops.Links};
+  TNetworkOps Viewed{
+      Ops.Model, Ops.Status,  Ops.Outlets, FacesObject, {Ops.Outlets, Ops.Outlets, Ops.Outlets},
+      Ops.Links, Ops.Outlets, Ops.Links};
   TNetworkOps &operator*() { return Viewed; }
 };
 
@@ -79,8 +80,8 @@ TLines GroupItems(TNetworkSettingsView &Settings) {
 TLines AddressItems(TNetworkSettingsView &Settings) {
   TLines lines;
   for (int i = 0; i < Settings.CbbConnToPc.Count(); ++i)
-    lines.push_back(Settings.CbbConnToPc.Item(i).Caption + "/" +
-                    Settings.CbbConnToPc.Data(i)->Ip + ":" + Settings.CbbConnToPc.Data(i)->Port +
+    lines.push_back(Settings.CbbConnToPc.Item(i).Caption + "/" + Settings.CbbConnToPc.Data(i)->Ip +
+                    ":" + Settings.CbbConnToPc.Data(i)->Port +
                     (Settings.CbbConnToPc.getItemIndex() == i ? " *" : ""));
   return lines;
 }
@@ -270,11 +271,14 @@ TEST(NetworkModeViews, MenuClicksSelectOrAskAndASecondColonDoesNothing) {
     TLines Lines;
   };
   const TCase cases[] = {
-      {"a group not selected", {"", "A", TNetworkMenuKind::Group},
+      {"a group not selected",
+       {"", "A", TNetworkMenuKind::Group},
        {"store SetNetworkMode Group,A,", "restart"}},
-      {"the selected group asks", {"", "A", TNetworkMenuKind::Group, 3},
+      {"the selected group asks",
+       {"", "A", TNetworkMenuKind::Group, 3},
        {"ask " + std::string(NetworkModeApi::RestartQuestion)}},
-      {"an address", {"", "h:7000", TNetworkMenuKind::ConnToPc},
+      {"an address",
+       {"", "h:7000", TNetworkMenuKind::ConnToPc},
        {"store SetNetworkMode ConnPc,h,7000", "restart"}},
       {"an address with a second colon", {"", "fe80::1:7000", TNetworkMenuKind::ConnToPc}, {}},
       {"a fixed entry", {"miLocalNetwork", "Local Network", TNetworkMenuKind::Fixed}, {}},
@@ -300,8 +304,7 @@ TEST(NetworkModeViews, AnAddressWithASecondColonIsOneEntry) {
   EXPECT_EQ(Captions(ops.Menu),
             (TLines{"Local Network", "-", "-", "fe80::1:7000 *", "-", SignUp, Join, Connect}));
   NetworkModeApi::RemoveConnToPc(*ops, "fe80::1", "7000");
-  EXPECT_EQ(Captions(ops.Menu),
-            (TLines{"Local Network", "-", "-", "-", SignUp, Join, Connect}));
+  EXPECT_EQ(Captions(ops.Menu), (TLines{"Local Network", "-", "-", "-", SignUp, Join, Connect}));
 }
 
 TEST(NetworkModeViews, ThisComputersFieldsFollowItsSettings) {
@@ -402,8 +405,8 @@ TEST(ConnComputerInfo, OkConnectsThroughTheNetworkOperations) {
   info.Ip = "nas.home";
   info.Port = "7000";
   EXPECT_EQ(info.Ok(target), "");
-  EXPECT_EQ(Captions(ops.Menu), (TLines{"Local Network", "-", "-", "nas.home:7000 *", "-", SignUp,
-                                        Join, Connect}));
+  EXPECT_EQ(Captions(ops.Menu),
+            (TLines{"Local Network", "-", "-", "nas.home:7000 *", "-", SignUp, Join, Connect}));
   EXPECT_EQ(ops.Settings.ModePaneCaption, "Connect: nas.home");
 }
 

@@ -60,8 +60,8 @@ TEST_F(PmNetworkBinder, TheMenuFollowsTheViewAndClicksGiveTheEntry) {
   TPmGroupAddFace(View, "Tom & Jerry").Update();
   TPmPcConnAddFace(View, "nas", "7000").Update();
   TPmNetworkModeSelectFace(View, "Group", "Tom & Jerry", "").Update();
-  EXPECT_EQ(Shown(), (Texts{"Local Network", "-", "Tom && Jerry *", "-", "nas:7000", "-",
-                            "Sign Up", "Join", "Connect"}));
+  EXPECT_EQ(Shown(), (Texts{"Local Network", "-", "Tom && Jerry *", "-", "nas:7000", "-", "Sign Up",
+                            "Join", "Connect"}));
   EXPECT_EQ(Button.text(), "Network Mode: Group ( Tom && Jerry )");
   EXPECT_EQ(Menu.actions().at(0), Local) << "the window's own action";
 
@@ -73,8 +73,8 @@ TEST_F(PmNetworkBinder, TheMenuFollowsTheViewAndClicksGiveTheEntry) {
 
   TPmNetworkModeSelectFace(View, "Local", "", "").Update();
   TPmGroupRemoveFace(View, "Tom & Jerry").Update();
-  EXPECT_EQ(Shown(), (Texts{"Local Network *", "-", "-", "nas:7000", "-", "Sign Up", "Join",
-                            "Connect"}));
+  EXPECT_EQ(Shown(),
+            (Texts{"Local Network *", "-", "-", "nas:7000", "-", "Sign Up", "Join", "Connect"}));
   Menu.actions().at(3)->trigger();
   ASSERT_EQ(clicked.size(), 2u);
   EXPECT_EQ(clicked[1].Caption, "nas:7000");
