@@ -53,7 +53,6 @@ const std::string &At(const TNetworkFace &Face, size_t Index) {
   return Index < Face.Values.size() ? Face.Values[Index] : Empty;
 }
 
-
 std::string Quoted(const char *Format, const std::string &Value) {
   std::string text = Format;
   if (auto at = text.find("%s"); at != std::string::npos)
@@ -81,8 +80,14 @@ TNetworkStatusWindowInfo::TNetworkStatusWindowInfo()
              int image = d.IsServer ? ImageServer : d.IsOnline ? ImageOnline : ImageOffline;
              return {d.PcName, image, {}};
            }},
-          {"IP", [](const TNetworkStatusData &d) -> TViewCell { return {d.Ip, -1, {}}; }},
-          {"Port", [](const TNetworkStatusData &d) -> TViewCell { return {d.Port, -1, {}}; }},
+          {"IP",
+           [](const TNetworkStatusData &d) -> TViewCell {
+             return {d.Ip, -1, {}};
+           }},
+          {"Port",
+           [](const TNetworkStatusData &d) -> TViewCell {
+             return {d.Port, -1, {}};
+           }},
           {"Mode",
            [](const TNetworkStatusData &d) -> TViewCell {
              if (d.Ip.empty())
@@ -106,8 +111,13 @@ TNetworkStatusWindowInfo::TNetworkStatusWindowInfo()
       }),
       LvMyNetworkStatus({
           {"Description",
-           [](const TMyPcStatusData &d) -> TViewCell { return {d.Description, d.ImageIndex, {}}; }},
-          {"Status", [](const TMyPcStatusData &d) -> TViewCell { return {d.Status, -1, {}}; }},
+           [](const TMyPcStatusData &d) -> TViewCell {
+             return {d.Description, d.ImageIndex, {}};
+           }},
+          {"Status",
+           [](const TMyPcStatusData &d) -> TViewCell {
+             return {d.Status, -1, {}};
+           }},
       }) {
   static const std::map<int, const char *> Captions = {
       {MyPcStatusRow::NetworkMode, "Network Connections"},
@@ -147,7 +157,8 @@ int TNetworkStatusWindowInfo::getErrorPage(int Row) const {
   return data && data->IsShowError ? data->ErrorIndex : -1;
 }
 
-std::string TNetworkStatusWindowInfo::getAddressKey(const std::string &Ip, const std::string &Port) {
+std::string TNetworkStatusWindowInfo::getAddressKey(const std::string &Ip,
+                                                    const std::string &Port) {
   return std::to_string(Ip.size()) + ":" + Ip + ":" + Port;
 }
 
@@ -169,7 +180,8 @@ const char *TNetworkStatusWindowInfo::getErrorText(int ErrorIndex) {
 
 // ---- texts ---------------------------------------------------------------------------
 
-std::string NetworkBoardText::getSecurityText(const std::string &ErrorType, const std::string &Host) {
+std::string NetworkBoardText::getSecurityText(const std::string &ErrorType,
+                                              const std::string &Host) {
   if (ErrorType == NetworkErrorStatusApi::SecurityMySet)
     return Quoted("You set up Security ID Number but %s did not", Host);
   if (ErrorType == NetworkErrorStatusApi::SecurityOtherSet)
@@ -178,7 +190,8 @@ std::string NetworkBoardText::getSecurityText(const std::string &ErrorType, cons
 }
 
 std::string NetworkBoardText::getRemainText(int64_t Seconds) {
-  return Quoted("It will connect again after %s or you can ", TimeTypeUtil::getSecondShowStr(Seconds));
+  return Quoted("It will connect again after %s or you can ",
+                TimeTypeUtil::getSecondShowStr(Seconds));
 }
 
 std::string NetworkSecurityMark::Apply(const std::string &Caption, bool IsSecurity) {
@@ -276,7 +289,8 @@ void SetStatus(TNetworkStatusViews &V, int Row, const std::string &Status) {
 }
 
 // Status, image and explanation page (-1: none) of a row.
-void SetResult(TNetworkStatusViews &V, int Row, const std::string &Status, int Image, int ErrorPage) {
+void SetResult(TNetworkStatusViews &V, int Row, const std::string &Status, int Image,
+               int ErrorPage) {
   EditRow(V, Row, [&](TMyPcStatusData &d) {
     d.Status = Status;
     d.ImageIndex = Image;
@@ -317,8 +331,8 @@ void BroadcastSetPort(TNetworkStatusViews &V, const TNetworkFace &F) {
 void LanSetSocket(TNetworkStatusViews &V, const TNetworkFace &F) {
   SetStatus(V, MyPcStatusRow::LanIp, At(F, 0));
   SetStatus(V, MyPcStatusRow::LanPort, At(F, 1));
-  SetResult(V, MyPcStatusRow::LanAccept,
-            "have not accept any connections from other LAN computers", ImageWaiting, 2);
+  SetResult(V, MyPcStatusRow::LanAccept, "have not accept any connections from other LAN computers",
+            ImageWaiting, 2);
 }
 
 void LanSuccess(TNetworkStatusViews &V, const TNetworkFace &) {
@@ -361,7 +375,8 @@ void RememberHost(TNetworkStatusViews &V, const TNetworkFace &F) {
 void PcError(TNetworkStatusViews &V, const TNetworkFace &F) {
   if (V.Board.IsShowingEdition())
     return;
-  V.Board.NotConnPcTitle = Quoted("Remote computer \"%s\" cannot connect.", At(F, 0) + ":" + At(F, 1));
+  V.Board.NotConnPcTitle =
+      Quoted("Remote computer \"%s\" cannot connect.", At(F, 0) + ":" + At(F, 1));
   RememberHost(V, F);
   ShowRemote(V, TRemoteWarningPage::NotConnPc);
 }
@@ -474,7 +489,9 @@ void SecuritySet(TNetworkStatusViews &V, const TNetworkFace &F) {
   V.StatusBar.NetworkMode = NetworkSecurityMark::Apply(V.StatusBar.NetworkMode, IsTrue(At(F, 0)));
 }
 
-void NetworkOpen(TNetworkStatusViews &V, const TNetworkFace &) { V.StatusBar.IsNetworkEnabled = true; }
+void NetworkOpen(TNetworkStatusViews &V, const TNetworkFace &) {
+  V.StatusBar.IsNetworkEnabled = true;
+}
 void NetworkClose(TNetworkStatusViews &V, const TNetworkFace &) {
   V.StatusBar.IsNetworkEnabled = false;
 }
@@ -543,8 +560,13 @@ private:
 TNetworkStatusViews::TNetworkStatusViews()
     : LvComputer({
           {"Computer IP",
-           [](const TConnEditonData &d) -> TViewCell { return {d.Ip, ImageEditionPc, {}}; }},
-          {"Computer Name", [](const TConnEditonData &d) -> TViewCell { return {d.PcName, -1, {}}; }},
+           [](const TConnEditonData &d) -> TViewCell {
+             return {d.Ip, ImageEditionPc, {}};
+           }},
+          {"Computer Name",
+           [](const TConnEditonData &d) -> TViewCell {
+             return {d.PcName, -1, {}};
+           }},
       }) {}
 
 bool TNetworkStatusViews::IsStatusFace(const std::string &Name) { return Faces().count(Name) > 0; }

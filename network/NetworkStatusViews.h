@@ -116,7 +116,13 @@ public:
 // ---- the warning board -------------------------------------------------------------
 
 enum class TBoardPage { NotConn, NoPc, EditionNotMatch };
-enum class TRemoteWarningPage { GroupNotExist, GroupPasswordError, IpError, NotConnPc, SecurityIDError };
+enum class TRemoteWarningPage {
+  GroupNotExist,
+  GroupPasswordError,
+  IpError,
+  NotConnPc,
+  SecurityIDError
+};
 enum class TEditionPage { NewEdition, OldEdition };
 
 struct TNetworkBoardState {
@@ -124,13 +130,13 @@ struct TNetworkBoardState {
   TBoardPage Page = TBoardPage::NotConn;
   TRemoteWarningPage RemotePage = TRemoteWarningPage::NotConnPc;
   TEditionPage EditionPage = TEditionPage::NewEdition;
-  std::string NotConnPcTitle;  // lbNotConnPcTitle
-  std::string IpError;         // lbIpError
+  std::string NotConnPcTitle;   // lbNotConnPcTitle
+  std::string IpError;          // lbIpError
   std::string ConnPcSecurityID; // lbConnPcSecurityID
-  std::string GroupNotExist;   // lbGroupNotExist
-  std::string GroupPassword;   // lbGroupPassword
-  std::string NetworkConn;     // lbNetworkConn
-  std::string IpErrorTime;     // lbIpErrorTime
+  std::string GroupNotExist;    // lbGroupNotExist
+  std::string GroupPassword;    // lbGroupPassword
+  std::string NetworkConn;      // lbNetworkConn
+  std::string IpErrorTime;      // lbIpErrorTime
   // What the board's buttons read: the last group, domain and port shown.
   std::string RemoteGroupName;
   std::string RemoteDomain;

@@ -30,7 +30,9 @@ QWidget *Page(QStackedWidget *Stack, const char *Name) {
   return page;
 }
 
-void Add(QWidget *Page, QWidget *Child) { static_cast<QVBoxLayout *>(Page->layout())->addWidget(Child); }
+void Add(QWidget *Page, QWidget *Child) {
+  static_cast<QVBoxLayout *>(Page->layout())->addWidget(Child);
+}
 
 QPushButton *Button(QWidget *Row, const char *Name, const char *Caption,
                     std::function<void()> Click) {
@@ -120,7 +122,8 @@ TNetworkBoardPanel::TNetworkBoardPanel(const TNetworkBoardState &Board,
   tsNoPc = Page(pcNetworkWarnning, "tsNoPc");
   Add(tsNoPc, Label(tsNoPc, nullptr, "Backup to My Computer or Network Shared Folders:"));
   row = ButtonRow(tsNoPc);
-  btnAddLocalItem = Button(row, "btnAddLocalItem", "New Backup Job", [&act] { act.NewBackupJob(); });
+  btnAddLocalItem =
+      Button(row, "btnAddLocalItem", "New Backup Job", [&act] { act.NewBackupJob(); });
   EndRow(row);
   Add(tsNoPc, Label(tsNoPc, nullptr, "Backup to Network Computers:"));
   row = ButtonRow(tsNoPc);
@@ -169,7 +172,7 @@ void TNetworkBoardPanel::Refresh() {
                        tsSecurityIDError};
   PcRemoteWarinning->setCurrentWidget(remote[static_cast<int>(Board.RemotePage)]);
   pcEditionNotMatch->setCurrentWidget(Board.EditionPage == TEditionPage::NewEdition ? tsNewEdition
-                                                                                   : tsOldEdition);
+                                                                                    : tsOldEdition);
   setFixedHeight(Board.Page == TBoardPage::NoPc ? NoPcHeight : WarningHeight);
   setVisible(Board.IsVisible);
 }

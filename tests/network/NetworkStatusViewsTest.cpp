@@ -107,14 +107,14 @@ TEST_F(NetworkStatusViews, ComputerRowsShowTheirStateAndGoingOfflineClearsTheAdd
       {[] {}, "Bob", "", "", "", "Offline", 0},
       {[&] { Apis.Status.AddItem("B2", "Bobby"); }, "Bobby", "", "", "", "Offline", 0},
       {[&] { Apis.Status.SetIsOnline("B2", true); }, "Bobby", "", "", "", "Online", 1},
-      {[&] { Apis.Status.SetConnInfo("B2", "8.8.8.8", false, true, "9595"); }, "Bobby",
-       "8.8.8.8", "Internet", "Yes", "Online", 1},
+      {[&] { Apis.Status.SetConnInfo("B2", "8.8.8.8", false, true, "9595"); }, "Bobby", "8.8.8.8",
+       "Internet", "Yes", "Online", 1},
       {[&] { Apis.Status.SetIsServer("B2", true); }, "Bobby", "8.8.8.8", "Internet", "Yes",
        "Server", 2},
       {[&] { Apis.Status.SetIsOnline("B2", false); }, "Bobby", "", "", "", "Offline", 0},
       // After going offline a new address is taken again.
-      {[&] { Apis.Status.SetConnInfo("B2", "10.0.0.3", true, true, "9600"); }, "Bobby",
-       "10.0.0.3", "LAN", "Yes", "Offline", 0},
+      {[&] { Apis.Status.SetConnInfo("B2", "10.0.0.3", true, true, "9600"); }, "Bobby", "10.0.0.3",
+       "LAN", "Yes", "Offline", 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
@@ -393,8 +393,8 @@ TEST(NetworkStatusFacePost, StatusChangesWaitForTheUiQueueAndOthersGoOn) {
   TNetworkStatusViews views;
   TRecordingNext next;
   std::vector<std::unique_ptr<TFaceChangeInfo>> queued;
-  TNetworkStatusFacePost post(views, next,
-                              [&](std::unique_ptr<TFaceChangeInfo> c) { queued.push_back(std::move(c)); });
+  TNetworkStatusFacePost post(
+      views, next, [&](std::unique_ptr<TFaceChangeInfo> c) { queued.push_back(std::move(c)); });
   TMyNetPcInfo netPcInfo;
   TNetworkStatusApis apis(post, netPcInfo);
   apis.Status.AddItem("B2", "Bob");

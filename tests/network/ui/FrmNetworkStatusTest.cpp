@@ -142,7 +142,8 @@ TEST(NetworkStatusIcons, EveryIconOfTheTableHasAPicture) {
   test::EnsureQApplication();
   for (int icon = static_cast<int>(TNetworkStatusIcon::PcOffline);
        icon <= static_cast<int>(TNetworkStatusIcon::EditionPc); ++icon)
-    EXPECT_FALSE(NetworkStatusIcons::getIcon(static_cast<TNetworkStatusIcon>(icon)).isNull()) << icon;
+    EXPECT_FALSE(NetworkStatusIcons::getIcon(static_cast<TNetworkStatusIcon>(icon)).isNull())
+        << icon;
   EXPECT_TRUE(NetworkStatusIcons::getIcon(TNetworkStatusIcon::None).isNull());
 }
 

@@ -23,7 +23,9 @@ class TRecordingActions final : public TNetworkBoardActions {
 public:
   void NewBackupJob() override { Calls.push_back("NewBackupJob"); }
   void JoinGroup() override { Calls.push_back("JoinGroup"); }
-  void SignupGroup(const std::string &GroupName) override { Calls.push_back("Signup " + GroupName); }
+  void SignupGroup(const std::string &GroupName) override {
+    Calls.push_back("Signup " + GroupName);
+  }
   void InputPasswordAgain(const std::string &GroupName) override {
     Calls.push_back("Password " + GroupName);
   }
