@@ -431,7 +431,7 @@ TEST_F(SettingDialog, AFailedWriteWarnsNamingTheFileAndKeepsTheValues) {
   Form.chkShowAppExistDialog = false;
   Api.SetChanged();
   EXPECT_TRUE(Api.ApplyClick());
-  EXPECT_THAT(Shell.Warnings,
+  ASSERT_THAT(Shell.Warnings,
               ElementsAre(TfrmSettingApi::getWriteErrorText(Parts.IniPath),
                           TfrmSettingApi::getWriteErrorText(MyBackupSettingIni::getFilePath())));
   EXPECT_NE(Shell.Warnings[0].find("MyConfig.dat"), std::string::npos);
