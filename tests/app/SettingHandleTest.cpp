@@ -1,4 +1,5 @@
 #include "app/SettingHandle.h"
+#include "app/SettingLinks.h"
 
 #include "backup/model/BackupItemDialogUtil.h"
 #include "backup/model/MyBackupLogApiInfo.h"
@@ -493,6 +494,19 @@ TEST_F(SettingDialog, ResetCloudIdOpensTheSecurityPageOnTheIdField) {
   EXPECT_TRUE(Form.IsApplyEnabled);
   Api.ReloadIpList();
   EXPECT_THAT(Form.cbbIPItems, ElementsAre("192.168.1.5", "10.0.0.2"));
+}
+
+TEST(SettingAutostartLink, WritesAndRemovesTheSessionEntryInThisProcess) {
+  TTempFolder folder;
+  TScopedEnvironment config("XDG_CONFIG_HOME", folder.Path());
+  TSettingAutostartLink link("/opt/vault moor/vaultmoor");
+  EXPECT_FALSE(link.getIsEntryExist());
+  ASSERT_TRUE(link.Startup(true));
+  EXPECT_TRUE(link.getIsEntryExist());
+  EXPECT_NE(test::ReadFileText(folder / "autostart/vaultmoor.desktop").find("vaultmoor"),
+            std::string::npos);
+  ASSERT_TRUE(link.StartupElevated(false));
+  EXPECT_FALSE(link.getIsEntryExist());
 }
 
 } // namespace
