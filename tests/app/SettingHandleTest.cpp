@@ -4,6 +4,8 @@
 #include "backup/model/BackupItemDialogUtil.h"
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "foundation/MyEncrypt.h"
+#include "network/Addresses.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -507,6 +509,45 @@ TEST(SettingAutostartLink, WritesAndRemovesTheSessionEntryInThisProcess) {
             std::string::npos);
   ASSERT_TRUE(link.StartupElevated(false));
   EXPECT_FALSE(link.getIsEntryExist());
+}
+
+TEST(SettingNetworkLink, AnApplyReachesTheComputerModelAndTheNetworkMode) {
+  TTempFolder folder;
+  TScopedEnvironment home("VAULTMOOR_HOME", folder.Path());
+  test::TTestOps ops;
+  TPcInfo &pc = ops.Model.PcInfo;
+  pc.PcName.Set("Ann");
+  pc.RealLanIp.Set("127.0.0.1");
+  pc.LanIp.Set("127.0.0.1");
+  pc.LanPort.Set("9595");
+  pc.InternetPort.Set("9596");
+  TSettingNetworkLink network(ops.Ops, TAddressEnvironment::System());
+  TApplicationSettingInfo application;
+  TCloudSafeSettingInfo cloudSafe;
+  THintSettingInfo hint;
+  TRecordingStorage storage;
+  TRecordingAutostart autostart;
+  TRecordingShell shell;
+  TSettingParts parts{application, cloudSafe, hint,  network,
+                      storage,     autostart, shell, MyIniFile::getIniFilePath()};
+  TfrmSettingValues form;
+  TfrmSettingApi api(form, parts);
+  api.SetCancelSettings();
+  EXPECT_EQ(form.edtPcID, "SELF0001");
+  EXPECT_EQ(form.cbbIP, "127.0.0.1");
+  api.FormShow();
+
+  form.edtPcName = "Bob";
+  form.cbbNetworkMode = TSettingNetworkMode::AGroup;
+  form.cbbGroup = "Team";
+  form.edtGroupPassword = "pw";
+  api.SetChanged();
+  ASSERT_TRUE(api.OkClick());
+  EXPECT_EQ(pc.PcName.get(), "Bob");
+  EXPECT_EQ(network.getNetworkMode(), (TNetworkModeInfo{NetworkSelectType::Group, "Team", ""}));
+  EXPECT_THAT(ops.Outlets.Lines("store SetMyPcInfo"),
+              ElementsAre("store SetMyPcInfo SELF0001,Bob,127.0.0.1,9595,9596"));
+  EXPECT_FALSE(ops.Outlets.Lines("restart").empty());
 }
 
 } // namespace
