@@ -7,6 +7,7 @@
 #include "network/MyNetworkConnInfo.h"
 #include "network/NetworkStore.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,10 @@ struct TfrmSettingValues {
   std::string edtCloudIDNum;
   bool lbReqCloudIDNumVisible = false;
 
-  // "Share": the folders shown, in their order.
+  // "Share": the folders shown, in their order, and the "Avaliable Space"
+  // text of each folder measured when the form was last shown.
   std::vector<std::string> lvSharePath;
+  std::map<std::string, std::string> SharePathSpace;
 
   // "Hints"
   bool chkBackupingHint = false;

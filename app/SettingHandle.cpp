@@ -4,6 +4,7 @@
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFileUtil.h"
+#include "foundation/MySize.h"
 #include "network/Addresses.h"
 
 #include <algorithm>
@@ -385,6 +386,18 @@ void TfrmSettingApi::FormShow() {
   Form.IsShown = true;
   Form.IsApplyEnabled = false;
   Form.lbReqCloudIDNumVisible = false;
+  Form.SharePathSpace = getSharePathSpace(Form.lvSharePath, Parts.FreeSpace);
+}
+
+std::map<std::string, std::string>
+TfrmSettingApi::getSharePathSpace(const std::vector<std::string> &PathList,
+                                  const std::function<int64_t(const std::string &)> &FreeSpace) {
+  std::map<std::string, std::string> space;
+  for (const std::string &path : PathList) {
+    const int64_t size = FreeSpace ? FreeSpace(path) : -1;
+    space[path] = size < 0 ? std::string() : MySize::getFileSizeStr(size);
+  }
+  return space;
 }
 
 void TfrmSettingApi::ShowResetCloudID() {

@@ -8,7 +8,11 @@
 
 #include "app/SettingFormInfo.h"
 #include "app/SettingInfo.h"
+#include "foundation/MyHardDisk.h"
 #include "foundation/MyIniFile.h"
+
+#include <cstdint>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -76,6 +80,8 @@ struct TSettingParts {
   TSettingShellOps &Shell;
   // "MyConfig.dat".
   std::string IniPath;
+  // Free bytes of a folder's volume, -1 when it does not answer in time.
+  std::function<int64_t(const std::string &)> FreeSpace = MyHardDisk::getHardDiskFreeSize;
 };
 
 // The INI section and its keys.
@@ -332,8 +338,14 @@ public:
   void SetCancelSettings();
   void ReloadIpList();
 
-  // "Apply" disables itself and the "(Required)" mark hides.
+  // "Apply" disables itself, the "(Required)" mark hides and the free
+  // space of the shared folders is measured afresh.
   void FormShow();
+  // The free space of each shown folder; a folder whose volume does not
+  // answer shows an empty text. Each probe is bounded, yet a window runs
+  // this away from its UI thread.
+  static std::map<std::string, std::string> getSharePathSpace(const std::vector<std::string> &PathList,
+                                                              const std::function<int64_t(const std::string &)> &FreeSpace);
   void ShowResetCloudID();
   // False, after the warning, when the check failed.
   bool ApplyClick();

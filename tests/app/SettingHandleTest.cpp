@@ -316,6 +316,15 @@ TEST_F(SettingDialog, SharedFoldersApplyAsDifferencesAndCancelBringsBackTheLiveS
   EXPECT_THAT(Storage.Live, ElementsAre(b, c));
 }
 
+TEST_F(SettingDialog, ShowingTheFormMeasuresTheSharedFoldersAndAHungVolumeShowsNoSpace) {
+  const std::string a = MakeFolder("A"), hung = MakeFolder("Hung");
+  Storage.Live = {a, hung};
+  Parts.FreeSpace = [&](const std::string &Path) -> int64_t { return Path == a ? 1536 : -1; };
+  StartUp();
+  EXPECT_EQ(Form.SharePathSpace.at(a), "1.5 KB");
+  EXPECT_EQ(Form.SharePathSpace.at(hung), "");
+}
+
 TEST_F(SettingDialog, OnlyAnExistingFolderIsShared) {
   StartUp();
   const std::string file = Folder / "file.txt";
