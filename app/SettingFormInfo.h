@@ -76,7 +76,9 @@ struct TfrmSettingValues {
   bool IsShown = false;
 
   // The computer fields as the computer operations take them.
-  TMyPcInfoSetParams getPcInfo() const { return {edtPcID, edtPcName, cbbIP, edtPort, edtInternetPort}; }
+  TMyPcInfoSetParams getPcInfo() const {
+    return {edtPcID, edtPcName, cbbIP, edtPort, edtInternetPort};
+  }
   // The mode chosen, as the network-mode record holds it.
   TNetworkModeInfo getNetworkMode() const;
 };

@@ -361,7 +361,9 @@ std::string TfrmSettingApi::getWriteErrorText(const std::string &FilePath) {
          "\". They stay in effect until the program ends.";
 }
 
-void TfrmSettingApi::LoadIni() { TFormSettingLoadIni(Form, Parts.IniPath, Parts.Autostart).Update(); }
+void TfrmSettingApi::LoadIni() {
+  TFormSettingLoadIni(Form, Parts.IniPath, Parts.Autostart).Update();
+}
 
 bool TfrmSettingApi::SaveIni() {
   TFormSettingSaveIni save(Form, Parts.IniPath);
@@ -391,7 +393,7 @@ void TfrmSettingApi::FormShow() {
 
 std::map<std::string, std::string>
 TfrmSettingApi::getSharePathSpace(const std::vector<std::string> &PathList,
-                                  const std::function<int64_t(const std::string &)> &FreeSpace) {
+                                  const TFreeSpace &FreeSpace) {
   std::map<std::string, std::string> space;
   for (const std::string &path : PathList) {
     const int64_t size = FreeSpace ? FreeSpace(path) : -1;

@@ -344,8 +344,9 @@ public:
   // The free space of each shown folder; a folder whose volume does not
   // answer shows an empty text. Each probe is bounded, yet a window runs
   // this away from its UI thread.
-  static std::map<std::string, std::string> getSharePathSpace(const std::vector<std::string> &PathList,
-                                                              const std::function<int64_t(const std::string &)> &FreeSpace);
+  using TFreeSpace = std::function<int64_t(const std::string &)>;
+  static std::map<std::string, std::string>
+  getSharePathSpace(const std::vector<std::string> &PathList, const TFreeSpace &FreeSpace);
   void ShowResetCloudID();
   // False, after the warning, when the check failed.
   bool ApplyClick();
