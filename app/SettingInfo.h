@@ -31,6 +31,8 @@ struct TApplicationSettingInfo {
   std::atomic<bool> IsRunAppStartUp{false};
   // Ask before exiting.
   std::atomic<bool> IsShowDialogBeforeExist{false};
+  // Send usage and error reports (only with a web service address).
+  std::atomic<bool> IsSendReport{false};
 };
 
 struct THintSettingInfo {
