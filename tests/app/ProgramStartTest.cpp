@@ -555,9 +555,11 @@ TEST_F(ProgramStart, TwoLoneServersWhoseBroadcastsCouldNotMeetMergeOnceTheyCan) 
   const std::string first = SettledPcID(*programs[0]), second = SettledPcID(*programs[1]);
 
   // Plugged in: the search of one server reaches the other, which gives up
-  // its role and joins.
+  // its role and joins. A search goes out every 20 s; on a machine busy
+  // with other tests the meeting may take several of them.
   ASSERT_TRUE(spaces.SetHostLink(2, true));
-  const auto deadline = std::chrono::steady_clock::now() + Settle;
+  constexpr auto MergeTime = 180s;
+  const auto deadline = std::chrono::steady_clock::now() + MergeTime;
   bool isMerged = false;
   while (!isMerged && std::chrono::steady_clock::now() < deadline) {
     programs[0]->WaitForLine("network settled", 200ms);
