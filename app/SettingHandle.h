@@ -112,11 +112,11 @@ public:
   virtual void Update();
 
 protected:
-  virtual void PcInfoHandle() {}
-  virtual void CloudSafeHandle() {}
-  virtual void CloudPathHandle() {}
-  virtual void HintHandle() {}
-  virtual void ApplicationHandle() {}
+  virtual void PcInfoHandle() = 0;
+  virtual void CloudSafeHandle() = 0;
+  virtual void CloudPathHandle() = 0;
+  virtual void HintHandle() = 0;
+  virtual void ApplicationHandle() = 0;
   TfrmSettingValues &Form;
 };
 
@@ -126,6 +126,10 @@ public:
       : TSettingHandle(Form), IniFile(IniPath) {}
 
 protected:
+  // The INI file holds neither the computer's facts nor the shared
+  // folders: those live in the store.
+  void PcInfoHandle() override {}
+  void CloudPathHandle() override {}
   TMyIniFile IniFile;
 };
 
@@ -168,6 +172,10 @@ public:
   bool IsFirstApply = false;
 
 protected:
+  // At start-up the computer's facts and the shared folders are already
+  // what the store read; only the dialog's apply changes them.
+  void PcInfoHandle() override {}
+  void CloudPathHandle() override {}
   void CloudSafeHandle() override;
   void HintHandle() override;
   void ApplicationHandle() override;
