@@ -277,6 +277,26 @@ QTableWidget *TfrmPreView::NewValueList(QWidget *parent, const char *Name) {
   return list;
 }
 
+TPreviewPart TfrmPreView::PartOfPage(TPreviewPage Page) {
+  switch (Page) {
+  case TPreviewPage::Picture:
+    return TPreviewPart::Picture;
+  case TPreviewPage::Doc:
+    return TPreviewPart::Doc;
+  case TPreviewPage::Excel:
+    return TPreviewPart::Excel;
+  case TPreviewPage::Zip:
+    return TPreviewPart::Zip;
+  case TPreviewPage::Exe:
+    return TPreviewPart::Exe;
+  case TPreviewPage::Music:
+    return TPreviewPart::Music;
+  case TPreviewPage::Text:
+    break;
+  }
+  return TPreviewPart::Text;
+}
+
 QWidget *TfrmPreView::PageWidget(TPreviewPage Page) const {
   return Pages[static_cast<int>(Page)];
 }
@@ -487,29 +507,8 @@ void TfrmPreView::ShowTitle() {
 
 void TfrmPreView::ShowPage() {
   PcMain->setCurrentWidget(PageWidget(Views.getPage()));
-  switch (Views.getPage()) {
-  case TPreviewPage::Picture:
-    ilPicture->Clear();
-    break;
-  case TPreviewPage::Text:
-    mmoPreview->clear();
-    break;
-  case TPreviewPage::Doc:
-    reDoc->clear();
-    break;
-  case TPreviewPage::Excel:
-    ShowSheet();
-    break;
-  case TPreviewPage::Zip:
-    ShowZip();
-    break;
-  case TPreviewPage::Exe:
-    ShowValueLines(veExe, Views.getExeLines());
-    break;
-  case TPreviewPage::Music:
-    ShowValueLines(veMusic, Views.getMusicLines());
-    break;
-  }
+  // The model emptied the page's contents: showing them clears the page.
+  PreviewChanged(PartOfPage(Views.getPage()));
 }
 
 void TfrmPreView::ShowSheet() {

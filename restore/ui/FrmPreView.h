@@ -127,6 +127,8 @@ private:
   static void ShowValueLines(QTableWidget *List, const std::vector<TPreviewValueLine> &Lines);
   void ShowTitle();
   void ShowPage();
+  // The part that holds a page's contents.
+  static TPreviewPart PartOfPage(TPreviewPage Page);
   void ShowSheet();
   void ShowZip();
   void ShowProgress();
