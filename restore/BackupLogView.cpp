@@ -90,14 +90,26 @@ bool LogFileUtil::getIsPreview(const TBackupLogTree &Tree, const TViewNode *Node
   }
 }
 
+namespace {
+
+// For a logged file version: whether the file on disk is still that
+// version; nothing for a row that is no logged file version.
+std::optional<bool> IsLoggedVersionOnDisk(const TBackupLogTree &Tree, const TViewNode *Node,
+                                          const TFileTimeReader &ReadTime) {
+  if (!LogFileUtil::getIsPreview(Tree, Node))
+    return std::nullopt;
+  const TVstBackupLogData &row = *Tree.Data(Node);
+  const std::optional<TDateTime> current = ReadTime(row.FilePath);
+  return current && MyDatetime::Equals(*current, row.FileTime);
+}
+
+} // namespace
+
 bool LogFileUtil::getIsRestore(const TBackupLogTree &Tree, const TViewNode *Node,
                                const TFileTimeReader &ReadTime) {
   try {
-    if (!getIsPreview(Tree, Node))
-      return false;
-    const TVstBackupLogData &row = *Tree.Data(Node);
-    const std::optional<TDateTime> current = ReadTime(row.FilePath);
-    return !current || !MyDatetime::Equals(*current, row.FileTime);
+    const std::optional<bool> isOnDisk = IsLoggedVersionOnDisk(Tree, Node, ReadTime);
+    return isOnDisk && !*isOnDisk;
   } catch (...) {
     return false;
   }
@@ -106,11 +118,7 @@ bool LogFileUtil::getIsRestore(const TBackupLogTree &Tree, const TViewNode *Node
 bool LogFileUtil::getIsExplorer(const TBackupLogTree &Tree, const TViewNode *Node,
                                 const TFileTimeReader &ReadTime) {
   try {
-    if (!getIsPreview(Tree, Node))
-      return false;
-    const TVstBackupLogData &row = *Tree.Data(Node);
-    const std::optional<TDateTime> current = ReadTime(row.FilePath);
-    return current && MyDatetime::Equals(*current, row.FileTime);
+    return IsLoggedVersionOnDisk(Tree, Node, ReadTime).value_or(false);
   } catch (...) {
     return false;
   }
