@@ -293,11 +293,32 @@ void TfrmMainForm::CreateStatusBar() {
   };
   statusBar()->setObjectName("SbMainForm");
   statusBar()->setSizeGripEnabled(true);
+  auto icon = [this](const char *name) {
+    auto *label = new QLabel(statusBar());
+    label->setObjectName(name);
+    statusBar()->addPermanentWidget(label);
+    return label;
+  };
+  sbNetworkModeIcon = icon("sbNetworkModeIcon");
   sbNetworkMode = pane("sbNetworkMode", "Network Mode", "LAN");
   sbDownSpeed = pane("sbDownSpeed", "Network Download Speed", "0 B/S");
   sbUpSpeed = pane("sbUpSpeed", "Network Upload Speed", "0 B/S");
+  sbMyStatusIcon = icon("sbMyStatusIcon");
   sbMyStatus = pane("sbMyStatus", "My Computer Status", "Not Connected");
   sbMyStatus->installEventFilter(this);
+}
+
+void TfrmMainForm::SetNetworkBoard(QWidget *Board) {
+  QLayout *layout = plBackupBoard->layout();
+  while (QLayoutItem *item = layout->takeAt(0)) {
+    if (QWidget *old = item->widget())
+      old->setParent(nullptr);
+    delete item;
+  }
+  if (Board) {
+    Board->setParent(plBackupBoard);
+    layout->addWidget(Board);
+  }
 }
 
 void TfrmMainForm::CreatePages() {
@@ -353,22 +374,24 @@ QWidget *TfrmMainForm::CreateBackupPage() {
   for (QAction *button : {tbtnBackupAdd, tbtnBackupAll, tbtnBackupStop, tbtnBackupStart,
                           tbtnBackupSpeed, ToolButton12, tbtnBackupShowLog})
     button->setEnabled(false);
-  // Its menu offers nothing yet.
+  // Its menu's commands come with the network's windows.
   tbtnBackupNetwork->setEnabled(false);
   // Until the backup views come the bar shows their first state.
   TBackupToolbarBinder::Apply(TBackupToolbarState(), BackupToolbarActions({}));
 
   VstBackup = NewTree(page, "VstBackup", {});
-  pcNetworkWarnning = new QStackedWidget(page);
-  pcNetworkWarnning->setObjectName("pcNetworkWarnning");
-  pcNetworkWarnning->setVisible(false);
+  // The place of the network's warning board: empty until the board comes.
+  plBackupBoard = new QWidget(page);
+  plBackupBoard->setObjectName("plBackupBoard");
+  auto *boardLayout = new QVBoxLayout(plBackupBoard);
+  boardLayout->setContentsMargins(0, 0, 0, 0);
 
   auto *layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(tbBackup);
   layout->addWidget(VstBackup, 1);
-  layout->addWidget(pcNetworkWarnning);
+  layout->addWidget(plBackupBoard);
   SetBackupTree(VstBackup);
   return page;
 }

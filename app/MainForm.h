@@ -142,6 +142,10 @@ public:
   bool IsBackupViewsAttached() const { return BackupViews != nullptr; }
   void DetachBackupViews();
 
+  // The network's warning board takes the place below the backup tree;
+  // null gives the place back to the empty board.
+  void SetNetworkBoard(QWidget *Board);
+
   // Shows a view tree in one of the page trees with the shared icon list.
   void SetTreeModel(QTreeView *Tree, TViewModelAdapter *Model);
 
@@ -171,6 +175,8 @@ public:
 
   QLabel *sbNetworkMode = nullptr, *sbDownSpeed = nullptr, *sbUpSpeed = nullptr,
          *sbMyStatus = nullptr;
+  // The pictures before the two network panes.
+  QLabel *sbNetworkModeIcon = nullptr, *sbMyStatusIcon = nullptr;
 
   QSystemTrayIcon *tiApp = nullptr;
   QMenu *pmTrayIcon = nullptr;
@@ -200,7 +206,8 @@ public:
           *tbtnBackupShowLog = nullptr, *tbtnBackupPcFilter = nullptr,
           *tbtnBackupNetwork = nullptr, *ToolButton12 = nullptr;
   QTreeView *VstBackup = nullptr;
-  QStackedWidget *pcNetworkWarnning = nullptr;
+  // The place of the network's warning board.
+  QWidget *plBackupBoard = nullptr;
 
   // Restore page.
   QSplitter *splRestoreDown = nullptr;

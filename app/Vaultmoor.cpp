@@ -1,10 +1,13 @@
 #include "app/Vaultmoor.h"
 
+#include "app/AppAdminRunas.h"
 #include "app/AppTrace.h"
 #include "app/NetPcInfoModelReader.h"
 #include "app/NetworkProgramLinks.h"
 #include "app/NetworkTimerLink.h"
+#include "app/ProgramNetworkViews.h"
 #include "app/ProgramRestore.h"
+#include "app/ProgramSettings.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
@@ -25,6 +28,7 @@
 #include "foundation/ChangeInfo.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyAppDataUtil.h"
+#include "foundation/MyIniFile.h"
 #include "foundation/MyXmlUtil.h"
 #include "foundation/ProgramFiles.h"
 #include "network/ComputerID.h"
@@ -134,13 +138,14 @@ private:
 };
 
 // What the network node links to: the program's timer, settings, backup
-// and restore operations and message boxes, and stand-ins for the storage
-// folders, the mobile box, the network's part of the store, the network
-// views and the storage reactions until those are built.
+// and restore operations, message boxes and network views, and stand-ins
+// for the mobile box and the storage reactions until those are built.
 struct TProgramNetworkLinks {
   TProgramNetworkLinks(TMyTimerHandler &timer, TMyCloudInfo &cloud,
-                       TNetworkPcRestoreEvents &restoreEvents, TVaultmoorObjects &objects)
-      : Timer(timer), Host(objects), CloudPaths(cloud), RestoreEvents(restoreEvents) {}
+                       TNetworkPcRestoreEvents &restoreEvents, TNetworkFacePost &faces,
+                       TVaultmoorObjects &objects)
+      : Timer(timer), Host(objects), CloudPaths(cloud), Faces(faces),
+        RestoreEvents(restoreEvents) {}
   TNetworkNodeLinks Links() {
     return {Timer,
             CloudPaths,
@@ -163,7 +168,7 @@ struct TProgramNetworkLinks {
   // The storage folders once they are wired to the node.
   TCloudNodeEventsSwitch CloudSwitch;
   TNetworkXmlStore Store;
-  TNetworkFaceTrace Faces;
+  TNetworkFacePost &Faces;
   TNetworkPcRestoreEvents &RestoreEvents;
 };
 
@@ -395,6 +400,11 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       Slot("MyMobileBox"),
       // The two roots of the storage page.
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
+      // The network's views, before the node that posts their changes.
+      {NetworkViews,
+       [](TVaultmoorObjects &o) {
+         o.Make(NetworkViews, std::make_unique<TProgramNetworkViews>());
+       }},
       // Network: this computer's node holds every network object, made in
       // its order and stopped in its own; then this computer's identity and
       // election tie-breakers, the backup side's reader over its computer
@@ -404,11 +414,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
          auto *cloud = o.Get<TMyCloudInfo>(MyCloudInfo);
          auto *restore = o.Get<TProgramRestore>(RestoreOperations);
-         if (!timer || !cloud || !restore)
-           throw std::logic_error(
-               "the network node needs the timer, the storage folders and the restore operations");
-         auto &links = o.Make(NetworkNodeLinks, std::make_unique<TProgramNetworkLinks>(
-                                                    *timer, *cloud, restore->PcEvents, o));
+         auto *views = o.Get<TProgramNetworkViews>(NetworkViews);
+         if (!timer || !cloud || !restore || !views)
+           throw std::logic_error("the network node needs the timer, the storage folders, the "
+                                  "restore operations and the network views");
+         auto &links = o.Make(NetworkNodeLinks,
+                              std::make_unique<TProgramNetworkLinks>(
+                                  *timer, *cloud, restore->PcEvents, views->Post(), o));
          TNetworkSettings settings = TNetworkSettings::Program(
              MyAppDataUtil::getPath() + std::string(ProgramFiles::SettingFile));
          const TNetworkTimings timings = TNetworkTimings().Scaled(settings.TimeScale);
@@ -547,7 +559,25 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
        }},
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
-      Slot("LoadIni", true),
+      {"LoadIni",
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *cloud = o.Get<TNodeMyCloud>(MyCloudNodeLink);
+         auto *views = o.Get<TProgramNetworkViews>(NetworkViews);
+         auto *app = o.Get<TApplicationSettingInfo>(ApplicationSettingInfo);
+         auto *safe = o.Get<TCloudSafeSettingInfo>(CloudSafeSettingInfo);
+         auto *hint = o.Get<THintSettingInfo>(HintSettingInfo);
+         if (!node || !cloud || !views || !app || !safe || !hint)
+           throw std::logic_error("the settings need the network node, the storage folders, "
+                                  "the network views and the settings objects");
+         auto &settings = o.Make(
+             SettingForm,
+             std::make_unique<TProgramSettings>(TProgramSettingParts{
+                 *app, *safe, *hint, node->Ops, node->Environment, cloud->Parts(), *views,
+                 MyIniFile::getIniFilePath(), getProgramPath()}));
+         settings.LoadAtStart();
+       },
+       true},
       {"XmlRead",
        [](TVaultmoorObjects &o) {
          const bool isNewStore = o.Stores.IsNewXml && o.Stores.IsNewXml();
@@ -680,6 +710,8 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::MyBackupLogHandler,
       VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::MyRestoreDownConnectHandler,
+      // The settings' links reach the node and the storage folders.
+      VaultmoorSlot::SettingForm,
       VaultmoorSlot::MyCloudNodeLink,
       // After the folders' link that hands it removals.
       VaultmoorSlot::MyCloudFileHandler,
@@ -707,8 +739,10 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::BackupTimerLink,
       VaultmoorSlot::MyTimerHandler,
       "MyRefreshSpeedHandler",
-      // Changes still queued are freed unrun.
+      // Changes still queued are freed unrun; the views they edit go after
+      // them.
       VaultmoorSlot::MyFaceChange,
+      VaultmoorSlot::NetworkViews,
       VaultmoorSlot::MyXmlChange,
       // The document goes after the queue whose changes edit it.
       VaultmoorSlot::MyXmlStore,

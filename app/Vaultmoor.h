@@ -270,6 +270,11 @@ inline constexpr const char *RestorePreviewRequests = "RestorePreviewRequests";
 // The start-up read's summary of the file-type statistics, which the usage
 // report sends (TBackupAnalyzeSummary).
 inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";
+// The network's views: menu, settings fields, status window, board and
+// status bar (TProgramNetworkViews).
+inline constexpr const char *NetworkViews = "NetworkViews";
+// The settings dialog's values and operations (TProgramSettings).
+inline constexpr const char *SettingForm = "SettingForm";
 // The set of the maker's web pages (MyProductUrl).
 inline constexpr const char *ProductUrl = "MyProductUrl";
 } // namespace VaultmoorSlot

@@ -6,6 +6,9 @@
 #include "app/MainFormBackup.h"
 #include "app/MainFormRestore.h"
 #include "app/ProgramBackupLog.h"
+#include "app/ProgramNetworkDialogs.h"
+#include "app/ProgramNetworkViews.h"
+#include "app/ProgramSettings.h"
 #include "backup/model/MyBackupFaceInfo.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramRestoreDialogs.h"
@@ -17,6 +20,7 @@
 #include "foundation/ProgramFiles.h"
 #include "foundation/ui/QtUiDispatcher.h"
 #include "network/MyUrl.h"
+#include "network/NetworkNode.h"
 #include "platform/SingleInstance.h"
 #include "restore/RestoreHandler.h"
 #include "restore/ui/FrmUserConfirm.h"
@@ -65,7 +69,12 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // preview window: it goes before both.
   TRestorePreviewWindowNotYet noPreviewWindow;
   std::unique_ptr<TProgramBackupLog> backupLog;
-  auto releaseBackupLog = [&backupLog] { backupLog.reset(); };
+  // The network's windows show the network views of the back end.
+  std::unique_ptr<TProgramNetworkDialogs> networkDialogs;
+  auto releaseBackupLog = [&backupLog, &networkDialogs] {
+    backupLog.reset();
+    networkDialogs.reset();
+  };
 
   // The session's end and SIGTERM exit without asking anybody.
   QObject::connect(&terminating, &TTermSignalWatcher::Terminating, &form,
@@ -128,6 +137,17 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     backupLog = std::make_unique<TProgramBackupLog>(
         backupPage, *views, restoreDialogs ? restoreDialogs->getPreviewWindow() : noPreviewWindow,
         &form);
+  // The network's menu, dialogs, board and status panes.
+  auto &objects = vaultmoor.Objects();
+  auto *networkViews = objects.Get<TProgramNetworkViews>(VaultmoorSlot::NetworkViews);
+  auto *node = objects.Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
+  auto *settings = objects.Get<TProgramSettings>(VaultmoorSlot::SettingForm);
+  if (networkViews && node)
+    networkDialogs = std::make_unique<TProgramNetworkDialogs>(
+        form, *networkViews, node->Ops, node->Settings.WebBaseAddress,
+        TNetworkDialogCommands{[&backupPage] { backupPage.NewBackupJob(); }, {}, {}});
+  if (settings)
+    settings->getShell().SetWarner(&form);
   // The Help pages come from the back end's web addresses while it is up.
   form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {
     return TfrmMainForm::WebPageOf(

@@ -285,6 +285,13 @@ void NetworkModeApi::PmSelectGroupFace(TNetworkOps &Ops, const TNetworkMenuItem 
     EnterGroup(Ops, Sender.Caption);
 }
 
+void NetworkModeApi::PmSelectLocalNetworkFace(TNetworkOps &Ops, const TNetworkMenuItem &Sender) {
+  if (Sender.getIsSelected())
+    AskRestartNetwork(Ops);
+  else
+    EnterLan(Ops);
+}
+
 void NetworkModeApi::PmSelectConnToPcFace(TNetworkOps &Ops, const TNetworkMenuItem &Sender) {
   if (Sender.getIsSelected()) {
     AskRestartNetwork(Ops);

@@ -242,6 +242,7 @@ public:
   // Clicks on the network menu's group and address entries, on the UI
   // thread: an entry not selected is entered; the selected one restarts
   // the network once the user confirms.
+  static void PmSelectLocalNetworkFace(TNetworkOps &Ops, const TNetworkMenuItem &Sender);
   static void PmSelectGroupFace(TNetworkOps &Ops, const TNetworkMenuItem &Sender);
   static void PmSelectConnToPcFace(TNetworkOps &Ops, const TNetworkMenuItem &Sender);
 

@@ -20,7 +20,7 @@ struct TImageEntry {
 using L = TNetworkImageList;
 using I = TNetworkStatusIcon;
 
-constexpr std::array<TImageEntry, 14> ImageTable = {{
+constexpr std::array<TImageEntry, 16> ImageTable = {{
     {L::Computers, 0, I::PcOffline},
     {L::Computers, 1, I::PcOnline},
     {L::Computers, 2, I::PcServer},
@@ -32,6 +32,9 @@ constexpr std::array<TImageEntry, 14> ImageTable = {{
     {L::MyStatus, 5, I::ModeLan},
     {L::MyStatus, 6, I::ModeGroup},
     {L::MyStatus, 7, I::ModeConnToPc},
+    // The mode pane: the local network, or a group or a computer.
+    {L::StatusBar, 1, I::ModeLan},
+    {L::StatusBar, 8, I::PcOnline},
     {L::StatusBar, 6, I::NotConnected},
     {L::StatusBar, 7, I::Connecting},
     {L::EditionList, 1, I::EditionPc},

@@ -1,0 +1,170 @@
+// The network's windows in the main window with the whole back end in this
+// process: the Network menu's entries open their dialogs, the posted
+// status changes show in the status bar and on the warning board, and the
+// board's buttons act through the network's dialogs.
+
+#include "app/MainForm.h"
+#include "app/ProgramNetworkDialogs.h"
+#include "app/ProgramNetworkViews.h"
+#include "app/Vaultmoor.h"
+#include "foundation/UiDispatcher.h"
+#include "foundation/ui/MyMessageBox.h"
+#include "network/NetworkModeApi.h"
+#include "network/NetworkNode.h"
+#include "tests/support/QtApplication.h"
+#include "tests/support/TempFolder.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+using TList = std::vector<std::string>;
+
+class TAnswerer final : public TMessageBoxAnswerer {
+public:
+  explicit TAnswerer(TList &shown) : Shown(shown) {}
+  bool Show(QWidget *, TMessageKind, const QString &, const QString &Text) override {
+    Shown.push_back(Text.toStdString());
+    return Yes;
+  }
+  TList &Shown;
+  bool Yes = false;
+};
+
+class ProgramNetworkDialogs : public ::testing::Test {
+public:
+  static void SetUpTestSuite() { test::EnsureQApplication(); }
+
+  static std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
+    auto steps = TVaultmoorCreate::Steps();
+    std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
+    return steps;
+  }
+
+  ProgramNetworkDialogs()
+      : Environment("VAULTMOOR_HOME", Home.Path()),
+        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread()) {
+    auto answerer = std::make_unique<TAnswerer>(Shown);
+    Answerer = answerer.get();
+    MyMessageBox::SetAnswerer(std::move(answerer));
+    EXPECT_TRUE(Vaultmoor.Create());
+    Dispatcher.RunAll();
+    Views = Vaultmoor.Objects().Get<TProgramNetworkViews>(VaultmoorSlot::NetworkViews);
+    Node = Vaultmoor.Objects().Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
+    Dialogs = std::make_unique<TProgramNetworkDialogs>(
+        Form, *Views, Node->Ops, "",
+        TNetworkDialogCommands{[this] { Asked.push_back("new job"); },
+                               [this] { Asked.push_back("security ID"); }, {}});
+  }
+  ~ProgramNetworkDialogs() override {
+    Dialogs.reset();
+    Vaultmoor.Exit();
+    MyMessageBox::SetAnswerer(nullptr);
+  }
+
+  // Runs what the network posted for the views.
+  void RunFaces() { Dispatcher.RunAll(); }
+
+  test::TTempFolder Home;
+  test::TScopedEnvironment Environment;
+  TManualUiDispatcher Dispatcher;
+  TManualClock Clock;
+  TVaultmoor Vaultmoor;
+  TfrmMainForm Form;
+  TList Shown, Asked;
+  TAnswerer *Answerer = nullptr;
+  TProgramNetworkViews *Views = nullptr;
+  TNetworkNode *Node = nullptr;
+  std::unique_ptr<TProgramNetworkDialogs> Dialogs;
+};
+
+TEST_F(ProgramNetworkDialogs, TheNetworkMenusEntriesAreEnabledAndOpenTheirDialogs) {
+  for (QAction *item : {Form.miLocalNetwork, Form.SignupaGroup1, Form.JoinaGroup1,
+                        Form.ConnecttoaComputer1, Form.NetworkStatus2, Form.tbtnBackupNetwork})
+    EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+
+  Form.JoinaGroup1->trigger();
+  EXPECT_TRUE(Dialogs->getJoinGroup().isVisible());
+  EXPECT_EQ(Dialogs->getJoinGroup().PcMain->currentWidget(), Dialogs->getJoinGroup().tsJoinGroup);
+  Dialogs->getJoinGroup().hide();
+  Form.SignupaGroup1->trigger();
+  EXPECT_EQ(Dialogs->getJoinGroup().PcMain->currentWidget(),
+            Dialogs->getJoinGroup().tsSignupGroup);
+  Dialogs->getJoinGroup().hide();
+
+  Form.ConnecttoaComputer1->trigger();
+  EXPECT_TRUE(Dialogs->getConnComputer().isVisible());
+  Dialogs->getConnComputer().edtIp->setText("127.0.0.1");
+  Dialogs->getConnComputer().edtPort->setText("70000");
+  Dialogs->getConnComputer().btnOK->click();
+  EXPECT_TRUE(Dialogs->getConnComputer().isVisible()) << "a wrong port keeps it open";
+  ASSERT_FALSE(Shown.empty());
+  Dialogs->getConnComputer().hide();
+
+  Form.NetworkStatus2->trigger();
+  EXPECT_TRUE(Dialogs->getNetworkStatus().isVisible());
+  Dialogs->getNetworkStatus().hide();
+}
+
+TEST_F(ProgramNetworkDialogs, LocalNetworkAsksBeforeItRestartsTheCurrentMode) {
+  RunFaces();
+  // The local network is the mode: the entry asks first.
+  Form.miLocalNetwork->trigger();
+  EXPECT_EQ(Shown, (TList{NetworkModeApi::RestartQuestion}));
+  // In a group, the entry goes back to the local network without asking.
+  NetworkModeApi::AddGroup(Node->Ops, "Team", "pw");
+  NetworkModeApi::SelectGroup(Node->Ops, "Team");
+  RunFaces();
+  EXPECT_EQ(Views->getNetworkModePane(), "Group: Team");
+  Form.miLocalNetwork->trigger();
+  RunFaces();
+  EXPECT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Form.sbNetworkMode->text().toStdString(), "Local Network");
+}
+
+TEST_F(ProgramNetworkDialogs, StatusChangesShowInTheStatusBarAndOnTheBoard) {
+  Node->Ops.PostFace("TSbMyStatusConningInfo", {});
+  RunFaces();
+  // The run loop may have told its own "connecting" before.
+  EXPECT_TRUE(Form.sbMyStatus->text().startsWith("Connecting."));
+  EXPECT_FALSE(Form.sbMyStatusIcon->pixmap().isNull());
+  Node->Ops.PostFace("TSbMyStatusConnInfo", {});
+  Node->Ops.PostFace(NetworkModeFace::SbNetworkSecuritySet, {"true"});
+  RunFaces();
+  EXPECT_EQ(Form.sbMyStatus->text().toStdString(), "Connected");
+  EXPECT_EQ(Form.sbNetworkMode->text().toStdString(), "Local Network ( Security )");
+
+  // A group that is not there: its page on the board, whose buttons
+  // open the group dialog with the remembered group.
+  Node->Ops.PostFace("TPlNetworkGroupNotExist", {"Team <&>"});
+  RunFaces();
+  TNetworkBoardPanel &board = Dialogs->getBoard();
+  ASSERT_TRUE(Views->Status.Board.IsVisible);
+  EXPECT_FALSE(board.isHidden());
+  EXPECT_EQ(board.pcNetworkWarnning->currentWidget(), board.tsNotConn);
+  EXPECT_EQ(board.PcRemoteWarinning->currentWidget(), board.tsGroupNotEixst);
+  board.btnSignupGroup->click();
+  EXPECT_EQ(Dialogs->getJoinGroup().PcMain->currentWidget(),
+            Dialogs->getJoinGroup().tsSignupGroup);
+  EXPECT_EQ(Dialogs->getJoinGroup().edtSignName->text().toStdString(), "Team <&>");
+  Dialogs->getJoinGroup().hide();
+  EXPECT_FALSE(board.btnCheck4Upgrade->isEnabled()) << "no update check in this program";
+}
+
+TEST_F(ProgramNetworkDialogs, ASecurityIdErrorOpensTheSettingsOnTheirSecurityId) {
+  Node->Ops.PostFace(NetworkModeFace::AdvanceSecurityIDError, {});
+  RunFaces();
+  EXPECT_EQ(Asked, (TList{"security ID"}));
+}
+
+} // namespace
+} // namespace vm
