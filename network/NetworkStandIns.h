@@ -1,10 +1,10 @@
 #pragma once
-// Stand-ins for the parts a node links to that are not built yet: the
-// storage folders, the mobile box, the network's part of the XML store,
-// the network views, and the restore and storage reactions to computers
-// going online or offline. Each notes what it is asked, so nothing asked
-// of it is lost without a trace; the program installs them until those
-// parts exist. Passwords never reach a note.
+// Stand-ins for the parts a node links to that are not built yet (the
+// mobile box) or that a node without the program runs without (storage
+// folders, the restore and storage reactions to computers going online or
+// offline), and the trace of view changes that tests and benchmarks read.
+// Each notes what it is asked, so nothing asked of it is lost without a
+// trace. Passwords never reach a note.
 
 #include "network/NetworkNodeLinks.h"
 
@@ -22,7 +22,8 @@ public:
   void MobileDeviceOnline(const std::string &PcID) override;
 };
 
-// Each view change in the activity trace of the posting thread.
+// Each view change in the activity trace of the posting thread (a node
+// without windows).
 class TNetworkFaceTrace final : public TNetworkFacePost {
 public:
   void Post(TNetworkFace Face) override;

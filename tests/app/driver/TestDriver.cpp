@@ -9,6 +9,13 @@
 //               that opens ("driver: job added");
 //   list        one line "driver row: <key>" per row of the backup tree,
 //               then "driver: listed".
+// or, once the main window's "Settings" button can be used:
+//   connect:<address>:<port>  open Settings, choose "a Computer" with that
+//               address and port and press OK ("driver: settings
+//               applied"), then open "Network Status" and report its
+//               computer rows whenever they change ("driver status: <name>
+//               <status>" per row, then "driver: status listed"), until the
+//               program ends;
 // or, whatever the backup tree shows, once "Restore Confirm" is up:
 //   confirm     "driver: confirm shown: <rows>" and the question is left
 //               waiting;
@@ -16,9 +23,12 @@
 //               answered").
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QGenericPlugin>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
@@ -45,12 +55,73 @@ public:
   TDriver() : Task(QString::fromLocal8Bit(qgetenv("VAULTMOOR_TEST_DRIVE"))) {
     if (Task == "confirm" || Task == "confirm:ok")
       Step = TStep::WaitForConfirm;
+    else if (Task.startsWith("connect:"))
+      Step = TStep::WaitForSettingsButton;
     connect(&Timer, &QTimer::timeout, this, [this] { Tick(); });
     Timer.start(TickMs);
   }
 
 private:
-  enum class TStep { WaitForTree, WaitForDialog, WaitForDialogToClose, WaitForConfirm, Done };
+  enum class TStep {
+    WaitForTree,
+    WaitForDialog,
+    WaitForDialogToClose,
+    WaitForConfirm,
+    WaitForSettingsButton,
+    WaitForSettings,
+    WatchStatus,
+    Done
+  };
+
+  static QWidget *TopLevel(const char *name) {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == name)
+        return widget;
+    return nullptr;
+  }
+
+  // "connect:<address>:<port>", split at the last ":".
+  void FillConnection(QWidget *settings) {
+    const QString target = Task.mid(8);
+    const int colon = target.lastIndexOf(':');
+    auto *mode = settings->findChild<QComboBox *>("cbbNetworkMode");
+    auto *address = settings->findChild<QComboBox *>("cbbConnToPc");
+    auto *port = settings->findChild<QLineEdit *>("edtConnToPcPort");
+    auto *ok = settings->findChild<QPushButton *>("btnOK");
+    if (!mode || !address || !address->lineEdit() || !port || !ok || colon < 0) {
+      Say(": settings window without its connection controls");
+      Finish();
+      return;
+    }
+    // As a user does it: the signals of choosing and typing.
+    mode->setCurrentIndex(2);
+    emit mode->activated(2);
+    address->lineEdit()->setText(target.left(colon));
+    emit address->lineEdit()->textEdited(target.left(colon));
+    port->setText(target.mid(colon + 1));
+    emit port->textEdited(target.mid(colon + 1));
+    ok->click();
+    Say(settings->isVisible() ? ": settings refused" : ": settings applied");
+  }
+
+  void ListStatus() {
+    QWidget *status = TopLevel("frmNeworkStatus");
+    auto *tree = status ? status->findChild<QTreeView *>("vstNetworkStatus") : nullptr;
+    if (!tree || !tree->model())
+      return;
+    QAbstractItemModel *model = tree->model();
+    const int statusColumn = model->columnCount() - 1;
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+      rows << model->index(row, 0).data().toString() + " " +
+                  model->index(row, statusColumn).data().toString();
+    if (rows == LastStatus)
+      return;
+    LastStatus = rows;
+    for (const QString &row : rows)
+      Say(" status: " + row);
+    Say(": status listed");
+  }
 
   QTreeView *BackupTree() const {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -75,6 +146,10 @@ private:
   }
 
   void Tick() {
+    if (Step == TStep::WatchStatus) {
+      ListStatus();
+      return;
+    }
     if (++Ticks > MaxTicks) {
       Say(": gave up");
       Finish();
@@ -144,6 +219,29 @@ private:
       Finish();
       return;
     }
+    case TStep::WaitForSettingsButton: {
+      QWidget *main = TopLevel("Tarnwhisk");
+      auto *settings = main ? main->findChild<QAction *>("tbtnSettings") : nullptr;
+      if (!settings || !settings->isEnabled())
+        return;
+      settings->trigger();
+      Step = TStep::WaitForSettings;
+      return;
+    }
+    case TStep::WaitForSettings: {
+      QWidget *settings = TopLevel("frmSetting");
+      if (!settings || !settings->isVisible())
+        return;
+      FillConnection(settings);
+      if (Step == TStep::Done)
+        return;
+      QWidget *main = TopLevel("Tarnwhisk");
+      if (auto *status = main ? main->findChild<QAction *>("NetworkStatus2") : nullptr)
+        status->trigger();
+      Step = TStep::WatchStatus;
+      return;
+    }
+    case TStep::WatchStatus:
     case TStep::Done:
       return;
     }
@@ -173,6 +271,7 @@ private:
   int Ticks = 0;
   int LastCount = -1;
   int StillTicks = 0;
+  QStringList LastStatus;
   std::unique_ptr<QMimeData> Mime;
 };
 
