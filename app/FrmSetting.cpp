@@ -36,7 +36,7 @@ namespace vm {
 namespace {
 
 constexpr int FieldWidth = 220;
-constexpr int PathColumnWidth = 300;
+constexpr int PathColumnWidth = 420;
 
 QString Qs(const std::string &Text) { return QString::fromStdString(Text); }
 
@@ -310,8 +310,9 @@ QWidget *TfrmSetting::CreateNetworkPage() {
     field->setMinimumWidth(70);
 
   auto *page = new QVBoxLayout(tsNetwork);
-  page->addWidget(connections, 1);
+  page->addWidget(connections);
   page->addWidget(settings);
+  page->addStretch();
   return tsNetwork;
 }
 
@@ -330,11 +331,11 @@ QWidget *TfrmSetting::CreateSecurityPage() {
                            "lbCloudIDText");
   lbCloudIDText->setWordWrap(true);
   auto *layout = new QGridLayout(security);
-  layout->addWidget(chkIsCloudID, 0, 0, 1, 3);
+  layout->addWidget(chkIsCloudID, 0, 0, 1, 4);
   layout->addWidget(lbCloudIDNum, 1, 0);
   layout->addWidget(edtCloudIDNum, 1, 1);
   layout->addWidget(lbReqCloudIDNum, 1, 2);
-  layout->addWidget(lbCloudIDText, 2, 0, 1, 3);
+  layout->addWidget(lbCloudIDText, 2, 0, 1, 4);
   layout->setColumnStretch(3, 1);
 
   auto *page = new QVBoxLayout(tsSecurity);

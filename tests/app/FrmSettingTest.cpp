@@ -639,7 +639,9 @@ public:
     std::unique_lock lock(Mutex);
     ++Entered;
     Changed.notify_all();
-    Changed.wait(lock, [this] { return IsReleased; });
+    // Bounded, so that a measuring on the UI thread fails the test instead
+    // of holding it.
+    Changed.wait_for(lock, std::chrono::milliseconds(WaitMs), [this] { return IsReleased; });
     return 2048;
   }
   bool WaitEntered(int Count) {
