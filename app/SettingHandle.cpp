@@ -385,10 +385,14 @@ void TfrmSettingApi::SetCancelSettings() { TSetCancelHandle(Form, Parts).Update(
 void TfrmSettingApi::ReloadIpList() { Form.cbbIPItems = Parts.Network.getIpList(); }
 
 void TfrmSettingApi::FormShow() {
+  ResetShowState();
+  Form.SharePathSpace = getSharePathSpace(Form.lvSharePath, Parts.FreeSpace);
+}
+
+void TfrmSettingApi::ResetShowState() {
   Form.IsShown = true;
   Form.IsApplyEnabled = false;
   Form.lbReqCloudIDNumVisible = false;
-  Form.SharePathSpace = getSharePathSpace(Form.lvSharePath, Parts.FreeSpace);
 }
 
 std::map<std::string, std::string>
@@ -404,6 +408,10 @@ TfrmSettingApi::getSharePathSpace(const std::vector<std::string> &PathList,
 
 void TfrmSettingApi::ShowResetCloudID() {
   FormShow();
+  FocusCloudID();
+}
+
+void TfrmSettingApi::FocusCloudID() {
   Form.ActivePage = TSettingPage::Security;
   Form.FocusControl = "edtCloudIDNum";
 }

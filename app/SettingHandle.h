@@ -349,13 +349,18 @@ public:
   // "Apply" disables itself, the "(Required)" mark hides and the free
   // space of the shared folders is measured afresh.
   void FormShow();
+  // FormShow without the measuring, for a window that measures away from
+  // its UI thread.
+  void ResetShowState();
   // The free space of each shown folder; a folder whose volume does not
   // answer shows an empty text. Each probe is bounded, yet a window runs
   // this away from its UI thread.
   using TFreeSpace = std::function<int64_t(const std::string &)>;
   static std::map<std::string, std::string>
   getSharePathSpace(const std::vector<std::string> &PathList, const TFreeSpace &FreeSpace);
+  // FormShow, on the page of the security ID with the ID field focused.
   void ShowResetCloudID();
+  void FocusCloudID();
   // False, after the warning, when the check failed.
   bool ApplyClick();
   // True when the form closes: at once with "Apply" disabled, else after
