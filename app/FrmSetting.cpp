@@ -141,11 +141,9 @@ bool IsExistingPath(const QString &Path) { return !Path.isEmpty() && QFileInfo::
 
 // ---- the message shell ---------------------------------------------------------
 
-void TSettingMessageShell::ShowWarnning(const std::string &ShowStr) {
+void TfrmSettingWarner::ShowWarnning(const std::string &ShowStr) {
   MyMessageBox::ShowWarnning(Owner, Qs(ShowStr));
 }
-
-void TSettingMessageShell::SetShowHintTime(int Seconds) { SetHintTime(Seconds); }
 
 // ---- the window ------------------------------------------------------------------
 

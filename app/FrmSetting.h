@@ -13,6 +13,7 @@
 
 #include "app/FrmSettingSpaceMeter.h"
 #include "app/SettingHandle.h"
+#include "foundation/XmlStoreWarner.h"
 #include "foundation/ui/QtUiDispatcher.h"
 
 #include <QDialog>
@@ -35,21 +36,15 @@ class QTreeWidget;
 
 namespace vm {
 
-// The dialog operations' warnings in the program's message boxes, owned by
-// the settings window once it is set.
-class TSettingMessageShell final : public TSettingShellOps {
+// The settings' warnings in the program's message boxes, owned by the
+// settings window.
+class TfrmSettingWarner final : public TXmlStoreWarner {
 public:
-  using TSetShowHintTime = std::function<void(int Seconds)>;
-  // SetShowHintTime is the hints' own setter of how long a hint stays.
-  explicit TSettingMessageShell(TSetShowHintTime SetShowHintTime)
-      : SetHintTime(std::move(SetShowHintTime)) {}
-  void SetOwner(QWidget *Owner) { this->Owner = Owner; }
+  explicit TfrmSettingWarner(QWidget *Owner) : Owner(Owner) {}
   void ShowWarnning(const std::string &ShowStr) override;
-  void SetShowHintTime(int Seconds) override;
 
 private:
-  TSetShowHintTime SetHintTime;
-  QWidget *Owner = nullptr;
+  QWidget *Owner;
 };
 
 class TfrmSetting final : public QDialog {

@@ -274,7 +274,7 @@ void TfrmMainForm::CreateMainToolBar() {
   tbtnMobileBox->setCheckable(true);
   tbtnMobileBox->setVisible(false);
   tbtnStorage->setVisible(false);
-  // The settings dialog comes later.
+  // Enabled by the settings window once the back end runs.
   tbtnSettings->setEnabled(false);
   DropDown(tbMainForm, tbtnHelp, pmHelp);
   connect(tbtnExit, &QAction::triggered, this, &TfrmMainForm::ExitApp);

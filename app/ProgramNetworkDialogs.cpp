@@ -72,12 +72,13 @@ TProgramNetworkDialogs::TProgramNetworkDialogs(TfrmMainForm &Form, TProgramNetwo
   Form.sbNetworkMode->setTextFormat(Qt::PlainText);
   Form.sbMyStatus->setTextFormat(Qt::PlainText);
   Views.Status.OnStatusBarChanged = [this] { RefreshStatusBar(); };
-  Views.AddSettingsListener([this] { RefreshStatusBar(); });
+  SettingsListener = Views.AddSettingsListener([this] { RefreshStatusBar(); });
   RefreshStatusBar();
 }
 
 TProgramNetworkDialogs::~TProgramNetworkDialogs() {
   Views.Dialogs.Attach(nullptr);
+  Views.RemoveSettingsListener(SettingsListener);
   Views.Status.OnBoardChanged = nullptr;
   Views.Status.OnStatusBarChanged = nullptr;
   delete MenuBinder;

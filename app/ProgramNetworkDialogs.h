@@ -90,6 +90,7 @@ private:
   TfrmEditonNotMatch frmEditonNotMatch;
   QPointer<TNetworkBoardPanel> Board;
   QPointer<TPmNetworkBinder> MenuBinder;
+  int SettingsListener = 0;
 };
 
 } // namespace vm

@@ -76,13 +76,20 @@ TProgramNetworkViews::TProgramNetworkViews(TQueue Queue)
     : ModeFaces({PmNetwork, Settings, Page, Dialogs}, Unknown, Queue),
       StatusPost(Status, ModeFaces, Queue) {
   Settings.OnChanged = [this] {
-    for (const auto &listener : SettingsListeners)
-      listener();
+    // A copy: a listener may remove itself.
+    const auto listeners = SettingsListeners;
+    for (const auto &listener : listeners)
+      listener.second();
   };
 }
 
-void TProgramNetworkViews::AddSettingsListener(std::function<void()> Listener) {
-  SettingsListeners.push_back(std::move(Listener));
+int TProgramNetworkViews::AddSettingsListener(std::function<void()> Listener) {
+  SettingsListeners.emplace_back(++LastListener, std::move(Listener));
+  return LastListener;
+}
+
+void TProgramNetworkViews::RemoveSettingsListener(int Number) {
+  std::erase_if(SettingsListeners, [Number](const auto &listener) { return listener.first == Number; });
 }
 
 std::string TProgramNetworkViews::getNetworkModePane() const {

@@ -67,8 +67,10 @@ public:
   // The mode pane as the status bar shows it: the mode's caption with the
   // security mark when the security ID is on.
   std::string getNetworkModePane() const;
-  // Told after each change of the settings view, in the order added.
-  void AddSettingsListener(std::function<void()> Listener);
+  // Told after each change of the settings view, in the order added,
+  // until removed by the number given.
+  int AddSettingsListener(std::function<void()> Listener);
+  void RemoveSettingsListener(int Number);
 
   TNetworkMenuView PmNetwork;
   TNetworkSettingsView Settings;
@@ -77,7 +79,8 @@ public:
   TNetworkErrorDialogsSwitch Dialogs;
 
 private:
-  std::vector<std::function<void()>> SettingsListeners;
+  std::vector<std::pair<int, std::function<void()>>> SettingsListeners;
+  int LastListener = 0;
   TUnknownNetworkFaceLog Unknown;
   TNetworkModeFaces ModeFaces;
   TNetworkStatusFacePost StatusPost;

@@ -9,6 +9,7 @@
 #include "app/SettingHandle.h"
 #include "app/SettingLinks.h"
 #include "foundation/XmlStoreWarner.h"
+#include "app/FrmSettingNetworkPage.h"
 #include "app/ProgramNetworkViews.h"
 
 #include <functional>
@@ -22,13 +23,18 @@ namespace vm {
 // given before wait for it.
 class TSettingShell final : public TSettingShellOps {
 public:
+  using TSetShowHintTime = std::function<void(int Seconds)>;
+  // SetShowHintTime is the hints' own setter of how long a hint stays;
+  // without one the change is only written to the day log, and the hint
+  // windows read the seconds from the hint settings when they show.
+  explicit TSettingShell(TSetShowHintTime SetShowHintTime = {})
+      : SetHintTime(std::move(SetShowHintTime)) {}
   void ShowWarnning(const std::string &ShowStr) override;
-  // The hint windows read the seconds from the hint settings when they
-  // show; until they exist the change is only written to the day log.
   void SetShowHintTime(int Seconds) override;
   void SetWarner(TXmlStoreWarner *Warner);
 
 private:
+  TSetShowHintTime SetHintTime;
   std::mutex Lock;
   TXmlStoreWarner *Warner = nullptr;
   std::vector<std::string> Waiting;
@@ -50,9 +56,11 @@ struct TProgramSettingParts {
   std::string ProgramPath;
 };
 
-class TProgramSettings final : public TNetworkSettingsPage {
+class TProgramSettings {
 public:
   explicit TProgramSettings(TProgramSettingParts Parts);
+  // The network views let go of the dialog's values.
+  ~TProgramSettings();
   TProgramSettings(const TProgramSettings &) = delete;
   TProgramSettings &operator=(const TProgramSettings &) = delete;
 
@@ -61,31 +69,24 @@ public:
   void LoadAtStart();
 
   TfrmSettingValues &getForm() { return Form; }
+  TSettingParts &getParts() { return Parts; }
   TfrmSettingApi &getApi() { return Api; }
   TSettingShell &getShell() { return Shell; }
-  // Told after the network views changed the values (UI thread).
-  std::function<void()> OnFormChanged;
-
-  // The network views' calls into the dialog's network page.
-  void ResetGroupShow() override;
-  void ResetConnToPcShow() override;
-  void ReseConntPage() override;
-  std::vector<std::string> ReloadIpList() override;
-
-  // The network fields of the values from the network view.
-  static void CopyNetworkView(const TNetworkSettingsView &View, TfrmSettingValues &Form);
+  // Show is told after the network views changed the values (UI thread);
+  // empty while there is no window.
+  void SetShowValues(std::function<void()> Show) { NetworkPage.SetShow(std::move(Show)); }
 
 private:
-  void NetworkViewChanged();
-
+  TProgramNetworkViews &NetworkViews;
+  int ViewListener = 0;
   TfrmSettingValues Form;
-  TNetworkSettingsView &NetworkView;
   TSettingShell Shell;
   TSettingNetworkLink NetworkLink;
   TSettingStorageLink StorageLink;
   TSettingAutostartLink AutostartLink;
   TSettingParts Parts;
   TfrmSettingApi Api;
+  TFrmSettingNetworkPage NetworkPage;
 };
 
 } // namespace vm

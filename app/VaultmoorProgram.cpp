@@ -9,6 +9,7 @@
 #include "app/ProgramNetworkDialogs.h"
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramSettings.h"
+#include "app/ProgramSettingsWindow.h"
 #include "backup/model/MyBackupFaceInfo.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramRestoreDialogs.h"
@@ -69,10 +70,13 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // preview window: it goes before both.
   TRestorePreviewWindowNotYet noPreviewWindow;
   std::unique_ptr<TProgramBackupLog> backupLog;
-  // The network's windows show the network views of the back end.
+  // The network's windows show the network views of the back end; the
+  // settings window shows the settings it loaded.
   std::unique_ptr<TProgramNetworkDialogs> networkDialogs;
-  auto releaseBackupLog = [&backupLog, &networkDialogs] {
+  std::unique_ptr<TProgramSettingsWindow> settingsWindow;
+  auto releaseBackupLog = [&backupLog, &networkDialogs, &settingsWindow] {
     backupLog.reset();
+    settingsWindow.reset();
     networkDialogs.reset();
   };
 
@@ -145,9 +149,18 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   if (networkViews && node)
     networkDialogs = std::make_unique<TProgramNetworkDialogs>(
         form, *networkViews, node->Ops, node->Settings.WebBaseAddress,
-        TNetworkDialogCommands{[&backupPage] { backupPage.NewBackupJob(); }, {}, {}});
+        TNetworkDialogCommands{[&backupPage] { backupPage.NewBackupJob(); },
+                               [&settingsWindow] {
+                                 if (settingsWindow)
+                                   settingsWindow->ShowResetCloudID();
+                               },
+                               {}});
   if (settings)
-    settings->getShell().SetWarner(&form);
+    settingsWindow = std::make_unique<TProgramSettingsWindow>(
+        form, *settings, [&networkDialogs](const std::string &groupName) {
+          if (networkDialogs)
+            networkDialogs->ShowSignUpGroup(groupName);
+        });
   // The Help pages come from the back end's web addresses while it is up.
   form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {
     return TfrmMainForm::WebPageOf(

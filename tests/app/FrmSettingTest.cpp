@@ -6,6 +6,7 @@
 // kept screenshots of every page.
 
 #include "app/FrmSetting.h"
+#include "app/ProgramSettings.h"
 
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/ui/BackupDialogHooks.h"
@@ -92,7 +93,8 @@ protected:
     Form = std::make_unique<TfrmSetting>(Values, Parts, Api, [this](const std::string &Group) {
       SignUps.push_back(Group);
     });
-    Shell.SetOwner(Form.get());
+    Warner = std::make_unique<TfrmSettingWarner>(Form.get());
+    Shell.SetWarner(Warner.get());
     Form->ShowSetting();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->getIsMeasuringSpace(); }, WaitMs));
   }
@@ -129,7 +131,8 @@ protected:
   TRecordingStorage Storage;
   TRecordingAutostart Autostart;
   int HintTime = 0;
-  TSettingMessageShell Shell{[this](int Seconds) { HintTime = Seconds; }};
+  TSettingShell Shell{[this](int Seconds) { HintTime = Seconds; }};
+  std::unique_ptr<TfrmSettingWarner> Warner;
   TSettingParts Parts{Application, CloudSafe, Hint,  Network,
                       Storage,     Autostart, Shell, MyIniFile::getIniFilePath()};
   TfrmSettingValues Values;

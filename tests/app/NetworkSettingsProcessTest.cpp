@@ -48,10 +48,12 @@ TEST_F(NetworkSettingsProcess, ConnectingToAComputerInSettingsBringsItOnlineInTh
   ASSERT_FALSE(annPort.empty());
   std::filesystem::create_directories(AnnHome);
   std::filesystem::create_directories(BobHome);
-  WriteFileText(AnnHome + "/MyInfo.dat", "<vm>" + MyPcSection("PCAAAAA2", "Ann", annIp) + "</vm>");
+  // Ann listens on a port Bob's user can type.
+  WriteFileText(AnnHome + "/MyInfo.dat", "<vm><mpi><pi>PCAAAAA2</pi><pn>Ann</pn><li>" + annIp +
+                                             "</li><lp>" + annPort + "</lp><ip>0</ip></mpi></vm>");
   WriteFileText(BobHome + "/MyInfo.dat", "<vm>" + MyPcSection("PCBBBBB3", "Bob", bobIp) + "</vm>");
 
-  auto ann = Start(AnnHome, annIp, {{"VAULTMOOR_LAN_PORT", annPort}});
+  auto ann = Start(AnnHome, annIp, {});
   ASSERT_TRUE(ann->WaitForLine("started hidden", ProgramStartTime)) << LinesText(*ann);
   auto bob = Start(BobHome, bobIp,
                    {{"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},

@@ -111,7 +111,7 @@ TEST_F(ProgramSettings, TheNetworksChangesReachTheDialogsValues) {
   EXPECT_FALSE(form.cbbIPItems.empty()) << "the address list from the start";
 
   int changes = 0;
-  Settings->OnFormChanged = [&changes] { ++changes; };
+  Settings->SetShowValues([&changes] { ++changes; });
   NetworkModeApi::AddGroup(Node->Ops, "Team & Co", "pa55");
   NetworkModeApi::AddConnToPc(Node->Ops, "nas.home", "9600");
   MyPcInfoApi::SetLanPort(Node->Ops, "9700");
