@@ -150,6 +150,7 @@ void TNetworkRestoreStartHandle::Update() {
   params.SpeedReader = &speedReader;
   params.RestoreCancelReader = &cancelReader;
   params.ConnSource = ConnSource;
+  params.TransferSpeeds = TransferSpeeds;
   TNetworkRestoreOpterator restoreOperator;
   restoreOperator.SetParams(params);
 

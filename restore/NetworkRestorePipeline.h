@@ -10,6 +10,7 @@
 // due, so the holding computer does not give up on it.
 
 #include "backup/engine/SpeedReader.h"
+#include "backup/engine/TransferSpeedMeter.h"
 #include "foundation/Clock.h"
 #include "network/TcpSocket.h"
 #include "restore/RestorePipeline.h"
@@ -111,6 +112,8 @@ public:
                              TSpeedReader::TSleeper Sleeper = {});
   // The source of the main connection, for the extra ones (not owned).
   void SetConnSource(TRestoreDownConnSource *Source) { ConnSource = Source; }
+  // Where the job counts the bytes it receives (not owned; none: nowhere).
+  void SetTransferSpeeds(TTransferSpeedSink *Sink) { TransferSpeeds = Sink; }
   void Update();
 
 private:
@@ -122,6 +125,7 @@ private:
   const TClock &Clock;
   TSpeedReader::TSleeper Sleeper;
   TRestoreDownConnSource *ConnSource = nullptr;
+  TTransferSpeedSink *TransferSpeeds = nullptr;
 };
 
 } // namespace vm

@@ -39,6 +39,8 @@ bool TRestoreRecieveFileOperator::ReadIsNextReceive() {
 }
 
 void TRestoreRecieveFileOperator::AddSpeedSpace(int64_t Bytes) {
+  if (Params.TransferSpeeds)
+    Params.TransferSpeeds->AddDownload(Bytes);
   TSpeedReader *speed = Params.SpeedReader;
   if (!speed || !speed->AddCompleted(Bytes))
     return;

@@ -36,8 +36,6 @@ class TRestoreDownThread;
 class TRestoreDownIdleSignal;
 
 // Progress, errors and resume marks of one received file (or stream).
-// The status bar's download meter has no restore side yet, so received
-// bytes are counted only by the job's speed meter and totals.
 class TRestoreRecieveFileOperator final : public TReceiveFileOperator {
 public:
   // RestoreFilePath: the file's path in the copy.
@@ -45,9 +43,9 @@ public:
       : Params(Params), RestoreFilePath(std::move(RestoreFilePath)) {}
 
   bool ReadIsNextReceive() override;
-  // Through the job's speed meter, which holds the transfer back to the
-  // restore speed limit; once a second the speed is shown and a changed
-  // limit taken.
+  // Counted for the status bar, then through the job's speed meter, which
+  // holds the transfer back to the restore speed limit; once a second the
+  // speed is shown and a changed limit taken.
   void AddSpeedSpace(int64_t Bytes) override;
   void RefreshCompletedSpace() override;
   void MarkContinusSend() override;

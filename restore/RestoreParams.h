@@ -6,6 +6,7 @@
 
 #include "backup/engine/FileCipher.h"
 #include "backup/engine/SpeedReader.h"
+#include "backup/engine/TransferSpeedMeter.h"
 #include "backup/model/FileBaseInfo.h"
 #include "foundation/Clock.h"
 #include "platform/RootedFolder.h"
@@ -81,6 +82,9 @@ public:
   // Derived once for every file of the job; null for a plain copy.
   std::shared_ptr<const TFileCipherKey> CipherKey;
   TSpeedReader *SpeedReader = nullptr;
+  // Where the bytes received from another computer are counted for the
+  // status bar (none: not counted).
+  TTransferSpeedSink *TransferSpeeds = nullptr;
   TRestoreCancelReader *RestoreCancelReader = nullptr;
   // The folder that holds the targets: SavePath for a folder job, its
   // parent for a file job; opened once the save folder was made.

@@ -95,6 +95,7 @@ void TRestoreDownJobRunner::RunNetworkRestore(const TRestoreDownloadInfo &Job,
                                    [&Handler] { return Handler.getIsRun(); }, *socket, Clock,
                                    SpeedSleeper);
   start.SetConnSource(&CurrentSource);
+  start.SetTransferSpeeds(TransferSpeeds.load());
   start.Update();
   std::shared_lock guard(SourceLock);
   if (ConnSource)

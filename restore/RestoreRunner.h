@@ -6,12 +6,14 @@
 // pipeline on it and gives it back.
 
 #include "backup/engine/SpeedReader.h"
+#include "backup/engine/TransferSpeedMeter.h"
 #include "foundation/Clock.h"
 #include "network/TcpSocket.h"
 #include "restore/RestoreConfirm.h"
 #include "restore/RestoreDownApi.h"
 #include "restore/RestoreWorkLinks.h"
 
+#include <atomic>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -71,6 +73,10 @@ public:
   void SetConnSource(TRestoreDownConnSource *Source);
   // Tests: how a job limited to the restore speed waits, on their clock.
   void SetSpeedSleeper(TSpeedReader::TSleeper Sleeper) { SpeedSleeper = std::move(Sleeper); }
+  // Any thread. Where network jobs started from now on count the bytes
+  // they receive (the status bar's speeds); null: nowhere. The sink
+  // outlives the jobs.
+  void SetTransferSpeeds(TTransferSpeedSink *Sink) { TransferSpeeds.store(Sink); }
 
 private:
   // The source as it is at each call, under SourceLock: a job's extra
@@ -96,6 +102,7 @@ private:
   TRestoreUserConfirm &UserConfirm;
   const TClock &Clock;
   TSpeedReader::TSleeper SpeedSleeper;
+  std::atomic<TTransferSpeedSink *> TransferSpeeds{nullptr};
   std::shared_mutex SourceLock;
   TRestoreDownConnSource *ConnSource = nullptr;
   TCurrentSource CurrentSource{*this};

@@ -28,6 +28,8 @@ public:
 
   bool ReadIsNextReceive() override { return RestoreProgressUtil::ReadIsJobRun(Params); }
   void AddSpeedSpace(int64_t Bytes) override {
+    if (Params.TransferSpeeds)
+      Params.TransferSpeeds->AddDownload(Bytes);
     if (Params.SpeedReader && Params.SpeedReader->AddCompleted(Bytes))
       RestoreDownAppApi::SetSpeed(Params.Ops, Params.Key, Params.SpeedReader->ReadLastSpeed());
   }

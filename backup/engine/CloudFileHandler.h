@@ -15,6 +15,7 @@
 #include "backup/engine/CloudFileRequest.h"
 #include "backup/engine/CloudStorageFolders.h"
 #include "backup/engine/RemoveFolderThread.h"
+#include "backup/engine/TransferSpeedMeter.h"
 #include "backup/model/MyCloudApiInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
@@ -100,9 +101,11 @@ public:
   size_t getThreadCount();
   // Entries the removal worker has not removed yet.
   size_t getRemoveWaitingCount() { return RemoveFolderThread.getWaitingCount(); }
-  // Bytes received and sent, until the status bar has its meters.
-  int64_t getDownloadBytes() const { return DownloadBytes.load(); }
-  int64_t getUploadBytes() const { return UploadBytes.load(); }
+  // Bytes received and sent since the start; its sink is the status bar's
+  // speeds.
+  int64_t getDownloadBytes() const { return SpeedMeter.ReadDownload(); }
+  int64_t getUploadBytes() const { return SpeedMeter.ReadUpload(); }
+  TTransferSpeedMeter &ReadSpeedMeter() { return SpeedMeter; }
   // Restore packages sent whole since the start.
   int64_t getRestorePackageCount() const { return RestorePackageCount.load(); }
 
@@ -120,8 +123,8 @@ private:
   bool getIsCheckPeerAddress() const override {
     return Parts.SocketSetup.Settings.CheckPeerAddress;
   }
-  void AddDownload(int64_t Bytes) override { DownloadBytes += Bytes; }
-  void AddUpload(int64_t Bytes) override { UploadBytes += Bytes; }
+  void AddDownload(int64_t Bytes) override { SpeedMeter.AddDownload(Bytes); }
+  void AddUpload(int64_t Bytes) override { SpeedMeter.AddUpload(Bytes); }
   void AddRestorePackageSent() override { ++RestorePackageCount; }
   const TClock &Clock() const override { return Parts.Clock; }
 
@@ -130,8 +133,7 @@ private:
   std::mutex ThreadLock;
   std::list<std::unique_ptr<TCloudFileHandleThread>> CloudFileThreadList;
   TRemoveFolderThread RemoveFolderThread;
-  std::atomic<int64_t> DownloadBytes{0};
-  std::atomic<int64_t> UploadBytes{0};
+  TTransferSpeedMeter SpeedMeter;
   std::atomic<int64_t> RestorePackageCount{0};
 };
 

@@ -3,6 +3,7 @@
 #include "backup/model/MyBackupEventInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "foundation/MyFilePath.h"
+#include "foundation/MyIconUtil.h"
 #include "foundation/MySize.h"
 #include "foundation/MyString.h"
 #include "foundation/ValueText.h"
@@ -1113,10 +1114,18 @@ void TVstStorageChildAddFace::Update() {
   data.ItemPath = ChildItemID;
   data.ItemSize = ItemSize;
   data.ShowName = ShowName;
-  // The icons of paths come with the icon holder; until then both kinds
-  // show the computer image.
-  data.ShowIcon = 0;
+  // Copies held here show the network computer they came from; this
+  // computer's backups elsewhere show the icon of their own path.
+  data.ShowIcon = ItemID == StorageRoot::MyComputer
+                      ? MyShellTransActionIconUtil::getNetworkPc()
+                      : MyIconUtil::getIconByFilePath(ChildItemID);
   tree.Add(top, ChildItemID, std::move(data));
+}
+
+void TStorageBtnShowFace::Update() {
+  TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
+  if (views && views->ShowStorageBtn)
+    views->ShowStorageBtn();
 }
 
 void StorageApi::Add(const std::string &ItemID, const std::string &ShowName) {
@@ -1127,6 +1136,11 @@ void StorageApi::AddMyComputer(const std::string &Path, const std::string &ShowN
                                int64_t Size) {
   TBackupChangeSink::Current().AddFace(
       std::make_unique<TVstStorageChildAddFace>(StorageRoot::MyComputer, Path, ShowName, Size));
+  ShowStorageBtn();
+}
+
+void StorageApi::ShowStorageBtn() {
+  TBackupChangeSink::Current().AddFace(std::make_unique<TStorageBtnShowFace>());
 }
 
 void StorageApi::AddNetworkComputer(const std::string &Path, const std::string &ShowName,

@@ -188,6 +188,8 @@ public:
   std::function<bool()> IsShowHint;
   std::function<void(const THintParams &)> ShowBackupCompleted;
   std::function<void(int page)> EnterMainPage;
+  // Makes the main window's Storage page button visible.
+  std::function<void()> ShowStorageBtn;
 
   // The backup tree's selection as its widget reports it: whether any row
   // is selected and the keys of the focused row from the top (empty: none).
@@ -843,13 +845,21 @@ private:
   int64_t ItemSize;
 };
 
+// Shows the Storage page button (through the views' ShowStorageBtn).
+class TStorageBtnShowFace final : public TFaceChangeInfo {
+public:
+  void Update() override;
+};
+
 // Posts the storage page's changes; any thread.
 class StorageApi {
 public:
   static void Add(const std::string &ItemID, const std::string &ShowName);
+  // Also shows the Storage page button.
   static void AddMyComputer(const std::string &Path, const std::string &ShowName, int64_t Size);
   static void AddNetworkComputer(const std::string &Path, const std::string &ShowName,
                                  int64_t Size);
+  static void ShowStorageBtn();
   // The two top rows, as start-up makes them.
   static void AddRoots();
 };

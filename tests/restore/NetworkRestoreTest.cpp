@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -312,6 +313,37 @@ TEST_F(NetworkRestore, AThousandAndOneSmallFilesComeInOnePackageAfterTheThousand
   EXPECT_TRUE(Job(key).IsCompleted);
   EXPECT_TRUE(ErrorRows(key).empty());
   EXPECT_EQ(Service.Handler.getRestorePackageCount(), 2);
+}
+
+// What reaches the status bar's speeds.
+class TCountingSpeeds final : public TTransferSpeedSink {
+public:
+  void AddUpload(int64_t Bytes) override { Upload += Bytes; }
+  void AddDownload(int64_t Bytes) override { Download += Bytes; }
+  std::atomic<int64_t> Upload{0}, Download{0};
+};
+
+TEST_F(NetworkRestore, EveryByteTheServiceSendsIsCountedOnceOnEachSideForTheStatusBar) {
+  PutStandardSource();
+  // One file singly, the small ones in a package.
+  PutFile(Source + "/big.bin", std::string(MyZipUtil::MaxEntrySize + 1, 'b'), SourceTime);
+  AddItem(Item());
+  Run();
+  TCountingSpeeds restoreSide, serviceSide;
+  Runner.SetTransferSpeeds(&restoreSide);
+  Service.Handler.ReadSpeedMeter().SetSink(&serviceSide);
+  const int64_t sentBefore = Service.Handler.getUploadBytes();
+  const auto key = AddJob({});
+  RunJob(key);
+  Service.Handler.ReadSpeedMeter().SetSink(nullptr);
+  Runner.SetTransferSpeeds(nullptr);
+  EXPECT_EQ(CompareWithSource(), "");
+  EXPECT_EQ(Service.Handler.getRestorePackageCount(), 1);
+  const int64_t sent = Service.Handler.getUploadBytes() - sentBefore;
+  EXPECT_GE(sent, static_cast<int64_t>(MyZipUtil::MaxEntrySize + 1));
+  EXPECT_EQ(serviceSide.Upload.load(), sent);
+  EXPECT_EQ(restoreSide.Download.load(), sent);
+  EXPECT_EQ(restoreSide.Upload.load(), 0);
 }
 
 TEST_F(NetworkRestore, AnEncryptedCopyRestoresItsSmallFilesFromAPackageUnderTheirOwnNames) {
