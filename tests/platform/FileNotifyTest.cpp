@@ -85,10 +85,10 @@ class FileNotifyTest : public ::testing::Test {
 protected:
   void SetUp() override { Tree = fs::canonical(Temp.Path()).string(); }
 
-  std::unique_ptr<TFileNotify> MakeWatcher() {
+  std::unique_ptr<TFileNotify> MakeWatcher(TFileNotifyTimings Timings = {}) {
     return std::make_unique<TFileNotify>(
         Tree, [this](const TFileNotifyEvent &Event) { Record.Add(Event); },
-        [this](const std::string &Text) { Record.AddLog(Text); });
+        [this](const std::string &Text) { Record.AddLog(Text); }, Timings);
   }
   void Start(TFileNotify &Watcher) {
     Watcher.Start();
@@ -251,7 +251,7 @@ TEST_F(FileNotifyTest, AnOverflowRebuildsTheWatchesAndSaysTheFolderChanged) {
 TEST_F(FileNotifyTest, RunningOutOfWatchesWarnsOnceAndWatchesTheRest) {
   for (const char *name : {"a", "b", "c"})
     fs::create_directory(In(name));
-  const std::set<std::string> refused = {In("b"), In("c"), In("later")};
+  const std::set<std::string> refused = {In("a"), In("c"), In("later")};
   auto watcher = MakeWatcher();
   watcher->SetAddWatch([&](int Fd, const std::string &Path, uint32_t Mask) {
     if (refused.count(Path) != 0) {
@@ -263,18 +263,51 @@ TEST_F(FileNotifyTest, RunningOutOfWatchesWarnsOnceAndWatchesTheRest) {
   Start(*watcher);
 
   fs::create_directory(In("later"));
-  test::WriteFileText(In("b/unseen.txt"), "b");
-  test::WriteFileText(In("a/seen.txt"), "a");
-  ASSERT_TRUE(Record.WaitFor({TKind::Update, In("a/seen.txt")}));
+  test::WriteFileText(In("a/unseen.txt"), "a");
+  test::WriteFileText(In("later/unseen.txt"), "later");
+  test::WriteFileText(In("b/seen.txt"), "b");
+  ASSERT_TRUE(Record.WaitFor({TKind::Update, In("b/seen.txt")}));
   WriteSentinel();
   EXPECT_EQ(SeenBeforeSentinel(), (std::vector<TFileNotifyEvent>{
                                       {TKind::MkDir, In("later")},
-                                      {TKind::Create, In("a/seen.txt")},
-                                      {TKind::Update, In("a/seen.txt")},
+                                      {TKind::Create, In("b/seen.txt")},
+                                      {TKind::Update, In("b/seen.txt")},
                                   }));
   std::vector<std::string> logs = Record.SeenLogs();
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_NE(logs[0].find(In("b") + " "), std::string::npos) << logs[0];
+  EXPECT_NE(logs[0].find(In("a") + " "), std::string::npos) << logs[0];
+}
+
+// A move out waits for a partner that never comes; what follows it does
+// not pile up behind it without end.
+TEST_F(FileNotifyTest, TheBacklogBehindAnUnknownMoveIsBounded) {
+  test::WriteFileText(In("gone.txt"), "x");
+  fs::create_directory(Out("big"));
+  const size_t count = TFileNotify::MaxBacklog + 10;
+  for (size_t i = 0; i < count; ++i)
+    test::WriteFileText(Out("big/f" + std::to_string(i)), "");
+  auto watcher = MakeWatcher({.MoveWait = 1h});
+  Start(*watcher);
+
+  fs::rename(In("gone.txt"), Out("gone.txt"));
+  fs::rename(Out("big"), In("big"));
+  ASSERT_TRUE(Record.WaitForCount(2 + count));
+  std::vector<TFileNotifyEvent> seen = Record.Seen();
+  EXPECT_EQ(seen[0], (TFileNotifyEvent{TKind::Delete, In("gone.txt")}));
+  EXPECT_EQ(seen[1], (TFileNotifyEvent{TKind::MkDir, In("big")}));
+}
+
+TEST_F(FileNotifyTest, TheMovesWaitingForAPartnerAreBounded) {
+  const size_t count = TFileNotify::MaxPendingMoves + 1;
+  for (size_t i = 0; i < count; ++i)
+    test::WriteFileText(In("f" + std::to_string(i)), "");
+  auto watcher = MakeWatcher({.MoveWait = 1h});
+  Start(*watcher);
+
+  for (size_t i = 0; i < count; ++i)
+    fs::rename(In("f" + std::to_string(i)), Out("f" + std::to_string(i)));
+  ASSERT_TRUE(Record.WaitForCount(1));
+  EXPECT_EQ(Record.Seen()[0], (TFileNotifyEvent{TKind::Delete, In("f0")}));
 }
 
 TEST_F(FileNotifyTest, StopWhileBusyJoinsPromptly) {
