@@ -237,9 +237,12 @@ void TFileNotify::WatchTree(const std::string &Path, bool Report) {
       if (item->IsDir)
         folders.push_back(JoinPath(folder, item->Name));
     if (Report)
-      for (const auto &item : items)
+      for (const auto &item : items) {
+        if (Terminated())
+          return;
         Emit(item.IsDir ? TFileNotifyKind::MkDir : TFileNotifyKind::Create,
              JoinPath(folder, item.Name));
+      }
   }
 }
 
@@ -403,7 +406,8 @@ void TFileNotify::Emit(TFileNotifyKind Kind, const std::string &Path, const std:
 }
 
 void TFileNotify::Flush() {
-  while (!Backlog.empty() && Backlog.front().State != TSlot::TState::Waiting) {
+  // Once stopping, nothing more reaches the sink.
+  while (!Backlog.empty() && Backlog.front().State != TSlot::TState::Waiting && !Terminated()) {
     TSlot slot = std::move(Backlog.front());
     Backlog.pop_front();
     ++BacklogBase;

@@ -333,6 +333,59 @@ TEST_F(FileNotifyTest, StopWhileBusyJoinsPromptly) {
   EXPECT_EQ(Record.Seen().size(), seenAtStop);
 }
 
+TEST_F(FileNotifyTest, StopWhileIdleJoinsPromptly) {
+  auto watcher = MakeWatcher();
+  Start(*watcher);
+  auto before = std::chrono::steady_clock::now();
+  watcher->StopNotify();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+}
+
+// A sink that is slow to take an event: what is still to come (here a
+// full backlog behind a move out) is not handed over once the owner stops
+// the watcher.
+TEST_F(FileNotifyTest, StopWhileTheSinkIsBusyDropsTheRest) {
+  const size_t count = TFileNotify::MaxBacklog + 10;
+  test::WriteFileText(In("gone.txt"), "x");
+  fs::create_directory(Out("big"));
+  for (size_t i = 0; i < count; ++i)
+    test::WriteFileText(Out("big/f" + std::to_string(i)), "");
+  std::mutex lock;
+  std::condition_variable changed;
+  bool isInSink = false;
+  bool isReleased = false;
+  size_t calls = 0;
+  TFileNotify watcher(
+      Tree,
+      [&](const TFileNotifyEvent &) {
+        std::unique_lock guard(lock);
+        ++calls;
+        isInSink = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return isReleased; });
+      },
+      [](const std::string &) {}, {.MoveWait = 1h});
+  watcher.Start();
+  ASSERT_TRUE(watcher.WaitWatching(Patience));
+  fs::rename(In("gone.txt"), Out("gone.txt"));
+  fs::rename(Out("big"), In("big"));
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, Patience, [&] { return isInSink; }));
+  }
+  watcher.Terminate();
+  {
+    std::lock_guard guard(lock);
+    isReleased = true;
+  }
+  changed.notify_all();
+  auto before = std::chrono::steady_clock::now();
+  watcher.StopNotify();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+  std::lock_guard guard(lock);
+  EXPECT_EQ(calls, 1u);
+}
+
 TEST_F(FileNotifyTest, AWatcherThatNeverStartedStopsAtOnce) {
   auto watcher = MakeWatcher();
   watcher->StopNotify();
