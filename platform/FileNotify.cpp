@@ -19,8 +19,7 @@ namespace vm {
 namespace {
 
 constexpr uint32_t WatchMask = IN_CREATE | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM |
-                               IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW |
-                               IN_EXCL_UNLINK;
+                               IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 // Reads of the event queue before the watcher looks at its stop signal and
 // at the moves whose wait ran out.
@@ -53,10 +52,10 @@ struct TListedItem {
 
 // What a folder holds, by name; folder symlinks count as items, never as
 // folders, and FIFOs, sockets and devices are left out. Opening refuses a
-// symlink put in the folder's place.
-std::vector<TListedItem> ListFolder(const std::string &Folder) {
+// symlink put in the place of a folder beneath the watched one.
+std::vector<TListedItem> ListFolder(const std::string &Folder, bool IsRoot) {
   std::vector<TListedItem> items;
-  int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (IsRoot ? 0 : O_NOFOLLOW));
   if (fd < 0)
     return items;
   DIR *dir = ::fdopendir(fd);
@@ -230,9 +229,10 @@ void TFileNotify::WatchTree(const std::string &Path, bool Report) {
     std::string folder = std::move(folders.back());
     folders.pop_back();
     // Watched before it is listed, so nothing made meanwhile is missed.
-    if (!AddWatch(folder))
+    const bool isRoot = folder == Folder;
+    if (!AddWatch(folder, isRoot))
       continue;
-    std::vector<TListedItem> items = ListFolder(folder);
+    std::vector<TListedItem> items = ListFolder(folder, isRoot);
     for (auto item = items.rbegin(); item != items.rend(); ++item)
       if (item->IsDir)
         folders.push_back(JoinPath(folder, item->Name));
@@ -246,8 +246,8 @@ void TFileNotify::WatchTree(const std::string &Path, bool Report) {
   }
 }
 
-bool TFileNotify::AddWatch(const std::string &Path) {
-  int wd = AddWatchFn(NotifyFd, Path, WatchMask);
+bool TFileNotify::AddWatch(const std::string &Path, bool IsRoot) {
+  int wd = AddWatchFn(NotifyFd, Path, WatchMask | (IsRoot ? 0 : IN_DONT_FOLLOW));
   if (wd < 0) {
     int error = errno;
     if (error == ENOSPC) {
@@ -255,7 +255,7 @@ bool TFileNotify::AddWatch(const std::string &Path) {
         Log("No inotify watch is left (fs.inotify.max_user_watches): changes in " + Path +
             " and in folders found after it are not seen");
       IsOutOfWatches = true;
-    } else if (Path == Folder) {
+    } else if (IsRoot) {
       Log("The folder " + Folder + " is not watched: " + std::strerror(error));
     }
     return false;

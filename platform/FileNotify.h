@@ -19,7 +19,9 @@
 // warning names the first folder left unwatched; the rest is still
 // watched.
 //
-// Paths are absolute POSIX paths without a trailing "/".
+// The watched folder itself may be a symlink to a folder; beneath it no
+// symlink is followed. Paths are absolute POSIX paths without a trailing
+// "/", beginning with the watched folder as it was given.
 
 #include "foundation/DebugThread.h"
 
@@ -116,7 +118,7 @@ private:
   // Watches Path and every folder beneath it; with Report, what they hold
   // is reported as created.
   void WatchTree(const std::string &Path, bool Report);
-  bool AddWatch(const std::string &Path);
+  bool AddWatch(const std::string &Path, bool IsRoot);
   void ForgetWatches(const std::string &Path);
   void RenameWatches(const std::string &OldPath, const std::string &NewPath);
   void ReadEvents();

@@ -386,6 +386,31 @@ TEST_F(FileNotifyTest, StopWhileTheSinkIsBusyDropsTheRest) {
   EXPECT_EQ(calls, 1u);
 }
 
+TEST_F(FileNotifyTest, TheWatchedFolderMayBeASymlink) {
+  fs::create_directory(In("real"));
+  fs::create_directory_symlink(In("real"), Out("link"));
+  TFileNotify watcher(
+      Out("link"), [this](const TFileNotifyEvent &Event) { Record.Add(Event); },
+      [this](const std::string &Text) { Record.AddLog(Text); });
+  Start(watcher);
+  test::WriteFileText(In("real/a.txt"), "a");
+  ASSERT_TRUE(Record.WaitFor({TKind::Update, Out("link/a.txt")}));
+  EXPECT_EQ(Record.Seen().front(), (TFileNotifyEvent{TKind::Create, Out("link/a.txt")}));
+  watcher.StopNotify();
+}
+
+TEST_F(FileNotifyTest, AMissingFolderIsNamedInTheLog) {
+  TFileNotify watcher(
+      In("missing"), [this](const TFileNotifyEvent &Event) { Record.Add(Event); },
+      [this](const std::string &Text) { Record.AddLog(Text); });
+  Start(watcher);
+  watcher.StopNotify();
+  std::vector<std::string> logs = Record.SeenLogs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(logs[0].find(In("missing")), std::string::npos) << logs[0];
+  EXPECT_TRUE(Record.Seen().empty());
+}
+
 TEST_F(FileNotifyTest, AWatcherThatNeverStartedStopsAtOnce) {
   auto watcher = MakeWatcher();
   watcher->StopNotify();
