@@ -170,7 +170,7 @@ void TFileNotify::Execute() {
     return;
   }
   if (OpenNotify())
-    WatchTree(Folder, false);
+    WatchTree(Folder, TReport::Nothing);
   SetWatching();
   while (!Terminated()) {
     pollfd waiting[2] = {{WakeFd, POLLIN, 0}, {NotifyFd, POLLIN, 0}};
@@ -219,29 +219,33 @@ void TFileNotify::Rebuild() {
   CloseNotify();
   IsOutOfWatches = false;
   if (OpenNotify())
-    WatchTree(Folder, false);
+    WatchTree(Folder, TReport::Nothing);
   Emit(TFileNotifyKind::UpdateDir, Folder);
 }
 
-void TFileNotify::WatchTree(const std::string &Path, bool Report) {
+void TFileNotify::WatchTree(const std::string &Path, TReport Report) {
   std::vector<std::string> folders{Path};
   while (!folders.empty() && !Terminated()) {
     std::string folder = std::move(folders.back());
     folders.pop_back();
-    // Watched before it is listed, so nothing made meanwhile is missed.
     const bool isRoot = folder == Folder;
-    if (!AddWatch(folder, isRoot))
+    // Watched before it is reported and listed: whoever hears of a folder
+    // hears of its changes too, and nothing made in it meanwhile is missed.
+    const bool isWatched = AddWatch(folder, isRoot);
+    if (Report == TReport::FolderAndContent || (Report == TReport::Content && folder != Path))
+      Emit(TFileNotifyKind::MkDir, folder);
+    if (!isWatched)
       continue;
     std::vector<TListedItem> items = ListFolder(folder, isRoot);
     for (auto item = items.rbegin(); item != items.rend(); ++item)
       if (item->IsDir)
         folders.push_back(JoinPath(folder, item->Name));
-    if (Report)
+    if (Report != TReport::Nothing)
       for (const auto &item : items) {
         if (Terminated())
           return;
-        Emit(item.IsDir ? TFileNotifyKind::MkDir : TFileNotifyKind::Create,
-             JoinPath(folder, item.Name));
+        if (!item.IsDir)
+          Emit(TFileNotifyKind::Create, JoinPath(folder, item.Name));
       }
   }
 }
@@ -323,9 +327,10 @@ void TFileNotify::HandleEvent(int Wd, uint32_t Mask, uint32_t Cookie, const std:
   const std::string path = JoinPath(watch->second, Name);
   const bool isDir = (Mask & IN_ISDIR) != 0;
   if ((Mask & IN_CREATE) != 0) {
-    Emit(isDir ? TFileNotifyKind::MkDir : TFileNotifyKind::Create, path);
     if (isDir)
-      WatchTree(path, true);
+      WatchTree(path, TReport::FolderAndContent);
+    else
+      Emit(TFileNotifyKind::Create, path);
   } else if ((Mask & IN_CLOSE_WRITE) != 0) {
     Emit(TFileNotifyKind::Update, path);
   } else if ((Mask & IN_DELETE) != 0) {
@@ -349,9 +354,10 @@ void TFileNotify::HandleMovedTo(const std::string &Path, bool IsDir, uint32_t Co
                            [&](const TPendingMove &pending) { return pending.Cookie == Cookie; });
   if (Cookie == 0 || move == PendingMoves.end()) {
     // Moved in from outside the tree.
-    Emit(IsDir ? TFileNotifyKind::MkDir : TFileNotifyKind::Create, Path);
     if (IsDir)
-      WatchTree(Path, true);
+      WatchTree(Path, TReport::FolderAndContent);
+    else
+      Emit(TFileNotifyKind::Create, Path);
     return;
   }
   const std::string oldPath = move->Path;
@@ -359,7 +365,7 @@ void TFileNotify::HandleMovedTo(const std::string &Path, bool IsDir, uint32_t Co
   slot.Event = {IsDir ? TFileNotifyKind::RenameFolder : TFileNotifyKind::RenameItem, oldPath, Path};
   slot.State = TSlot::TState::Ready;
   PendingMoves.erase(move);
-  Flush();
+  // The watches follow before the rename is told.
   if (IsDir) {
     RenameWatches(oldPath, Path);
     // A folder renamed before its watch could be set is watched now, and
@@ -367,8 +373,9 @@ void TFileNotify::HandleMovedTo(const std::string &Path, bool IsDir, uint32_t Co
     bool isWatched = std::any_of(Watches.begin(), Watches.end(),
                                  [&](const auto &watch) { return watch.second == Path; });
     if (!isWatched)
-      WatchTree(Path, true);
+      WatchTree(Path, TReport::Content);
   }
+  Flush();
 }
 
 void TFileNotify::ResolveMoveOut(size_t PendingIndex) {

@@ -115,9 +115,10 @@ private:
   bool OpenNotify();
   void CloseNotify();
   void Rebuild();
-  // Watches Path and every folder beneath it; with Report, what they hold
-  // is reported as created.
-  void WatchTree(const std::string &Path, bool Report);
+  enum class TReport { Nothing, Content, FolderAndContent };
+  // Watches Path and every folder beneath it, reporting what Report says
+  // as created.
+  void WatchTree(const std::string &Path, TReport Report);
   bool AddWatch(const std::string &Path, bool IsRoot);
   void ForgetWatches(const std::string &Path);
   void RenameWatches(const std::string &OldPath, const std::string &NewPath);

@@ -158,7 +158,8 @@ TEST_F(FileNotifyTest, AScriptOfChangesGivesItsEventsInOrder) {
   for (const auto &step : steps) {
     step.Act();
     expected.insert(expected.end(), step.Expected.begin(), step.Expected.end());
-    ASSERT_TRUE(Record.WaitForCount(expected.size())) << step.What;
+    ASSERT_TRUE(Record.WaitForCount(expected.size()))
+        << step.What << ": " << ::testing::PrintToString(Record.Seen());
   }
   WriteSentinel();
   EXPECT_EQ(SeenBeforeSentinel(), expected);
@@ -189,8 +190,8 @@ TEST_F(FileNotifyTest, AFolderMovedInReportsWhatItHoldsAndIsWatched) {
   ASSERT_TRUE(Record.WaitFor({TKind::Update, In("m/sub/z.txt")}));
   EXPECT_EQ(Record.Seen(), (std::vector<TFileNotifyEvent>{
                                {TKind::MkDir, In("m")},
-                               {TKind::MkDir, In("m/sub")},
                                {TKind::Create, In("m/x.txt")},
+                               {TKind::MkDir, In("m/sub")},
                                {TKind::Create, In("m/sub/y.txt")},
                                {TKind::Create, In("m/sub/z.txt")},
                                {TKind::Update, In("m/sub/z.txt")},
