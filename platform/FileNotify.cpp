@@ -155,6 +155,11 @@ void TFileNotify::Wakeup() {
   }
 }
 
+void TFileNotify::Warn(const std::string &Text) {
+  if (Log)
+    Log(Text);
+}
+
 void TFileNotify::SetWatching() {
   {
     std::lock_guard guard(WatchingLock);
@@ -165,7 +170,7 @@ void TFileNotify::SetWatching() {
 
 void TFileNotify::Execute() {
   if (WakeFd < 0) {
-    Log("The folder " + Folder + " is not watched: " + std::strerror(errno));
+    Warn("The folder " + Folder + " is not watched: no wake-up descriptor could be made");
     SetWatching();
     return;
   }
@@ -176,7 +181,7 @@ void TFileNotify::Execute() {
     pollfd waiting[2] = {{WakeFd, POLLIN, 0}, {NotifyFd, POLLIN, 0}};
     int count = ::poll(waiting, NotifyFd >= 0 ? 2 : 1, PollTimeoutMs());
     if (count < 0 && errno != EINTR) {
-      Log("The watch of " + Folder + " ended: " + std::strerror(errno));
+      Warn("The watch of " + Folder + " ended: " + std::strerror(errno));
       break;
     }
     if (Terminated())
@@ -197,7 +202,7 @@ void TFileNotify::Execute() {
 bool TFileNotify::OpenNotify() {
   NotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (NotifyFd < 0) {
-    Log("The folder " + Folder + " is not watched: " + std::strerror(errno));
+    Warn("The folder " + Folder + " is not watched: " + std::strerror(errno));
     return false;
   }
   return true;
@@ -256,11 +261,11 @@ bool TFileNotify::AddWatch(const std::string &Path, bool IsRoot) {
     int error = errno;
     if (error == ENOSPC) {
       if (!IsOutOfWatches)
-        Log("No inotify watch is left (fs.inotify.max_user_watches): changes in " + Path +
+        Warn("No inotify watch is left (fs.inotify.max_user_watches): changes in " + Path +
             " and in folders found after it are not seen");
       IsOutOfWatches = true;
     } else if (IsRoot) {
-      Log("The folder " + Folder + " is not watched: " + std::strerror(error));
+      Warn("The folder " + Folder + " is not watched: " + std::strerror(error));
     }
     return false;
   }
@@ -317,7 +322,7 @@ void TFileNotify::HandleEvent(int Wd, uint32_t Mask, uint32_t Cookie, const std:
     return;
   if ((Mask & IN_IGNORED) != 0) {
     if (watch->second == Folder)
-      Log("The watched folder " + Folder + " is gone; its changes are no longer seen");
+      Warn("The watched folder " + Folder + " is gone; its changes are no longer seen");
     Watches.erase(watch);
     return;
   }

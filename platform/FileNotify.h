@@ -131,6 +131,7 @@ private:
   void Emit(TFileNotifyKind Kind, const std::string &Path, const std::string &NewPath = {});
   void Flush();
   void Wakeup();
+  void Warn(const std::string &Text);
   void SetWatching();
 
   const std::string Folder;

@@ -54,9 +54,10 @@ public:
   // Waits until `Event` has come; false when the time ran out.
   bool WaitFor(const TFileNotifyEvent &Event) {
     std::unique_lock lock(Lock);
+    size_t looked = 0;
     return Changed.wait_for(lock, Patience, [&] {
-      for (const auto &seen : Events)
-        if (seen == Event)
+      for (; looked < Events.size(); ++looked)
+        if (Events[looked] == Event)
           return true;
       return false;
     });
@@ -247,6 +248,55 @@ TEST_F(FileNotifyTest, AnOverflowRebuildsTheWatchesAndSaysTheFolderChanged) {
                                {TKind::Create, In("sub/deeper/after.txt")},
                                {TKind::Update, In("sub/deeper/after.txt")},
                            }));
+}
+
+// The kernel's own queue overflows while the sink holds the watcher up.
+TEST_F(FileNotifyTest, AQueueOverflowOfTheKernelIsHandledTheSameWay) {
+  long queueLimit = 0;
+  try {
+    queueLimit = std::stol(test::ReadFileText("/proc/sys/fs/inotify/max_queued_events"));
+  } catch (const std::exception &) {
+  }
+  if (queueLimit <= 0 || queueLimit > 1'000'000)
+    GTEST_SKIP() << "the inotify queue limit is unknown or too large to fill";
+  fs::create_directory(In("sub"));
+  test::WriteFileText(In("one"), "");
+  test::WriteFileText(In("two"), "");
+  std::mutex lock;
+  std::condition_variable changed;
+  bool isHeld = false;
+  bool isReleased = false;
+  TFileNotify watcher(
+      Tree,
+      [&](const TFileNotifyEvent &Event) {
+        {
+          std::unique_lock guard(lock);
+          isHeld = true;
+          changed.notify_all();
+          changed.wait(guard, [&] { return isReleased; });
+        }
+        Record.Add(Event);
+      },
+      [this](const std::string &Text) { Record.AddLog(Text); });
+  watcher.Start();
+  ASSERT_TRUE(watcher.WaitWatching(Patience));
+  test::WriteFileText(In("first"), "");
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, Patience, [&] { return isHeld; }));
+  }
+  // Alternating names, so the kernel merges none of them.
+  for (long i = 0; i < queueLimit + 1000; ++i)
+    ASSERT_EQ(::chmod(In(i % 2 == 0 ? "one" : "two").c_str(), i % 4 < 2 ? 0600 : 0644), 0);
+  {
+    std::lock_guard guard(lock);
+    isReleased = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(Record.WaitFor({TKind::UpdateDir, Tree})) << Record.Seen().size() << " events";
+  test::WriteFileText(In("sub/after.txt"), "after");
+  ASSERT_TRUE(Record.WaitFor({TKind::Update, In("sub/after.txt")}));
+  watcher.StopNotify();
 }
 
 TEST_F(FileNotifyTest, RunningOutOfWatchesWarnsOnceAndWatchesTheRest) {
