@@ -14,14 +14,16 @@
 //
 // The sink and the log run on the watcher thread; the owner queues what
 // it needs elsewhere. The watcher's own backlog is bounded: past
-// `MaxBacklog` events waiting behind an unresolved move, the oldest move
-// is taken as a move-out. When the system has no inotify watch left, one
+// `MaxBacklog` events waiting behind an unresolved move, or past
+// `MaxPendingMoves` unresolved moves, the oldest move is taken as a
+// move-out. Once the owner stops the watcher, nothing more reaches the
+// sink. When the system has no inotify watch left, one
 // warning names the first folder left unwatched; the rest is still
 // watched.
 //
 // The watched folder itself may be a symlink to a folder; beneath it no
 // symlink is followed. Paths are absolute POSIX paths without a trailing
-// "/", beginning with the watched folder as it was given.
+// "/", beginning with the watched folder as given (made absolute).
 
 #include "foundation/DebugThread.h"
 
