@@ -4,6 +4,7 @@
 #include "app/FrmAbout.h"
 #include "backup/model/ui/BackupIndicators.h"
 #include "backup/model/ui/VstBackupView.h"
+#include "backup/model/ui/VstStorageView.h"
 #include "foundation/MyAppDataUtil.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/MyString.h"
@@ -331,8 +332,9 @@ void TfrmMainForm::CreatePages() {
   for (QWidget *page : {tsBackup, tsRestore, tsMoblie, tsStorage})
     PcMain->addWidget(page);
   setCentralWidget(PcMain);
-  for (QTreeView *tree : {vstRestoreShow, vstRestoreDown, vstMobileBox, vstStorage})
+  for (QTreeView *tree : {vstRestoreShow, vstRestoreDown, vstMobileBox})
     connect(tree, &QTreeView::entered, this, [this] { OpenRefreshHint(); });
+  SetStorageTree(vstStorage);
 }
 
 QWidget *TfrmMainForm::CreateBackupPage() {
@@ -439,7 +441,17 @@ void TfrmMainForm::AttachBackupViews(TMyBackupFaceInfo &Views, TBackupCommandsCo
   SetBackupTree(tree);
   BackupToolbarBinder = std::make_unique<TBackupToolbarBinder>(Views, BackupToolbarActions(Connected));
   Views.EnterMainPage = [this](int page) { EnterMainPage(page); };
+  // The Storage page shows where the backups are kept; its button appears
+  // with the first of them.
+  SetStorageTree(AttachStorageView(Views, vstStorage, tbtnStorageExplorer));
+  Views.ShowStorageBtn = [this] { tbtnStorage->setVisible(true); };
   BackupViews = &Views;
+}
+
+void TfrmMainForm::SetStorageTree(QTreeView *Tree) {
+  vstStorage = Tree;
+  BindTree(vstStorage, tbStorage);
+  connect(vstStorage, &QTreeView::entered, this, [this] { OpenRefreshHint(); });
 }
 
 void TfrmMainForm::DetachBackupViews() {
@@ -447,7 +459,15 @@ void TfrmMainForm::DetachBackupViews() {
     return;
   BackupToolbarBinder.reset();
   BackupViews->EnterMainPage = nullptr;
+  BackupViews->ShowStorageBtn = nullptr;
   BackupViews = nullptr;
+  {
+    auto *plain = NewTree(vstStorage->parentWidget(), "vstStorage", {"Storage", "Size"});
+    delete vstStorage->parentWidget()->layout()->replaceWidget(vstStorage, plain);
+    delete vstStorage;
+    tbtnStorageExplorer->setEnabled(false);
+    SetStorageTree(plain);
+  }
   SetBackupTree(NewTree(VstBackup->parentWidget(), "VstBackup", {}));
   TBackupToolbarBinder::Apply(TBackupToolbarState(), BackupToolbarActions({}));
 }
@@ -594,7 +614,6 @@ QWidget *TfrmMainForm::CreateStoragePage() {
   layout->setSpacing(0);
   layout->addWidget(tbStorage);
   layout->addWidget(vstStorage, 1);
-  BindTree(vstStorage, tbStorage);
   return page;
 }
 

@@ -292,6 +292,8 @@ private:
   static int getMarkedItem(const QMenu *Menu);
 
   void SetBackupTree(QTreeView *Tree);
+  // The Storage page's tree, with its menu and hint.
+  void SetStorageTree(QTreeView *Tree);
   TBackupToolbarActions BackupToolbarActions(TBackupCommandsConnected Connected) const;
 
   QActionGroup *PageGroup = nullptr;

@@ -84,6 +84,13 @@ private:
   TClock::TMonotonic LastRefresh;
 };
 
+// The program's speeds: the two panes and the handler that refreshes them.
+struct TProgramSpeeds {
+  explicit TProgramSpeeds(const TClock &Clock) : Handler(Panes, Clock) {}
+  TStatusBarSpeeds Panes;
+  TMyRefreshSpeedHandler Handler;
+};
+
 // Runs the handler's refresh as the timer's "RefreshSpeed" job.
 void SetRefreshSpeedJob(TMyTimerHandler &Timer, TMyRefreshSpeedHandler &Handler);
 

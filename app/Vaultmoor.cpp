@@ -8,6 +8,7 @@
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramSettings.h"
+#include "app/RefreshSpeedHandler.h"
 #include "app/SettingInfo.h"
 #include "app/XmlReadHandle.h"
 #include "backup/engine/BackupApiReporter.h"
@@ -296,12 +297,19 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                               [](TMyFaceChange &q) { q.StopThread(); });
          TMyFaceChange::Install(&queue);
        }},
-      // Speed and timer.
-      Slot("MyRefreshSpeedHandler"),
+      // Speed and timer: the transfers count their bytes from their start,
+      // the timer shows them as speeds once a second.
+      {MyRefreshSpeedHandler,
+       [](TVaultmoorObjects &o) {
+         o.Make(MyRefreshSpeedHandler, std::make_unique<TProgramSpeeds>(o.Clock),
+                [](TProgramSpeeds &s) { s.Handler.StopRun(); });
+       }},
       {MyTimerHandler,
        [](TVaultmoorObjects &o) {
          auto &timer = o.Make(MyTimerHandler, std::make_unique<TMyTimerHandler>(o.Clock),
                               [](TMyTimerHandler &t) { t.StopRun(); });
+         if (auto *speeds = o.Get<TProgramSpeeds>(MyRefreshSpeedHandler))
+           SetRefreshSpeedJob(timer, speeds->Handler);
          timer.SetJob(TimerJob::SaveXml, [&o] { CallStore(o.Stores.SaveXmlNow); });
          // What the user did is saved within about two seconds.
          timer.SetJob(TimerJob::SaveXmlSoon, [&o] { CallStore(o.Stores.SaveXmlSoon); });
@@ -323,6 +331,9 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &handler = o.Make("MyBackupHandler",
                                 std::make_unique<TMyBackupHandler>(reporter, o.Clock),
                                 [](TMyBackupHandler &h) { h.StopScan(); });
+         // What the jobs send goes into the upload speed.
+         if (auto *speeds = o.Get<TProgramSpeeds>(MyRefreshSpeedHandler))
+           handler.ReadSpeedMeter().SetSink(&speeds->Handler);
          // Network jobs reach their storage computers through the node's
          // connection handler, made later and looked up at each job.
          handler.SetConnectLookup([&o]() -> TMyBackupFileConnectHandler * {
@@ -369,6 +380,9 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
              std::make_unique<TProgramRestore>(o, *model, *cloud, *remover, o.UiDispatcher,
                                                o.Clock),
              [](TProgramRestore &r) { r.ConfirmAsker.Shutdown(); });
+         // What restores receive goes into the download speed.
+         if (auto *speeds = o.Get<TProgramSpeeds>(MyRefreshSpeedHandler))
+           restore.DownRunner.SetTransferSpeeds(&speeds->Handler);
          // The automatic restore checks on the timer's thread.
          if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler)) {
            const TRestoreDownOps &ops = restore.DownOps;
@@ -526,9 +540,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *info = o.Get<TMyCloudInfo>(MyCloudInfo);
          if (!node || !info)
            return;
-         o.Make(MyCloudFileHandler,
-                std::make_unique<TNodeCloudFileHandler>(*node, *info, o.Clock),
-                [](TNodeCloudFileHandler &cloud) { cloud.StopRun(); });
+         auto &cloud = o.Make(MyCloudFileHandler,
+                              std::make_unique<TNodeCloudFileHandler>(*node, *info, o.Clock),
+                              [](TNodeCloudFileHandler &cloud) { cloud.StopRun(); });
+         // What it receives and sends goes into the speeds.
+         if (auto *speeds = o.Get<TProgramSpeeds>(MyRefreshSpeedHandler))
+           cloud.Handler().ReadSpeedMeter().SetSink(&speeds->Handler);
        }},
       // The backup model's announcements to storage computers go over the
       // node's group link while both stand.

@@ -236,6 +236,8 @@ inline constexpr const char *MyXmlStore = "MyXmlStore";
 inline constexpr const char *MyXmlChange = "MyXmlChange";
 inline constexpr const char *MyFaceChange = "MyFaceChange";
 inline constexpr const char *MyTimerHandler = "MyTimerHandler";
+// The status bar's speeds and their refresh (TProgramSpeeds).
+inline constexpr const char *MyRefreshSpeedHandler = "MyRefreshSpeedHandler";
 inline constexpr const char *BackupTimerLink = "BackupTimerLink";
 inline constexpr const char *BackupApiReporter = "BackupApiReporter";
 inline constexpr const char *BackupJobQueueLink = "BackupJobQueueLink";

@@ -10,6 +10,7 @@
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramSettings.h"
 #include "app/ProgramSettingsWindow.h"
+#include "app/RefreshSpeedPanes.h"
 #include "backup/model/MyBackupFaceInfo.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramRestoreDialogs.h"
@@ -161,6 +162,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
           if (networkDialogs)
             networkDialogs->ShowSignUpGroup(groupName);
         });
+  // The status bar's speeds.
+  if (auto *speeds = objects.Get<TProgramSpeeds>(VaultmoorSlot::MyRefreshSpeedHandler))
+    BindSpeedPanes(speeds->Panes, form.sbUpSpeed, form.sbDownSpeed);
   // The Help pages come from the back end's web addresses while it is up.
   form.SetWebPages([&vaultmoor](TfrmMainForm::TWebPage page) {
     return TfrmMainForm::WebPageOf(
