@@ -56,7 +56,9 @@ void TMobileBoxRemoveHandle::Update() {
   RemoveFromXml();
 }
 
-void TMobileBoxRemoveHandle::RemoveFromInfo() { TMobileBoxRemoveInfo(Parts.MyMobileBox, Path).Update(); }
+void TMobileBoxRemoveHandle::RemoveFromInfo() {
+  TMobileBoxRemoveInfo(Parts.MyMobileBox, Path).Update();
+}
 
 void TMobileBoxRemoveHandle::RemoveFromFace() {
   Parts.Posts.PostFace(std::make_unique<TMobileBoxRemoveFace>(Parts.Faces.VstMobileBox, Path));

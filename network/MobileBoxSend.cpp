@@ -43,8 +43,7 @@ void TMobileChangeSender::FileChangeHandle(const std::string &Line) {
   }
 }
 
-void MobileBoxSendUtil::SendMobileBoxList(TMyMobileBox &MyMobileBox,
-                                          TMobileChangeSender &Sender) {
+void MobileBoxSendUtil::SendMobileBoxList(TMyMobileBox &MyMobileBox, TMobileChangeSender &Sender) {
   for (const std::string &path : MobileBoxReadUtil::ReadPathList(MyMobileBox))
     Sender.FileChangeHandle(MobileChangeLine::ReadExistLine(path));
 }

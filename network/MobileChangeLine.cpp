@@ -88,8 +88,8 @@ uint32_t MyDosDateTime::Pack(const TDateParts &Local) {
 }
 
 TDateParts MyDosDateTime::LocalParts(std::chrono::system_clock::time_point Point) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(
-      std::chrono::floor<std::chrono::seconds>(Point));
+  const std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(Point));
   std::tm local{};
   TDateParts parts;
   if (!::localtime_r(&seconds, &local))
@@ -119,8 +119,7 @@ std::string MobileUpdateDirUtil::ReadChangedName(const std::string &Folder, cons
     const fs::file_time_type written = fs::last_write_time(entry, entryError);
     if (entryError)
       continue;
-    const int64_t packed =
-        MyDosDateTime::Pack(std::chrono::file_clock::to_sys(written));
+    const int64_t packed = MyDosDateTime::Pack(std::chrono::file_clock::to_sys(written));
     if (packed > now - 10)
       return entry.filename().string();
   }

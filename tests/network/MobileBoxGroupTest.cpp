@@ -58,8 +58,8 @@ TNetworkTimings GroupTimings() {
 }
 
 TNetworkNodeLinks WithMobileBox(TNetworkNodeLinks Links, TMobileBoxOnline &MobileBox) {
-  return {Links.Timer, Links.CloudPaths, MobileBox,      Links.Host,
-          Links.Store, Links.Faces,      Links.Events,   Links.Ask,
+  return {Links.Timer,   Links.CloudPaths,     MobileBox,    Links.Host,
+          Links.Store,   Links.Faces,          Links.Events, Links.Ask,
           Links.Restart, Links.ConfirmConnect, Links.Trace};
 }
 
@@ -68,8 +68,7 @@ TNetworkNodeLinks WithMobileBox(TNetworkNodeLinks Links, TMobileBoxOnline &Mobil
 class TSharingNode {
 public:
   TSharingNode()
-      : Node(LoopbackSettings("127.0.0.2"), WithMobileBox(Links.Links(), Switch),
-             GroupTimings()) {
+      : Node(LoopbackSettings("127.0.0.2"), WithMobileBox(Links.Links(), Switch), GroupTimings()) {
     Node.Model.PcInfo.PcID.Set("A1");
     Node.Model.PcInfo.PcName.Set("Ann");
     Node.Model.PcInfo.LanIp.Set("127.0.0.2");
@@ -193,9 +192,8 @@ TEST(MobileBoxGroup, AMobileDeviceThatComesOnlineHearsOfEachSharedPathAndNoOther
   TDevice other(sharing, "X8");
   ASSERT_TRUE(other.IsJoined);
   ASSERT_TRUE(other.Announce(sharing, "X8", "iosx"));
-  ASSERT_TRUE(Eventually([&] {
-    return MyNetPcInfoReadUtil::ReadIsOnline(sharing.Node.Model.NetPcInfo, "X8");
-  }));
+  ASSERT_TRUE(Eventually(
+      [&] { return MyNetPcInfoReadUtil::ReadIsOnline(sharing.Node.Model.NetPcInfo, "X8"); }));
 
   TDevice phone(sharing, "P7");
   ASSERT_TRUE(phone.IsJoined);

@@ -2,10 +2,10 @@
 // the Mobile button's flag and the store, the start-up read after a save,
 // and the list of change lines a mobile device hears when it comes online.
 
+#include "network/MobileBox.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/MyFileUtil.h"
 #include "foundation/MyXmlUtil.h"
-#include "network/MobileBox.h"
 #include "network/MobileBoxApi.h"
 #include "network/MobileBoxSend.h"
 #include "network/MobileBoxXml.h"
@@ -263,8 +263,7 @@ TEST_F(MobileBoxSend, TheOnlineListTellsBothMobileDevicesOfEachPath) {
   TMobileBoxListOnline online(Program.Info, sender);
   online.MobileDeviceOnline("IOS00002");
   EXPECT_EQ(Client.Sent, ToBoth({"CREATE: " + file + "|10|2024-03-31 13:00:06",
-                                 "MKDIR: " + Folder / "music",
-                                 "MKDIR: " + Folder / "gone.txt"}));
+                                 "MKDIR: " + Folder / "music", "MKDIR: " + Folder / "gone.txt"}));
   EXPECT_TRUE(Logs.empty());
 }
 

@@ -3,9 +3,9 @@
 // folder's change, the filter of files still being received and the rule
 // that drops repeats.
 
+#include "network/MobileChangeLine.h"
 #include "foundation/Clock.h"
 #include "foundation/MyFileUtil.h"
-#include "network/MobileChangeLine.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,18 +86,15 @@ struct TPackCase {
 
 TEST(MyDosDateTime, PacksDateHighAndTimeLowInTwoSecondSteps) {
   const std::vector<TPackCase> cases = {
-      {{1980, 1, 1, 0, 0, 0}, 0x00210000},
-      {{1980, 1, 1, 0, 0, 1}, 0x00210000},
-      {{1980, 1, 1, 0, 0, 2}, 0x00210001},
-      {{2026, 12, 16, 19, 6, 29}, 0x5D9098CE},
-      {{2107, 12, 31, 23, 59, 59}, 0xFF9FBF7D},
-      {{2044, 1, 1, 0, 0, 0}, 0x80210000},
+      {{1980, 1, 1, 0, 0, 0}, 0x00210000},      {{1980, 1, 1, 0, 0, 1}, 0x00210000},
+      {{1980, 1, 1, 0, 0, 2}, 0x00210001},      {{2026, 12, 16, 19, 6, 29}, 0x5D9098CE},
+      {{2107, 12, 31, 23, 59, 59}, 0xFF9FBF7D}, {{2044, 1, 1, 0, 0, 0}, 0x80210000},
       {{1970, 1, 1, 0, 0, 0}, 0x00210000},
   };
   for (const TPackCase &c : cases)
     EXPECT_EQ(MyDosDateTime::Pack(c.Local), c.Packed)
-        << c.Local.Year << "-" << c.Local.Month << "-" << c.Local.Day << " " << c.Local.Hour
-        << ":" << c.Local.Minute << ":" << c.Local.Second;
+        << c.Local.Year << "-" << c.Local.Month << "-" << c.Local.Day << " " << c.Local.Hour << ":"
+        << c.Local.Minute << ":" << c.Local.Second;
   EXPECT_LT(MyDosDateTime::Pack({2043, 12, 31, 23, 59, 58}), MyDosDateTime::Pack({2044, 1, 1}));
 }
 
@@ -154,8 +151,7 @@ TEST_F(MobileUpdateDir, AFileWrittenInTheLastTwentySecondsIsNamed) {
     const auto now = MinuteStart() + c.Now;
     Clock.SetSystemNow(now);
     Write(folder / "a.txt", now - c.Age);
-    EXPECT_EQ(MobileUpdateDirUtil::ReadChangedName(folder.Path(), Clock),
-              c.IsNamed ? "a.txt" : "")
+    EXPECT_EQ(MobileUpdateDirUtil::ReadChangedName(folder.Path(), Clock), c.IsNamed ? "a.txt" : "")
         << c.Name;
   }
 }
