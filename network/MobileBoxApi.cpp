@@ -84,4 +84,8 @@ void MobileBoxApi::RemoveItem(TMobileBoxParts &Parts, const std::string &Path) {
   TMobileBoxRemoveHandle(Parts, Path).Update();
 }
 
+bool MobileBoxApi::ReadIsShowButton(const TMobileBoxExist &Exist, const TMyCloudInfo &Cloud) {
+  return Exist.getIsExistMobileBox() || Cloud.getHasMobile();
+}
+
 } // namespace vm

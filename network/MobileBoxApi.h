@@ -6,6 +6,7 @@
 // each. What the operations reach beyond the model is handed to them in
 // TMobileBoxParts, one set per program.
 
+#include "backup/model/MyCloudInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "network/MobileBox.h"
 #include "network/MobileBoxFace.h"
@@ -91,6 +92,9 @@ class MobileBoxApi {
 public:
   static void AddItem(TMobileBoxParts &Parts, const std::string &Path, bool IsFile);
   static void RemoveItem(TMobileBoxParts &Parts, const std::string &Path);
+  // After the start-up read: the Mobile button shows when the mobile box
+  // held an entry or a storage folder for mobile devices holds an item.
+  static bool ReadIsShowButton(const TMobileBoxExist &Exist, const TMyCloudInfo &Cloud);
 };
 
 } // namespace vm

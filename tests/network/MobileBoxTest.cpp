@@ -169,7 +169,7 @@ TEST_F(MobileBoxStore, ARestartBringsTheEntriesBackAndSetsTheFlag) {
   EXPECT_EQ(StoredItems().size(), 4u);
 }
 
-TEST_F(MobileBoxStore, AStoreWithoutTheSectionKeepsTheFlagDown) {
+TEST_F(MobileBoxStore, AStoreWithoutTheSectionKeepsTheButtonHidden) {
   MyXmlUtil::AddChild(MyXmlUtil::AddChild(Store->getRoot(), "mcif"), "cpl");
   TMobileProgram program;
   Restart(program);
@@ -177,6 +177,15 @@ TEST_F(MobileBoxStore, AStoreWithoutTheSectionKeepsTheFlagDown) {
   EXPECT_TRUE(program.Rows().empty());
   EXPECT_FALSE(program.Exist.getIsExistMobileBox());
   EXPECT_FALSE(Store->getRoot().child("mmb")) << "the read makes no section";
+
+  TMyCloudInfo cloud;
+  EXPECT_FALSE(MobileBoxApi::ReadIsShowButton(program.Exist, cloud));
+  // A device's item in the storage folder for mobile devices shows it.
+  cloud.SetHasMobile();
+  EXPECT_TRUE(MobileBoxApi::ReadIsShowButton(program.Exist, cloud));
+  TMyCloudInfo none;
+  MobileBoxApi::AddItem(program.Parts, "/srv/a", true);
+  EXPECT_TRUE(MobileBoxApi::ReadIsShowButton(program.Exist, none));
 }
 
 // ---- sending to mobile devices ----------------------------------------------
