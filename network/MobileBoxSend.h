@@ -2,8 +2,9 @@
 // Sending change lines to the mobile devices of the group: one "nb_fcn"
 // per line to every known computer whose device type is exactly "ios",
 // and only while this computer is linked to the group server. A line that
-// the wire's code page cannot carry whole is not sent at all (and logged
-// once), so a device never hears of a path with "?" in place of a letter.
+// the wire's code page cannot carry whole (a letter it lacks, or a line
+// end inside a name) is not sent at all and is logged once, so a device
+// never hears of a path with "?" in place of a letter.
 
 #include "network/MobileBox.h"
 #include "network/MyNetPcInfo.h"
