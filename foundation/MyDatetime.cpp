@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include <langinfo.h>
@@ -209,6 +210,18 @@ bool MyDatetime::Equals(TDateTime t1, TDateTime t2) {
   if (difference < 0)
     difference = -difference;
   return difference / 1000 < 5;
+}
+
+std::string MyDatetime::getLocalTimeText(TDateTime Local) {
+  const TDateParts parts = Local.Decode();
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.Year, parts.Month,
+                parts.Day, parts.Hour, parts.Minute, parts.Second);
+  return text;
+}
+
+std::string MyDatetime::getLocalTimeTextOfUtc(TDateTime Utc) {
+  return getLocalTimeText(TDateTime::FromLocal(Utc.ToUtcPoint()));
 }
 
 std::string MyRegionUtil::ReadRemoteTimeStr(TDateTime dt) {

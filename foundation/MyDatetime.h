@@ -93,6 +93,11 @@ public:
   // True when the two times are less than 5 whole seconds apart (both
   // rounded to milliseconds first): how file times are compared.
   static bool Equals(TDateTime t1, TDateTime t2);
+  // The program's date-time text for people, "yyyy-mm-dd hh:mm:ss", of a
+  // local time.
+  static std::string getLocalTimeText(TDateTime Local);
+  // The same of a UTC time (a file time) in the computer's local time.
+  static std::string getLocalTimeTextOfUtc(TDateTime Utc);
 };
 
 // The text form of date-times for other computers and for stores: the day

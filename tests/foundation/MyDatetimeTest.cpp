@@ -124,6 +124,17 @@ TEST_F(InTimeZone, NowIsTheClocksLocalTime) {
   ExpectParts(TDateTime::Now(clock), {2023, 11, 14, 17, 13, 20, 0});
 }
 
+TEST_F(InTimeZone, TheTextForPeopleIsLocalYearToSecond) {
+  UseZone("Europe/Berlin");
+  EXPECT_EQ(MyDatetime::getLocalTimeText(TDateTime::Encode(2024, 3, 9, 7, 5, 3, 999)),
+            "2024-03-09 07:05:03");
+  // A file time: 2024-03-31 01:00:00 UTC is 03:00 summer time there.
+  EXPECT_EQ(MyDatetime::getLocalTimeTextOfUtc(TDateTime::FromUnixSeconds(1711846800)),
+            "2024-03-31 03:00:00");
+  EXPECT_EQ(MyDatetime::getLocalTimeTextOfUtc(TDateTime::FromUnixSeconds(1711846799)),
+            "2024-03-31 01:59:59");
+}
+
 TEST(FileTimes, AreEqualWhenLessThanFiveWholeSecondsApart) {
   TDateTime t = TDateTime::Encode(2024, 5, 1, 12, 0, 0);
   struct {
