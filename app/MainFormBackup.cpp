@@ -403,6 +403,9 @@ void TMainFormBackup::DoubleClick() {
 }
 
 void TMainFormBackup::DropFiles(const QStringList &Paths, QPoint Pos) {
+  // On the Mobile page a drop shares the files with the mobile devices.
+  if (Form.getPageIndex() == TfrmMainForm::MobilePage)
+    return;
   try {
     FormUtil::ForceForegroundWindow(&Form);
     std::vector<std::string> paths;

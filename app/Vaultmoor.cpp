@@ -5,6 +5,7 @@
 #include "app/NetPcInfoModelReader.h"
 #include "app/NetworkProgramLinks.h"
 #include "app/NetworkTimerLink.h"
+#include "app/ProgramMobileBox.h"
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramSettings.h"
@@ -62,9 +63,6 @@ std::string ErrorText(std::exception_ptr error) {
     return "unknown error";
   }
 }
-
-// A step whose part of the program is not built yet.
-TVaultmoorStep Slot(const char *name, bool isReadStep = false) { return {name, {}, isReadStep}; }
 
 void CallStore(const std::function<void()> &hook) {
   if (hook)
@@ -411,7 +409,10 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto &handlers = *o.Get<TRestoreJobHandlers>(MyRestoreJobHandlers);
          o.Make(RestorePreviewRequests, std::make_unique<RestorePreviewUserApi>(handlers.Preview()));
        }},
-      Slot("MyMobileBox"),
+      // The files and folders shared with mobile devices, before the
+      // start-up read that fills them.
+      {MyMobileBox,
+       [](TVaultmoorObjects &o) { o.Make(MyMobileBox, std::make_unique<TProgramMobileBox>()); }},
       // The two roots of the storage page.
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
       // The network's views, before the node that posts their changes.
@@ -574,6 +575,19 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                     *node, TNodeMyCloudParts{*info, *rows, *xml, cloud->Handler(), {},
                                              &links->CloudSwitch}));
        }},
+      // The mobile box hears of mobile devices through the storage folders'
+      // link: wired after it, stopped and freed before the node.
+      {MobileBoxNodeLink,
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *cloud = o.Get<TNodeMyCloud>(MyCloudNodeLink);
+         auto *info = o.Get<TMyCloudInfo>(MyCloudInfo);
+         auto *box = o.Get<TProgramMobileBox>(MyMobileBox);
+         if (!node || !cloud || !info || !box)
+           return;
+         o.Make(MobileBoxNodeLink, std::make_unique<TNodeMobileBox>(*node, *cloud, *info, *box),
+                [](TNodeMobileBox &link) { link.StopRun(); });
+       }},
       // The settings from the INI file, then the start-up read of the XML
       // store into the models (or the first-run defaults).
       {"LoadIni",
@@ -627,8 +641,10 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                [restoreOps](const std::vector<TRestoreShowInfo> &copies) {
                  RestoreShowReadApi::ReadLocal(restoreOps->ShowOps, copies);
                }});
+         auto *mobileBox = o.Get<TProgramMobileBox>(MyMobileBox);
          TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr,
-                               restore ? &*restore : nullptr);
+                               restore ? &*restore : nullptr,
+                               mobileBox ? &mobileBox->Parts : nullptr);
          read.Update();
          // Kept for the usage report.
          o.Make(BackupAnalyzeSummary, std::make_unique<TBackupAnalyzeSummary>(
@@ -649,7 +665,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          if (auto *restore = o.Get<TProgramRestore>(RestoreOperations))
            RestoreDownAppApi::CheckLocalRestoreOnline(restore->DownOps);
        }},
-      Slot("ShowMobileBoxButton"),
+      {"ShowMobileBoxButton",
+       [](TVaultmoorObjects &o) {
+         auto *box = o.Get<TProgramMobileBox>(MyMobileBox);
+         auto *info = o.Get<TMyCloudInfo>(MyCloudInfo);
+         if (box && info)
+           box->ShowButtonAfterRead(*info);
+       }},
       // The network cycles begin: addresses, listeners, discovery, the
       // election and the group link.
       {"StartNetwork",
@@ -705,6 +727,8 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
       VaultmoorSlot::MyBackupLogHandler,
       VaultmoorSlot::MyCloudFileHandler,
       VaultmoorSlot::MyRestoreDownConnectHandler,
+      // The folder's watcher ends before the group link it sends over.
+      VaultmoorSlot::MobileBoxNodeLink,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::MyTimerHandler,
@@ -729,13 +753,13 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::MyRestoreDownConnectHandler,
       // The settings' links reach the node and the storage folders.
       VaultmoorSlot::SettingForm,
+      VaultmoorSlot::MobileBoxNodeLink,
       VaultmoorSlot::MyCloudNodeLink,
       // After the folders' link that hands it removals.
       VaultmoorSlot::MyCloudFileHandler,
       VaultmoorSlot::NetworkBackupEventLink,
       VaultmoorSlot::NetworkNode,
       VaultmoorSlot::NetworkNodeLinks,
-      "MyMobileBox",
       // Previews, browsing, searching and restore jobs, in that order; then
       // what they handed their work to, and the model they read.
       VaultmoorSlot::RestorePreviewRequests,
@@ -760,6 +784,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       // them.
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::NetworkViews,
+      VaultmoorSlot::MyMobileBox,
       VaultmoorSlot::MyXmlChange,
       // The document goes after the queue whose changes edit it.
       VaultmoorSlot::MyXmlStore,

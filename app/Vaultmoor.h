@@ -3,8 +3,8 @@
 // of create steps; shut-down runs a table of stop steps and then a table of
 // free steps, so every thread and handler has ended before anything is
 // freed. Each process-wide object lives under its slot name in one
-// TVaultmoorObjects; a part of the program that is not built yet is an
-// empty step, and shut-down skips a slot that holds nothing.
+// TVaultmoorObjects; a step whose parts are missing (a test's table)
+// makes nothing, and shut-down skips a slot that holds nothing.
 //
 // The exit path (TVaultmoor::Exit) is guarded by a watchdog: when shut-down
 // takes longer than 12 seconds, the process ends with its own exit code
@@ -114,7 +114,7 @@ private:
   std::vector<std::pair<std::string, std::unique_ptr<TVaultmoorObject>>> Held;
 };
 
-// One create step; an empty Run is a part of the program not built yet.
+// One create step; an empty Run does nothing (a test's placeholder).
 struct TVaultmoorStep {
   std::string Name;
   std::function<void(TVaultmoorObjects &)> Run;
@@ -272,6 +272,10 @@ inline constexpr const char *RestorePreviewRequests = "RestorePreviewRequests";
 // The start-up read's summary of the file-type statistics, which the usage
 // report sends (TBackupAnalyzeSummary).
 inline constexpr const char *BackupAnalyzeSummary = "BackupAnalyzeSummary";
+// The mobile box (TProgramMobileBox), and its link to the node: the list
+// for mobile devices and the folder's watcher (TNodeMobileBox).
+inline constexpr const char *MyMobileBox = "MyMobileBox";
+inline constexpr const char *MobileBoxNodeLink = "MobileBoxNodeLink";
 // The network's views: menu, settings fields, status window, board and
 // status bar (TProgramNetworkViews).
 inline constexpr const char *NetworkViews = "NetworkViews";

@@ -4,14 +4,17 @@
 #include "app/AppTrace.h"
 #include "app/MainForm.h"
 #include "app/MainFormBackup.h"
+#include "app/MainFormMobile.h"
 #include "app/MainFormRestore.h"
 #include "app/ProgramBackupLog.h"
+#include "app/ProgramMobileBox.h"
 #include "app/ProgramNetworkDialogs.h"
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramSettings.h"
 #include "app/ProgramSettingsWindow.h"
 #include "app/RefreshSpeedPanes.h"
 #include "backup/model/MyBackupFaceInfo.h"
+#include "backup/model/MyCloudInfo.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramRestoreDialogs.h"
 #include "app/TermSignal.h"
@@ -75,8 +78,11 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   // settings window shows the settings it loaded.
   std::unique_ptr<TProgramNetworkDialogs> networkDialogs;
   std::unique_ptr<TProgramSettingsWindow> settingsWindow;
-  auto releaseBackupLog = [&backupLog, &networkDialogs, &settingsWindow] {
+  // The Mobile page shows the mobile box.
+  std::unique_ptr<TMainFormMobile> mobilePage;
+  auto releaseBackupLog = [&backupLog, &networkDialogs, &settingsWindow, &mobilePage] {
     backupLog.reset();
+    mobilePage.reset();
     settingsWindow.reset();
     networkDialogs.reset();
   };
@@ -162,6 +168,10 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
           if (networkDialogs)
             networkDialogs->ShowSignUpGroup(groupName);
         });
+  auto *mobileBox = objects.Get<TProgramMobileBox>(VaultmoorSlot::MyMobileBox);
+  auto *cloudInfo = objects.Get<TMyCloudInfo>(VaultmoorSlot::MyCloudInfo);
+  if (mobileBox && cloudInfo)
+    mobilePage = std::make_unique<TMainFormMobile>(form, backupPage, *mobileBox, *cloudInfo);
   // The status bar's speeds.
   if (auto *speeds = objects.Get<TProgramSpeeds>(VaultmoorSlot::MyRefreshSpeedHandler))
     BindSpeedPanes(speeds->Panes, form.sbUpSpeed, form.sbDownSpeed);

@@ -8,6 +8,7 @@
 #include "foundation/DayLog.h"
 #include "foundation/MyHardDisk.h"
 #include "foundation/ProgramFiles.h"
+#include "network/MobileBoxXml.h"
 #include "network/MyNetworkConnInfo.h"
 
 #include <filesystem>
@@ -63,6 +64,8 @@ void TMyXmlReadHandle::ReadXml() {
           std::to_string(RestoreDownInfoReadUtil::ReadRestoreDownList(Restore->Info).size()));
     });
   }
+  if (MobileBox)
+    Guarded("the mobile box", [this] { TMoblieBoxXmlReader(*MobileBox).Update(); });
   Guarded("the file-type statistics",
           [this] { BackupAnalyze = TBackupMaxAnalyzeReadXml().get(); });
 }

@@ -9,8 +9,9 @@
 //
 // The restore section gives the copies held in local destinations, kept as
 // records for the restorable-copies tree, and the restore jobs, which go
-// into this computer's restore model. Last, the file-type statistics are
-// summed into the summary that the usage report sends.
+// into this computer's restore model. Then the mobile box's shared files
+// and folders; last, the file-type statistics are summed into the summary
+// that the usage report sends.
 //
 // The read holds the XML lock from its first step to its last. Each
 // section is read on its own: one that fails is reported and the next is
@@ -18,6 +19,7 @@
 
 #include "backup/model/MyCloudFaceInfo.h"
 #include "backup/model/MyCloudInfo.h"
+#include "network/MobileBoxApi.h"
 #include "network/NetworkXmlInfo.h"
 #include "restore/MyRestoreDataInfo.h"
 #include "restore/MyRestoreXmlInfo.h"
@@ -66,8 +68,10 @@ class TMyXmlReadHandle {
 public:
   explicit TMyXmlReadHandle(bool IsNewStore, std::optional<TNetworkStartRead> Network = {},
                             const TCloudStartRead *Cloud = nullptr,
-                            const TRestoreStartRead *Restore = nullptr)
-      : IsNewStore(IsNewStore), Network(std::move(Network)), Cloud(Cloud), Restore(Restore) {}
+                            const TRestoreStartRead *Restore = nullptr,
+                            TMobileBoxParts *MobileBox = nullptr)
+      : IsNewStore(IsNewStore), Network(std::move(Network)), Cloud(Cloud), Restore(Restore),
+        MobileBox(MobileBox) {}
   void Update();
   const std::string &getBackupAnalyze() const { return BackupAnalyze; }
 
@@ -88,6 +92,7 @@ private:
   const TCloudStartRead *Cloud;
   // Nothing without a restore model.
   const TRestoreStartRead *Restore;
+  TMobileBoxParts *MobileBox;
   std::string BackupAnalyze;
 };
 

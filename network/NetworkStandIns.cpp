@@ -31,7 +31,7 @@ const std::set<std::pair<std::string, size_t>> &PasswordValues() {
 } // namespace
 
 void TMobileBoxOnlineStandIn::MobileDeviceOnline(const std::string &PcID) {
-  MyDayLog::WriteDayLog("mobile device " + PcID + " is online; the mobile box is not built yet");
+  MyDayLog::WriteDayLog("mobile device " + PcID + " is online; no mobile box is wired to this node");
 }
 
 // ---- the views --------------------------------------------------------------

@@ -16,7 +16,7 @@ public:
   std::vector<std::string> ReadCloudPathList() override { return {}; }
 };
 
-// Logs the mobile device.
+// Logs the mobile device where no mobile box is wired.
 class TMobileBoxOnlineStandIn final : public TMobileBoxOnline {
 public:
   void MobileDeviceOnline(const std::string &PcID) override;

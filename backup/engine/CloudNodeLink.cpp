@@ -164,8 +164,10 @@ void TNodeMyCloud::PcOnline(const std::string &PcID) {
 
 void TNodeMyCloud::MobileDeviceOnline(const std::string &PcID) {
   MyCloudPathUserApi::AddMoblieBox(CloudParts);
-  // The mobile box's own list comes with the mobile box.
-  MobileListStandIn.MobileDeviceOnline(PcID);
+  if (TMobileBoxOnline *list = MobileList.load())
+    list->MobileDeviceOnline(PcID);
+  else
+    NoMobileList.MobileDeviceOnline(PcID);
 }
 
 } // namespace vm

@@ -110,14 +110,18 @@ public:
   // A computer came online: told of the folders and what they keep.
   void PcOnline(const std::string &PcID);
   // A mobile device announced itself: the mobile box folder is announced
-  // (registered first when missing).
+  // (registered first when missing), then the mobile box's own list.
   void MobileDeviceOnline(const std::string &PcID);
+  // The mobile box's list, while it is wired; without one the device's
+  // coming online is only written down.
+  void SetMobileList(TMobileBoxOnline *List) { MobileList.store(List); }
 
 private:
   TNetworkNode &Node;
   TCloudNodeEventsSwitch *Switch;
   TMyCloudEventsLink Events;
-  TMobileBoxOnlineStandIn MobileListStandIn;
+  std::atomic<TMobileBoxOnline *> MobileList{nullptr};
+  TMobileBoxOnlineStandIn NoMobileList;
   TMyCloudParts CloudParts;
   TMyCloudMsgReceiver Receiver;
 };

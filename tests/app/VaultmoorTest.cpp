@@ -102,12 +102,13 @@ const std::vector<std::string> ExpectedStops = {
 const std::vector<std::string> ExpectedFrees = {
     "MyBackupLogHandler", "MyBackupFileConnectHandler", "MyRestoreDownConnectHandler",
     "MyCloudFileHandler", "NetworkNode",
-    "MyMobileBox",
     "MyRestoreJobHandlers", "RestoreOperations",
     "MyRestoreDownInfo",
     "MyCloudInfo",
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
-    "MyRefreshSpeedHandler",  "MyFaceChange",        "MyXmlChange",
+    "MyRefreshSpeedHandler",  "MyFaceChange",
+    // The views that queued changes edit go after the queue.
+    "MyMobileBox",            "MyXmlChange",
     "MyXmlStore",             "CloudSafeSettingInfo", "ApplicationSettingInfo",
     "HintSettingInfo",        "MyProductUrl",
 };

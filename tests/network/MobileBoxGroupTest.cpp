@@ -15,6 +15,7 @@
 #include "network/TcpConn.h"
 #include "network/WireJson.h"
 
+#include "tests/network/MobileDeviceSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -49,14 +50,6 @@ public:
   }
 };
 
-TNetworkTimings GroupTimings() {
-  TNetworkTimings timings = ShortTimings();
-  timings.ReadWait = 2s;
-  timings.WriteWait = 2s;
-  timings.LinkStopPoll = 10ms;
-  return timings;
-}
-
 TNetworkNodeLinks WithMobileBox(TNetworkNodeLinks Links, TMobileBoxOnline &MobileBox) {
   return {Links.Timer,   Links.CloudPaths,     MobileBox,    Links.Host,
           Links.Store,   Links.Faces,          Links.Events, Links.Ask,
@@ -68,7 +61,7 @@ TNetworkNodeLinks WithMobileBox(TNetworkNodeLinks Links, TMobileBoxOnline &Mobil
 class TSharingNode {
 public:
   TSharingNode()
-      : Node(LoopbackSettings("127.0.0.2"), WithMobileBox(Links.Links(), Switch), GroupTimings()) {
+      : Node(LoopbackSettings("127.0.0.2"), WithMobileBox(Links.Links(), Switch), MobileDeviceTimings()) {
     Node.Model.PcInfo.PcID.Set("A1");
     Node.Model.PcInfo.PcName.Set("Ann");
     Node.Model.PcInfo.LanIp.Set("127.0.0.2");
@@ -103,81 +96,6 @@ public:
   TMobileBoxListOnline Online{Info, Sender};
 };
 
-// A member that joins on a plain socket and announces its device type.
-class TDevice {
-public:
-  TDevice(TSharingNode &Server, const std::string &PcID) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(Server.Node.Listener.getLanPort());
-    ::inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-      ::close(fd);
-      return;
-    }
-    Socket = std::make_unique<TTcpSocket>(Setup, fd);
-    TTcpConnInfo info;
-    info.ConnType = ConnType::Server;
-    if (MySocketUtil::RevJsonStr(*Socket) != "OK" ||
-        !MySocketUtil::SendData(*Socket, info.getMsg()) ||
-        MySocketUtil::RevJsonStr(*Socket) != "OK" || !MySocketUtil::RevJsonBool(*Socket))
-      return;
-    MySocketUtil::SendJsonStr(*Socket, "IsConnectToServer", false);
-    MySocketUtil::SendJsonStr(*Socket, "PcID_Check", PcID);
-    if (MySocketUtil::RevJsonBool(*Socket))
-      return;
-    MySocketUtil::SendJsonStr(*Socket, "PcID_Enter", PcID);
-    IsJoined = MySocketUtil::RevData(*Socket).find("ServerInfo") != std::string::npos;
-  }
-
-  bool Announce(TSharingNode &Server, const std::string &PcID, const std::string &DeviceType) {
-    TPcOnlineMsg online(Server.Node);
-    online.SetPcID(PcID);
-    online.SetPcName("Phone " + PcID);
-    online.SetLanSocket("127.0.0.9", "9595");
-    online.SetDeviceType(DeviceType);
-    const std::string all = MyWireJson::getMsg(
-        ServerMsgType::SendAll, MyWireJson::getObject({{"SendMsgStr", online.getMsg()}}));
-    return MySocketUtil::SendString(*Socket, all) > 0;
-  }
-
-  // The change lines received until one equals Last (or the wait ends).
-  std::vector<std::string> LinesUntil(const std::string &Last) {
-    std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string line = MySocketUtil::RevData(*Socket, 1s);
-      TMsgInfo envelope;
-      envelope.SetMsg(line);
-      if (envelope.getMsgType() != TFileChangeNotifyMsg::MsgType)
-        continue;
-      struct TBody : TPublished {
-        std::string PcID, FileChangeStr;
-        void PublishFields(TPublishedFields &Fields) override {
-          Fields.Add("PcID", PcID);
-          Fields.Add("FileChangeStr", FileChangeStr);
-        }
-      } body;
-      JsonUtil::SetJsobStr(body, envelope.getMsgStr());
-      lines.push_back(body.PcID + " " + body.FileChangeStr);
-      if (body.FileChangeStr == Last)
-        break;
-    }
-    return lines;
-  }
-
-  bool IsJoined = false;
-  std::unique_ptr<TTcpSocket> Socket;
-
-private:
-  TNetworkSettings Settings;
-  TNetworkTimings Timings = GroupTimings();
-  TLineLog LineLog;
-  TTestEditionNotices Notices;
-  TSocketSetup Setup{Settings, Timings, LineLog, Notices.Notices};
-};
-
 TEST(MobileBoxGroup, AMobileDeviceThatComesOnlineHearsOfEachSharedPathAndNoOtherDeviceDoes) {
   TTempFolder folder;
   test::WriteFileText(folder / "a.txt", "abc");
@@ -189,15 +107,15 @@ TEST(MobileBoxGroup, AMobileDeviceThatComesOnlineHearsOfEachSharedPathAndNoOther
   MobileBoxApi::AddItem(sharing.Parts, folder / "a.txt", true);
   MobileBoxApi::AddItem(sharing.Parts, folder.Path(), false);
 
-  TDevice other(sharing, "X8");
+  TMobileDevice other("127.0.0.2", sharing.Node.Listener.getLanPort(), "X8");
   ASSERT_TRUE(other.IsJoined);
-  ASSERT_TRUE(other.Announce(sharing, "X8", "iosx"));
+  ASSERT_TRUE(other.Announce(sharing.Node, "iosx"));
   ASSERT_TRUE(Eventually(
       [&] { return MyNetPcInfoReadUtil::ReadIsOnline(sharing.Node.Model.NetPcInfo, "X8"); }));
 
-  TDevice phone(sharing, "P7");
+  TMobileDevice phone("127.0.0.2", sharing.Node.Listener.getLanPort(), "P7");
   ASSERT_TRUE(phone.IsJoined);
-  ASSERT_TRUE(phone.Announce(sharing, "P7", "ios"));
+  ASSERT_TRUE(phone.Announce(sharing.Node, "ios"));
   const std::string folderLine = "MKDIR: " + folder.Path();
   EXPECT_EQ(phone.LinesUntil(folderLine),
             (std::vector<std::string>{"A1 CREATE: " + folder / "a.txt" + "|3|2024-05-06 07:08:10",

@@ -1,0 +1,59 @@
+#include "network/MobileBoxWatch.h"
+
+namespace vm {
+
+TMobileBoxWatch::TMobileBoxWatch(std::string Folder, TSend Send, TLog Log, const TClock &Clock,
+                                 TFileNotifyTimings Timings)
+    : Send(std::move(Send)), Clock(Clock),
+      Notify(std::move(Folder), [this](const TFileNotifyEvent &Event) { FileChange(Event); },
+             std::move(Log), Timings) {}
+
+TMobileBoxWatch::~TMobileBoxWatch() { Stop(); }
+
+void TMobileBoxWatch::Start() { Notify.Start(); }
+
+void TMobileBoxWatch::Stop() { Notify.StopNotify(); }
+
+std::optional<std::string> TMobileBoxWatch::getLine(const TFileNotifyEvent &Event,
+                                                    const TClock &Clock) {
+  using K = TFileNotifyKind;
+  switch (Event.Kind) {
+  case K::Create:
+  case K::Update:
+  case K::RenameItem: {
+    const std::string &path = Event.Kind == K::RenameItem ? Event.NewPath : Event.Path;
+    const std::optional<TMobileFileStamp> stamp = MobileChangeLine::ReadFileStamp(path);
+    if (!stamp)
+      return std::nullopt;
+    if (Event.Kind == K::Create)
+      return MobileChangeLine::Create(path, *stamp);
+    if (Event.Kind == K::Update)
+      return MobileChangeLine::UpdateItem(path, *stamp);
+    return MobileChangeLine::RenameItem(Event.Path, Event.NewPath, *stamp);
+  }
+  case K::Delete:
+    return MobileChangeLine::Delete(Event.Path);
+  case K::MkDir:
+    return MobileChangeLine::Mkdir(Event.Path);
+  case K::RmDir:
+    return MobileChangeLine::Rmdir(Event.Path);
+  case K::RenameFolder:
+    return MobileChangeLine::RenameFolder(Event.Path, Event.NewPath);
+  case K::Attributes:
+    return MobileChangeLine::Attributes(Event.Path);
+  case K::UpdateDir:
+    return MobileUpdateDirUtil::ReadLine(Event.Path, Clock);
+  }
+  return std::nullopt;
+}
+
+void TMobileBoxWatch::FileChange(const TFileNotifyEvent &Event) {
+  if (Repeat.IsRepeat(FileNotifyKindName(Event.Kind), Event.Path + "|" + Event.NewPath))
+    return;
+  const std::optional<std::string> line = getLine(Event, Clock);
+  if (!line || MobileChangeLine::IsReceivingLine(*line) || !Send)
+    return;
+  Send(*line);
+}
+
+} // namespace vm
