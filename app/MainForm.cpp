@@ -274,6 +274,9 @@ void TfrmMainForm::CreateMainToolBar() {
   }
   tbtnMobileBox->setCheckable(true);
   tbtnMobileBox->setVisible(false);
+  // The Mobile page holds the files shared with mobile devices; a device's
+  // own folder opens from its row on the Backup page.
+  connect(tbtnMobileBox, &QAction::triggered, this, [this] { EnterMainPage(MobilePage); });
   tbtnStorage->setVisible(false);
   // Enabled by the settings window once the back end runs.
   tbtnSettings->setEnabled(false);

@@ -8,13 +8,13 @@ namespace vm {
 namespace {
 
 void NotAttached(const std::string &What) {
-  MyDayLog::WriteDayLog("network view change for " + What + " before its window exists");
+  MyDayLog::WriteErrorLine("network view change for " + What + " before its window exists");
 }
 
 } // namespace
 
 void TUnknownNetworkFaceLog::Post(TNetworkFace Face) {
-  MyDayLog::WriteDayLog("network view change " + Face.Name + " is not known (" +
+  MyDayLog::WriteErrorLine("network view change " + Face.Name + " is not known (" +
                         TNetworkFaceTrace::getTraceText(Face) + ")");
 }
 

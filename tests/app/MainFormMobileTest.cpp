@@ -112,8 +112,12 @@ TEST_F(MainFormMobile, TheButtonsAndDropsShareAndRemove) {
   EXPECT_EQ(Rows(), (TList{file, folder})) << "the same file twice is one row";
   EXPECT_FALSE(Form.tbtnRemoveMobile->isEnabled());
 
-  // A drop on the Mobile page shares what exists; a missing path is left.
-  Form.EnterMainPage(TfrmMainForm::MobilePage);
+  // The Mobile button shows its page; a drop there shares what exists, a
+  // missing path is left.
+  Form.tbtnMobileBox->setVisible(true);
+  Form.tbtnMobileBox->trigger();
+  EXPECT_EQ(Form.getPageIndex(), TfrmMainForm::MobilePage);
+  EXPECT_FALSE(Form.tbtnBackupPage->isChecked());
   const std::string other = Home / "b.txt";
   test::WriteFileText(other, "b");
   emit Form.FilesDropped({QString::fromStdString(other), QString::fromStdString(Home / "gone")});
