@@ -21,6 +21,7 @@
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
+#include "tests/app/BackEndTestSupport.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
@@ -201,33 +202,17 @@ TEST(MainFormBackupUtil, LocalJobsStartAtOnceNetworkJobsAsChosen) {
 
 // ---- through the window -------------------------------------------------------------------
 
-class TSilentAnswerer final : public TMessageBoxAnswerer {
-public:
-  explicit TSilentAnswerer(TList &shown) : Shown(shown) {}
-  bool Show(QWidget *, TMessageKind, const QString &, const QString &Text) override {
-    Shown.push_back(Text.toStdString());
-    return true;
-  }
-  TList &Shown;
-};
-
 class BackupPage : public ::testing::Test {
 public:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
-  // The create table without the timer thread: nothing runs by itself.
-  static std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
-    auto steps = TVaultmoorCreate::Steps();
-    std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
-    return steps;
-  }
 
   BackupPage()
       : Environment("VAULTMOOR_HOME", Home.Path()),
         // A store that exists: not a first run.
         IsStoreWritten((test::WriteFileText(Home / "MyInfo.dat", "<vm/>"), true)),
-        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread()) {
-    MyMessageBox::SetAnswerer(std::make_unique<TSilentAnswerer>(Warnings));
+        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), test::StepsWithoutTimerThread()) {
+    MyMessageBox::SetAnswerer(std::make_unique<test::TTextAnswerer>(Warnings));
     Src = Home / "work";
     Dest = Home / "usb";
     std::filesystem::create_directories(Src + "/sub");

@@ -11,6 +11,7 @@
 #include "backup/model/ui/BackupDialogHooks.h"
 #include "foundation/UiDispatcher.h"
 #include "foundation/ui/ViewModelAdapter.h"
+#include "tests/app/BackEndTestSupport.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
@@ -30,11 +31,6 @@ class MainFormMobile : public ::testing::Test {
 public:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
-  static std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
-    auto steps = TVaultmoorCreate::Steps();
-    std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
-    return steps;
-  }
 
   MainFormMobile() : Environment("VAULTMOOR_HOME", Home / "data") {
     std::filesystem::create_directories(Home / "data");
@@ -50,7 +46,7 @@ public:
 
   void Start(const std::string &Store) {
     test::WriteFileText(Home / "data/MyInfo.dat", Store);
-    Vaultmoor.emplace(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread());
+    Vaultmoor.emplace(Dispatcher, Clock, TVaultmoorStores::Program(), test::StepsWithoutTimerThread());
     ASSERT_TRUE(Vaultmoor->Create());
     Box = Vaultmoor->Objects().Get<TProgramMobileBox>(VaultmoorSlot::MyMobileBox);
     auto *cloud = Vaultmoor->Objects().Get<TMyCloudInfo>(VaultmoorSlot::MyCloudInfo);

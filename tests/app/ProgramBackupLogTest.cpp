@@ -14,6 +14,7 @@
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
 #include "restore/RestorePreviewWindow.h"
+#include "tests/app/BackEndTestSupport.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,16 +38,6 @@ namespace {
 
 using TList = std::vector<std::string>;
 
-class TSilentAnswerer final : public TMessageBoxAnswerer {
-public:
-  explicit TSilentAnswerer(TList &shown) : Shown(shown) {}
-  bool Show(QWidget *, TMessageKind, const QString &, const QString &Text) override {
-    Shown.push_back(Text.toStdString());
-    return true;
-  }
-  TList &Shown;
-};
-
 // Done once the XML thread ran every change posted before it.
 class TXmlMark final : public TXmlChangeInfo {
 public:
@@ -61,17 +52,12 @@ class ProgramBackupLog : public ::testing::Test {
 public:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
-  static std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
-    auto steps = TVaultmoorCreate::Steps();
-    std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
-    return steps;
-  }
 
   ProgramBackupLog()
       : Environment("VAULTMOOR_HOME", Home.Path()),
         IsStoreWritten((test::WriteFileText(Home / "MyInfo.dat", "<vm/>"), true)),
-        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread()) {
-    MyMessageBox::SetAnswerer(std::make_unique<TSilentAnswerer>(Warnings));
+        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), test::StepsWithoutTimerThread()) {
+    MyMessageBox::SetAnswerer(std::make_unique<test::TTextAnswerer>(Warnings));
     Src = Home / "work";
     Dest = Home / "usb";
     std::filesystem::create_directories(Src);

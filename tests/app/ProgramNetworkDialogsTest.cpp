@@ -11,6 +11,7 @@
 #include "foundation/ui/MyMessageBox.h"
 #include "network/NetworkModeApi.h"
 #include "network/NetworkNode.h"
+#include "tests/app/BackEndTestSupport.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,33 +30,16 @@ namespace {
 
 using TList = std::vector<std::string>;
 
-class TAnswerer final : public TMessageBoxAnswerer {
-public:
-  explicit TAnswerer(TList &shown) : Shown(shown) {}
-  bool Show(QWidget *, TMessageKind, const QString &, const QString &Text) override {
-    Shown.push_back(Text.toStdString());
-    return Yes;
-  }
-  TList &Shown;
-  bool Yes = false;
-};
-
 class ProgramNetworkDialogs : public ::testing::Test {
 public:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
-  static std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
-    auto steps = TVaultmoorCreate::Steps();
-    std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
-    return steps;
-  }
 
   ProgramNetworkDialogs()
       : Environment("VAULTMOOR_HOME", Home.Path()),
-        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), StepsWithoutTimerThread()) {
-    auto answerer = std::make_unique<TAnswerer>(Shown);
-    Answerer = answerer.get();
-    MyMessageBox::SetAnswerer(std::move(answerer));
+        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), test::StepsWithoutTimerThread()) {
+    // "Are you sure to restart network?" is answered No.
+    MyMessageBox::SetAnswerer(std::make_unique<test::TTextAnswerer>(Shown, false));
     EXPECT_TRUE(Vaultmoor.Create());
     Dispatcher.RunAll();
     Views = Vaultmoor.Objects().Get<TProgramNetworkViews>(VaultmoorSlot::NetworkViews);
@@ -81,7 +65,6 @@ public:
   TVaultmoor Vaultmoor;
   TfrmMainForm Form;
   TList Shown, Asked;
-  TAnswerer *Answerer = nullptr;
   TProgramNetworkViews *Views = nullptr;
   TNetworkNode *Node = nullptr;
   std::unique_ptr<TProgramNetworkDialogs> Dialogs;
