@@ -1,5 +1,7 @@
 #include "restore/RestoreConfirmInfo.h"
 
+
+#include "foundation/MyDatetime.h"
 #include "foundation/MyIconUtil.h"
 
 #include <cstdio>
@@ -21,11 +23,7 @@ std::string FileNameOf(const std::string &LocalPath) {
 } // namespace
 
 std::string TRestoreConfirmList::StandardTimeText(TDateTime Local) {
-  const TDateParts parts = Local.Decode();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.Year, parts.Month,
-                parts.Day, parts.Hour, parts.Minute, parts.Second);
-  return text;
+  return MyDatetime::getLocalTimeText(Local);
 }
 
 TDateTime TRestoreConfirmList::UtcToLocal(TDateTime Utc) {

@@ -1,7 +1,9 @@
 #include "backup/model/MyBackupFaceInfo.h"
 
+
 #include "backup/model/MyBackupEventInfo.h"
 #include "backup/model/MyBackupLogApiInfo.h"
+#include "foundation/MyDatetime.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyIconUtil.h"
 #include "foundation/MySize.h"
@@ -274,13 +276,7 @@ std::string VstBackupUtil::getBackupHintStr(const TViewTree<TVstBackupData> &tre
 
 namespace {
 
-std::string DateTimeShow(TDateTime time) {
-  TDateParts parts = time.Decode();
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.Year, parts.Month,
-                parts.Day, parts.Hour, parts.Minute, parts.Second);
-  return text;
-}
+std::string DateTimeShow(TDateTime time) { return MyDatetime::getLocalTimeText(time); }
 
 const char *ScheduleShow(int32_t type) {
   static const char *const names[] = {"Manual",     "Every few minues", "Every few hours",
