@@ -188,7 +188,9 @@ TEST_F(SmallDialogs, AboutShowsTheHomePageLinkOnlyForAWebAddress) {
   }
   about.SetAboutInfo("17.7.0", "/home/ann/.vaultmoor", "http://127.0.0.1:8080/?a=1&b=<2>");
   EXPECT_TRUE(about.llbApp->text().contains("&amp;b=&lt;2&gt;")) << "the address as text";
+  about.SetAboutInfo("17.7.0", "/home/ann/.vaultmoor", "http://127.0.0.1:8080/");
   about.show();
+  EXPECT_TRUE(about.llbApp->isVisible());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
   EXPECT_TRUE(KeepScreenshot(about, "about"));
   QTest::keyClick(&about, Qt::Key_Escape);
