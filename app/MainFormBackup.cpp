@@ -40,42 +40,6 @@ std::vector<int> RowPath(QModelIndex index) {
 
 } // namespace
 
-// ---- remove confirmation --------------------------------------------------------------
-
-TfrmBackupDelete::TfrmBackupDelete(QWidget *parent) : QDialog(parent) {
-  setObjectName("frmBackupDelete");
-  setWindowTitle("Confirm");
-  auto *text = new QLabel("Are you sure to remove?", this);
-  ChkIsDelete = new QCheckBox("Also delete backuped files", this);
-  ChkIsDelete->setObjectName("ChkIsDelete");
-  auto *yes = new QPushButton("Yes", this);
-  yes->setObjectName("btnYes");
-  auto *no = new QPushButton("No", this);
-  no->setObjectName("btnNo");
-  connect(yes, &QPushButton::clicked, this, &QDialog::accept);
-  connect(no, &QPushButton::clicked, this, &QDialog::reject);
-  yes->setDefault(true);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(yes);
-  buttons->addWidget(no);
-  auto *layout = new QVBoxLayout(this);
-  layout->addWidget(text);
-  layout->addWidget(ChkIsDelete);
-  layout->addLayout(buttons);
-  yes->setFocus();
-}
-
-bool TfrmBackupDelete::getIsRemove(bool IsDeleteOffered) {
-  ChkIsDelete->setEnabled(IsDeleteOffered);
-  ChkIsDelete->setChecked(IsDeleteOffered);
-  return MyBackupDialogs::Run(*this);
-}
-
-bool TfrmBackupDelete::getIsDelete() const {
-  return ChkIsDelete->isEnabled() && ChkIsDelete->isChecked();
-}
-
 // ---- the page -------------------------------------------------------------------------
 
 TMainFormBackup::TMainFormBackup(TfrmMainForm &form, TBackupPageCommands commands)

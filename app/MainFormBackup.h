@@ -9,6 +9,7 @@
 
 #include "app/MainFormUtil.h"
 #include "app/MainFormBackupUtil.h"
+#include "app/SmallDialogs.h"
 
 #include <QDialog>
 #include <QObject>
@@ -48,20 +49,6 @@ struct TBackupPageCommands {
   std::function<void()> ShowSpeed;
   std::function<void(const std::string &DesItemID)> ShowMobileBox;
   std::function<void(const std::string &FilePath)> AddMobileItem;
-};
-
-// "Confirm": "Are you sure to remove?" with "Also delete backuped files",
-// ticked each time the window is shown, unless nothing removed has copies
-// that could be deleted: then it is unticked and disabled.
-class TfrmBackupDelete final : public QDialog {
-  Q_OBJECT
-public:
-  explicit TfrmBackupDelete(QWidget *parent = nullptr);
-  // Shows the window; true on "Yes".
-  bool getIsRemove(bool IsDeleteOffered = true);
-  bool getIsDelete() const;
-
-  QCheckBox *ChkIsDelete = nullptr;
 };
 
 class TMainFormBackup final : public QObject {

@@ -952,7 +952,7 @@ void TFrmBackupPcFilterAdd::Update() {
                                       [](const TBackupPcFilterData &) { return true; });
     TBackupPcFilterData data;
     data.DesItemID = DesItemID;
-    data.IsChecked = true;
+    data.IsChecked = views->IsPcFilterChecked && views->IsPcFilterChecked(DesItemID);
     TViewNode *node = list.Add(root, DesItemID, std::move(data));
     PlaceChild(list, root, node, position);
   }

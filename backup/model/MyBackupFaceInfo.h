@@ -190,6 +190,9 @@ public:
   std::function<void(int page)> EnterMainPage;
   // Makes the main window's Storage page button visible.
   std::function<void()> ShowStorageBtn;
+  // Whether the Backup page's computer filter has the destination chosen;
+  // set while the filter lives. Unset, nothing is chosen.
+  std::function<bool(const std::string &DesItemID)> IsPcFilterChecked;
 
   // The backup tree's selection as its widget reports it: whether any row
   // is selected and the keys of the focused row from the top (empty: none).

@@ -17,8 +17,9 @@ namespace vm {
 
 namespace {
 
-// Digits only, and never more than a 64-bit number holds.
-constexpr int SpeedDigits = 18;
+// Digits only, at most nine of them: the limit always fits the speed
+// settings and their unit arithmetic.
+constexpr int SpeedDigits = 9;
 constexpr int SpeedFieldWidth = 90;
 
 } // namespace

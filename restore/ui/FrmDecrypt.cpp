@@ -60,6 +60,8 @@ TfrmDecrypt::TfrmDecrypt(QWidget *parent) : QDialog(parent) {
   edtPassword = new QLineEdit(this);
   edtPassword->setObjectName("edtPassword");
   edtPassword->setEchoMode(QLineEdit::Password);
+  // Each typed character shows as "*".
+  edtPassword->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
   edtPassword->setMinimumWidth(FieldMinWidth);
 
   btnOK = new QPushButton("OK", this);

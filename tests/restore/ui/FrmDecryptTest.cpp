@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,9 @@ TEST_F(FrmDecrypt, TheWindowShowsTheCopyAndHidesThePassword) {
   EXPECT_EQ(Form.edtPasswordHint->text(), "the cat's name");
   EXPECT_TRUE(Form.edtPasswordHint->isReadOnly());
   EXPECT_EQ(Form.edtPassword->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Form.edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                 Form.edtPassword),
+            '*');
   EXPECT_EQ(Form.edtPassword->text(), "");
   EXPECT_EQ(Form.igShow->pixmap().size(), QSize(32, 32));
   Type("Tig");

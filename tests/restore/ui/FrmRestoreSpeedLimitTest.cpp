@@ -104,9 +104,10 @@ TEST_F(FrmRestoreSpeedLimit, OkAnswersTheFieldAsANumberAndCancelIsNoAnswer) {
   EXPECT_EQ(Asker.getSpeedValue(), 0) << "an empty field";
 
   Ask(true, 77, 0);
-  Type("999999999999999999999");
-  EXPECT_EQ(Form.edtSpeed->text().size(), 18) << "never more than a number holds";
-  Form.reject();
+  Type("1234567890123");
+  EXPECT_EQ(Form.edtSpeed->text(), "123456789") << "at most nine digits";
+  QTest::mouseClick(Form.btnOK, Qt::LeftButton);
+  EXPECT_EQ(Asker.getSpeedValue(), 123456789);
 
   Ask(true, -5, 0);
   EXPECT_EQ(Form.edtSpeed->text(), "0");

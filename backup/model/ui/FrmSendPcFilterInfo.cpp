@@ -1,0 +1,98 @@
+#include "backup/model/ui/FrmSendPcFilterInfo.h"
+
+#include <algorithm>
+
+namespace vm {
+
+TSendPcFilterInfo::TSendPcFilterInfo(TMyBackupFaceInfo &Views)
+    : VstGroupPc(Views.VstBackupPcFilter), Views(Views) {
+  Views.IsPcFilterChecked = [this](const std::string &DesItemID) {
+    return getIsChecked(DesItemID);
+  };
+}
+
+TSendPcFilterInfo::~TSendPcFilterInfo() { Views.IsPcFilterChecked = nullptr; }
+
+void TSendPcFilterInfo::SetSelectItemList(std::vector<std::string> Value) {
+  SelectItemList = std::move(Value);
+  ResetChecks();
+}
+
+bool TSendPcFilterInfo::getIsChecked(const std::string &DesItemID) const {
+  return std::find(SelectItemList.begin(), SelectItemList.end(), DesItemID) !=
+         SelectItemList.end();
+}
+
+bool TSendPcFilterInfo::SetChecked(const TViewNode *Node, bool IsChecked) {
+  TViewNode *root = VstGroupPc.Root();
+  if (!Node || Node->Parent() != root)
+    return false;
+  return VstGroupPc.Change(root, Node->Key(),
+                           [IsChecked](TBackupPcFilterData &d) { d.IsChecked = IsChecked; });
+}
+
+template <typename TTick> void TSendPcFilterInfo::TickRows(TTick Tick) {
+  TViewNode *root = VstGroupPc.Root();
+  for (int row = 0; row < root->ChildCount(); ++row) {
+    TViewNode *node = root->Child(row);
+    const TBackupPcFilterData &data = *VstGroupPc.Data(node);
+    const bool isChecked = Tick(data);
+    if (data.IsChecked != isChecked)
+      SetChecked(node, isChecked);
+  }
+}
+
+void TSendPcFilterInfo::SelectOnline() {
+  TickRows([](const TBackupPcFilterData &d) { return d.IsOnline; });
+}
+
+void TSendPcFilterInfo::SelectAll() {
+  TickRows([](const TBackupPcFilterData &) { return true; });
+}
+
+void TSendPcFilterInfo::UnselectAll() {
+  TickRows([](const TBackupPcFilterData &) { return false; });
+}
+
+void TSendPcFilterInfo::ConfirmChecks() {
+  std::vector<std::string> chosen;
+  TViewNode *root = VstGroupPc.Root();
+  for (int row = 0; row < root->ChildCount(); ++row) {
+    const TBackupPcFilterData &data = *VstGroupPc.Data(root->Child(row));
+    if (data.IsChecked)
+      chosen.push_back(data.DesItemID);
+  }
+  SelectItemList = std::move(chosen);
+}
+
+void TSendPcFilterInfo::ResetChecks() {
+  TickRows([this](const TBackupPcFilterData &d) { return getIsChecked(d.DesItemID); });
+}
+
+void TSendPcFilterInfo::LoadSelectItemList(const TMyIniFile &Ini) {
+  const std::string prefix = std::string(IniListName) + ".";
+  int32_t count = Ini.ReadInteger(IniSection, prefix + "Count", 0);
+  // A count larger than the section cannot be right: read no further
+  // than its keys go.
+  const auto keys = static_cast<int32_t>(Ini.ReadSection(IniSection).size());
+  count = std::min(count, keys);
+  std::vector<std::string> chosen;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string desItemID = Ini.ReadString(IniSection, prefix + std::to_string(i), "");
+    if (!desItemID.empty())
+      chosen.push_back(std::move(desItemID));
+  }
+  SetSelectItemList(std::move(chosen));
+}
+
+void TSendPcFilterInfo::SaveSelectItemList(TMyIniFile &Ini) const {
+  const std::string prefix = std::string(IniListName) + ".";
+  Ini.EraseSection(IniSection);
+  int32_t count = 0;
+  for (const std::string &desItemID : SelectItemList)
+    if (Ini.WriteString(IniSection, prefix + std::to_string(count), desItemID))
+      ++count;
+  Ini.WriteInteger(IniSection, prefix + "Count", count);
+}
+
+} // namespace vm
