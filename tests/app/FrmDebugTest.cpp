@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace vm {
 namespace {
 
@@ -112,6 +115,52 @@ TEST_F(FrmDebugInfoTest, RefreshListsThreadsInAscendingIdWhateverTheirOrder) {
   Info.Refresh(table);
   EXPECT_EQ(ListRows(),
             (std::vector<std::string>{"1 T1", "7 T7", "12 T12", "301 T301", "905 T905"}));
+}
+
+// Asks the table from another thread while the list takes its rows; the
+// asking thread is joined once Refresh has returned.
+class TTableAsker final : public TViewTreeListener {
+public:
+  explicit TTableAsker(TDebugLock &table) : Table(table) {}
+  ~TTableAsker() override { Join(); }
+  void RowsAboutToBeInserted(TViewNode *, int, int) override {
+    if (Asker.joinable())
+      return;
+    auto asked = std::make_shared<std::promise<void>>();
+    auto answer = asked->get_future();
+    Asker = std::thread([this, asked] {
+      Table.Count();
+      asked->set_value();
+    });
+    IsTableFree = answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  }
+  void RowsInserted() override {}
+  void RowsAboutToBeRemoved(TViewNode *, int, int) override {}
+  void RowsRemoved() override {}
+  void RowChanged(TViewNode *) override {}
+  void LayoutAboutToBeChanged() override {}
+  void LayoutChanged() override {}
+  void Join() {
+    if (Asker.joinable())
+      Asker.join();
+  }
+
+  TDebugLock &Table;
+  std::thread Asker;
+  bool IsTableFree = false;
+};
+
+TEST_F(FrmDebugInfoTest, TheListIsFilledAfterTheTableIsLetGo) {
+  TDebugLock table;
+  table.AddDebug(2, "T2");
+  table.AddDebug(1, "T1");
+  TTableAsker asker(table);
+  Info.getDebugList().AddListener(&asker);
+  Info.Refresh(table);
+  Info.getDebugList().RemoveListener(&asker);
+  asker.Join();
+  EXPECT_TRUE(asker.IsTableFree);
+  EXPECT_EQ(ListRows(), (std::vector<std::string>{"1 T1", "2 T2"}));
 }
 
 TEST_F(FrmDebugInfoTest, TheDayLogIsTheSinkAgainOnceTheWindowModelIsGone) {
