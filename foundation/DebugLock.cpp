@@ -90,6 +90,15 @@ std::string TDebugLock::TrackDebug() {
   return text;
 }
 
+std::vector<TDebugLockItem> TDebugLock::getItems() {
+  std::lock_guard guard(FLock);
+  std::vector<TDebugLockItem> items;
+  items.reserve(FList.size());
+  for (const auto &item : FList)
+    items.push_back(*item);
+  return items;
+}
+
 size_t TDebugLock::Count() {
   std::lock_guard guard(FLock);
   return FList.size();

@@ -42,6 +42,8 @@ public:
   void DebugFile(const std::string &Msg, const std::string &FilePath);
 
   std::string TrackDebug();
+  // Copies of the rows, taken under the lock.
+  std::vector<TDebugLockItem> getItems();
   size_t Count();
 
   // The one table of the process; it lives until the process ends.
