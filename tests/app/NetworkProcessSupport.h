@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,6 +36,19 @@ inline std::string MyPcSection(const std::string &id, const std::string &name,
                                const std::string &ip) {
   return "<mpi><pi>" + id + "</pi><pn>" + name + "</pn><li>" + ip +
          "</li><lp>0</lp><ip>0</ip></mpi>";
+}
+
+// The LAN port a program listens on, from its "listening on" line; 0 when
+// the line did not come in time.
+inline int ListeningPort(TChildProcess &program, const std::string &ip,
+                         std::chrono::milliseconds wait = ProgramStartTime) {
+  const std::string start = "vaultmoor: listening on " + ip + ":";
+  if (!program.WaitForLine(start, wait))
+    return 0;
+  for (const auto &line : program.Lines())
+    if (line.rfind(start, 0) == 0)
+      return std::atoi(line.substr(start.size()).c_str());
+  return 0;
 }
 
 class TOwnerAndStorageTest : public ::testing::Test {

@@ -5,28 +5,8 @@
 
 #include "tests/app/NetworkProcessSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace vm::test {
 namespace {
-
-// A TCP port on the address that nobody listens on now.
-std::string FreeTcpPort(const std::string &ip) {
-  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  ::inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
-  std::string port;
-  socklen_t length = sizeof address;
-  if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-      ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-    port = std::to_string(ntohs(address.sin_port));
-  ::close(probe);
-  return port;
-}
 
 class NetworkSettingsProcess : public ::testing::Test {
 protected:
@@ -44,16 +24,15 @@ protected:
 
 TEST_F(NetworkSettingsProcess, ConnectingToAComputerInSettingsBringsItOnlineInTheStatusWindow) {
   const std::string annIp = "127.0.0.2", bobIp = "127.0.0.3";
-  const std::string annPort = FreeTcpPort(annIp);
-  ASSERT_FALSE(annPort.empty());
   std::filesystem::create_directories(AnnHome);
   std::filesystem::create_directories(BobHome);
-  // Ann listens on a port Bob's user can type.
-  WriteFileText(AnnHome + "/MyInfo.dat", "<vm><mpi><pi>PCAAAAA2</pi><pn>Ann</pn><li>" + annIp +
-                                             "</li><lp>" + annPort + "</lp><ip>0</ip></mpi></vm>");
+  WriteFileText(AnnHome + "/MyInfo.dat", "<vm>" + MyPcSection("PCAAAAA2", "Ann", annIp) + "</vm>");
   WriteFileText(BobHome + "/MyInfo.dat", "<vm>" + MyPcSection("PCBBBBB3", "Bob", bobIp) + "</vm>");
 
   auto ann = Start(AnnHome, annIp, {});
+  // The port Bob's user types.
+  const std::string annPort = std::to_string(ListeningPort(*ann, annIp));
+  ASSERT_NE(annPort, "0") << LinesText(*ann);
   ASSERT_TRUE(ann->WaitForLine("started hidden", ProgramStartTime)) << LinesText(*ann);
   auto bob = Start(BobHome, bobIp,
                    {{"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},
