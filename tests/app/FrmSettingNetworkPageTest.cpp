@@ -70,10 +70,10 @@ TEST_F(FrmSettingNetworkPage, TheSelectedModeAndComputerReachTheRecord) {
 }
 
 TEST_F(FrmSettingNetworkPage, ThisComputersFieldsFollowTheNetworkAndLeaveTypedOnesAlone) {
-  TMyPcInfoSetLanIpFace(View, Page, "10.0.0.2").Update();
-  EXPECT_THAT(Values.cbbIPItems, ElementsAre("192.168.1.5", "10.0.0.2"));
-  EXPECT_EQ(Values.cbbIP, "10.0.0.2");
-  TMyPcInfoRaadFace(View, "AB12CD34", "Ann", "10.0.0.2", "9595", "9596").Update();
+  TMyPcInfoSetLanIpFace(View, Page, "192.0.2.2").Update();
+  EXPECT_THAT(Values.cbbIPItems, ElementsAre("192.168.1.5", "192.0.2.2"));
+  EXPECT_EQ(Values.cbbIP, "192.0.2.2");
+  TMyPcInfoRaadFace(View, "AB12CD34", "Ann", "192.0.2.2", "9595", "9596").Update();
   EXPECT_EQ(Values.edtPcID, "AB12CD34");
   EXPECT_EQ(Values.edtPcName, "Ann");
   EXPECT_EQ(Values.edtPort, "9595");

@@ -246,7 +246,7 @@ TEST_F(FrmSetting, EveryEditReachesTheRecordAndEnablesApply) {
          f.cbbIP->setFocus();
          QTest::keyClick(f.cbbIP, Qt::Key_Down);
        },
-       [](auto &v) { return v.cbbIP == "10.0.0.2"; }},
+       [](auto &v) { return v.cbbIP == "192.0.2.2"; }},
       {"security switch", [&](auto &f) { click(f.chkIsCloudID); },
        [](auto &v) { return v.chkIsCloudID && v.lbReqCloudIDNumVisible; }},
       {"security ID", [](auto &f) { Type(f.edtCloudIDNum, "Secret-2"); },
@@ -507,7 +507,7 @@ TEST_F(FrmSetting, TheModeComboShowsThePageOfItsMode) {
 
 TEST_F(FrmSetting, RememberedEntriesFillTheirFieldsAndDeleteRemovesThem) {
   Values.cbbGroupItems = {{"Team", "pw1"}, {"Home <i>", "pw2"}};
-  Values.cbbConnToPcItems = {{"10.0.0.9", "9595"}};
+  Values.cbbConnToPcItems = {{"192.0.2.9", "9595"}};
   StartUp();
   ShowPage(TSettingPage::Network);
   Form->cbbNetworkMode->setCurrentIndex(1);
@@ -548,7 +548,7 @@ TEST_F(FrmSetting, RememberedEntriesFillTheirFieldsAndDeleteRemovesThem) {
   EXPECT_EQ(Form->edtConnToPcPort->text(), "9595");
   ASSERT_TRUE(Form->btnDeleteConnToPc->isVisible());
   Form->btnDeleteConnToPc->click();
-  EXPECT_THAT(Network.Calls, ElementsAre("RemoveGroup Team", "RemoveConnToPc 10.0.0.9 9595"));
+  EXPECT_THAT(Network.Calls, ElementsAre("RemoveGroup Team", "RemoveConnToPc 192.0.2.9 9595"));
 }
 
 TEST_F(FrmSetting, DeleteWithNoRememberedComputerClearsAddressAndPort) {

@@ -394,7 +394,7 @@ TEST_F(SettingDialog, AFailedWriteWarnsNamingTheFileAndKeepsTheValues) {
 TEST_F(SettingDialog, NetworkControlsFollowTheRememberedEntries) {
   StartUp();
   Form.cbbGroupItems = {{"Team", "pw1"}, {"Home", "pw2"}};
-  Form.cbbConnToPcItems = {{"10.0.0.9", "9595"}};
+  Form.cbbConnToPcItems = {{"192.0.2.9", "9595"}};
   NetworkConnChangeUtil::SelectGroup(Form, 1);
   EXPECT_EQ(Form.cbbGroup, "Home");
   EXPECT_EQ(Form.edtGroupPassword, "pw2");
@@ -406,7 +406,7 @@ TEST_F(SettingDialog, NetworkControlsFollowTheRememberedEntries) {
   EXPECT_EQ(Form.edtConnToPcPort, "9595");
   EXPECT_TRUE(Form.btnDeleteConnToPcVisible);
   NetworkConnChangeUtil::DeleteConnToPc(Form, Network);
-  EXPECT_THAT(Network.Calls, ElementsAre("RemoveConnToPc 10.0.0.9 9595"));
+  EXPECT_THAT(Network.Calls, ElementsAre("RemoveConnToPc 192.0.2.9 9595"));
 
   // With no remembered computers "Delete" clears both fields.
   Form.cbbConnToPcItems.clear();
@@ -439,7 +439,7 @@ TEST_F(SettingDialog, ResetCloudIdOpensTheSecurityPageOnTheIdField) {
   EXPECT_TRUE(Form.lbReqCloudIDNumVisible);
   EXPECT_TRUE(Form.IsApplyEnabled);
   Api.ReloadIpList();
-  EXPECT_THAT(Form.cbbIPItems, ElementsAre("192.168.1.5", "10.0.0.2"));
+  EXPECT_THAT(Form.cbbIPItems, ElementsAre("192.168.1.5", "192.0.2.2"));
 }
 
 TEST(SettingAutostartLink, WritesAndRemovesTheSessionEntryInThisProcess) {

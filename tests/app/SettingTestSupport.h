@@ -31,7 +31,7 @@ public:
     Calls.push_back("RemoveConnToPc " + Domain + " " + Port);
   }
   void RestartNetwork() override { ++RestartCount; }
-  std::vector<std::string> getIpList() override { return {"192.168.1.5", "10.0.0.2"}; }
+  std::vector<std::string> getIpList() override { return {"192.168.1.5", "192.0.2.2"}; }
 
   TMyPcInfoSetParams MyPc{"AB12CD34", "Ann", "192.168.1.5", "9595", "9596"};
   TNetworkModeInfo Mode;

@@ -195,16 +195,16 @@ TEST(NetworkModeViews, OperationsKeepTheMenuCombosAndPaneEqualToTheModel) {
        2},
       {"removing an address selects the item now at its place",
        [](TNetworkOps &o) {
-         NetworkModeApi::AddConnToPc(o, "10.0.0.1", "1");
-         NetworkModeApi::AddConnToPc(o, "10.0.0.2", "2");
-         NetworkModeApi::AddConnToPc(o, "10.0.0.3", "3");
-         NetworkModeApi::RemoveConnToPc(o, "10.0.0.2", "2");
-         NetworkModeApi::RemoveConnToPc(o, "10.0.0.9", "9");
+         NetworkModeApi::AddConnToPc(o, "192.0.2.1", "1");
+         NetworkModeApi::AddConnToPc(o, "192.0.2.2", "2");
+         NetworkModeApi::AddConnToPc(o, "192.0.2.3", "3");
+         NetworkModeApi::RemoveConnToPc(o, "192.0.2.2", "2");
+         NetworkModeApi::RemoveConnToPc(o, "192.0.2.9", "9");
        },
-       {"Local Network", "-", "-", "10.0.0.1:1", "10.0.0.3:3", "-", SignUp, Join, Connect},
+       {"Local Network", "-", "-", "192.0.2.1:1", "192.0.2.3:3", "-", SignUp, Join, Connect},
        "Network Mode: Local Network",
        {},
-       {"10.0.0.1/10.0.0.1:1", "10.0.0.3/10.0.0.3:3 *"},
+       {"192.0.2.1/192.0.2.1:1", "192.0.2.3/192.0.2.3:3 *"},
        "Local Network",
        1,
        0},
@@ -309,14 +309,14 @@ TEST(NetworkModeViews, AnAddressWithASecondColonIsOneEntry) {
 
 TEST(NetworkModeViews, ThisComputersFieldsFollowItsSettings) {
   TViewedOps ops;
-  ops.Page.IpList = {"192.168.1.4", "10.0.0.7"};
-  ops.Settings.IpList = {"192.168.1.4", "10.0.0.7"};
+  ops.Page.IpList = {"192.168.1.4", "192.0.2.7"};
+  ops.Settings.IpList = {"192.168.1.4", "192.0.2.7"};
   ops.Settings.IpIndex = 0;
-  TMyPcInfoSetParams params{"SELF0001", "Ann's <b>PC</b>", "10.0.0.7", "9595", "9696"};
+  TMyPcInfoSetParams params{"SELF0001", "Ann's <b>PC</b>", "192.0.2.7", "9595", "9696"};
   TMyPcInfoReadHandle(*ops, params).Update();
   EXPECT_EQ(ops.Settings.PcID, "SELF0001");
   EXPECT_EQ(ops.Settings.PcName, "Ann's <b>PC</b>");
-  EXPECT_EQ(ops.Settings.getSelectedIp(), "10.0.0.7");
+  EXPECT_EQ(ops.Settings.getSelectedIp(), "192.0.2.7");
   EXPECT_EQ(ops.Settings.LanPort, "9595");
   EXPECT_EQ(ops.Settings.InternetPort, "9696");
 
@@ -327,13 +327,13 @@ TEST(NetworkModeViews, ThisComputersFieldsFollowItsSettings) {
   EXPECT_EQ(ops.Settings.InternetPort, "9100");
   EXPECT_EQ(ops.Settings.InternetIp, "203.0.113.9");
 
-  ops.Page.IpList = {"172.16.0.2", "10.0.0.8"};
-  MyPcInfoApi::SetTempLanIp(*ops, "10.0.0.8");
+  ops.Page.IpList = {"172.16.0.2", "192.0.2.8"};
+  MyPcInfoApi::SetTempLanIp(*ops, "192.0.2.8");
   EXPECT_EQ(ops.Settings.IpList, ops.Page.IpList);
-  EXPECT_EQ(ops.Settings.getSelectedIp(), "10.0.0.8");
+  EXPECT_EQ(ops.Settings.getSelectedIp(), "192.0.2.8");
 
   TMyPcInfoRaadFace(ops.Settings, "S", "N", "192.0.2.1", "1", "2").Update();
-  EXPECT_EQ(ops.Settings.getSelectedIp(), "10.0.0.8") << "no address equal: no change";
+  EXPECT_EQ(ops.Settings.getSelectedIp(), "192.0.2.8") << "no address equal: no change";
 }
 
 TEST(NetworkModeViews, ErrorsGoToTheirDialogsAndOtherChangesPassOn) {
@@ -373,7 +373,7 @@ TEST(ConnComputerInfo, OkChecksTheAddressAndThePort) {
       {"nas", "12ab", portError},
       {"nas", "1", ""},
       {"nas", "65535", ""},
-      {"10.0.0.5", "9595", ""},
+      {"192.0.2.5", "9595", ""},
   };
   for (const auto &c : cases) {
     TTarget target;

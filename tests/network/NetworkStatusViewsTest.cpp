@@ -55,13 +55,13 @@ TEST_F(NetworkStatusViews, FailedAddressesBecomeChildRowsUntilOneAnswers) {
     std::vector<std::string> ChildIps;
   };
   const TStep steps[] = {
-      {"10.0.0.2", "9595", false, "10.0.0.2", "9595", "No", {}},
+      {"192.0.2.2", "9595", false, "192.0.2.2", "9595", "No", {}},
       // The same address again stays on the computer row.
-      {"10.0.0.2", "9595", false, "10.0.0.2", "9595", "No", {}},
-      {"8.8.4.4", "9595", false, "10.0.0.2", "9595", "No", {"8.8.4.4"}},
+      {"192.0.2.2", "9595", false, "192.0.2.2", "9595", "No", {}},
+      {"198.51.100.4", "9595", false, "192.0.2.2", "9595", "No", {"198.51.100.4"}},
       // Another port of the same host is another address.
-      {"10.0.0.2", "9600", false, "10.0.0.2", "9595", "No", {"8.8.4.4", "10.0.0.2"}},
-      {"8.8.4.4", "9595", false, "10.0.0.2", "9595", "No", {"8.8.4.4", "10.0.0.2"}},
+      {"192.0.2.2", "9600", false, "192.0.2.2", "9595", "No", {"198.51.100.4", "192.0.2.2"}},
+      {"198.51.100.4", "9595", false, "192.0.2.2", "9595", "No", {"198.51.100.4", "192.0.2.2"}},
       {"192.168.1.7", "9595", true, "192.168.1.7", "9595", "Yes", {}},
       // The first confirmed address stays until the computer goes offline.
       {"10.9.9.9", "1", false, "192.168.1.7", "9595", "Yes", {}},
@@ -93,7 +93,7 @@ TEST_F(NetworkStatusViews, FailedAddressesBecomeChildRowsUntilOneAnswers) {
 }
 
 TEST_F(NetworkStatusViews, ComputerRowsShowTheirStateAndGoingOfflineClearsTheAddress) {
-  Apis.Status.SetConnInfo("XX", "10.0.0.9", true, true, "9595"); // no row: nothing
+  Apis.Status.SetConnInfo("XX", "192.0.2.9", true, true, "9595"); // no row: nothing
   EXPECT_EQ(Pc("XX"), nullptr);
   Apis.Status.AddItem("B2", "Bob");
   TViewNode *row = Pc("B2");
@@ -113,7 +113,7 @@ TEST_F(NetworkStatusViews, ComputerRowsShowTheirStateAndGoingOfflineClearsTheAdd
        "Server", 2},
       {[&] { Apis.Status.SetIsOnline("B2", false); }, "Bobby", "", "", "", "Offline", 0},
       // After going offline a new address is taken again.
-      {[&] { Apis.Status.SetConnInfo("B2", "10.0.0.3", true, true, "9600"); }, "Bobby", "10.0.0.3",
+      {[&] { Apis.Status.SetConnInfo("B2", "192.0.2.3", true, true, "9600"); }, "Bobby", "192.0.2.3",
        "LAN", "Yes", "Offline", 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -207,20 +207,20 @@ TEST_F(NetworkStatusViews, BoardPagesTheirTextsAndWhichWarningWins) {
       {[&] { error.ShowCannotConn("nas.local", "9595"); }, true, P::NotConn, R::NotConnPc},
       {[&] { error.ShowNoPc(); }, true, P::NotConn, R::NotConnPc},
       {[&] { error.HideNoPcError(); }, false, P::NotConn, R::NotConnPc},
-      {[&] { error.ShowExistOldEdition("10.0.0.8", false); }, true, P::EditionNotMatch,
+      {[&] { error.ShowExistOldEdition("192.0.2.8", false); }, true, P::EditionNotMatch,
        R::NotConnPc},
       // a "cannot connect" does not replace the edition warning ...
       {[&] { error.ShowCannotConn("other", "1"); }, true, P::EditionNotMatch, R::NotConnPc},
       {[&] { error.HideNoPcError(); }, true, P::EditionNotMatch, R::NotConnPc},
       // ... group and address errors do
       {[&] { error.ShowGroupNotExist("family"); }, true, P::NotConn, R::GroupNotExist},
-      {[&] { error.ShowExistOldEdition("10.0.0.8", true); }, true, P::EditionNotMatch,
+      {[&] { error.ShowExistOldEdition("192.0.2.8", true); }, true, P::EditionNotMatch,
        R::GroupNotExist},
       {[&] { error.ShowIpError("no such host", "9595"); }, true, P::NotConn, R::IpError},
-      {[&] { error.ShowExistOldEdition("10.0.0.9", false); }, true, P::EditionNotMatch, R::IpError},
+      {[&] { error.ShowExistOldEdition("192.0.2.9", false); }, true, P::EditionNotMatch, R::IpError},
       {[&] { error.ShowSecurityError("nas", "9595", "MySet"); }, true, P::NotConn,
        R::SecurityIDError},
-      {[&] { error.ShowExistOldEdition("10.0.0.9", true); }, true, P::EditionNotMatch,
+      {[&] { error.ShowExistOldEdition("192.0.2.9", true); }, true, P::EditionNotMatch,
        R::SecurityIDError},
       {[&] { error.ShowGroupPasswordError("work"); }, true, P::NotConn, R::GroupPasswordError},
       {[&] { error.HideError(); }, false, P::NotConn, R::GroupPasswordError},
@@ -278,23 +278,23 @@ TEST_F(NetworkStatusViews, RemovingTheLastEditionRowHidesOnlyTheEditionPage) {
     TNetworkStatusViews views;
     TDirectPost post(views);
     TNetworkStatusApis apis(post, NetPcInfo);
-    apis.ErrorStatus.ShowExistOldEdition("10.0.0.8", false);
-    apis.ErrorStatus.ShowExistOldEdition("10.0.0.9", false);
-    apis.ErrorStatus.ShowExistOldEdition("10.0.0.9", false);
+    apis.ErrorStatus.ShowExistOldEdition("192.0.2.8", false);
+    apis.ErrorStatus.ShowExistOldEdition("192.0.2.9", false);
+    apis.ErrorStatus.ShowExistOldEdition("192.0.2.9", false);
     ASSERT_EQ(views.LvComputer.Root()->ChildCount(), 2);
-    EXPECT_EQ(views.LvComputer.Cell(views.LvComputer.Root()->Child(1), 0).Text, "10.0.0.9");
+    EXPECT_EQ(views.LvComputer.Cell(views.LvComputer.Root()->Child(1), 0).Text, "192.0.2.9");
     EXPECT_EQ(views.LvComputer.Cell(views.LvComputer.Root()->Child(1), 0).ImageIndex, 1);
     if (!c.ShowEditionLast)
       apis.ErrorStatus.ShowGroupNotExist("family");
-    apis.EditionError.RemoveItem("10.0.0.8");
+    apis.EditionError.RemoveItem("192.0.2.8");
     EXPECT_TRUE(views.Board.IsVisible);
-    apis.EditionError.RemoveItem("10.0.0.7"); // not there: nothing
+    apis.EditionError.RemoveItem("192.0.2.7"); // not there: nothing
     EXPECT_TRUE(views.Board.IsVisible);
-    apis.EditionError.RemoveItem("10.0.0.9");
+    apis.EditionError.RemoveItem("192.0.2.9");
     EXPECT_EQ(views.LvComputer.Root()->ChildCount(), 0);
     EXPECT_EQ(views.Board.IsVisible, c.IsVisibleAfter);
   }
-  Apis.EditionError.AddItem("10.0.0.1", "Ann");
+  Apis.EditionError.AddItem("192.0.2.1", "Ann");
   Apis.EditionError.ClearItem();
   EXPECT_EQ(Views.LvComputer.Root()->ChildCount(), 0);
 }

@@ -33,7 +33,7 @@ protected:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
   FrmConnComputer() {
-    Settings.IpList = {"192.168.1.4", "10.0.0.7"};
+    Settings.IpList = {"192.168.1.4", "192.0.2.7"};
     Settings.IpIndex = 1;
     Settings.LanPort = "9595";
     Settings.InternetIp = "<b>203.0.113.9</b>";
@@ -76,7 +76,7 @@ TEST_F(FrmConnComputer, FromTheBoardTheRememberedAddressAndPortStay) {
 
 TEST_F(FrmConnComputer, TheSecondPageShowsThisComputersAddressesAsPlainText) {
   Form.ShowConnToPc();
-  EXPECT_EQ(Form.edtLanIp->text(), "10.0.0.7");
+  EXPECT_EQ(Form.edtLanIp->text(), "192.0.2.7");
   EXPECT_EQ(Form.edtLanPort->text(), "9595");
   EXPECT_EQ(Form.edtInternetIp->text(), "<b>203.0.113.9</b>");
   EXPECT_EQ(Form.edtInternetPort->text(), "9696");
