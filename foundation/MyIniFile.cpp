@@ -447,4 +447,31 @@ bool TMyIniFile::UpdateFile() {
   }
 }
 
+// ---- lists ----------------------------------------------------------------------
+
+std::vector<std::string> MyIniList::Read(const TMyIniFile &Ini, const std::string &Section,
+                                         const std::string &Name) {
+  const std::string prefix = Name + ".";
+  const auto keys = static_cast<int32_t>(Ini.ReadSection(Section).size());
+  const int32_t count = std::min(Ini.ReadInteger(Section, prefix + "Count", 0), keys);
+  std::vector<std::string> list;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string item = Ini.ReadString(Section, prefix + std::to_string(i), "");
+    if (!item.empty())
+      list.push_back(std::move(item));
+  }
+  return list;
+}
+
+void MyIniList::Write(TMyIniFile &Ini, const std::string &Section, const std::string &Name,
+                      const std::vector<std::string> &List) {
+  const std::string prefix = Name + ".";
+  Ini.EraseSection(Section);
+  int32_t count = 0;
+  for (const std::string &item : List)
+    if (Ini.WriteString(Section, prefix + std::to_string(count), item))
+      ++count;
+  Ini.WriteInteger(Section, prefix + "Count", count);
+}
+
 } // namespace vm

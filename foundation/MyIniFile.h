@@ -144,4 +144,17 @@ private:
   std::vector<TEdit> Edits;
 };
 
+// A list kept as the whole of one section: "<Name>.Count" and "<Name>.<i>",
+// 0 first.
+class MyIniList {
+public:
+  // Never more entries than the section holds keys (a damaged count reads
+  // no further); empty entries are left out.
+  static std::vector<std::string> Read(const TMyIniFile &Ini, const std::string &Section,
+                                       const std::string &Name);
+  // The section is written anew; an entry a line cannot carry is left out.
+  static void Write(TMyIniFile &Ini, const std::string &Section, const std::string &Name,
+                    const std::vector<std::string> &List);
+};
+
 } // namespace vm

@@ -54,31 +54,12 @@ void TRestorePcFilterInfo::ResetChecks() {
 }
 
 void TRestorePcFilterInfo::LoadSelectItemList(const TMyIniFile &Ini) {
-  const std::string prefix = std::string(IniListName) + ".";
-  int32_t count = Ini.ReadInteger(IniSection, prefix + "Count", 0);
-  // A count larger than the section cannot be right: read no further
-  // than its keys go.
-  const int32_t keys = static_cast<int32_t>(Ini.ReadSection(IniSection).size());
-  if (count > keys)
-    count = keys;
-  std::vector<std::string> chosen;
-  for (int32_t i = 0; i < count; ++i) {
-    std::string pcID = Ini.ReadString(IniSection, prefix + std::to_string(i), "");
-    if (!pcID.empty())
-      chosen.push_back(std::move(pcID));
-  }
-  SelectItemList = std::move(chosen);
+  SelectItemList = MyIniList::Read(Ini, IniSection, IniListName);
   ResetChecks();
 }
 
 void TRestorePcFilterInfo::SaveSelectItemList(TMyIniFile &Ini) const {
-  const std::string prefix = std::string(IniListName) + ".";
-  Ini.EraseSection(IniSection);
-  int32_t count = 0;
-  for (const std::string &pcID : SelectItemList)
-    if (Ini.WriteString(IniSection, prefix + std::to_string(count), pcID))
-      ++count;
-  Ini.WriteInteger(IniSection, prefix + "Count", count);
+  MyIniList::Write(Ini, IniSection, IniListName, SelectItemList);
 }
 
 bool TRestorePcFilterInfo::getRestorePcIsShow(const std::string &NodeType,

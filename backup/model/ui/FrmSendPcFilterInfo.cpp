@@ -70,29 +70,11 @@ void TSendPcFilterInfo::ResetChecks() {
 }
 
 void TSendPcFilterInfo::LoadSelectItemList(const TMyIniFile &Ini) {
-  const std::string prefix = std::string(IniListName) + ".";
-  int32_t count = Ini.ReadInteger(IniSection, prefix + "Count", 0);
-  // A count larger than the section cannot be right: read no further
-  // than its keys go.
-  const auto keys = static_cast<int32_t>(Ini.ReadSection(IniSection).size());
-  count = std::min(count, keys);
-  std::vector<std::string> chosen;
-  for (int32_t i = 0; i < count; ++i) {
-    std::string desItemID = Ini.ReadString(IniSection, prefix + std::to_string(i), "");
-    if (!desItemID.empty())
-      chosen.push_back(std::move(desItemID));
-  }
-  SetSelectItemList(std::move(chosen));
+  SetSelectItemList(MyIniList::Read(Ini, IniSection, IniListName));
 }
 
 void TSendPcFilterInfo::SaveSelectItemList(TMyIniFile &Ini) const {
-  const std::string prefix = std::string(IniListName) + ".";
-  Ini.EraseSection(IniSection);
-  int32_t count = 0;
-  for (const std::string &desItemID : SelectItemList)
-    if (Ini.WriteString(IniSection, prefix + std::to_string(count), desItemID))
-      ++count;
-  Ini.WriteInteger(IniSection, prefix + "Count", count);
+  MyIniList::Write(Ini, IniSection, IniListName, SelectItemList);
 }
 
 } // namespace vm
