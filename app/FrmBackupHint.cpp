@@ -1,20 +1,16 @@
 #include "app/FrmBackupHint.h"
 
-#include "app/FrmHint.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MySize.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyIcon.h"
 
-#include <QEnterEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -24,13 +20,6 @@ namespace {
 
 constexpr int HintWidth = 340;
 
-QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Text = {}) {
-  auto *label = new QLabel(Text, Parent);
-  label->setObjectName(Name);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 QString LastNameOf(const std::string &Path) {
   return QString::fromStdString(std::string(MyFilePath::getLastName(Path)));
 }
@@ -38,50 +27,28 @@ QString LastNameOf(const std::string &Path) {
 } // namespace
 
 TfrmBackupHint::TfrmBackupHint(QWidget *Parent)
-    : QWidget(Parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-  setObjectName("frmBackupHint");
-  setAttribute(Qt::WA_ShowWithoutActivating);
+    : THintPopup(Parent, "frmBackupHint", CloseTimeMs) {
   setFixedSize(HintWidth, ListHeight);
-
-  auto *frame = new QFrame(this);
-  frame->setFrameShape(QFrame::Box);
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(frame);
-  auto *layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(6, 4, 6, 4);
-  layout->setSpacing(2);
-
-  auto *title = new QHBoxLayout;
-  lbTitle = NewLabel(frame, "lbTitle", "Backup Completed");
-  QFont bold = lbTitle->font();
-  bold.setBold(true);
-  lbTitle->setFont(bold);
-  tbnClose = new QToolButton(frame);
-  tbnClose->setObjectName("tbnClose");
-  tbnClose->setText("X");
-  tbnClose->setAutoRaise(true);
-  title->addWidget(lbTitle, 1);
-  title->addWidget(tbnClose);
-  layout->addLayout(title);
+  Body->setSpacing(2);
+  lbTitle->setText("Backup Completed");
 
   auto *head = new QHBoxLayout;
-  ilShowFile = new QLabel(frame);
+  ilShowFile = new QLabel(Frame);
   ilShowFile->setObjectName("ilShowFile");
   ilShowFile->setFixedSize(TMyIcon::LargeSize, TMyIcon::LargeSize);
   auto *texts = new QGridLayout;
-  texts->addWidget(NewLabel(frame, "lbBackupToTitle", "Backup to:"), 0, 0);
-  lbBackupTo = NewLabel(frame, "lbBackupTo");
+  texts->addWidget(NewLabel(Frame, "lbBackupToTitle", "Backup to:"), 0, 0);
+  lbBackupTo = NewLabel(Frame, "lbBackupTo");
   texts->addWidget(lbBackupTo, 0, 1);
-  texts->addWidget(NewLabel(frame, "lbFileNameTitle", "My Files:"), 1, 0);
-  lbFileName = NewLabel(frame, "lbFileName");
+  texts->addWidget(NewLabel(Frame, "lbFileNameTitle", "My Files:"), 1, 0);
+  lbFileName = NewLabel(Frame, "lbFileName");
   texts->addWidget(lbFileName, 1, 1);
   texts->setColumnStretch(1, 1);
   head->addWidget(ilShowFile, 0, Qt::AlignTop);
   head->addLayout(texts, 1);
-  layout->addLayout(head);
+  Body->addLayout(head);
 
-  plBackupFiles = new QWidget(frame);
+  plBackupFiles = new QWidget(Frame);
   plBackupFiles->setObjectName("plBackupFiles");
   auto *files = new QVBoxLayout(plBackupFiles);
   files->setContentsMargins(0, 0, 0, 0);
@@ -97,23 +64,15 @@ TfrmBackupHint::TfrmBackupHint(QWidget *Parent)
   lbBackupFiles = NewLabel(plBackupFiles, "lbBackupFiles");
   files->addWidget(lvFileBackup, 1);
   files->addWidget(lbBackupFiles);
-  layout->addWidget(plBackupFiles, 1);
+  Body->addWidget(plBackupFiles, 1);
 
-  btnShowLog = new QPushButton("Show Logs", frame);
+  btnShowLog = new QPushButton("Show Logs", Frame);
   btnShowLog->setObjectName("btnShowLog");
   btnShowLog->setVisible(false);
 
-  tmrClose = new QTimer(this);
-  tmrClose->setObjectName("tmrClose");
-  tmrClose->setSingleShot(true);
-  tmrClose->setInterval(CloseTimeMs);
-
-  connect(tbnClose, &QToolButton::clicked, this, &QWidget::close);
   connect(btnShowLog, &QPushButton::clicked, this, &TfrmBackupHint::btnShowLogClick);
   connect(lvFileBackup, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem *Row) { RowDoubleClicked(Row); });
-  connect(tmrClose, &QTimer::timeout, this, &TfrmBackupHint::CloseByTimer);
-  FormUtil::BindEseClose(this);
 }
 
 void TfrmBackupHint::ShowBackupCompleted(const THintParams &Params) {
@@ -130,9 +89,7 @@ void TfrmBackupHint::ShowBackupCompleted(const THintParams &Params) {
                                                 " files has been backed up"));
   FillFiles(Params.BackupFileList);
   HintPlace::MoveToBottomRight(this);
-  show();
-  raise();
-  tmrClose->start();
+  ShowNotice();
 }
 
 void TfrmBackupHint::FillFiles(const std::vector<std::string> &Files) {
@@ -173,22 +130,6 @@ void TfrmBackupHint::btnShowLogClick() {
       OpenBackupLog(DesItemID, BackupPath);
   } catch (...) {
   }
-}
-
-void TfrmBackupHint::CloseByTimer() {
-  tmrClose->stop();
-  close();
-}
-
-void TfrmBackupHint::enterEvent(QEnterEvent *Event) {
-  tmrClose->stop();
-  QWidget::enterEvent(Event);
-}
-
-void TfrmBackupHint::leaveEvent(QEvent *Event) {
-  if (isVisible())
-    tmrClose->start();
-  QWidget::leaveEvent(Event);
 }
 
 } // namespace vm

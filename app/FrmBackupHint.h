@@ -5,23 +5,21 @@
 // opens the job's log). It closes by itself after ten seconds, unless the
 // mouse rests on it. Made once and reused.
 
+#include "app/HintPopup.h"
 #include "backup/model/MyBackupFaceInfo.h"
 
-#include <QWidget>
 
 #include <functional>
 #include <string>
 
 class QLabel;
 class QPushButton;
-class QTimer;
-class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vm {
 
-class TfrmBackupHint final : public QWidget {
+class TfrmBackupHint final : public THintPopup {
   Q_OBJECT
 public:
   static constexpr int CloseTimeMs = 10000;
@@ -42,22 +40,15 @@ public:
   void ShowBackupCompleted(const THintParams &Params);
   // "Show Logs": errors of the viewer are not the notice's.
   void btnShowLogClick();
-  void CloseByTimer();
 
   const std::string &getDesItemID() const { return DesItemID; }
   const std::string &getBackupPath() const { return BackupPath; }
 
-  QLabel *lbTitle = nullptr, *lbBackupTo = nullptr, *lbFileName = nullptr,
-         *ilShowFile = nullptr, *lbBackupFiles = nullptr;
-  QToolButton *tbnClose = nullptr;
+  QLabel *lbBackupTo = nullptr, *lbFileName = nullptr, *ilShowFile = nullptr,
+         *lbBackupFiles = nullptr;
   QWidget *plBackupFiles = nullptr;
   QTreeWidget *lvFileBackup = nullptr;
   QPushButton *btnShowLog = nullptr;
-  QTimer *tmrClose = nullptr;
-
-protected:
-  void enterEvent(QEnterEvent *Event) override;
-  void leaveEvent(QEvent *Event) override;
 
 private:
   void FillFiles(const std::vector<std::string> &Files);

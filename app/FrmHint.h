@@ -5,27 +5,16 @@
 // rests on it. Made once and reused; a new notice replaces the shown one.
 
 #include "app/HintApi.h"
-
-#include <QWidget>
+#include "app/HintPopup.h"
 
 #include <string>
 
 class QAction;
 class QLabel;
-class QTimer;
-class QToolButton;
 
 namespace vm {
 
-class HintPlace {
-public:
-  // Where a window of that size sits in the bottom-right corner.
-  static QPoint getBottomRight(const QSize &Size, const QRect &Available);
-  // Moves the window there on its screen (the primary one before it has one).
-  static void MoveToBottomRight(QWidget *Form);
-};
-
-class TfrmHint final : public QWidget {
+class TfrmHint final : public THintPopup {
   Q_OBJECT
 public:
   explicit TfrmHint(QWidget *Parent = nullptr);
@@ -38,18 +27,9 @@ public:
   void ShowHint(const TShowHintParams &Params);
   void SetCloseTime(int CloseTimeMs);
   const std::string &getFilePath() const { return FilePath; }
-  // What the timer does when the time is up.
-  void CloseByTimer();
 
-  QLabel *lbTitle = nullptr, *lbFileName = nullptr, *lbDestination = nullptr,
-         *ilShowFile = nullptr;
-  QToolButton *tbnClose = nullptr;
+  QLabel *lbFileName = nullptr, *lbDestination = nullptr, *ilShowFile = nullptr;
   QAction *tbtnExplorer = nullptr, *tbtnRun = nullptr;
-  QTimer *tmrClose = nullptr;
-
-protected:
-  void enterEvent(QEnterEvent *Event) override;
-  void leaveEvent(QEvent *Event) override;
 
 private:
   void SetIcon();
