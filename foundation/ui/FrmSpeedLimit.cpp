@@ -1,5 +1,6 @@
 #include "foundation/ui/FrmSpeedLimit.h"
 
+#include "foundation/ui/DialogRun.h"
 #include "foundation/ui/FormUtil.h"
 
 #include <QComboBox>
@@ -85,7 +86,7 @@ void TfrmSpeedLimit::PrepareLimit(bool IsLimit, int64_t LimitValue, int32_t Limi
 
 bool TfrmSpeedLimit::ResetLimit(bool IsLimit, int64_t LimitValue, int32_t LimitType) {
   PrepareLimit(IsLimit, LimitValue, LimitType);
-  return exec() == QDialog::Accepted;
+  return MyDialogRun::Run(*this);
 }
 
 bool TfrmSpeedLimit::getIsLimit() const { return rbLimit->isChecked(); }

@@ -2,6 +2,7 @@
 
 #include "foundation/MyIniFile.h"
 #include "foundation/ui/CheckRowsProxy.h"
+#include "foundation/ui/DialogRun.h"
 #include "foundation/ui/MyIcon.h"
 #include "foundation/ui/ViewModelAdapter.h"
 
@@ -111,7 +112,12 @@ void TfrmRestorePcFilter::prepare() { setResult(QDialog::Rejected); }
 
 bool TfrmRestorePcFilter::getIsSelectPc() {
   prepare();
-  return exec() == QDialog::Accepted;
+  const bool isOK = MyDialogRun::Run(*this);
+  // The answer takes effect as the window's own finish does; an answer
+  // given without running the window has no finish of its own, and a
+  // second take of it changes nothing.
+  Finished(isOK ? QDialog::Accepted : QDialog::Rejected);
+  return isOK;
 }
 
 void TfrmRestorePcFilter::showEvent(QShowEvent *event) {

@@ -1,5 +1,7 @@
 #include "backup/model/ui/BackupDialogHooks.h"
 
+#include "foundation/ui/DialogRun.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -8,10 +10,6 @@ namespace vm {
 
 namespace {
 
-MyBackupDialogs::TRunDialog &RunHook() {
-  static MyBackupDialogs::TRunDialog hook;
-  return hook;
-}
 MyBackupDialogs::TChooseFolder &FolderHook() {
   static MyBackupDialogs::TChooseFolder hook;
   return hook;
@@ -27,11 +25,7 @@ MyBackupDialogs::TInputText &InputHook() {
 
 } // namespace
 
-bool MyBackupDialogs::Run(QDialog &Dialog) {
-  if (RunHook())
-    return RunHook()(Dialog);
-  return Dialog.exec() == QDialog::Accepted;
-}
+bool MyBackupDialogs::Run(QDialog &Dialog) { return MyDialogRun::Run(Dialog); }
 
 QString MyBackupDialogs::ChooseFolder(QWidget *Owner, const QString &Title,
                                       const QString &StartFolder) {
@@ -57,7 +51,7 @@ bool MyBackupDialogs::InputText(QWidget *Owner, const QString &Title, const QStr
   return ok;
 }
 
-void MyBackupDialogs::SetRunDialog(TRunDialog Run) { RunHook() = std::move(Run); }
+void MyBackupDialogs::SetRunDialog(TRunDialog Run) { MyDialogRun::SetRunDialog(std::move(Run)); }
 void MyBackupDialogs::SetChooseFolder(TChooseFolder Choose) { FolderHook() = std::move(Choose); }
 void MyBackupDialogs::SetChooseFiles(TChooseFiles Choose) { FilesHook() = std::move(Choose); }
 void MyBackupDialogs::SetInputText(TInputText Input) { InputHook() = std::move(Input); }

@@ -16,7 +16,7 @@ namespace vm {
 
 class MyBackupDialogs {
 public:
-  // Runs a dialog; true when it was accepted.
+  // Runs a dialog; true when it was accepted (MyDialogRun).
   using TRunDialog = std::function<bool(QDialog &Dialog)>;
   // The chosen folder; empty when cancelled.
   using TChooseFolder = std::function<QString(QWidget *Owner, const QString &Title,

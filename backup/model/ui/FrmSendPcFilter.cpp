@@ -3,6 +3,7 @@
 #include "backup/model/ui/BackupIcons.h"
 #include "foundation/MyIniFile.h"
 #include "foundation/ui/CheckRowsProxy.h"
+#include "foundation/ui/DialogRun.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyIcon.h"
 #include "foundation/ui/ViewModelAdapter.h"
@@ -113,7 +114,12 @@ void TfrmSendPcFilter::prepare() { setResult(QDialog::Rejected); }
 
 bool TfrmSendPcFilter::getIsSelectPc() {
   prepare();
-  return exec() == QDialog::Accepted;
+  const bool isOK = MyDialogRun::Run(*this);
+  // The answer takes effect as the window's own finish does; an answer
+  // given without running the window has no finish of its own, and a
+  // second take of it changes nothing.
+  Finished(isOK ? QDialog::Accepted : QDialog::Rejected);
+  return isOK;
 }
 
 void TfrmSendPcFilter::showEvent(QShowEvent *event) {
