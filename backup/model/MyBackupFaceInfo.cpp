@@ -195,6 +195,33 @@ void TMyBackupFaceInfo::RefreshBackupItemShow() {
   NotifyToolbar();
 }
 
+void TMyBackupFaceInfo::SetBackupPcFilter(std::string Filter) {
+  BackupPcFilter = std::move(Filter);
+  RefreshBackupShowNode();
+}
+
+bool TMyBackupFaceInfo::getBackupPcIsShow(const TVstBackupData &Des) const {
+  if (Des.NodeType != BackupNodeType::NetworkDes)
+    return true;
+  if (BackupPcFilter == PcFilterOnline)
+    return Des.IsOnline;
+  if (BackupPcFilter == PcFilterGroup)
+    return IsPcFilterChecked && IsPcFilterChecked(Des.ItemID);
+  return true;
+}
+
+void TMyBackupFaceInfo::RefreshBackupShowNode() {
+  TViewNode *root = VstBackup.Root();
+  std::vector<std::string> changed;
+  for (int row = 0; row < root->ChildCount(); ++row) {
+    const TVstBackupData &des = *VstBackup.Data(root->Child(row));
+    if (des.IsHidden == getBackupPcIsShow(des))
+      changed.push_back(des.ItemID);
+  }
+  for (const std::string &key : changed)
+    VstBackup.Change(root, key, [](TVstBackupData &d) { d.IsHidden = !d.IsHidden; });
+}
+
 void TMyBackupFaceInfo::AddListener(TBackupStateListener *listener) {
   Listeners.push_back(listener);
 }
@@ -437,6 +464,7 @@ void TDesItemAddFace::Update() {
     data.AvailableSpace = AvailableSpace;
     RefreshNode(data);
   });
+  views->RefreshBackupShowNode();
 }
 
 int TDesItemAddLocalFace::getNewPosition(const TViewTree<TVstBackupData> &tree) {
@@ -565,6 +593,7 @@ void TDesItemSetPcIsOnlineFace::Update() {
       d.MainIcon = DesItemFaceUtil::ReadPcIcon(IsOnline, IsLanPc, d.DeviceType);
     });
   }
+  views->RefreshBackupShowNode();
 }
 
 // ---- backup tree: items ----------------------------------------------------

@@ -206,6 +206,19 @@ public:
   // "Run All Jobs" shows while any destination holds an item.
   void RefreshBackupItemShow();
 
+  // The Backup page's computer filter: "Online" (the default), "Group" or
+  // "All". A local destination always shows; a network one shows under
+  // "Online" while its computer is online, under "Group" while it is
+  // chosen in the filter dialog (IsPcFilterChecked), under "All" always.
+  static constexpr const char *PcFilterOnline = "Online";
+  static constexpr const char *PcFilterGroup = "Group";
+  static constexpr const char *PcFilterAll = "All";
+  void SetBackupPcFilter(std::string Filter);
+  const std::string &getBackupPcFilter() const { return BackupPcFilter; }
+  bool getBackupPcIsShow(const TVstBackupData &Des) const;
+  // Shows or hides every destination row by the filter.
+  void RefreshBackupShowNode();
+
   void AddListener(TBackupStateListener *listener);
   void RemoveListener(TBackupStateListener *listener);
   void NotifyToolbar();
@@ -217,6 +230,7 @@ public:
 private:
   bool HasSelection = false;
   std::vector<std::string> FocusedPath;
+  std::string BackupPcFilter = PcFilterOnline;
   std::vector<TBackupStateListener *> Listeners;
 };
 
