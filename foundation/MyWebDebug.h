@@ -16,7 +16,11 @@ public:
 
 class MyWebDebug {
 public:
+  // The error kinds, one per worker loop that reports.
   static constexpr const char *BackupFileError = "Backup File Error";
+  static constexpr const char *CloudFileError = "Cloud File Error";
+  static constexpr const char *MasterSendMsg = "Master Send Msg";
+  static constexpr const char *MasterReceiveMsg = "Master Receive Msg";
 
   // Never throws and never blocks for long.
   static void AddItem(const std::string &ErrorType, const std::string &ErrorStr);

@@ -22,7 +22,7 @@ void TMasterReceiveThread::Execute() {
   try {
     HandleContact();
   } catch (const std::exception &error) {
-    MyWebDebug::AddItem("Master Receive Msg", error.what());
+    MyWebDebug::AddItem(MyWebDebug::MasterReceiveMsg, error.what());
   }
   // Freed here unless a join half took it.
   TcpSocket.reset();

@@ -107,7 +107,7 @@ void TMyMasterSendHandler::HandleSend(std::unique_ptr<TMasterSendInfo> MasterSen
           static_cast<TMasterSendConnInfo *>(MasterSendInfo.release())));
     }
   } catch (const std::exception &error) {
-    MyWebDebug::AddItem("Master Send Msg", error.what());
+    MyWebDebug::AddItem(MyWebDebug::MasterSendMsg, error.what());
   }
 }
 

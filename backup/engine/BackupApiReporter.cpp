@@ -23,8 +23,8 @@ void TBackupApiReporter::SetStopBackup(const std::string &DesItemID, const std::
 
 void TBackupApiReporter::JobError(const std::string &DesItemID, const std::string &Path,
                                   const std::string &Message) {
-  MyWebDebug::AddItem(MyWebDebug::BackupFileError, "backup of " + Path + " to " + DesItemID +
-                                                       ": " + Message);
+  // The report carries the error's text only: no path of the user's.
+  MyWebDebug::AddItem(MyWebDebug::BackupFileError, Message);
   BackupErrorAppApi::ShowError({DesItemID, Path, Path, 0, 0,
                                 std::string(MyWebDebug::BackupFileError) + ": " + Message});
 }

@@ -1,6 +1,7 @@
 #include "backup/engine/CloudFileHandler.h"
 
 #include "foundation/DayLog.h"
+#include "foundation/MyWebDebug.h"
 #include "network/Listener.h"
 #include "network/MyNetPcInfo.h"
 #include "network/MySocketUtil.h"
@@ -47,9 +48,9 @@ void TCloudFileHandleThread::Execute() {
       } while (WaitNextRequest());
     }
   } catch (const std::exception &error) {
-    MyDayLog::WriteDayLog(std::string("Cloud File Error: ") + error.what());
+    MyWebDebug::AddItem(MyWebDebug::CloudFileError, error.what());
   } catch (...) {
-    MyDayLog::WriteDayLog("Cloud File Error");
+    MyWebDebug::AddItem(MyWebDebug::CloudFileError, "unknown error");
   }
   TcpSocket->Disconnect();
   IsEnded.store(true);
