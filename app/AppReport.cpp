@@ -90,6 +90,12 @@ MyVaultmoorAutoApi::~MyVaultmoorAutoApi() { StopRun(); }
 void MyVaultmoorAutoApi::SetTimerJobs(TMyTimerHandler &Timer) {
   Timer.SetJob(TimerJob::MarkAppRunTime, [this] { MarkAppRunTime(); });
   Timer.SetJob(TimerJob::CheckForUpdate, [this] { CheckForUpdate(); });
+  Timer.SetJob(TimerJob::DownloadRarDll, [this] { DownloadRarDllFile(); });
+}
+
+void MyVaultmoorAutoApi::DownloadRarDllFile() {
+  if (Links.Timer)
+    Links.Timer->RemoveTimer(TimerJob::DownloadRarDll);
 }
 
 void MyVaultmoorAutoApi::MarkAppRunTime() {

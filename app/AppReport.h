@@ -111,8 +111,8 @@ public:
   explicit MyVaultmoorAutoApi(TVaultmoorAutoLinks Links);
   ~MyVaultmoorAutoApi();
 
-  // Registers MarkAppRunTime and CheckForUpdate as the timer's jobs of
-  // those names.
+  // Registers MarkAppRunTime, CheckForUpdate and DownloadRarDllFile as the
+  // timer's jobs of their names.
   void SetTimerJobs(TMyTimerHandler &Timer);
 
   // Timer job "MarkAppRunTime".
@@ -120,6 +120,10 @@ public:
   // Timer job "CheckForUpdate": the automatic check, silent unless a newer
   // version is published.
   void CheckForUpdate();
+  // Timer job "DownloadRarDll": only takes its entry out. Rar listings are
+  // read by the archive library the program is built with, so nothing is
+  // fetched.
+  void DownloadRarDllFile();
   // "Check For Updates": always answers. False when a check is under way
   // already.
   bool CheckForUpdateByHand();

@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/FrmDebug.h"
+
 #include "app/AppTrace.h"
 #include "app/FrmAbout.h"
 #include "backup/model/ui/BackupIndicators.h"
@@ -106,12 +108,6 @@ bool IsCtrlRightClick(QEvent *event) {
 
 } // namespace
 
-TfrmDebug::TfrmDebug(QWidget *parent) : QWidget(parent, Qt::Window) {
-  setObjectName("frmDebug");
-  setWindowTitle("Debug");
-  resize(600, 400);
-}
-
 TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   setObjectName(WindowClass);
   setWindowTitle(QString(CaptionText) + QString::fromStdString(MyEditionUtil::get()));
@@ -144,7 +140,6 @@ TfrmMainForm::~TfrmMainForm() {
   DetachBackupViews();
   if (MyMessageBox::getMainWindow() == this)
     MyMessageBox::SetMainWindow(nullptr);
-  delete DebugWindow;
 }
 
 // ---- building the window ----
@@ -198,7 +193,8 @@ void TfrmMainForm::CreateMenus() {
   pmBackupPcFilter->addSeparator();
   NetworkStatus2 = AddItem(pmBackupPcFilter, "NetworkStatus2", "Network Status");
   FormUtil::SetTag(NetworkStatus2, -1);
-  // The computer choice and the network status window come later.
+  // The computer choice and the network status window come with the back
+  // end.
   GroupComputers1->setEnabled(false);
   NetworkStatus2->setEnabled(false);
   for (QAction *item : {OnlineComputers1, AllComputers1})
@@ -216,6 +212,20 @@ void TfrmMainForm::CreateMenus() {
     connect(item, &QAction::triggered, this, [this, item] {
       SetRestorePcFilter(static_cast<int>(pmRestorePcFilter->actions().indexOf(item)));
     });
+  connect(GroupComputers1, &QAction::triggered, this, [this] {
+    auto indexOf = [this](QAction *item) {
+      return static_cast<int>(pmBackupPcFilter->actions().indexOf(item));
+    };
+    if (BackupPcGroupChooser && BackupPcGroupChooser()) {
+      SetBackupPcFilter(indexOf(GroupComputers1));
+      return;
+    }
+    // The click's tick goes back to the filter in force.
+    QAction *current = BackupPcFilter == "Online"  ? OnlineComputers1
+                       : BackupPcFilter == "Group" ? GroupComputers1
+                                                   : AllComputers1;
+    MarkFilterItem(pmBackupPcFilter, indexOf(current), true);
+  });
   connect(ShowGroupFiles1, &QAction::triggered, this, [this] {
     auto indexOf = [this](QAction *item) {
       return static_cast<int>(pmRestorePcFilter->actions().indexOf(item));
@@ -230,6 +240,11 @@ void TfrmMainForm::CreateMenus() {
                                                       : ShowAllFiles1;
     MarkFilterItem(pmRestorePcFilter, indexOf(current), false);
   });
+}
+
+void TfrmMainForm::SetBackupPcGroupChooser(std::function<bool()> Choose) {
+  BackupPcGroupChooser = std::move(Choose);
+  GroupComputers1->setEnabled(static_cast<bool>(BackupPcGroupChooser));
 }
 
 void TfrmMainForm::SetRestorePcGroupChooser(std::function<bool()> Choose) {
@@ -865,10 +880,14 @@ void TfrmMainForm::ShowAbout() {
   MyAppTrace::Line("about shown");
 }
 
+void TfrmMainForm::SetDebugWindow(TfrmDebugForm *Window) { DebugWindow = Window; }
+
 void TfrmMainForm::ShowDebugWindow() {
-  if (!DebugWindow)
-    DebugWindow = new TfrmDebug;
-  FormUtil::ForceForegroundWindow(DebugWindow);
+  if (!DebugWindow) {
+    MyAppTrace::Line("no debug window");
+    return;
+  }
+  DebugWindow->ShowCentred(this);
   MyAppTrace::Line("debug window shown");
 }
 

@@ -10,6 +10,7 @@
 // button whose command is not there yet stays disabled.
 
 #include "app/FrmAbout.h"
+#include "app/FrmDebug.h"
 #include "app/MainFormUtil.h"
 
 #include "foundation/XmlStoreWarner.h"
@@ -46,13 +47,6 @@ struct TBackupToolbarActions;
 
 class TMyIniFile;
 class TViewModelAdapter;
-
-// The debug window; its contents are filled in by the error-report part.
-class TfrmDebug : public QWidget {
-  Q_OBJECT
-public:
-  explicit TfrmDebug(QWidget *parent = nullptr);
-};
 
 // Which commands of the Backup page's tool bar are connected.
 struct TBackupCommandsConnected {
@@ -121,9 +115,10 @@ public:
   void SetRestorePcFilter(int Index);
   const std::string &getBackupPcFilterText() const { return BackupPcFilter; }
   const std::string &getRestorePcFilterText() const { return RestorePcFilter; }
-  // The Owner Filter's "Group Computers" first asks which computers (true
-  // when the user confirms) and changes the filter only then; without a
-  // chooser the item stays disabled.
+  // The filters' "Group Computers" first asks which destinations or owners
+  // (true when the user confirms) and changes the filter only then;
+  // without a chooser the item stays disabled.
+  void SetBackupPcGroupChooser(std::function<bool()> Choose);
   void SetRestorePcGroupChooser(std::function<bool()> Choose);
 
   // Button states from the selection of a page's tree. (The Backup page's
@@ -156,7 +151,10 @@ public:
   // The page of a set of web addresses; empty without a set.
   static QString WebPageOf(const MyProductUrl *Urls, TWebPage Page);
 
-  TfrmDebug *getDebugWindow() const { return DebugWindow; }
+  // The debug window that Ctrl with the right mouse button shows; it is
+  // the caller's and outlives the use.
+  void SetDebugWindow(TfrmDebugForm *Window);
+  TfrmDebugForm *getDebugWindow() const { return DebugWindow; }
   // Made when first shown.
   TfrmAbout *getAboutWindow() const { return AboutWindow; }
 
@@ -300,11 +298,12 @@ private:
   TMyBackupFaceInfo *BackupViews = nullptr;
   std::unique_ptr<TBackupToolbarBinder> BackupToolbarBinder;
   QTimer *tmrRefreshHint = nullptr;
-  QPointer<TfrmDebug> DebugWindow;
+  QPointer<TfrmDebugForm> DebugWindow;
   QPointer<TfrmAbout> AboutWindow;
   std::function<QString(TWebPage)> WebPages;
   std::string BackupPcFilter = "Online";
   std::string RestorePcFilter = "MyPc";
+  std::function<bool()> BackupPcGroupChooser;
   std::function<bool()> RestorePcGroupChooser;
   int HistoryHeight = 0;
   QPoint BackupDropPos;

@@ -36,7 +36,7 @@ TMainFormMobile::TMainFormMobile(TfrmMainForm &Form, TMainFormBackup &BackupPage
   });
   Form.tbtnShareMobileFile->setEnabled(true);
   Form.tbtnShareMobileFolder->setEnabled(true);
-  MobileBox.ShowMobileBoxBtn = [this] { this->Form.tbtnMobileBox->setVisible(true); };
+  MobileBox.Hints.Faces.ShowMoblieBoxBtn = [this] { this->Form.tbtnMobileBox->setVisible(true); };
   // The Backup page's rows of mobile devices: files dropped on one are
   // shared, a double-click opens the device's folder.
   TBackupPageCommands commands = BackupPage.getCommands();
@@ -53,7 +53,7 @@ TMainFormMobile::~TMainFormMobile() {
   commands.AddMobileItem = nullptr;
   commands.ShowMobileBox = nullptr;
   BackupPage.SetCommands(std::move(commands));
-  MobileBox.ShowMobileBoxBtn = nullptr;
+  MobileBox.Hints.Faces.ShowMoblieBoxBtn = nullptr;
   Form.vstMobileBox->setModel(nullptr);
   Form.tbtnShareMobileFile->setEnabled(false);
   Form.tbtnShareMobileFolder->setEnabled(false);

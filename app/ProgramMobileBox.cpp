@@ -12,28 +12,16 @@ namespace {
 // How long a device's coming online waits for the folder's first watches.
 constexpr std::chrono::seconds WatchStartWait{2};
 
-class TMobileBoxShowBtnFace final : public TFaceChangeInfo {
-public:
-  explicit TMobileBoxShowBtnFace(TProgramMobileBox &MobileBox) : MobileBox(MobileBox) {}
-  void Update() override {
-    if (MobileBox.ShowMobileBoxBtn)
-      MobileBox.ShowMobileBoxBtn();
-  }
-
-private:
-  TProgramMobileBox &MobileBox;
-};
-
 } // namespace
 
 void TProgramMobileBox::ShowButtonAfterRead(const TMyCloudInfo &CloudInfo) {
   if (MobileBoxApi::ReadIsShowButton(Exist, CloudInfo))
-    Queues.PostFace(std::make_unique<TMobileBoxShowBtnFace>(*this));
+    MyHintAppApi::ShowMoblieBoxBtn(Hints);
 }
 
 TNodeMobileBox::TNodeMobileBox(TNetworkNode &Node, TNodeMyCloud &Cloud, TMyCloudInfo &CloudInfo,
                                TProgramMobileBox &MobileBox)
-    : Cloud(Cloud), CloudInfo(CloudInfo), Client(Node),
+    : Cloud(Cloud), CloudInfo(CloudInfo), Hints(MobileBox.Hints), Client(Node),
       Sender(Client, Node.Model.NetPcInfo, Node.Settings.WireCodePage),
       List(MobileBox.MyMobileBox, Sender) {
   Cloud.SetMobileList(this);
@@ -49,6 +37,7 @@ void TNodeMobileBox::MobileDeviceOnline(const std::string &PcID) {
   // every change after it.
   StartWatch();
   List.MobileDeviceOnline(PcID);
+  MyHintAppApi::ShowMoblieBoxBtn(Hints);
 }
 
 void TNodeMobileBox::StartWatch() {

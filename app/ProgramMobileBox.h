@@ -7,6 +7,7 @@
 // made when the first mobile device comes online and stopped before the
 // group link.
 
+#include "app/HintApi.h"
 #include "network/MobileBoxApi.h"
 #include "network/MobileBoxSend.h"
 #include "network/MobileBoxWatch.h"
@@ -24,13 +25,18 @@ class TNodeMyCloud;
 class TMyCloudInfo;
 
 struct TProgramMobileBox {
+  explicit TProgramMobileBox(THintParts &Hints) : Hints(Hints) {}
+  TProgramMobileBox(const TProgramMobileBox &) = delete;
+  TProgramMobileBox &operator=(const TProgramMobileBox &) = delete;
+
   TMyMobileBox MyMobileBox;
   TMobileBoxExist Exist;
   TMobileBoxFaceInfo Faces;
   TMobileBoxQueues Queues;
   TMobileBoxParts Parts{MyMobileBox, Faces, Exist, Queues};
-  // What makes the main window's Mobile button visible (UI thread).
-  std::function<void()> ShowMobileBoxBtn;
+  // The hints show the main window's Mobile button (their face's
+  // ShowMoblieBoxBtn, set by the Mobile page).
+  THintParts &Hints;
 
   // After the start-up read: the button shows when the box or a storage
   // folder for mobile devices holds something; the UI queue runs it.
@@ -47,7 +53,7 @@ public:
   TNodeMobileBox &operator=(const TNodeMobileBox &) = delete;
 
   // The shared list to the mobile devices, and the folder watched from
-  // the first device on.
+  // the first device on; the Mobile button shows.
   void MobileDeviceOnline(const std::string &PcID) override;
   // The watcher ends; nothing is sent after it returns.
   void StopRun();
@@ -60,6 +66,7 @@ private:
 
   TNodeMyCloud &Cloud;
   TMyCloudInfo &CloudInfo;
+  THintParts &Hints;
   TNodeMobileChangeClient Client;
   TMobileChangeSender Sender;
   TMobileBoxListOnline List;

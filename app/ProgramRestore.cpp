@@ -73,7 +73,7 @@ void TRestorePcEvents::SetPcOffline(const std::string &PcID) {
 
 TProgramRestore::TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo &Model,
                                  TMyCloudInfo &Cloud, TMyBackupCopyRemoveHandler &CopyRemover,
-                                 TUiDispatcher &Ui, const TClock &Clock)
+                                 TRestoreHints &Hints, TUiDispatcher &Ui, const TClock &Clock)
     : PcFilter([this] { return PcInfo.ReadMyPcID(); }), PcInfo(Objects),
       Jobs([&Objects]() -> TMyRestoreDownHandler * {
         auto *handlers = Objects.Get<TRestoreJobHandlers>(VaultmoorSlot::MyRestoreJobHandlers);

@@ -86,8 +86,8 @@ private:
 class TProgramRestore {
 public:
   TProgramRestore(TVaultmoorObjects &Objects, TMyRestoreDownInfo &Model, TMyCloudInfo &Cloud,
-                  TMyBackupCopyRemoveHandler &CopyRemover, TUiDispatcher &Ui,
-                  const TClock &Clock);
+                  TMyBackupCopyRemoveHandler &CopyRemover, TRestoreHints &Hints,
+                  TUiDispatcher &Ui, const TClock &Clock);
   ~TProgramRestore();
   TProgramRestore(const TProgramRestore &) = delete;
   TProgramRestore &operator=(const TProgramRestore &) = delete;
@@ -102,7 +102,6 @@ private:
   TRestoreChangeQueues Post;
   TNetPcInfoSlotReader PcInfo;
   TRestoreDownHandlerQueue Jobs;
-  TRestoreHintsTrace Hints;
   TStorageApiPage StoragePage;
   TCloudServiceSlotRemoval FolderRemoval;
   TMyCloudFolderReader StorageFolders;

@@ -41,7 +41,8 @@ void TSettingShell::SetWarner(TXmlStoreWarner *NewWarner) {
 // ---- the settings -------------------------------------------------------------------
 
 TProgramSettings::TProgramSettings(TProgramSettingParts P)
-    : NetworkViews(P.NetworkViews), NetworkLink(P.Network, P.Environment), StorageLink(P.Cloud), AutostartLink(P.ProgramPath),
+    : NetworkViews(P.NetworkViews), Shell(std::move(P.SetShowHintTime)),
+      NetworkLink(P.Network, P.Environment), StorageLink(P.Cloud), AutostartLink(P.ProgramPath),
       Parts{P.ApplicationSetting,
             P.CloudSafeSetting,
             P.HintSetting,

@@ -54,6 +54,8 @@ struct TProgramSettingParts {
   std::string IniPath;
   // What the autostart entry starts.
   std::string ProgramPath;
+  // The hints' setter of how long the restore pop-up stays.
+  TSettingShell::TSetShowHintTime SetShowHintTime;
 };
 
 class TProgramSettings {

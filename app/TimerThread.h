@@ -39,6 +39,7 @@ inline constexpr const char *SaveXml = "SaveXml";
 inline constexpr const char *SaveXmlSoon = "SaveXmlSoon";
 inline constexpr const char *MarkAppRunTime = "MarkAppRunTime";
 inline constexpr const char *CheckForUpdate = "CheckForUpdate";
+inline constexpr const char *DownloadRarDll = "DownloadRarDll";
 // The network node's own jobs.
 inline constexpr const char *ClientHeartBeat = NetworkTimerJob::ClientHeartBeat;
 inline constexpr const char *PortMapping = NetworkTimerJob::PortMapping;

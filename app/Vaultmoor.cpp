@@ -2,11 +2,14 @@
 
 #include "app/AppAdminRunas.h"
 #include "app/AppTrace.h"
+#include "app/FrmDebugInfo.h"
 #include "app/NetPcInfoModelReader.h"
 #include "app/NetworkProgramLinks.h"
 #include "app/NetworkTimerLink.h"
+#include "app/ProgramHints.h"
 #include "app/ProgramMobileBox.h"
 #include "app/ProgramNetworkViews.h"
+#include "app/ProgramReports.h"
 #include "app/ProgramRestore.h"
 #include "app/ProgramSettings.h"
 #include "app/RefreshSpeedHandler.h"
@@ -295,6 +298,13 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                               [](TMyFaceChange &q) { q.StopThread(); });
          TMyFaceChange::Install(&queue);
        }},
+      // The hints post through the UI queue; the restore operations and the
+      // mobile box call them.
+      {HintAppApi,
+       [](TVaultmoorObjects &o) {
+         if (auto *setting = o.Get<THintSettingInfo>(HintSettingInfo))
+           o.Make(HintAppApi, std::make_unique<TProgramHints>(*setting));
+       }},
       // Speed and timer: the transfers count their bytes from their start,
       // the timer shows them as speeds once a second.
       {MyRefreshSpeedHandler,
@@ -370,13 +380,14 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *model = o.Get<TMyRestoreDownInfo>(MyRestoreDownInfo);
          auto *cloud = o.Get<TMyCloudInfo>(MyCloudInfo);
          auto *remover = o.Get<TMyBackupCopyRemoveHandler>(MyBackupCopyRemoveHandler);
-         if (!model || !cloud || !remover)
+         auto *hints = o.Get<TProgramHints>(HintAppApi);
+         if (!model || !cloud || !remover || !hints)
            throw std::logic_error("the restore operations need the restore model, the storage "
-                                  "folders and the backup copy remover");
+                                  "folders, the backup copy remover and the hints");
          auto &restore = o.Make(
              RestoreOperations,
-             std::make_unique<TProgramRestore>(o, *model, *cloud, *remover, o.UiDispatcher,
-                                               o.Clock),
+             std::make_unique<TProgramRestore>(o, *model, *cloud, *remover, hints->RestoreHints,
+                                               o.UiDispatcher, o.Clock),
              [](TProgramRestore &r) { r.ConfirmAsker.Shutdown(); });
          // What restores receive goes into the download speed.
          if (auto *speeds = o.Get<TProgramSpeeds>(MyRefreshSpeedHandler))
@@ -412,7 +423,12 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // The files and folders shared with mobile devices, before the
       // start-up read that fills them.
       {MyMobileBox,
-       [](TVaultmoorObjects &o) { o.Make(MyMobileBox, std::make_unique<TProgramMobileBox>()); }},
+       [](TVaultmoorObjects &o) {
+         auto *hints = o.Get<TProgramHints>(HintAppApi);
+         if (!hints)
+           throw std::logic_error("the mobile box needs the hints");
+         o.Make(MyMobileBox, std::make_unique<TProgramMobileBox>(hints->Parts));
+       }},
       // The two roots of the storage page.
       {"BackupStorageRoots", [](TVaultmoorObjects &) { StorageApi::AddRoots(); }},
       // The network's views, before the node that posts their changes.
@@ -458,6 +474,28 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                     node.Model, [&node](const std::string &ip) {
                       return MyNetworkConnUtil::getIsLanIp(node.Environment, ip);
                     }));
+       }},
+      // The worker loops' error reports name this computer and go to the
+      // web service of the node's settings, only while the user lets them.
+      {WebDebug,
+       [](TVaultmoorObjects &o) {
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *app = o.Get<TApplicationSettingInfo>(ApplicationSettingInfo);
+         if (!node || !app)
+           return;
+         o.Make(WebDebug,
+                std::make_unique<TWebDebugLink>(TWebReportSource{
+                    [app] { return app->IsSendReport.load(); },
+                    [node] { return node->Settings.WebBaseAddress; },
+                    [node] { return node->Model.PcInfo.PcID.get(); },
+                    [node] { return node->Model.PcInfo.PcName.get(); }}));
+       }},
+      // The debug window's logs take the lines of the node's connections
+      // while their switches are on: made after the node, freed before it.
+      {DebugInfo,
+       [](TVaultmoorObjects &o) {
+         if (auto *node = o.Get<TNetworkNode>(NetworkNode))
+           o.Make(DebugInfo, std::make_unique<TFrmDebugInfo>(node->LineLog));
        }},
       // The connections to the computers that keep this computer's backups
       // go through its node (none without one): made after it, stopped
@@ -605,7 +643,11 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
              SettingForm,
              std::make_unique<TProgramSettings>(TProgramSettingParts{
                  *app, *safe, *hint, node->Ops, node->Environment, cloud->Parts(), *views,
-                 MyIniFile::getIniFilePath(), getProgramPath()}));
+                 MyIniFile::getIniFilePath(), getProgramPath(),
+                 [hints = o.Get<TProgramHints>(HintAppApi)](int Seconds) {
+                   if (hints)
+                     MyHintAppApi::SetShowHintTime(hints->Parts, Seconds);
+                 }}));
          settings.LoadAtStart();
        },
        true},
@@ -679,10 +721,27 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          if (auto *node = o.Get<TNetworkNode>(NetworkNode))
            node->StartRun();
        }},
+      // The usage report and the update check, with the file-type summary
+      // of the start-up read.
+      {VaultmoorAutoApi,
+       [](TVaultmoorObjects &o) {
+         auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler);
+         auto *app = o.Get<TApplicationSettingInfo>(ApplicationSettingInfo);
+         auto *node = o.Get<TNetworkNode>(NetworkNode);
+         auto *urls = o.Get<MyProductUrl>(ProductUrl);
+         if (!timer || !app || !node || !urls)
+           return;
+         auto *summary = o.Get<TBackupAnalyzeSummary>(BackupAnalyzeSummary);
+         o.Make(VaultmoorAutoApi,
+                std::make_unique<TProgramAutoApi>(*timer, *app, *node, *urls,
+                                                  summary ? summary->Text : std::string()),
+                [](TProgramAutoApi &api) { api.StopRun(); });
+       }},
       {"AddStartTimers",
        [](TVaultmoorObjects &o) {
          if (auto *timer = o.Get<TMyTimerHandler>(MyTimerHandler)) {
            timer->AddTimer(TimerJob::MarkAppRunTime, 30);
+           timer->AddTimer(TimerJob::DownloadRarDll, 10);
            timer->AddTimer(TimerJob::CheckForUpdate, 5);
          }
        }},
@@ -722,6 +781,8 @@ bool TVaultmoorCreate::Update() {
 
 std::vector<std::string> TVaultmoorDestory::StopSteps() {
   return {
+      // The reports' workers end with their transfers.
+      VaultmoorSlot::VaultmoorAutoApi,
       // Their connections end while the node still stands.
       VaultmoorSlot::MyBackupFileConnectHandler,
       VaultmoorSlot::MyBackupLogHandler,
@@ -746,6 +807,10 @@ std::vector<std::string> TVaultmoorDestory::StopSteps() {
 
 std::vector<std::string> TVaultmoorDestory::FreeSteps() {
   return {
+      // They read the node, the timer and the settings.
+      VaultmoorSlot::VaultmoorAutoApi,
+      VaultmoorSlot::WebDebug,
+      VaultmoorSlot::DebugInfo,
       VaultmoorSlot::NetPcInfoReaderLink,
       VaultmoorSlot::NetworkErrorStatusLink,
       VaultmoorSlot::MyBackupLogHandler,
@@ -785,6 +850,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::MyFaceChange,
       VaultmoorSlot::NetworkViews,
       VaultmoorSlot::MyMobileBox,
+      VaultmoorSlot::HintAppApi,
       VaultmoorSlot::MyXmlChange,
       // The document goes after the queue whose changes edit it.
       VaultmoorSlot::MyXmlStore,
@@ -877,19 +943,27 @@ void TVaultmoor::RunExitStep(const std::string &name, const std::function<void()
   }
 }
 
+bool TVaultmoor::BeginExit() {
+  if (Watchdog)
+    return true;
+  try {
+    auto watchdog = std::make_unique<TStopAppThread>(Progress);
+    watchdog->Start();
+    Watchdog = std::move(watchdog);
+    return true;
+  } catch (...) {
+    MyDayLog::WriteErrorLine("shut-down watchdog could not start");
+    return false;
+  }
+}
+
 void TVaultmoor::Exit() {
   if (IsDestroyed)
     return;
-  std::unique_ptr<TStopAppThread> watchdog;
-  try {
-    watchdog = std::make_unique<TStopAppThread>(Progress);
-    watchdog->Start();
-  } catch (...) {
-    // Without a watchdog nothing may hang: leave the rest to the end of
-    // the process.
-    MyDayLog::WriteErrorLine("shut-down watchdog could not start");
+  // Without a watchdog nothing may hang: leave the rest to the end of the
+  // process.
+  if (!BeginExit())
     return;
-  }
   if (IsCreated) {
     RunExitStep("LastSaveXml", MyObjects->Stores.LastSaveXml);
     RunExitStep("SaveIni", MyObjects->Stores.SaveIni);
@@ -897,7 +971,8 @@ void TVaultmoor::Exit() {
   TVaultmoorDestory(*MyObjects, Progress, IsCreated).Update();
   IsDestroyed = true;
   MyAppTrace::Line("back end stopped");
-  watchdog->Stop();
+  Watchdog->Stop();
+  Watchdog.reset();
 }
 
 void TVaultmoor::Destroy() {

@@ -206,10 +206,17 @@ public:
   bool Create();
   const std::string &getFailedStep() const { return FailedStep; }
 
-  // The exit path after the window is hidden: starts the watchdog, saves
-  // the XML store and the INI file, stops and frees the back end, and
-  // stops the watchdog. After a failed start nothing is saved, so a store
-  // that was not loaded is never written over.
+  // The exit path's first step once the window is hidden: starts the
+  // watchdog, so that what the caller does before Exit (saving the
+  // window's settings, letting the windows go) is guarded too. False when
+  // no watchdog could start. EnterExitStep names the caller's step for the
+  // watchdog's last word.
+  bool BeginExit();
+  void EnterExitStep(const std::string &name) { Progress.Enter(name); }
+  // The rest of the exit path: starts the watchdog unless BeginExit did,
+  // saves the XML store and the INI file, stops and frees the back end,
+  // and stops the watchdog. After a failed start nothing is saved, so a
+  // store that was not loaded is never written over.
   void Exit();
   // Stops and frees without saving.
   void Destroy();
@@ -222,6 +229,7 @@ private:
   std::unique_ptr<TVaultmoorObjects> MyObjects;
   std::vector<TVaultmoorStep> CreateSteps;
   TVaultmoorProgress Progress;
+  std::unique_ptr<TStopAppThread> Watchdog;
   std::string FailedStep;
   bool IsCreated = false;
   bool IsDestroyed = false;
@@ -235,6 +243,8 @@ inline constexpr const char *HintSettingInfo = "HintSettingInfo";
 inline constexpr const char *MyXmlStore = "MyXmlStore";
 inline constexpr const char *MyXmlChange = "MyXmlChange";
 inline constexpr const char *MyFaceChange = "MyFaceChange";
+// The hint operations and the faces of their windows (TProgramHints).
+inline constexpr const char *HintAppApi = "MyHintAppApi";
 inline constexpr const char *MyTimerHandler = "MyTimerHandler";
 // The status bar's speeds and their refresh (TProgramSpeeds).
 inline constexpr const char *MyRefreshSpeedHandler = "MyRefreshSpeedHandler";
@@ -281,6 +291,14 @@ inline constexpr const char *MobileBoxNodeLink = "MobileBoxNodeLink";
 inline constexpr const char *NetworkViews = "NetworkViews";
 // The settings dialog's values and operations (TProgramSettings).
 inline constexpr const char *SettingForm = "SettingForm";
+// Error reports of the worker loops to the maker's web service
+// (TWebErrorReport, installed in MyWebDebug while it stands).
+inline constexpr const char *WebDebug = "MyWebDebug";
+// What the debug window shows: the activity report, the thread list and
+// the logs of the node's lines (TFrmDebugInfo, the line log's sink).
+inline constexpr const char *DebugInfo = "frmDebug";
+// The usage report and the update check (TProgramAutoApi).
+inline constexpr const char *VaultmoorAutoApi = "MyVaultmoorAutoApi";
 // The set of the maker's web pages (MyProductUrl).
 inline constexpr const char *ProductUrl = "MyProductUrl";
 } // namespace VaultmoorSlot

@@ -6,12 +6,14 @@
 #include "app/MainFormBackup.h"
 #include "app/MainFormMobile.h"
 #include "app/MainFormRestore.h"
+#include "app/ProgramBackupDialogs.h"
 #include "app/ProgramBackupLog.h"
 #include "app/ProgramMobileBox.h"
 #include "app/ProgramNetworkDialogs.h"
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramSettings.h"
 #include "app/ProgramSettingsWindow.h"
+#include "app/ProgramShellWindows.h"
 #include "app/RefreshSpeedPanes.h"
 #include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/MyCloudInfo.h"
@@ -80,7 +82,15 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   std::unique_ptr<TProgramSettingsWindow> settingsWindow;
   // The Mobile page shows the mobile box.
   std::unique_ptr<TMainFormMobile> mobilePage;
-  auto releaseBackupLog = [&backupLog, &networkDialogs, &settingsWindow, &mobilePage] {
+  // The Backup page's destination choice and speed limit show the backup
+  // views; the pop-ups, the exit question, the debug window and the
+  // update notices show the back end's hints and reports.
+  std::unique_ptr<TProgramBackupDialogs> backupDialogs;
+  std::unique_ptr<TProgramShellWindows> shellWindows;
+  auto releaseBackupLog = [&backupLog, &networkDialogs, &settingsWindow, &mobilePage,
+                           &backupDialogs, &shellWindows] {
+    shellWindows.reset();
+    backupDialogs.reset();
     backupLog.reset();
     mobilePage.reset();
     settingsWindow.reset();
@@ -101,8 +111,12 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   };
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     tellLaterStartsToWait();
+    // From here on the watchdog guards every step.
+    vaultmoor.BeginExit();
+    vaultmoor.EnterExitStep("save the main window's settings");
     form.SaveIniFile();
     // The backup and restore views go with the back end.
+    vaultmoor.EnterExitStep("release the windows");
     releaseBackupLog();
     backupPage.ReleaseViews();
     restorePage.Release();
@@ -148,8 +162,15 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
     backupLog = std::make_unique<TProgramBackupLog>(
         backupPage, *views, restoreDialogs ? restoreDialogs->getPreviewWindow() : noPreviewWindow,
         &form);
-  // The network's menu, dialogs, board and status panes.
   auto &objects = vaultmoor.Objects();
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+    backupDialogs = std::make_unique<TProgramBackupDialogs>(form, backupPage, *views);
+  shellWindows = std::make_unique<TProgramShellWindows>(
+      form, objects, [&backupLog](const std::string &DesItemID, const std::string &BackupPath) {
+        if (backupLog)
+          backupLog->ShowLog(DesItemID, BackupPath);
+      });
+  // The network's menu, dialogs, board and status panes.
   auto *networkViews = objects.Get<TProgramNetworkViews>(VaultmoorSlot::NetworkViews);
   auto *node = objects.Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
   auto *settings = objects.Get<TProgramSettings>(VaultmoorSlot::SettingForm);
@@ -161,7 +182,12 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
                                  if (settingsWindow)
                                    settingsWindow->ShowResetCloudID();
                                },
-                               {}});
+                               shellWindows->IsUpdateCheckPossible()
+                                   ? std::function<void()>([&shellWindows] {
+                                       if (shellWindows)
+                                         shellWindows->CheckForUpdates();
+                                     })
+                                   : std::function<void()>()});
   if (settings)
     settingsWindow = std::make_unique<TProgramSettingsWindow>(
         form, *settings, [&networkDialogs](const std::string &groupName) {

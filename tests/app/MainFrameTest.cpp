@@ -1,7 +1,9 @@
 // The main window frame: pages, page buttons, filters, button states, INI
 // keys, the debug window's mouse gesture, drops and a kept screenshot.
 
+#include "app/FrmDebugInfo.h"
 #include "app/MainForm.h"
+#include "foundation/DebugLock.h"
 #include "app/MainFormUtil.h"
 #include "backup/model/MyBackupFaceInfo.h"
 
@@ -356,16 +358,20 @@ TEST_F(MainFrame, AboutShowsTheProgramItsVersionAndItsDataFolder) {
 
 TEST_F(MainFrame, CtrlWithTheRightButtonOpensTheDebugWindow) {
   TfrmMainForm form;
+  TLineLog lines;
+  TFrmDebugInfo info(lines);
+  TfrmDebugForm debug(info, TDebugLock::Global());
+  form.SetDebugWindow(&debug);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QWidget *backupButton = form.tbMainForm->widgetForAction(form.tbtnBackupPage);
   for (QWidget *target : {static_cast<QWidget *>(form.sbMyStatus), backupButton}) {
     QTest::mouseClick(target, Qt::RightButton);
     QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(form.getDebugWindow(), nullptr) << "right alone or Ctrl with left";
+    EXPECT_FALSE(debug.isVisible()) << "right alone or Ctrl with left";
   }
   QTest::mouseClick(form.sbMyStatus, Qt::RightButton, Qt::ControlModifier);
-  ASSERT_NE(form.getDebugWindow(), nullptr);
+  ASSERT_EQ(form.getDebugWindow(), &debug);
   EXPECT_TRUE(form.getDebugWindow()->isVisible());
   form.getDebugWindow()->close();
   QTest::mouseClick(backupButton, Qt::RightButton, Qt::ControlModifier);

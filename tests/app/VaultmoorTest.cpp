@@ -73,6 +73,7 @@ const std::vector<std::string> ObjectSlots = {
     "MyXmlStore",
     "MyXmlChange",
     "MyFaceChange",
+    "MyHintAppApi",
     "MyRefreshSpeedHandler",
     "MyTimerHandler",
     "MyBackupInfo",
@@ -87,9 +88,11 @@ const std::vector<std::string> ObjectSlots = {
     "MyRestoreDownConnectHandler",
     "MyBackupLogHandler",
     "MyCloudFileHandler",
+    "MyVaultmoorAutoApi",
 };
 
 const std::vector<std::string> ExpectedStops = {
+    "MyVaultmoorAutoApi",
     "MyBackupFileConnectHandler", "MyBackupLogHandler",
     "MyCloudFileHandler",       "MyRestoreDownConnectHandler",
     "NetworkNode",
@@ -100,6 +103,7 @@ const std::vector<std::string> ExpectedStops = {
 };
 
 const std::vector<std::string> ExpectedFrees = {
+    "MyVaultmoorAutoApi",
     "MyBackupLogHandler", "MyBackupFileConnectHandler", "MyRestoreDownConnectHandler",
     "MyCloudFileHandler", "NetworkNode",
     "MyRestoreJobHandlers", "RestoreOperations",
@@ -108,7 +112,7 @@ const std::vector<std::string> ExpectedFrees = {
     "MyBackupHandler",        "MyBackupInfo",        "MyTimerHandler",
     "MyRefreshSpeedHandler",  "MyFaceChange",
     // The views that queued changes edit go after the queue.
-    "MyMobileBox",            "MyXmlChange",
+    "MyMobileBox",            "MyHintAppApi",        "MyXmlChange",
     "MyXmlStore",             "CloudSafeSettingInfo", "ApplicationSettingInfo",
     "HintSettingInfo",        "MyProductUrl",
 };
@@ -320,13 +324,15 @@ TEST_F(Vaultmoor, TheTimerSavesTheXmlStoreEvery600Seconds) {
     intervals[data.HandleType] = data.SecondInterval;
   EXPECT_EQ(intervals["SaveXml"], 600);
   EXPECT_EQ(intervals["MarkAppRunTime"], 30);
-  // Nothing is fetched for archive listings.
-  EXPECT_EQ(intervals.count("DownloadRarDll"), 0u);
+  EXPECT_EQ(intervals["DownloadRarDll"], 10);
   EXPECT_EQ(intervals["CheckForUpdate"], 5);
 
   Clock.Advance(599s);
   timer->CheckTimers();
   EXPECT_EQ(saves.load(), 0);
+  // Rar listings need nothing fetched: the job only takes its entry out.
+  for (const auto &data : timer->getTimerData())
+    EXPECT_NE(data.HandleType, "DownloadRarDll");
   Clock.Advance(1s);
   timer->CheckTimers();
   EXPECT_EQ(saves.load(), 1);
@@ -433,6 +439,22 @@ TEST_F(Vaultmoor, AHangingStopStepEndsTheProcessThroughTheWatchdog) {
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 11s);
   EXPECT_LE(took, 30s);
+}
+
+TEST_F(Vaultmoor, TheWatchdogGuardsWhatTheExitPathDoesBeforeTheBackEndStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TWakeSignal never;
+        TVaultmoor vaultmoor(Dispatcher, Clock, {}, WithFakes(Journal, {"NetworkNode"}, {}));
+        vaultmoor.Create();
+        ASSERT_TRUE(vaultmoor.BeginExit());
+        vaultmoor.EnterExitStep("release the windows");
+        // A window that never lets go.
+        never.WaitFor(40s);
+      },
+      ::testing::ExitedWithCode(TStopAppThread::WatchdogExitCode),
+      "stuck at step \"release the windows\"");
 }
 
 } // namespace
