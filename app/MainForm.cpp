@@ -156,7 +156,8 @@ void TfrmMainForm::CreateMenus() {
   pmHelp->addSeparator();
   miAbout1 = AddItem(pmHelp, "miAbout1", "About");
   Log1 = AddItem(pmHelp, "Log1", "Log");
-  // The backup-log viewer comes later.
+  // "Log" has no action of its own: the logs are the backup jobs' ("Show
+  // Logs" on the Backup page), and the program keeps no day log.
   Log1->setEnabled(false);
   connect(pmHelp, &QMenu::aboutToShow, this, &TfrmMainForm::RefreshWebPages);
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},

@@ -74,7 +74,6 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   auto releaseRestoreDialogs = [&restoreDialogs] { restoreDialogs.reset(); };
   // The backup-log window shows the backup views and stands beside the
   // preview window: it goes before both.
-  TRestorePreviewWindowNotYet noPreviewWindow;
   std::unique_ptr<TProgramBackupLog> backupLog;
   // The network's windows show the network views of the back end; the
   // settings window shows the settings it loaded.
@@ -158,13 +157,13 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
           std::make_unique<TProgramRestoreDialogs>(form, restorePage, *restore, *handlers);
   }
   // "Show Logs" opens the log of the focused job.
-  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
-    backupLog = std::make_unique<TProgramBackupLog>(
-        backupPage, *views, restoreDialogs ? restoreDialogs->getPreviewWindow() : noPreviewWindow,
-        &form);
   auto &objects = vaultmoor.Objects();
-  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed())
+  if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
+    if (restoreDialogs)
+      backupLog = std::make_unique<TProgramBackupLog>(
+          backupPage, *views, restoreDialogs->getPreviewWindow(), &form);
     backupDialogs = std::make_unique<TProgramBackupDialogs>(form, backupPage, *views);
+  }
   shellWindows = std::make_unique<TProgramShellWindows>(
       form, objects, [&backupLog](const std::string &DesItemID, const std::string &BackupPath) {
         if (backupLog)
