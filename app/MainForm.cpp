@@ -214,33 +214,26 @@ void TfrmMainForm::CreateMenus() {
       SetRestorePcFilter(static_cast<int>(pmRestorePcFilter->actions().indexOf(item)));
     });
   connect(GroupComputers1, &QAction::triggered, this, [this] {
-    auto indexOf = [this](QAction *item) {
-      return static_cast<int>(pmBackupPcFilter->actions().indexOf(item));
-    };
-    if (BackupPcGroupChooser && BackupPcGroupChooser()) {
-      SetBackupPcFilter(indexOf(GroupComputers1));
-      return;
-    }
-    // The click's tick goes back to the filter in force.
-    QAction *current = BackupPcFilter == "Online"  ? OnlineComputers1
-                       : BackupPcFilter == "Group" ? GroupComputers1
-                                                   : AllComputers1;
-    MarkFilterItem(pmBackupPcFilter, indexOf(current), true);
+    const int current = BackupPcFilter == "Online" ? 0 : BackupPcFilter == "Group" ? 1 : 2;
+    ChooseGroupFilter(pmBackupPcFilter, GroupComputers1, BackupPcGroupChooser, current, true,
+                      [this](int Index) { SetBackupPcFilter(Index); });
   });
   connect(ShowGroupFiles1, &QAction::triggered, this, [this] {
-    auto indexOf = [this](QAction *item) {
-      return static_cast<int>(pmRestorePcFilter->actions().indexOf(item));
-    };
-    if (RestorePcGroupChooser && RestorePcGroupChooser()) {
-      SetRestorePcFilter(indexOf(ShowGroupFiles1));
-      return;
-    }
-    // The click's tick goes back to the filter in force.
-    QAction *current = RestorePcFilter == "MyPc"      ? ShowMyFiles1
-                       : RestorePcFilter == "GroupPc" ? ShowGroupFiles1
-                                                      : ShowAllFiles1;
-    MarkFilterItem(pmRestorePcFilter, indexOf(current), false);
+    const int current = RestorePcFilter == "MyPc" ? 0 : RestorePcFilter == "GroupPc" ? 1 : 2;
+    ChooseGroupFilter(pmRestorePcFilter, ShowGroupFiles1, RestorePcGroupChooser, current, false,
+                      [this](int Index) { SetRestorePcFilter(Index); });
   });
+}
+
+void TfrmMainForm::ChooseGroupFilter(QMenu *Menu, QAction *GroupItem,
+                                     const std::function<bool()> &Choose, int CurrentIndex,
+                                     bool KeepTagged, const std::function<void(int)> &SetFilter) {
+  if (Choose && Choose()) {
+    SetFilter(static_cast<int>(Menu->actions().indexOf(GroupItem)));
+    return;
+  }
+  // The click's tick goes back to the filter in force.
+  MarkFilterItem(Menu, CurrentIndex, KeepTagged);
 }
 
 void TfrmMainForm::SetBackupPcGroupChooser(std::function<bool()> Choose) {

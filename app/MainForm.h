@@ -287,6 +287,11 @@ private:
   void RunExit(bool ask);
   void RefreshWebPages();
   static void MarkFilterItem(QMenu *Menu, int Index, bool KeepTagged);
+  // "Group Computers" of a filter menu: the filter becomes the group only
+  // when the chooser confirms.
+  static void ChooseGroupFilter(QMenu *Menu, QAction *GroupItem,
+                                const std::function<bool()> &Choose, int CurrentIndex,
+                                bool KeepTagged, const std::function<void(int)> &SetFilter);
   static int getMarkedItem(const QMenu *Menu);
 
   void SetBackupTree(QTreeView *Tree);

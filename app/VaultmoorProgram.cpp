@@ -108,20 +108,18 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   auto tellLaterStartsToWait = [&instance] {
     instance.SetExiting([] { MyAppTrace::Line("a second start waits for the exit"); });
   };
+  // The exit may come while a dialog runs its own loop (a signal, the
+  // session's end): every loop ends first, and the windows and the back
+  // end go once the main loop has returned, never under a dialog still
+  // in use.
   QObject::connect(&form, &TfrmMainForm::ExitRequested, &app, [&] {
     tellLaterStartsToWait();
     // From here on the watchdog guards every step.
     vaultmoor.BeginExit();
     vaultmoor.EnterExitStep("save the main window's settings");
     form.SaveIniFile();
-    // The backup and restore views go with the back end.
-    vaultmoor.EnterExitStep("release the windows");
-    releaseBackupLog();
-    backupPage.ReleaseViews();
-    restorePage.Release();
-    releaseRestoreDialogs();
-    vaultmoor.Exit();
-    QApplication::quit();
+    vaultmoor.EnterExitStep("end the dialogs' and the main loop");
+    QCoreApplication::exit(0);
   });
   instance.Listen([&form] {
     QMetaObject::invokeMethod(&form, &TfrmMainForm::ShowYourself, Qt::QueuedConnection);
@@ -217,6 +215,9 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
   }
   // However the loop ended, the back end goes down through the exit path.
   tellLaterStartsToWait();
+  vaultmoor.BeginExit();
+  // The backup and restore views go with the back end.
+  vaultmoor.EnterExitStep("release the windows");
   releaseBackupLog();
   backupPage.ReleaseViews();
   restorePage.Release();
