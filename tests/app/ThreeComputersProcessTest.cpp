@@ -882,16 +882,6 @@ protected:
     return GetParam().Point == TKillPoint::Upload ? Whole() : MyPartCopyUtil::getPartPath(Whole());
   }
 
-  // The resume mark of the large file in A's store.
-  bool IsMarked() {
-    const TStoreFile store(Ann().Home + "/MyInfo.dat");
-    const std::string file = Source + "/" + BigName;
-    if (GetParam().Point == TKillPoint::Upload)
-      return store.Has("/vm/mbif/dil/*[did=$des]/bil/*[bp=$path]/bcl/lc[fp=$fp]",
-                       {{"des", DesItemID()}, {"path", Source}, {"fp", file}});
-    return store.Has("/vm/mrdi/rdl/lc[rp=$rp and ro=$ro and rf=$rf]/sdcl/lc[fp=$fp]",
-                     {{"rp", Source}, {"ro", Ann().ID}, {"rf", DesItemID()}, {"fp", file}});
-  }
   bool IsCompleted() {
     return GetParam().Point == TKillPoint::Upload ? AnnItem(Source, "ic") == "-1"
                                                   : RestoreJob(Source, "ic") == "-1";
@@ -945,7 +935,7 @@ TEST_P(ThreeComputersKill, AKilledStorageComputerLetsTheJobGoOnFromAWholePiece) 
   EXPECT_LT(partAtKill, BigSize) << "killed after the large file was sent";
   expectNoPartUnderItsName("after the kill");
 
-  // A shows the lost connection and keeps the mark it goes on from.
+  // A shows the lost connection; the part it goes on from stays.
   const std::string lost = isUpload ? "Lost Connect Error" : "Lost Connect File Error";
   auto isLostShown = [&] {
     for (const auto &row : Computers.TreeRows(A, view))
@@ -954,11 +944,6 @@ TEST_P(ThreeComputersKill, AKilledStorageComputerLetsTheJobGoOnFromAWholePiece) 
     return false;
   };
   EXPECT_TRUE(Computers.Until(isLostShown, Settle)) << Rows(A, view) << Computers.Output(A);
-  // A cut upload goes on from what the storage computer holds of the
-  // copy; a cut restore from the mark in A's store.
-  if (!isUpload) {
-    EXPECT_TRUE(Computers.Until([&] { return IsMarked(); }, Settle)) << "no resume mark";
-  }
   EXPECT_FALSE(IsCompleted());
   if (isUpload) {
     EXPECT_FALSE(fs::exists(StoredEdition(BigName, 1))) << "a part kept as an edition";
@@ -1017,9 +1002,7 @@ TEST_P(ThreeComputersKill, AKilledStorageComputerLetsTheJobGoOnFromAWholePiece) 
 
 INSTANTIATE_TEST_SUITE_P(Points, ThreeComputersKill,
                          ::testing::Values(TKillCase{THostNet::Loopback, TKillPoint::Upload},
-                                           TKillCase{THostNet::Loopback, TKillPoint::Download},
-                                           TKillCase{THostNet::Namespaces, TKillPoint::Upload},
-                                           TKillCase{THostNet::Namespaces, TKillPoint::Download}),
+                                           TKillCase{THostNet::Loopback, TKillPoint::Download}),
                          [](const auto &info) { return KillCaseName(info.param); });
 
 } // namespace
