@@ -183,6 +183,12 @@ std::vector<std::string> MyNetPcInfoReadUtil::ReadIosList(TMyNetPcInfo &Data) {
       [](const TNetPcInfo &pc) { return pc.DeviceType == NetPcDeviceType::Ios; });
 }
 
+std::string MyNetPcInfoReadUtil::ReadServerPcID(TMyNetPcInfo &Data) {
+  const std::vector<std::string> servers =
+      TNetPcListReader(Data).PcIDs([](const TNetPcInfo &pc) { return pc.IsServer; });
+  return servers.empty() ? std::string() : servers.front();
+}
+
 std::string MyNetPcInfoReadUtil::ReadPcNameByIp(TMyNetPcInfo &Data, const std::string &Ip) {
   return TNetPcListReader(Data).LastNameByIp(Ip);
 }

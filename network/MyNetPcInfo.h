@@ -188,6 +188,9 @@ public:
   // The IDs of the computers seen since the last reset, in table order.
   static std::vector<std::string> ReadActivatePcList(TMyNetPcInfo &Data);
   static std::vector<std::string> ReadIosList(TMyNetPcInfo &Data);
+  // The computer marked as the group server this computer is linked to
+  // (the first in table order); empty when none is.
+  static std::string ReadServerPcID(TMyNetPcInfo &Data);
   // The name of the computer last met, in table order, whose address is Ip;
   // empty when none.
   static std::string ReadPcNameByIp(TMyNetPcInfo &Data, const std::string &Ip);

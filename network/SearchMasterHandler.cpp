@@ -280,10 +280,14 @@ void TMySearchMasterHandler::Suspend() {
   if (Parts.Trace) {
     const std::string own = Parts.Model.PcInfo.PcID.get();
     const size_t count = MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo).size();
+    // The server this computer is linked to; a server that linked to this
+    // computer first need not be the best candidate this one has met.
+    std::string server = MyNetPcInfoReadUtil::ReadServerPcID(Parts.Model.NetPcInfo);
+    if (server.empty())
+      server = Parts.Model.MasterInfo.getMaxPcID();
     Parts.Trace("network settled: " + own +
-                (Parts.Run.getIsBeServer() ? " server"
-                                           : " joined " + Parts.Model.MasterInfo.getMaxPcID()) +
-                ", " + std::to_string(count) + " computers");
+                (Parts.Run.getIsBeServer() ? " server" : " joined " + server) + ", " +
+                std::to_string(count) + " computers");
   }
   std::unique_lock lock(Lock);
   Changed.wait(lock, [this] { return !IsRun || IsRestartRequested; });

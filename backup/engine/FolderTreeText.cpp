@@ -23,9 +23,45 @@ namespace T = FolderTreeText;
 constexpr const char *IsReadedText = "-1";
 constexpr const char *NotReadedText = "0";
 
-bool IsUsableName(std::string_view Name, TTreeTextNames Names) {
-  if (Name.find_first_of("<>") != std::string_view::npos)
+// "fo12" with the prefix "fo": 12, written as the writer writes it.
+bool ReadLevel(std::string_view Tag, std::string_view Prefix, int &Level) {
+  if (Tag.substr(0, Prefix.size()) != Prefix)
     return false;
+  const std::string_view digits = Tag.substr(Prefix.size());
+  if (digits.empty() || digits.size() > 3 || digits[0] == '0')
+    return false;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), Level);
+  return error == std::errc() && end == digits.data() + digits.size() && Level >= 1 &&
+         Level <= T::MaxLevel;
+}
+
+bool IsSeparatorTag(std::string_view Tag) {
+  int level = 0;
+  return Tag == "t" || Tag == "f" || Tag == "fi" || ReadLevel(Tag, "foi", level) ||
+         ReadLevel(Tag, "fo", level);
+}
+
+// A name that holds one of the text's separators cannot travel in it: the
+// reader would split it. "<" and ">" are ordinary characters of names
+// otherwise.
+bool HoldsSeparator(std::string_view Name) {
+  for (size_t open = Name.find('<'); open != std::string_view::npos;
+       open = Name.find('<', open + 1)) {
+    const size_t close = Name.find_first_of("<>", open + 1);
+    if (close != std::string_view::npos && Name[close] == '>' &&
+        IsSeparatorTag(Name.substr(open + 1, close - open - 1)))
+      return true;
+  }
+  return false;
+}
+
+void LogLeftOut(int Count) {
+  if (Count > 0)
+    MyDayLog::WriteErrorLine("a listing for another computer left out " + std::to_string(Count) +
+                             " entries whose names hold a separator of the listing text");
+}
+
+bool IsUsableName(std::string_view Name, TTreeTextNames Names) {
   if (Names == TTreeTextNames::Name)
     return MyFilePath::getIsPlainName(Name);
   // A relative path: plain names joined by "\".
@@ -119,18 +155,6 @@ private:
     else if (token.Kind == TKind::FolderInfo)
       FolderInfoAt[level].push_back(Tokens.size());
     Tokens.push_back(token);
-  }
-
-  // "fo12" with the prefix "fo": 12, written as the writer writes it.
-  static bool ReadLevel(std::string_view Tag, std::string_view Prefix, int &Level) {
-    if (Tag.substr(0, Prefix.size()) != Prefix)
-      return false;
-    const std::string_view digits = Tag.substr(Prefix.size());
-    if (digits.empty() || digits.size() > 3 || digits[0] == '0')
-      return false;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), Level);
-    return error == std::errc() && end == digits.data() + digits.size() && Level >= 1 &&
-           Level <= T::MaxLevel;
   }
 
   std::string_view PartText(TRange Part) const {
@@ -233,32 +257,40 @@ void LogSkips(int SkipCount) {
 // ---- writing ------------------------------------------------------------------
 
 std::string TGetNetworkFileResultStrHandle::get() const {
-  if (ScanFileHash.empty())
-    return T::Empty;
   std::string text;
+  int leftOut = 0;
   for (const auto &[name, file] : ScanFileHash) {
+    if (HoldsSeparator(file->FileName)) {
+      ++leftOut;
+      continue;
+    }
     if (!text.empty())
       text += T::FileSplit;
     text += file->FileName + T::FileInfoSplit + std::to_string(file->FileSize) + T::FileInfoSplit +
             MyRegionUtil::ReadRemoteTimeStr(file->FileTime);
   }
-  return text;
+  LogLeftOut(leftOut);
+  return text.empty() ? std::string(T::Empty) : text;
 }
 
 std::string TGetNetworkFolderResultStrHandle::get() const {
-  if (ScanFolderHash.empty())
-    return T::Empty;
   const std::string entrySplit = T::FolderSplit(FolderLevel);
   const std::string fieldSplit = T::FolderInfoSplit(FolderLevel);
   std::string text;
+  int leftOut = 0;
   for (const auto &[name, folder] : ScanFolderHash) {
+    if (HoldsSeparator(folder->FolderName)) {
+      ++leftOut;
+      continue;
+    }
     if (!text.empty())
       text += entrySplit;
     text += folder->FolderName + fieldSplit + (folder->IsReaded ? IsReadedText : NotReadedText) +
             fieldSplit + TGetNetworkFileResultStrHandle(*folder->ScanFileHash).get() + fieldSplit +
             TGetNetworkFolderResultStrHandle(*folder->ScanFolderHash, FolderLevel + 1).get();
   }
-  return text;
+  LogLeftOut(leftOut);
+  return text.empty() ? std::string(T::Empty) : text;
 }
 
 std::string TGetNetworkFullFolderResultStrHandle::get() const {

@@ -12,7 +12,10 @@
 // own separators, so a deep or hostile text costs time in proportion to
 // its length; an entry of the wrong shape is skipped and the rest read; a
 // name that could not be a file name here (empty, "." or "..", or holding
-// "/", "\", NUL, CR, LF, "<" or ">") is skipped, and the skips are logged.
+// "/", "\", NUL, CR or LF) is skipped, and the skips are logged. "<" and
+// ">" are characters of names like any other; a name that holds one of
+// the separators themselves cannot travel, and the writer leaves it out
+// (logged) rather than have the reader split it.
 // Search results travel in the same text with relative paths for names:
 // those are read with TTreeTextNames::RelativePath, which takes plain
 // names joined by "\" and nothing else.

@@ -242,6 +242,19 @@ TEST(KnownComputers, TheTableKeepsTheOrderInWhichComputersWereMet) {
   EXPECT_EQ(MyNetPcInfoReadUtil::ReadIosList(data), (std::vector<std::string>{"B2", "M5"}));
 }
 
+TEST(KnownComputers, TheServerIsTheOneMarkedAsServerUntilItGoesOffline) {
+  TMyNetPcInfo data;
+  for (const char *id : {"K7", "B2", "Z9"})
+    AddPc(data, id, std::string("pc ") + id);
+  EXPECT_EQ(MyNetPcInfoReadUtil::ReadServerPcID(data), "");
+  TNetPcServerInfo(data, "Z9").Update();
+  EXPECT_EQ(MyNetPcInfoReadUtil::ReadServerPcID(data), "Z9");
+  TNetPcOfflineInfo(data, "Z9").Update();
+  EXPECT_EQ(MyNetPcInfoReadUtil::ReadServerPcID(data), "");
+  TNetPcServerInfo(data, "unknown").Update();
+  EXPECT_EQ(MyNetPcInfoReadUtil::ReadServerPcID(data), "");
+}
+
 TEST(KnownComputers, TheNameByAddressIsThatOfTheLastOneMetWithIt) {
   TMyNetPcInfo data;
   for (const char *id : {"K7", "B2", "Z9", "A1"})

@@ -21,21 +21,58 @@
 //               waiting;
 //   confirm:ok  the same line, then OK is pressed ("driver: confirm
 //               answered").
+//
+// VAULTMOOR_TEST_DRIVE_INBOX names a file to which the test appends
+// commands, one a line, fields separated by tabs; they run one after
+// another, each waiting (at most a minute) for what it acts on, and end
+// with "driver: done <n>" or "driver: failed <n>: <why>", <n> counting
+// the commands from 1:
+//   watch <window> <view>     report the rows of a tree whenever they
+//               change ("driver tree <view>: <row>" per row, a ">" for
+//               each level below the top, the columns separated by
+//               " | " and the row's key in braces after them, then
+//               "driver tree <view> listed"), until
+//               "unwatch <view>";
+//   trigger <window> <action> an enabled action of the window is
+//               triggered (queued, so that a dialog it opens runs its own
+//               loop while this one goes on);
+//   click <window> <button>   the same for an enabled push button;
+//   text <window> <field> <text>  typed into a line edit or an editable
+//               combo box;
+//   select <window> <view> <name>...  the row reached by these first
+//               column texts from the top becomes the current row, each
+//               row on the way opened (and its rows waited for);
+//   check <window> <view> <name>...  the same row is ticked;
+//   windows     "driver window: <name> | <title>" for every window shown;
+//   preview     the preview window is reported whenever it changes
+//               ("driver preview path: ", "page: ", "status: ", "text: "
+//               per line, "zip: " per entry, "picture: <width>x<height>
+//               #rrggbb" with the colour at its centre, then "driver
+//               preview listed").
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QGenericPlugin>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <memory>
 
 namespace {
@@ -46,14 +83,16 @@ constexpr int TickMs = 50;
 constexpr int MaxTicks = 1200;
 
 void Say(const QString &text) {
-  std::fprintf(stderr, "driver%s\n", text.toLocal8Bit().constData());
+  std::fprintf(stderr, "driver%s\n", text.toUtf8().constData());
   std::fflush(stderr);
 }
 
 class TDriver : public QObject {
 public:
   TDriver() : Task(QString::fromLocal8Bit(qgetenv("VAULTMOOR_TEST_DRIVE"))) {
-    if (Task == "confirm" || Task == "confirm:ok")
+    if (Task.isEmpty())
+      Step = TStep::Done;
+    else if (Task == "confirm" || Task == "confirm:ok")
       Step = TStep::WaitForConfirm;
     else if (Task.startsWith("connect:"))
       Step = TStep::WaitForSettingsButton;
@@ -275,12 +314,267 @@ private:
   std::unique_ptr<QMimeData> Mime;
 };
 
+
+// The commands of VAULTMOOR_TEST_DRIVE_INBOX.
+class TInbox : public QObject {
+public:
+  explicit TInbox(QString path) : Path(std::move(path)) {
+    connect(&Timer, &QTimer::timeout, this, [this] { Tick(); });
+    Timer.start(TickMs);
+  }
+
+private:
+  enum class TResult { Waiting, Done, Failed };
+
+  static QWidget *Window(const QString &name) {
+    QWidget *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == name && (!found || widget->isVisible()))
+        found = widget;
+    return found;
+  }
+
+  template <class T> static T *Child(const QString &window, const QString &name) {
+    QWidget *top = Window(window);
+    return top ? top->findChild<T *>(name) : nullptr;
+  }
+
+  // New whole lines of the inbox.
+  void ReadInbox() {
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(Offset))
+      return;
+    const QByteArray more = file.readAll();
+    const qsizetype end = more.lastIndexOf('\n');
+    if (end < 0)
+      return;
+    Offset += end + 1;
+    for (const QByteArray &line : more.left(end).split('\n'))
+      if (!line.isEmpty())
+        Queue.push_back(QString::fromUtf8(line).split('\t'));
+  }
+
+  void Tick() {
+    ReadInbox();
+    for (auto &[name, watch] : Watches)
+      ReportTree(name, watch);
+    if (IsPreviewWatched)
+      ReportPreview();
+    if (Queue.empty())
+      return;
+    const QStringList &command = Queue.front();
+    QString why;
+    TResult result = TResult::Failed;
+    try {
+      result = Run(command, why);
+    } catch (const std::exception &error) {
+      why = error.what();
+    }
+    if (result == TResult::Waiting && ++Ticks > MaxTicks) {
+      result = TResult::Failed;
+      why = "gave up waiting" + (why.isEmpty() ? QString() : ": " + why);
+    }
+    if (result == TResult::Waiting)
+      return;
+    ++Count;
+    Say(result == TResult::Done ? ": done " + QString::number(Count)
+                                : ": failed " + QString::number(Count) + ": " + why);
+    Queue.pop_front();
+    Ticks = 0;
+  }
+
+  TResult Run(const QStringList &c, QString &why) {
+    const QString &verb = c.value(0);
+    if (verb == "watch" && c.size() == 3) {
+      Watches[c[2]] = {c[1], {}};
+      return TResult::Done;
+    }
+    if (verb == "unwatch" && c.size() == 2) {
+      Watches.erase(c[1]);
+      return TResult::Done;
+    }
+    if (verb == "preview" && c.size() == 1) {
+      IsPreviewWatched = true;
+      LastPreview.clear();
+      return TResult::Done;
+    }
+    if (verb == "windows" && c.size() == 1) {
+      for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+          Say(" window: " + widget->objectName() + " | " + widget->windowTitle());
+      return TResult::Done;
+    }
+    if (verb == "trigger" && c.size() == 3) {
+      auto *action = Child<QAction>(c[1], c[2]);
+      if (!action || !action->isEnabled()) {
+        why = action ? "disabled" : "not found";
+        return TResult::Waiting;
+      }
+      QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+      return TResult::Done;
+    }
+    if (verb == "click" && c.size() == 3) {
+      auto *button = Child<QPushButton>(c[1], c[2]);
+      if (!button || !button->isEnabled() || !button->isVisible()) {
+        why = button ? "disabled" : "not found";
+        return TResult::Waiting;
+      }
+      QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+      return TResult::Done;
+    }
+    if (verb == "text" && c.size() == 4) {
+      QLineEdit *edit = Child<QLineEdit>(c[1], c[2]);
+      if (!edit)
+        if (auto *combo = Child<QComboBox>(c[1], c[2]))
+          edit = combo->lineEdit();
+      if (!edit || !edit->isVisible()) {
+        why = "not found";
+        return TResult::Waiting;
+      }
+      edit->setText(c[3]);
+      emit edit->textEdited(c[3]);
+      return TResult::Done;
+    }
+    if ((verb == "select" || verb == "check") && c.size() >= 4) {
+      auto *view = Child<QTreeView>(c[1], c[2]);
+      if (!view || !view->model() || !view->isVisible()) {
+        why = "no view";
+        return TResult::Waiting;
+      }
+      const QModelIndex row = Reach(*view, c.mid(3), why);
+      if (!row.isValid())
+        return TResult::Waiting;
+      if (verb == "check") {
+        if (!(view->model()->flags(row) & Qt::ItemIsUserCheckable)) {
+          why = "not checkable";
+          return TResult::Failed;
+        }
+        view->model()->setData(row, Qt::Checked, Qt::CheckStateRole);
+      } else {
+        view->setCurrentIndex(row);
+        view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+        view->scrollTo(row);
+      }
+      return TResult::Done;
+    }
+    why = "unknown command " + c.join(' ');
+    return TResult::Failed;
+  }
+
+  // The row that these first-column texts name from the top, opening
+  // every row on the way; invalid while a row is not there yet.
+  static QModelIndex Reach(QTreeView &view, const QStringList &names, QString &why) {
+    QAbstractItemModel *model = view.model();
+    QModelIndex parent;
+    for (const QString &name : names) {
+      if (parent.isValid() && !view.isExpanded(parent))
+        view.expand(parent);
+      QModelIndex found;
+      for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row)
+        if (model->index(row, 0, parent).data().toString() == name)
+          found = model->index(row, 0, parent);
+      if (!found.isValid()) {
+        why = "no row " + name;
+        return {};
+      }
+      parent = found;
+    }
+    return parent;
+  }
+
+  static void TreeRows(QAbstractItemModel *model, const QModelIndex &parent, const QString &depth,
+                       QStringList &rows) {
+    for (int row = 0; row < model->rowCount(parent) && rows.size() < MaxRows; ++row) {
+      QStringList columns;
+      for (int column = 0; column < model->columnCount(parent); ++column)
+        columns << model->index(row, column, parent).data().toString();
+      const QString key = model->index(row, 0, parent).data(KeyRole).toString();
+      rows << depth + columns.join(" | ") + (key.isEmpty() ? QString() : " {" + key + "}");
+      TreeRows(model, model->index(row, 0, parent), depth + ">", rows);
+    }
+  }
+
+  struct TWatch {
+    QString Window;
+    QStringList Last;
+  };
+
+  void ReportTree(const QString &name, TWatch &watch) {
+    auto *view = Child<QTreeView>(watch.Window, name);
+    if (!view || !view->model())
+      return;
+    QStringList rows;
+    TreeRows(view->model(), QModelIndex(), QString(), rows);
+    if (rows == watch.Last)
+      return;
+    watch.Last = rows;
+    for (const QString &row : rows)
+      Say(" tree " + name + ": " + row);
+    Say(" tree " + name + " listed");
+  }
+
+  void ReportPreview() {
+    QWidget *window = Window("frmPreView");
+    if (!window || !window->isVisible())
+      return;
+    QStringList lines;
+    if (auto *path = window->findChild<QLineEdit *>("edtPreviewPath"))
+      lines << "path: " + path->text();
+    auto *pages = window->findChild<QStackedWidget *>("PcMain");
+    QWidget *page = pages ? pages->currentWidget() : nullptr;
+    lines << "page: " + (page ? page->objectName() : QString());
+    auto *status = window->findChild<QLabel *>("lbStatus");
+    auto *statusPanel = window->findChild<QWidget *>("plStatus");
+    if (status && statusPanel && statusPanel->isVisible())
+      lines << "status: " + status->text();
+    if (page && page->objectName() == "tsText")
+      if (auto *memo = page->findChild<QPlainTextEdit *>("mmoPreview"))
+        for (const QString &line : memo->toPlainText().split('\n').mid(0, MaxRows))
+          lines << "text: " + line;
+    if (auto *zip = qobject_cast<QTreeWidget *>(page))
+      for (int row = 0; row < zip->topLevelItemCount() && row < MaxRows; ++row)
+        lines << "zip: " + zip->topLevelItem(row)->text(0) + " | " +
+                     zip->topLevelItem(row)->text(1);
+    if (page && page->objectName() == "ilPicture") {
+      const QImage shot = page->grab().toImage();
+      if (!shot.isNull())
+        lines << "picture: " + QString::number(shot.width()) + "x" +
+                     QString::number(shot.height()) + " " +
+                     shot.pixelColor(shot.width() / 2, shot.height() / 2).name();
+    }
+    if (lines == LastPreview)
+      return;
+    LastPreview = lines;
+    for (const QString &line : lines)
+      Say(" preview " + line);
+    Say(" preview listed");
+  }
+
+  static constexpr int MaxRows = 500;
+  const QString Path;
+  qint64 Offset = 0;
+  QTimer Timer;
+  std::deque<QStringList> Queue;
+  int Count = 0;
+  int Ticks = 0;
+  std::map<QString, TWatch> Watches;
+  bool IsPreviewWatched = false;
+  QStringList LastPreview;
+};
+
 class TTestDriverPlugin : public QGenericPlugin {
   Q_OBJECT
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "TestDriver.json")
 public:
   QObject *create(const QString &key, const QString &) override {
-    return key.toLower() == "vaultmoortestdriver" ? new TDriver : nullptr;
+    if (key.toLower() != "vaultmoortestdriver")
+      return nullptr;
+    auto *driver = new TDriver;
+    if (const QString inbox = QString::fromLocal8Bit(qgetenv("VAULTMOOR_TEST_DRIVE_INBOX"));
+        !inbox.isEmpty())
+      (new TInbox(inbox))->setParent(driver);
+    return driver;
   }
 };
 

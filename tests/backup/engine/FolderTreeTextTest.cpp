@@ -119,8 +119,8 @@ TEST(FolderTreeText, MalformedEntriesAreSkippedAndTheRestIsRead) {
       {"s<foi1>-1<foi1><Empty><fo1>u<foi2>-1<foi2><Empty><foi2><Empty><t><Empty>", {}},
       // The same name twice: the later one stands.
       {"<Empty><t>a<fi>1<fi>45000<f>a<fi>2<fi>45000", {"a 2 45000"}},
-      // Unknown tags are text: here in a name, which cannot be one.
-      {"<Empty><t>a<x>b<fi>1<fi>45000<f>c<fi>3<fi>45000", {"c 3 45000"}},
+      // Unknown tags are text: here in a name.
+      {"<Empty><t>a<x>b<fi>1<fi>45000<f>c<fi>3<fi>45000", {"a<x>b 1 45000", "c 3 45000"}},
   };
   for (const TCase &c : cases)
     EXPECT_EQ(Read(c.Text), c.Read) << c.Text;
@@ -128,7 +128,7 @@ TEST(FolderTreeText, MalformedEntriesAreSkippedAndTheRestIsRead) {
 
 TEST(FolderTreeText, NamesThatCannotBeFileNamesHereAreSkipped) {
   const std::string bad[] = {"", ".", "..", "a/b", "a\\b", std::string("a\0b", 3), "a\rb",
-                             "a\nb", "a<b", "a>b"};
+                             "a\nb"};
   std::string files;
   std::string folders;
   for (const std::string &name : bad) {
@@ -142,7 +142,33 @@ TEST(FolderTreeText, NamesThatCannotBeFileNamesHereAreSkipped) {
   EXPECT_EQ(read, (std::vector<std::string>{"fine 1 45000", "ok/ readed"}));
   // The empty name is an empty part, dropped by the split; the others
   // are counted.
-  EXPECT_GE(skips, 16);
+  EXPECT_GE(skips, 14);
+}
+
+TEST(FolderTreeText, NamesWithAngleBracketsTravelAndNamesHoldingASeparatorAreLeftOut) {
+  TScanFileHash files;
+  TScanFolderHash folders;
+  for (const char *name : {"a<b>&c.txt", "x>y", "<b>", "<", "a<fo>b", "a<fo0>b", "a<foi1"})
+    AddFile(files, name, 5, 45000.5);
+  auto &folder = AddFolder(folders, "<i> & <p>", true);
+  AddFile(*folder.ScanFileHash, "in<side>.txt", 7, 45000.5);
+  // Each of these would be split where its separator stands.
+  for (const char *name : {"x<f>y", "x<fi>y", "x<t>y", "x<fo1>y", "x<foi2>y", "<fo513>"})
+    AddFile(*folder.ScanFileHash, name, 1, 45000.5);
+  AddFolder(folders, "d<fo2>e", true);
+  AddFolder(*folder.ScanFolderHash, "only<t>", true);
+
+  const std::string text = TGetNetworkFullFolderResultStrHandle(files, folders).get();
+  int skips = -1;
+  const auto read = Read(text, &skips);
+  EXPECT_EQ(skips, 0) << text;
+  TScanFileHash expectedFiles;
+  TScanFolderHash expectedFolders;
+  for (const char *name : {"a<b>&c.txt", "x>y", "<b>", "<", "a<fo>b", "a<fo0>b", "a<foi1"})
+    AddFile(expectedFiles, name, 5, 45000.5);
+  auto &expectedFolder = AddFolder(expectedFolders, "<i> & <p>", true);
+  AddFile(*expectedFolder.ScanFileHash, "in<side>.txt", 7, 45000.5);
+  EXPECT_EQ(read, Describe(expectedFiles, expectedFolders)) << text;
 }
 
 TEST(FolderTreeText, ADeepChainOfFoldersIsReadToItsBottom) {
