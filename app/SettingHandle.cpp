@@ -390,6 +390,10 @@ void TfrmSettingApi::FormShow() {
 }
 
 void TfrmSettingApi::ResetShowState() {
+  // A closed dialog keeps no edit of its own (Cancel put the live values
+  // back, OK applied them): it opens on the live storage folders.
+  if (!Form.IsShown)
+    TCloudPathSettingCancelHandle(Form, Parts.Storage).Update();
   Form.IsShown = true;
   Form.IsApplyEnabled = false;
   Form.lbReqCloudIDNumVisible = false;

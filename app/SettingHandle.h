@@ -347,7 +347,8 @@ public:
   void ReloadIpList();
 
   // "Apply" disables itself, the "(Required)" mark hides and the free
-  // space of the shared folders is measured afresh.
+  // space of the shared folders is measured afresh. A dialog that was
+  // closed shows the live storage folders.
   void FormShow();
   // FormShow without the measuring, for a window that measures away from
   // its UI thread.

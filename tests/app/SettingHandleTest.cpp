@@ -32,11 +32,12 @@ class SettingDialog : public ::testing::Test {
 protected:
   SettingDialog() : Home("VAULTMOOR_HOME", Folder.Path()) {}
 
-  // The form as start-up leaves it, with the dialog's live values shown.
+  // The form as start-up leaves it (the INI values applied, the network's
+  // fields from its views), then shown.
   void StartUp() {
     Api.LoadIni();
     Api.SetFirstApplySettings();
-    Api.SetCancelSettings();
+    test::CopyNetworkViews(Form, Network);
     Api.FormShow();
   }
 
