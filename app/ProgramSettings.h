@@ -74,9 +74,17 @@ public:
   TSettingParts &getParts() { return Parts; }
   TfrmSettingApi &getApi() { return Api; }
   TSettingShell &getShell() { return Shell; }
-  // Show is told after the network views changed the values (UI thread);
-  // empty while there is no window.
-  void SetShowValues(std::function<void()> Show) { NetworkPage.SetShow(std::move(Show)); }
+  // Show is told after the network views or the storage folders' rows
+  // changed the values (UI thread); empty while there is no window.
+  void SetShowValues(std::function<void()> Show) {
+    ShowWindow = Show;
+    NetworkPage.SetShow(std::move(Show));
+  }
+  // The window shows the values again, when there is one.
+  void ShowValues() {
+    if (ShowWindow)
+      ShowWindow();
+  }
 
 private:
   TProgramNetworkViews &NetworkViews;
@@ -89,6 +97,7 @@ private:
   TSettingParts Parts;
   TfrmSettingApi Api;
   TFrmSettingNetworkPage NetworkPage;
+  std::function<void()> ShowWindow;
 };
 
 } // namespace vm

@@ -56,6 +56,9 @@ struct TfrmSettingValues {
   // text of each folder measured when the form was last shown.
   std::vector<std::string> lvSharePath;
   std::map<std::string, std::string> SharePathSpace;
+  // The folders the user removed from the list since it was last loaded
+  // or applied; an apply withdraws no other folder.
+  std::vector<std::string> SharePathRemoved;
 
   // "Hints"
   bool chkBackupingHint = false;

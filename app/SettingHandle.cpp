@@ -235,12 +235,21 @@ void TCloudPathSettingApplyHandle::Update() {
   for (const std::string &path : NewPathList)
     if (!Contains(OldPathList, path))
       Storage.AddItem(path);
-  for (const std::string &path : OldPathList)
-    if (!Contains(NewPathList, path))
+  for (const std::string &path : OldPathList) {
+    if (Contains(NewPathList, path))
+      continue;
+    if (Contains(SharePathRemoved, path))
       Storage.RemoveItem(path);
+    else
+      lvSharePath.push_back(path);
+  }
+  SharePathRemoved.clear();
 }
 
-void TCloudPathSettingCancelHandle::Update() { lvSharePath = OldPathList; }
+void TCloudPathSettingCancelHandle::Update() {
+  lvSharePath = OldPathList;
+  SharePathRemoved.clear();
+}
 
 bool SharePathChangeUtil::AddPath(TfrmSettingValues &Form, const std::string &Path) {
   std::error_code error;
@@ -248,11 +257,13 @@ bool SharePathChangeUtil::AddPath(TfrmSettingValues &Form, const std::string &Pa
     return false;
   if (!Contains(Form.lvSharePath, Path))
     Form.lvSharePath.push_back(Path);
+  std::erase(Form.SharePathRemoved, Path);
   return true;
 }
 
 void SharePathChangeUtil::RemovePath(TfrmSettingValues &Form, const std::string &Path) {
-  std::erase(Form.lvSharePath, Path);
+  if (std::erase(Form.lvSharePath, Path) != 0 && !Contains(Form.SharePathRemoved, Path))
+    Form.SharePathRemoved.push_back(Path);
 }
 
 // ---- network mode ---------------------------------------------------------
@@ -390,6 +401,10 @@ void TfrmSettingApi::FormShow() {
 }
 
 void TfrmSettingApi::ResetShowState() {
+  // A closed dialog keeps no edit of its own (Cancel put the live values
+  // back, OK applied them): it opens on the live storage folders.
+  if (!Form.IsShown)
+    TCloudPathSettingCancelHandle(Form, Parts.Storage).Update();
   Form.IsShown = true;
   Form.IsApplyEnabled = false;
   Form.lbReqCloudIDNumVisible = false;

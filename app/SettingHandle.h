@@ -250,19 +250,22 @@ private:
 class TCloudPathSettingChangeHandle {
 public:
   TCloudPathSettingChangeHandle(TfrmSettingValues &Form, TSettingStorageOps &Storage)
-      : lvSharePath(Form.lvSharePath), OldPathList(Storage.getPathList()),
-        NewPathList(Form.lvSharePath), Storage(Storage) {}
+      : lvSharePath(Form.lvSharePath), SharePathRemoved(Form.SharePathRemoved),
+        OldPathList(Storage.getPathList()), NewPathList(Form.lvSharePath), Storage(Storage) {}
   virtual ~TCloudPathSettingChangeHandle() = default;
   virtual void Update() = 0;
 
 protected:
   std::vector<std::string> &lvSharePath;
+  std::vector<std::string> &SharePathRemoved;
   std::vector<std::string> OldPathList;
   std::vector<std::string> NewPathList;
   TSettingStorageOps &Storage;
 };
 
-// Shown and not live: added; live and not shown: removed.
+// Shown and not live: added; live, not shown and removed by the user in
+// the dialog: removed. A live folder the list misses for another reason
+// (its row is still on its way) stays, and the list shows it.
 class TCloudPathSettingApplyHandle final : public TCloudPathSettingChangeHandle {
 public:
   using TCloudPathSettingChangeHandle::TCloudPathSettingChangeHandle;
@@ -282,6 +285,7 @@ public:
   // Only an existing folder is shared; false for anything else. A folder
   // shown already is not shown twice.
   static bool AddPath(TfrmSettingValues &Form, const std::string &Path);
+  // The user's removal, which the next apply withdraws.
   static void RemovePath(TfrmSettingValues &Form, const std::string &Path);
 };
 
@@ -347,7 +351,8 @@ public:
   void ReloadIpList();
 
   // "Apply" disables itself, the "(Required)" mark hides and the free
-  // space of the shared folders is measured afresh.
+  // space of the shared folders is measured afresh. A dialog that was
+  // closed shows the live storage folders.
   void FormShow();
   // FormShow without the measuring, for a window that measures away from
   // its UI thread.

@@ -22,7 +22,7 @@
 #include "backup/engine/CloudFileHandlerLink.h"
 #include "backup/engine/CloudNodeLink.h"
 #include "backup/engine/NetworkBackupEventLink.h"
-#include "backup/model/MyCloudFaceInfo.h"
+#include "app/SettingCloudPathRows.h"
 #include "backup/engine/BackupJob.h"
 #include "backup/model/AutoBackupCheck.h"
 #include "backup/model/MyBackupDataInfo.h"
@@ -362,7 +362,8 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       {MyCloudInfo,
        [](TVaultmoorObjects &o) {
          o.Make(MyCloudInfo, std::make_unique<TMyCloudInfo>());
-         o.Make(CloudPathRows, std::make_unique<TCloudPathRowsStandIn>());
+         o.Make(CloudPathRows, std::make_unique<TSettingCloudPathRows>(
+                                   [&o] { return o.Get<TProgramSettings>(SettingForm); }));
          o.Make(CloudXmlQueue, std::make_unique<TCloudXmlQueue>());
        }},
       // Restore: this computer's restore jobs; the Restore page's views and
@@ -603,7 +604,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
          auto *node = o.Get<TNetworkNode>(NetworkNode);
          auto *links = o.Get<TProgramNetworkLinks>(NetworkNodeLinks);
          auto *info = o.Get<TMyCloudInfo>(MyCloudInfo);
-         auto *rows = o.Get<TCloudPathRowsStandIn>(CloudPathRows);
+         auto *rows = o.Get<TSettingCloudPathRows>(CloudPathRows);
          auto *xml = o.Get<TCloudXmlQueue>(CloudXmlQueue);
          auto *cloud = o.Get<TNodeCloudFileHandler>(MyCloudFileHandler);
          if (!node || !links || !info || !rows || !xml || !cloud)
@@ -666,7 +667,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                  return MyPcFirstInfo::get(node->Environment, node->Settings.LanPort);
                }});
          auto *cloudInfo = o.Get<TMyCloudInfo>(MyCloudInfo);
-         auto *cloudRows = o.Get<TCloudPathRowsStandIn>(CloudPathRows);
+         auto *cloudRows = o.Get<TSettingCloudPathRows>(CloudPathRows);
          auto *cloudLink = o.Get<TNodeMyCloud>(MyCloudNodeLink);
          std::optional<TCloudStartRead> cloud;
          if (cloudInfo && cloudRows)

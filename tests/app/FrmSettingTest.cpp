@@ -10,6 +10,7 @@
 
 #include "backup/model/MyBackupLogApiInfo.h"
 #include "backup/model/ui/BackupDialogHooks.h"
+#include "foundation/MyEncrypt.h"
 #include "foundation/UiDispatcher.h"
 #include "foundation/ui/FormUtil.h"
 #include "tests/app/SettingTestSupport.h"
@@ -86,9 +87,10 @@ protected:
     Api.LoadIni();
     Api.SetFirstApplySettings();
   }
+  // The network's fields from its views, as in the program.
   void Open() {
     Api.ReloadIpList();
-    Api.SetCancelSettings();
+    test::CopyNetworkViews(Values, Network);
     Values.edtInternetIp = "203.0.113.9";
     Form = std::make_unique<TfrmSetting>(Values, Parts, Api, [this](const std::string &Group) {
       SignUps.push_back(Group);
@@ -99,6 +101,11 @@ protected:
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->getIsMeasuringSpace(); }, WaitMs));
   }
 
+  // "MyConfig.dat" with the security ID switched on.
+  void WriteSecurityID(const std::string &ID) {
+    test::WriteFileText(Parts.IniPath, std::string("[frmSetting]\nchkIsCloudID=1\nedtCloudIDNum=") +
+                                           MyEncrypt::EncodeStr(ID) + "\n");
+  }
   std::string MakeFolder(const std::string &Name) {
     std::filesystem::create_directories(Folder / Name);
     return Folder / Name;
@@ -144,9 +151,8 @@ protected:
 TEST_F(FrmSetting, TheControlsShowTheRecord) {
   const std::string a = MakeFolder("A"), b = MakeFolder("B <b>x</b>");
   Storage.Live = {a, b};
-  Load();
-  CloudSafe.SetCloudSafe(true, "Secret-1");
-  Open();
+  WriteSecurityID("Secret-1");
+  StartUp();
 
   EXPECT_EQ(Form->windowTitle(), "Settings - Vaultmoor");
   EXPECT_EQ(Form->objectName(), "frmSetting");
@@ -621,9 +627,8 @@ TEST_F(FrmSetting, AStartSwitchTheApplyPutsBackShowsTheOldState) {
 }
 
 TEST_F(FrmSetting, ResetCloudIDShowsTheSecurityPageWithTheIDFieldFocused) {
-  Load();
-  CloudSafe.SetCloudSafe(true, "Old-ID");
-  Open();
+  WriteSecurityID("Old-ID");
+  StartUp();
   Form->btnCancel->click();
   Form->ShowResetCloudID();
   EXPECT_TRUE(Form->isVisible());
@@ -674,9 +679,7 @@ TEST_F(FrmSetting, FreeSpaceIsMeasuredAwayFromTheWindowAndShownWhenKnown) {
     ~TRelease() { Probe.Release(); }
   } release{probe};
   Parts.FreeSpace = [&probe](const std::string &Path) { return probe.Probe(Path); };
-  Api.LoadIni();
-  Api.SetFirstApplySettings();
-  Api.SetCancelSettings();
+  Load();
   Form = std::make_unique<TfrmSetting>(Values, Parts, Api, nullptr);
   Form->ShowSetting();
   // The window is up and answers while the volume does not.

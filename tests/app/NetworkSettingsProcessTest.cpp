@@ -1,7 +1,7 @@
 // Two real programs that cannot meet by discovery (each listens for
 // broadcasts on a port of its own): Bob's user opens Settings, connects to
 // "a Computer" with Ann's address and port, and Ann comes online in Bob's
-// "Nework Status" window.
+// "Nework Status" window; Bob's storage folder stays shared.
 
 #include "tests/app/NetworkProcessSupport.h"
 
@@ -27,7 +27,11 @@ TEST_F(NetworkSettingsProcess, ConnectingToAComputerInSettingsBringsItOnlineInTh
   std::filesystem::create_directories(AnnHome);
   std::filesystem::create_directories(BobHome);
   WriteFileText(AnnHome + "/MyInfo.dat", "<vm>" + MyPcSection("PCAAAAA2", "Ann", annIp) + "</vm>");
-  WriteFileText(BobHome + "/MyInfo.dat", "<vm>" + MyPcSection("PCBBBBB3", "Bob", bobIp) + "</vm>");
+  const std::string bobShare = Root / "bob-share";
+  std::filesystem::create_directories(bobShare);
+  WriteFileText(BobHome + "/MyInfo.dat", "<vm>" + MyPcSection("PCBBBBB3", "Bob", bobIp) +
+                                             "<mcif><cpl><lc><cp>" + bobShare +
+                                             "</cp></lc></cpl></mcif></vm>");
 
   auto ann = Start(AnnHome, annIp, {});
   // The port Bob's user types.
@@ -51,9 +55,13 @@ TEST_F(NetworkSettingsProcess, ConnectingToAComputerInSettingsBringsItOnlineInTh
 
   StopAndExpectCleanExit(*bob);
   StopAndExpectCleanExit(*ann);
-  // Bob keeps the mode and the address for the next start.
+  // Bob keeps the mode and the address for the next start, and the OK
+  // that changed only the mode left his storage folder shared.
   const std::string store = ReadFileText(BobHome + "/MyInfo.dat");
   EXPECT_NE(store.find(annPort), std::string::npos) << store;
+  EXPECT_TRUE(TStoreFile(BobHome + "/MyInfo.dat")
+                  .Has("/vm/mcif/cpl/lc[cp=$folder]", {{"folder", bobShare}}))
+      << store;
 }
 
 } // namespace

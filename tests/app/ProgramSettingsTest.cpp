@@ -1,17 +1,23 @@
 // The settings in the program: start-up loads them from "MyConfig.dat" and
 // applies them without a window, the network's changes reach the dialog's
-// values through the network views, and the views' one chain sends each
-// posted change to the view that knows it.
+// values through the network views, the storage folders' rows reach its
+// "Share" list, and the views' one chain sends each posted change to the
+// view that knows it.
 
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramSettings.h"
 #include "app/SettingInfo.h"
 #include "app/Vaultmoor.h"
+#include "backup/engine/CloudNodeLink.h"
+#include "backup/model/MyCloudApiInfo.h"
+#include "backup/model/MyCloudInfo.h"
 #include "foundation/MyEncrypt.h"
 #include "network/MyPcInfoApi.h"
 #include "network/NetworkModeApi.h"
 #include "network/NetworkNode.h"
+#include "tests/app/ProgramTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
+#include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +30,12 @@ namespace {
 using TList = std::vector<std::string>;
 
 // A back end of the program in its own data folder, with its autostart
-// folder beside it.
+// folder beside it and the user's home as the one drive.
 class ProgramSettings : public ::testing::Test {
 protected:
   ProgramSettings()
       : Home("VAULTMOOR_HOME", Folder.Path()),
-        Config("XDG_CONFIG_HOME", Folder / "config") {}
+        Config("XDG_CONFIG_HOME", Folder / "config"), Volumes(MakeFolder("home")) {}
   ~ProgramSettings() override {
     if (Vaultmoor)
       Vaultmoor->Exit();
@@ -46,6 +52,30 @@ protected:
   }
   TVaultmoorObjects &Objects() { return Vaultmoor->Objects(); }
   template <class T> T &Slot(const char *Name) { return *Objects().Get<T>(Name); }
+  std::string MakeFolder(const std::string &Name) {
+    std::filesystem::create_directories(Folder / Name);
+    return Folder / Name;
+  }
+  // The network listens on ports it chose, and the dialog shows them.
+  void WaitForPorts() {
+    TfrmSettingValues &form = Settings->getForm();
+    ASSERT_TRUE(test::Eventually([&] {
+      Dispatcher.RunAll();
+      return form.edtPort != "0" && form.edtInternetPort != "0";
+    })) << form.edtPort << " " << form.edtInternetPort;
+  }
+  TList LiveFolders() {
+    return MyCloudInfoReadUtil::ReadCloudPathList(Slot<TMyCloudInfo>(VaultmoorSlot::MyCloudInfo));
+  }
+  // The store as the program leaves it.
+  test::TStoreFile ExitAndReadStore() {
+    Vaultmoor->Exit();
+    Vaultmoor.reset();
+    return test::TStoreFile(Folder / "MyInfo.dat");
+  }
+  static bool HasFolder(const test::TStoreFile &Store, const std::string &CloudPath) {
+    return Store.Has("/vm/mcif/cpl/lc[cp=$folder]", {{"folder", CloudPath}});
+  }
   bool IsAutostartEntry() const {
     return std::filesystem::exists(std::filesystem::path(Folder / "config") / "autostart" /
                                    "vaultmoor.desktop");
@@ -53,6 +83,7 @@ protected:
 
   test::TTempFolder Folder;
   test::TScopedEnvironment Home, Config;
+  test::TScopedHomeVolumes Volumes;
   TManualUiDispatcher Dispatcher;
   TManualClock Clock;
   std::optional<TVaultmoor> Vaultmoor;
@@ -133,6 +164,71 @@ TEST_F(ProgramSettings, TheNetworksChangesReachTheDialogsValues) {
   EXPECT_EQ(form.cbbGroup, "Team & Co");
   EXPECT_EQ(form.edtGroupPassword, "pa55");
   EXPECT_EQ(Views->Settings.ModePaneCaption, "Group: Team & Co");
+}
+
+// ---- the "Share" list -------------------------------------------------------------
+
+TEST_F(ProgramSettings, TheShareListHoldsTheStoredFoldersAndAnApplyOfAnotherSettingKeepsThem) {
+  // One folder on disk, one whose disk is not there: both are shared.
+  const std::string kept = MakeFolder("srv/store"), away = Folder / "media/usb/Vaultmoor.Storage";
+  test::WriteFileText(Folder / "MyInfo.dat", "<vm><mcif><cpl><lc><cp>" + kept +
+                                                 "</cp></lc><lc><cp>" + away +
+                                                 "</cp></lc></cpl></mcif></vm>");
+  Start();
+  TfrmSettingValues &form = Settings->getForm();
+  EXPECT_EQ(form.lvSharePath, (TList{kept, away})) << "before the dialog was ever shown";
+
+  // The user opens Settings, turns the exit question off and presses OK.
+  WaitForPorts();
+  TfrmSettingApi &api = Settings->getApi();
+  api.ResetShowState();
+  form.chkShowAppExistDialog = !form.chkShowAppExistDialog;
+  api.SetChanged();
+  ASSERT_TRUE(api.OkClick());
+  Dispatcher.RunAll();
+  EXPECT_EQ(LiveFolders(), (TList{kept, away}));
+  EXPECT_EQ(form.lvSharePath, (TList{kept, away}));
+
+  // Removing one in the dialog withdraws that one only, and its row goes.
+  api.ResetShowState();
+  api.RemoveSharePaths({away});
+  ASSERT_TRUE(api.OkClick());
+  Dispatcher.RunAll();
+  EXPECT_EQ(LiveFolders(), (TList{kept}));
+  EXPECT_EQ(form.lvSharePath, (TList{kept}));
+  const test::TStoreFile store = ExitAndReadStore();
+  ASSERT_TRUE(store.getIsRead());
+  EXPECT_TRUE(HasFolder(store, kept));
+  EXPECT_FALSE(HasFolder(store, away));
+}
+
+TEST_F(ProgramSettings, TheFirstRunFolderAndAMobileBoxAddedWhileTheDialogShowsAreInTheShareList) {
+  const std::string storage = Folder / "home/Vaultmoor.Storage";
+  const std::string box = Folder / "home/Vaultmoor.Mobile Box";
+  Start();
+  TfrmSettingValues &form = Settings->getForm();
+  EXPECT_EQ(form.lvSharePath, (TList{storage}));
+
+  WaitForPorts();
+  int shown = 0;
+  Settings->SetShowValues([&shown] { ++shown; });
+  TfrmSettingApi &api = Settings->getApi();
+  api.FormShow();
+  form.edtPcName = "Ann's new name";
+  api.SetChanged();
+  // A mobile device comes online meanwhile.
+  MyCloudPathUserApi::AddMoblieBox(Slot<TNodeMyCloud>(VaultmoorSlot::MyCloudNodeLink).Parts());
+  Dispatcher.RunAll();
+  EXPECT_EQ(form.lvSharePath, (TList{storage, box}));
+  EXPECT_GE(shown, 1) << "the open window shows the new row";
+  EXPECT_EQ(form.edtPcName, "Ann's new name") << "the user's edit stays";
+
+  ASSERT_TRUE(api.OkClick());
+  Dispatcher.RunAll();
+  EXPECT_EQ(LiveFolders(), (TList{storage, box}));
+  const test::TStoreFile store = ExitAndReadStore();
+  EXPECT_TRUE(HasFolder(store, storage));
+  EXPECT_TRUE(HasFolder(store, box));
 }
 
 TEST_F(ProgramSettings, AWarningWaitsForTheWindowAndIsShownOnce) {

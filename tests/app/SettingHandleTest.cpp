@@ -32,11 +32,12 @@ class SettingDialog : public ::testing::Test {
 protected:
   SettingDialog() : Home("VAULTMOOR_HOME", Folder.Path()) {}
 
-  // The form as start-up leaves it, with the dialog's live values shown.
+  // The form as start-up leaves it (the INI values applied, the network's
+  // fields from its views), then shown.
   void StartUp() {
     Api.LoadIni();
     Api.SetFirstApplySettings();
-    Api.SetCancelSettings();
+    test::CopyNetworkViews(Form, Network);
     Api.FormShow();
   }
 
@@ -249,6 +250,44 @@ TEST_F(SettingDialog, SharedFoldersApplyAsDifferencesAndCancelBringsBackTheLiveS
   ASSERT_TRUE(Api.OkClick());
   EXPECT_THAT(Storage.Calls, ElementsAre("AddItem " + c, "RemoveItem " + a));
   EXPECT_THAT(Storage.Live, ElementsAre(b, c));
+}
+
+TEST_F(SettingDialog, AnApplyWithdrawsOnlyTheFoldersTheUserRemovedInTheDialog) {
+  const std::string a = MakeFolder("A"), b = MakeFolder("B"), late = MakeFolder("Late");
+  Storage.Live = {a, b};
+  StartUp();
+  // A folder becomes live while the dialog shows; its row is still on its
+  // way when the user removes another folder, removes and adds back a
+  // third, and presses OK.
+  Storage.Live.push_back(late);
+  Api.RemoveSharePaths({a, b});
+  ASSERT_TRUE(Api.AddSharePath(b));
+  ASSERT_TRUE(Api.OkClick());
+  EXPECT_THAT(Storage.Calls, ElementsAre("RemoveItem " + a));
+  EXPECT_THAT(Storage.Live, ElementsAre(b, late));
+  EXPECT_THAT(Form.lvSharePath, ElementsAre(b, late)) << "the list shows the live folders";
+
+  // The list lost its rows some other way: an apply of another setting
+  // withdraws nothing.
+  Storage.Calls.clear();
+  Api.FormShow();
+  Form.lvSharePath.clear();
+  Form.chkShowAppExistDialog = !Form.chkShowAppExistDialog;
+  Api.SetChanged();
+  ASSERT_TRUE(Api.OkClick());
+  EXPECT_THAT(Storage.Calls, IsEmpty());
+  EXPECT_THAT(Storage.Live, ElementsAre(b, late));
+
+  // A removal the user cancelled is not withdrawn by a later apply.
+  Api.FormShow();
+  Api.RemoveSharePaths({b});
+  Api.CancelClick();
+  Api.FormShow();
+  Form.lvSharePath = {late};
+  Api.SetChanged();
+  ASSERT_TRUE(Api.OkClick());
+  EXPECT_THAT(Storage.Calls, IsEmpty());
+  EXPECT_THAT(Storage.Live, ElementsAre(b, late));
 }
 
 TEST_F(SettingDialog, ShowingTheFormMeasuresTheSharedFoldersAndAHungVolumeShowsNoSpace) {

@@ -39,6 +39,17 @@ public:
   int RestartCount = 0;
 };
 
+// This computer's fields and the network mode put into the record as the
+// network views put them in the program.
+inline void CopyNetworkViews(TfrmSettingValues &Form, TRecordingNetwork &Network) {
+  Form.edtPcID = Network.MyPc.PcID;
+  Form.edtPcName = Network.MyPc.PcName;
+  Form.cbbIP = Network.MyPc.LanIp;
+  Form.edtPort = Network.MyPc.LanPort;
+  Form.edtInternetPort = Network.MyPc.InternetPort;
+  NetworkConnChangeUtil::ShowNetworkMode(Form, Network.getNetworkMode());
+}
+
 class TRecordingStorage final : public TSettingStorageOps {
 public:
   std::vector<std::string> getPathList() override { return Live; }
