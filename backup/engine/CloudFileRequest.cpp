@@ -18,7 +18,10 @@
 #include "restore/preview/PreviewText.h"
 
 #include <charconv>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vm {
 
@@ -150,9 +153,37 @@ bool getIsPlainPcID(const std::string &PcID) {
 bool TNetworkReceiveCloudFileHandle::getIsEnoughSpace() {
   const std::string path = getWriteFilePath();
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || !OwnerRoot.MakeFolders(path.substr(0, slash)))
+  if (slash == std::string::npos)
     return false;
-  return TNetworkReceiveFileHandle::getIsEnoughSpace();
+  const TUniqueFd folder = OwnerRoot.OpenFolder(path.substr(0, slash), true);
+  struct statvfs info {};
+  if (!folder.IsValid() || ::fstatvfs(folder.Get(), &info) != 0)
+    return false;
+  const int64_t free = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+  return free >= WriteStreamSize - WriteStreamPos;
+}
+
+bool TNetworkReceiveCloudFileHandle::CreateWriteStream() {
+  // A stored folder of that name is never replaced by a file.
+  struct stat info {};
+  if (OwnerRoot.Stat(ReceiveFilePath, info) && S_ISDIR(info.st_mode))
+    return false;
+  TUniqueFd file;
+  if (WriteStreamPos > 0) {
+    file = OwnerRoot.OpenFile(ReceiveFilePath, O_WRONLY);
+    // A target shorter than the position would leave a hole of zeros.
+    if (file.IsValid() &&
+        (::fstat(file.Get(), &info) != 0 || info.st_size < WriteStreamPos ||
+         ::ftruncate(file.Get(), WriteStreamPos) != 0 ||
+         ::lseek(file.Get(), WriteStreamPos, SEEK_SET) != WriteStreamPos))
+      file.Reset();
+  } else {
+    file = OwnerRoot.CreateFile(getWriteFilePath(), 0644);
+  }
+  if (!file.IsValid())
+    return false;
+  WriteStream = std::make_unique<TFileTransferTarget>(file.Release());
+  return true;
 }
 
 std::string TNetworkReceiveCloudFileHandle::getWriteFilePath() const {
@@ -587,6 +618,7 @@ bool TCloudFileRequestHandle::Download(const std::string &Path) {
     return false;
   TNetworkSendFileHandle handle(Path, Context.Clock());
   TCloudSendFileOperator sendOperator(Context);
+  handle.SetRoot(OwnerRoot.get());
   handle.SetTcpSocket(&TcpSocket);
   handle.SetSendFileOperator(&sendOperator);
   handle.SetReadStreamPos(pos);

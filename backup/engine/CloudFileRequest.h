@@ -215,9 +215,11 @@ bool getIsPlainPcID(const std::string &PcID);
 namespace vm {
 
 // Receives an uploaded copy beneath the owner's folder: its folders are
-// made there without following a link. For an owner that is a mobile
-// device of the iOS app the data goes to the target name followed by
-// TempSuffix and gets its own name only once it is complete.
+// made, its file created or opened there, and nothing on the way is a
+// link (the check of the request's path came earlier; whatever was put in
+// its way since is not followed). For an owner that is a mobile device of
+// the iOS app the data goes to the target name followed by TempSuffix and
+// gets its own name only once it is complete.
 class TNetworkReceiveCloudFileHandle final : public TNetworkReceiveFileHandle {
 public:
   static constexpr const char *TempSuffix = ".tqvltmor";
@@ -230,6 +232,7 @@ public:
 
 protected:
   bool getIsEnoughSpace() override;
+  bool CreateWriteStream() override;
   std::string getWriteFilePath() const override;
   void AfterRevCompleted() override;
 
