@@ -224,11 +224,23 @@ bool TFileBackupHandler::SkipBlockedAdd(const TScanResultInfo &Result) {
   return true;
 }
 
-void TLocalFileBackupHandler::ApplyPendingRemove() {
-  if (!PendingRemove)
-    return;
-  auto pending = std::move(PendingRemove);
-  Apply(pending.get());
+bool TFileBackupHandler::HoldRemove(const TScanResultInfo &Result) {
+  if (HeldRemove) {
+    auto held = std::move(HeldRemove);
+    const bool isReplaced = dynamic_cast<const TScanResultAddFileInfo *>(&Result) &&
+                            getDesKey(*held) == getDesKey(Result);
+    if (!isReplaced)
+      ApplyHeld(held.get());
+  }
+  if (Params->IsSaveDeleted || !dynamic_cast<const TScanResultRemoveFileInfo *>(&Result))
+    return false;
+  HeldRemove = std::make_unique<TScanResultRemoveFileInfo>(Result.SourceFilePath);
+  return true;
+}
+
+void TFileBackupHandler::ApplyHeldRemove() {
+  if (auto held = std::move(HeldRemove))
+    ApplyHeld(held.get());
 }
 
 void TLocalFileBackupHandler::Apply(TScanResultInfo *Result) {
@@ -240,21 +252,8 @@ void TLocalFileBackupHandler::Apply(TScanResultInfo *Result) {
 
 void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
   TFileBackupHandler::Handle(Result);
-  const bool isAdd = dynamic_cast<TScanResultAddFileInfo *>(Result) != nullptr;
-  const std::string key = getDesKey(*Result);
-
-  if (PendingRemove) {
-    if (isAdd && getDesKey(*PendingRemove) == key)
-      PendingRemove.reset(); // the new copy replaces the old one in place
-    else
-      ApplyPendingRemove();
-  }
-  if (SkipBlockedAdd(*Result))
+  if (HoldRemove(*Result) || SkipBlockedAdd(*Result))
     return;
-  if (!Params->IsSaveDeleted && dynamic_cast<TScanResultRemoveFileInfo *>(Result)) {
-    PendingRemove = std::make_unique<TScanResultRemoveFileInfo>(Result->SourceFilePath);
-    return;
-  }
   if (!IsFile) {
     auto package = BackupPackageHandler->AddZipFile(Result);
     if (package) {
@@ -268,7 +267,7 @@ void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
 }
 
 void TLocalFileBackupHandler::CompletedHandle() {
-  ApplyPendingRemove();
+  ApplyHeldRemove();
   if (auto last = BackupPackageHandler->getLastSendFile())
     Apply(last.get());
 }

@@ -118,6 +118,17 @@ protected:
   // of a copy that could not be made an edition: the version meant to be
   // kept stays where it is.
   bool SkipBlockedAdd(const TScanResultInfo &Result);
+  // With kept editions off a file's removal waits for the next result:
+  // when that is the add of the same copy, the removal is dropped, since
+  // the new copy replaces the old one in one rename once it is complete
+  // (and a copy cut short leaves the old one where it was). True when the
+  // result is such a removal, now held; a held removal that the result
+  // does not replace is applied first, through ApplyHeld.
+  bool HoldRemove(const TScanResultInfo &Result);
+  // Applies the removal still held (at the end of the results).
+  void ApplyHeldRemove();
+  // Applies a held removal now.
+  virtual void ApplyHeld(TScanResultInfo *Result) = 0;
 
   const TBackupParamsData *Params = nullptr;
   std::string DesItemID;
@@ -128,6 +139,9 @@ protected:
   // The copy that could not be made an edition.
   std::string BlockedDesKey;
   std::unique_ptr<TBackupPackageHandler> BackupPackageHandler;
+
+private:
+  std::unique_ptr<TScanResultRemoveFileInfo> HeldRemove;
 };
 
 class TLocalFileBackupHandler : public TFileBackupHandler {
@@ -136,13 +150,11 @@ public:
   void Handle(TScanResultInfo *Result) override;
   void CompletedHandle() override;
 
+protected:
+  void ApplyHeld(TScanResultInfo *Result) override { Apply(Result); }
+
 private:
   void Apply(TScanResultInfo *Result);
-  void ApplyPendingRemove();
-
-  // A removal with kept editions off waits for the next result: when that
-  // is the add of the same copy, the add replaces it.
-  std::unique_ptr<TScanResultRemoveFileInfo> PendingRemove;
 };
 
 } // namespace vm

@@ -9,6 +9,7 @@
 #include "backup/engine/UncompressZipStream.h"
 #include "foundation/DayLog.h"
 #include "foundation/MyFilePath.h"
+#include "foundation/MyFileUtil.h"
 #include "foundation/ValueText.h"
 #include "network/MyNetPcInfo.h"
 #include "network/MySocketUtil.h"
@@ -17,8 +18,13 @@
 #include "restore/preview/PreviewProducers.h"
 #include "restore/preview/PreviewText.h"
 
+#include <cerrno>
 #include <charconv>
+#include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vm {
 
@@ -150,18 +156,97 @@ bool getIsPlainPcID(const std::string &PcID) {
 bool TNetworkReceiveCloudFileHandle::getIsEnoughSpace() {
   const std::string path = getWriteFilePath();
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || !OwnerRoot.MakeFolders(path.substr(0, slash)))
+  if (slash == std::string::npos)
     return false;
-  return TNetworkReceiveFileHandle::getIsEnoughSpace();
+  const TUniqueFd folder = OwnerRoot.OpenFolder(path.substr(0, slash), true);
+  struct statvfs info {};
+  if (!folder.IsValid() || ::fstatvfs(folder.Get(), &info) != 0)
+    return false;
+  const int64_t free = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+  return free >= WriteStreamSize - WriteStreamPos;
+}
+
+namespace {
+
+// Writes an unfinished copy; the write that completes it finishes the copy,
+// and a copy that cannot be finished is a failed write.
+class TCloudPartTarget final : public TTransferTarget {
+public:
+  TCloudPartTarget(int Fd, int64_t Left, std::function<bool(int)> Finish)
+      : File(Fd), Left(Left), Finish(std::move(Finish)) {}
+  int getFd() const { return File.getFd(); }
+  int64_t Write(const uint8_t *Buffer, size_t Size) override {
+    const int64_t put = File.Write(Buffer, Size);
+    if (put <= 0)
+      return put;
+    Left -= put;
+    if (Left == 0 && !Finish(File.getFd())) {
+      errno = EIO;
+      return -1;
+    }
+    return put;
+  }
+
+private:
+  TFileTransferTarget File;
+  int64_t Left;
+  std::function<bool(int)> Finish;
+};
+
+} // namespace
+
+bool TNetworkReceiveCloudFileHandle::CreateWriteStream() {
+  const std::string part = getWriteFilePath();
+  // A stored folder is never replaced by a file, at either name.
+  struct stat info {};
+  if ((OwnerRoot.Stat(ReceiveFilePath, info) && S_ISDIR(info.st_mode)) ||
+      (OwnerRoot.Stat(part, info) && S_ISDIR(info.st_mode)))
+    return false;
+  TUniqueFd file;
+  if (WriteStreamPos > 0) {
+    file = OwnerRoot.OpenFile(part, O_WRONLY);
+    // An unfinished copy shorter than the position would leave a hole of
+    // zeros.
+    if (file.IsValid() &&
+        (::fstat(file.Get(), &info) != 0 || info.st_size < WriteStreamPos ||
+         ::ftruncate(file.Get(), WriteStreamPos) != 0 ||
+         ::lseek(file.Get(), WriteStreamPos, SEEK_SET) != WriteStreamPos))
+      file.Reset();
+  } else {
+    file = OwnerRoot.CreateFile(part, 0644);
+  }
+  if (!file.IsValid())
+    return false;
+  WriteFd = file.Get();
+  WriteStream = std::make_unique<TCloudPartTarget>(file.Release(), WriteStreamSize - WriteStreamPos,
+                                                   [this](int Fd) { return FinishCopy(Fd); });
+  return true;
 }
 
 std::string TNetworkReceiveCloudFileHandle::getWriteFilePath() const {
-  return IsIosOwner ? ReceiveFilePath + TempSuffix : ReceiveFilePath;
+  return IsIosOwner ? ReceiveFilePath + TempSuffix : MyPartCopyUtil::getPartPath(ReceiveFilePath);
 }
 
-void TNetworkReceiveCloudFileHandle::AfterRevCompleted() {
-  if (IsIosOwner && !OwnerRoot.Rename(getWriteFilePath(), ReceiveFilePath, false))
+bool TNetworkReceiveCloudFileHandle::FinishCopy(int Fd) {
+  struct stat info {};
+  // The data is on the disk before the copy gets its time and its place.
+  if (::fstat(Fd, &info) != 0 || info.st_size != WriteStreamSize || ::fdatasync(Fd) != 0)
+    return false;
+  MyFileSetTime::SetTime(Fd, ReceiveFileTime);
+  // Still the file written, not something put in its place since.
+  if (!OwnerRoot.RenameWritten(getWriteFilePath(), info.st_ino, ReceiveFilePath, false)) {
     MyDayLog::WriteDayLog("A received file could not get its name: " + ReceiveFilePath);
+    return false;
+  }
+  IsFinished = true;
+  return true;
+}
+
+bool TNetworkReceiveCloudFileHandle::RevCompletedHandle() {
+  const bool isFinished = IsFinished || (WriteFd >= 0 && FinishCopy(WriteFd));
+  WriteStream.reset();
+  WriteFd = -1;
+  return isFinished;
 }
 
 // ---- the exchange -------------------------------------------------------------------
@@ -395,6 +480,11 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     Refuse("Request " + Code + " of " + OwnerPcID +
                           " names a path outside its folder; it acts on nothing (from " +
                           RemoteIp + ")");
+  // An unfinished copy is no version of anything: it is looked up and
+  // removed (a resumed upload goes on from it), never uploaded to, kept as
+  // an edition, sent, packed or previewed.
+  const bool isUnfinished = MyPartCopyUtil::getIsPartName(requestPath);
+  const std::string readPath = isUnfinished ? std::string() : requestPath;
 
   if (Code == FileReqFileInfo) {
     if (requestPath.empty())
@@ -427,8 +517,14 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     handle.SetTcpSocket(&TcpSocket);
     return handle.Update();
   }
-  if (Code == CloudFileReq::Upload)
+  if (Code == CloudFileReq::Upload) {
+    if (isUnfinished) {
+      Refuse("An upload of " + OwnerPcID + " to an unfinished copy's name was refused (from " +
+             RemoteIp + ")");
+      return false;
+    }
     return Upload(requestPath);
+  }
   if (Code == CloudFileReq::AddFolder) {
     if (!requestPath.empty())
       OwnerRoot->MakeFolders(requestPath);
@@ -448,7 +544,9 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     const auto count = ReadCount(MySocketUtil::RevData(TcpSocket));
     if (!count)
       return false;
-    if (!copyPath.empty() && !recyclePath.empty()) {
+    if (Code == CloudFileReq::RecycleFile && MyPartCopyUtil::getIsPartName(copyPath)) {
+      OwnerRoot->Unlink(copyPath);
+    } else if (!copyPath.empty() && !recyclePath.empty()) {
       if (Code == CloudFileReq::RecycleFile) {
         TFileRecycleHandle handle;
         handle.SetRoot(*OwnerRoot);
@@ -466,16 +564,16 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     return MySocketUtil::SendData(TcpSocket, CloudFileReq::Done);
   }
   if (Code == CloudFileReq::Download)
-    return Download(requestPath);
+    return Download(readPath);
   if (Code == CloudFileReq::AddRestoreZip) {
-    if (CompressRestoreFileHandle->AddZipFile(requestPath, isDeleted, FilePath))
+    if (CompressRestoreFileHandle->AddZipFile(readPath, isDeleted, FilePath))
       return true;
     Refuse("The files left out of the restore package of " + OwnerPcID +
            " are over the bound of their list; the connection is closed (from " + RemoteIp + ")");
     return false;
   }
   if (IsPreviewRequest(Code))
-    return SendPreview(Code, requestPath);
+    return SendPreview(Code, readPath);
   // An unknown code does nothing.
   return true;
 }
@@ -587,6 +685,7 @@ bool TCloudFileRequestHandle::Download(const std::string &Path) {
     return false;
   TNetworkSendFileHandle handle(Path, Context.Clock());
   TCloudSendFileOperator sendOperator(Context);
+  handle.SetRoot(OwnerRoot.get());
   handle.SetTcpSocket(&TcpSocket);
   handle.SetSendFileOperator(&sendOperator);
   handle.SetReadStreamPos(pos);

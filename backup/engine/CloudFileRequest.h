@@ -11,6 +11,12 @@
 //      (the key/value form); "32" carries B the wanted editions; "<23>"
 //      keeps the connection; "-1" ends the exchange
 //
+// An upload is received under the copy's unfinished name and takes the
+// copy's place only once it is complete (TNetworkReceiveCloudFileHandle
+// below). Unfinished copies show only in the unfiltered listing that the
+// owner's backup compares with, which removes those left over; they are
+// never uploaded to by name, sent, packed, previewed or kept as editions.
+//
 // A restoring client asks for small files in packages: "28" (bare form)
 // puts a file into the exchange's package and answers nothing, "29" sends
 // the package with the transfer exchange and reads the client's line
@@ -215,9 +221,18 @@ bool getIsPlainPcID(const std::string &PcID);
 namespace vm {
 
 // Receives an uploaded copy beneath the owner's folder: its folders are
-// made there without following a link. For an owner that is a mobile
-// device of the iOS app the data goes to the target name followed by
-// TempSuffix and gets its own name only once it is complete.
+// made, its file created or opened there, and nothing on the way is a
+// link (the check of the request's path came earlier; whatever was put in
+// its way since is not followed).
+//
+// The data goes to the copy's unfinished name (MyPartCopyUtil: the name
+// followed by ".vm_part"; for an owner that is a mobile device of the iOS
+// app, the name followed by TempSuffix), which an upload from a position
+// continues. The write that completes the data puts it on the disk, gives
+// it the sender's time and renames it over the copy's name; when that
+// fails, the write fails and the sender hears so. The copy under its own
+// name is therefore always a whole one: an upload cut short leaves the
+// copy that was there as it was, and its unfinished copy for the resume.
 class TNetworkReceiveCloudFileHandle final : public TNetworkReceiveFileHandle {
 public:
   static constexpr const char *TempSuffix = ".tqvltmor";
@@ -230,12 +245,23 @@ public:
 
 protected:
   bool getIsEnoughSpace() override;
+  // From a position above 0: the unfinished copy, which must hold at least
+  // that many bytes, cut at the position. From 0: a new unfinished copy.
+  // Neither replaces a folder.
+  bool CreateWriteStream() override;
+  // The unfinished name.
   std::string getWriteFilePath() const override;
-  void AfterRevCompleted() override;
+  // Finishes the copy when no write did (nothing was left to send).
+  bool RevCompletedHandle() override;
 
 private:
+  // The unfinished copy, written whole, takes the copy's place.
+  bool FinishCopy(int Fd);
+
   const TRootedFolder &OwnerRoot;
   bool IsIosOwner;
+  int WriteFd = -1;
+  bool IsFinished = false;
 };
 
 } // namespace vm

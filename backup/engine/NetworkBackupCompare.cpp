@@ -1,6 +1,7 @@
 #include "backup/engine/NetworkBackupCompare.h"
 
 #include "backup/engine/NetworkFolderFind.h"
+#include "backup/engine/RecycleHandle.h"
 
 namespace vm {
 
@@ -30,6 +31,10 @@ bool TNetworkFolderCompareHandler::FindDesFileInfo() {
   Params->Reporter->Trace("Remote Listing Failed", SourceFolderPath);
   IsStopped = true;
   return false;
+}
+
+bool TNetworkFolderCompareHandler::getIsUnfinishedName(const std::string &Name) {
+  return MyPartCopyUtil::getIsPartName(Name);
 }
 
 std::unique_ptr<TBackupFolderCompareHandler> TNetworkFolderCompareHandler::CreateSameHandler() {

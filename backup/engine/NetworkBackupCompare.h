@@ -19,6 +19,9 @@ public:
 
 protected:
   bool FindDesFileInfo() override;
+  // An unfinished copy the storage computer lists is left over from an
+  // upload cut short: it is removed.
+  bool getIsUnfinishedName(const std::string &Name) override;
   std::unique_ptr<TBackupFolderCompareHandler> CreateSameHandler() override;
 
 private:

@@ -5,6 +5,7 @@
 #include "backup/engine/NetworkBackupResult.h"
 #include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/NetworkSendHandle.h"
+#include "backup/engine/RecycleHandle.h"
 #include "backup/engine/TransferBatch.h"
 #include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupEventInfo.h"
@@ -161,7 +162,7 @@ void TNetworkSendContinuesHandler::ReadStoredCopy() {
   IsStoredRead = true;
   TNetworkFileFindHandle find;
   find.SetTcpSocket(NetworkParams->TcpSocket);
-  find.SetFilePath(DesFilePath);
+  find.SetFilePath(MyPartCopyUtil::getPartPath(DesFilePath));
   find.SetIsDeleted(false);
   find.Update();
   IsStored = find.getIsExist();
@@ -178,10 +179,11 @@ bool TNetworkSendContinuesHandler::ReadDestinationPos() {
 
 void TNetworkSendContinuesHandler::RemoveUnfinished() {
   ReadStoredCopy();
-  if (!IsStored || StoredSize >= FileSize)
+  if (!IsStored)
     return;
   TTcpSocket &socket = *NetworkParams->TcpSocket;
-  if (NetworkBackupRequestUtil::SendRequest(socket, CloudFileReq::RemoveFile, DesFilePath))
+  if (NetworkBackupRequestUtil::SendRequest(socket, CloudFileReq::RemoveFile,
+                                            MyPartCopyUtil::getPartPath(DesFilePath)))
     NetworkBackupRequestUtil::WaitReply(socket);
 }
 

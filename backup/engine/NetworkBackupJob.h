@@ -105,19 +105,22 @@ private:
   std::string SourcePath;
 };
 
-// Continues a marked upload from what the storage computer holds of it.
+// Continues a marked upload from what the storage computer holds of it:
+// the storage computer receives a copy under its unfinished name (the
+// copy's path followed by ".vm_part", MyPartCopyUtil) and gives it the
+// copy's name only once it is complete, so the unfinished copy is what
+// goes on, and the copy under its own name stays the last whole one.
 class TNetworkSendContinuesHandler final : public TBackupContinuesHandler {
 public:
   void SetParams(const TBackupParamsData &Params) override;
   void Update() override;
 
 private:
-  // The stored copy's size, rounded down to a whole piece: the end of a
-  // copy cut off mid-piece is not trusted.
+  // The unfinished copy's size, rounded down to a whole piece: the end of
+  // a copy cut off mid-piece is not trusted.
   bool ReadDestinationPos() override;
   bool FileCopy() override;
-  // A partial copy smaller than the mark is removed, so that it is never
-  // taken for a version of the file.
+  // The unfinished copy of a mark that is dropped is removed.
   void RemoveUnfinished() override;
   void ReadStoredCopy();
 

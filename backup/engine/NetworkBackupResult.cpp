@@ -296,7 +296,7 @@ void TNetworkBackupFileHandle::Handle(TScanResultInfo *Result) {
   TFileBackupHandler::Handle(Result);
   NetworkParams->CheckHeartBeat();
   const bool isAdd = dynamic_cast<TScanResultAddFileInfo *>(Result) != nullptr;
-  if (SkipBlockedAdd(*Result))
+  if (HoldRemove(*Result) || SkipBlockedAdd(*Result))
     return;
   if (!IsMac && !IsFile) {
     auto package = BackupPackageHandler->AddZipFile(Result);
@@ -315,7 +315,12 @@ void TNetworkBackupFileHandle::Handle(TScanResultInfo *Result) {
   NoteApplied(*Result, ResultHandle(Result));
 }
 
+void TNetworkBackupFileHandle::ApplyHeld(TScanResultInfo *Result) {
+  NoteApplied(*Result, ResultHandle(Result));
+}
+
 void TNetworkBackupFileHandle::CompletedHandle() {
+  ApplyHeldRemove();
   if (!IsMac)
     if (auto last = BackupPackageHandler->getLastSendFile())
       SendPackage(std::move(last));

@@ -12,7 +12,9 @@
 // sent on the main connection at once. Removals and folders are always
 // applied by the worker, synchronously, so a copy is made an edition
 // before its replacement is handed out; when that fails, the replacement
-// is not sent, so the version meant to be kept stays.
+// is not sent, so the version meant to be kept stays. With kept editions
+// off, a changed file's old copy is not removed at all: the storage
+// computer replaces it once the new copy is complete.
 
 #include "backup/engine/BackupResult.h"
 #include "backup/engine/NetworkBackupJob.h"
@@ -126,6 +128,9 @@ public:
 
   // Test seam: the extra senders.
   std::vector<std::unique_ptr<TBackupFileThread>> &ReadSenders() { return BackupFileThreadList; }
+
+protected:
+  void ApplyHeld(TScanResultInfo *Result) override;
 
 private:
   // A new connection whose access answer is "OK".

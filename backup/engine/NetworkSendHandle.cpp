@@ -5,8 +5,11 @@
 #include "foundation/MyFileUtil.h"
 #include "network/HeartBeat.h"
 #include "network/MySocketUtil.h"
+#include "platform/RootedFolder.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vm {
 
@@ -343,8 +346,19 @@ int64_t TNetworkSendBaseHandle::NextPieceSize(int64_t Left) {
 }
 
 bool TNetworkSendFileHandle::CreateReadStream() {
-  auto source = std::make_unique<TFileTransferSource>(SendFilePath);
-  if (!source->IsOpen() || source->getSize() != MyFileInfo::getFileSize(SendFilePath))
+  std::unique_ptr<TFileTransferSource> source;
+  int64_t size = -1;
+  if (Root) {
+    source = std::make_unique<TFileTransferSource>(
+        Root->OpenFile(SendFilePath, O_RDONLY).Release());
+    struct stat info {};
+    if (Root->Stat(SendFilePath, info))
+      size = static_cast<int64_t>(info.st_size);
+  } else {
+    source = std::make_unique<TFileTransferSource>(SendFilePath);
+    size = MyFileInfo::getFileSize(SendFilePath);
+  }
+  if (!source->IsOpen() || source->getSize() != size)
     return false;
   FileTime = TDateTime::FromUnixSeconds(static_cast<int64_t>(source->getInfo().st_mtim.tv_sec));
   ReadStream = std::move(source);

@@ -27,6 +27,8 @@
 
 namespace vm {
 
+class TRootedFolder;
+
 // Reads the receiver's answers to the pieces of one batch: its measured
 // speed, its stop and its "Completed". It waits, paused, for each
 // StartWatch; a start that comes before it paused is not lost.
@@ -146,6 +148,9 @@ public:
                                   const TClock &Clock = TClock::System())
       : TNetworkSendBaseHandle(Clock), SendFilePath(SendFilePath) {}
   TDateTime getTransferTime() const override { return FileTime; }
+  // The folder (not owned) the file lies beneath: it is opened from there,
+  // never through a link.
+  void SetRoot(const TRootedFolder *Root) { this->Root = Root; }
 
 protected:
   // Succeeds only for a regular file whose opened size is the size the
@@ -159,6 +164,7 @@ protected:
 
 private:
   std::string SendFilePath;
+  const TRootedFolder *Root = nullptr;
   TDateTime FileTime;
 };
 

@@ -8,10 +8,12 @@
 
 namespace vm {
 
-TFileTransferSource::TFileTransferSource(const std::string &Path) {
-  // Non-blocking open, so that a FIFO put in the file's place cannot hang
-  // the transfer; only regular files are read.
-  Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+TFileTransferSource::TFileTransferSource(const std::string &Path)
+    // Non-blocking open, so that a FIFO put in the file's place cannot hang
+    // the transfer; only regular files are read.
+    : TFileTransferSource(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+
+TFileTransferSource::TFileTransferSource(int OpenedFd) : Fd(OpenedFd) {
   if (Fd < 0)
     return;
   if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {

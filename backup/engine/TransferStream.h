@@ -33,6 +33,9 @@ class TFileTransferSource final : public TTransferSource {
 public:
   // Opens a regular file for reading; IsOpen tells whether it worked.
   explicit TFileTransferSource(const std::string &Path);
+  // Reads a file already opened for reading, whose descriptor it takes
+  // over; IsOpen tells whether it is a regular file.
+  explicit TFileTransferSource(int OpenedFd);
   ~TFileTransferSource() override;
   TFileTransferSource(const TFileTransferSource &) = delete;
   TFileTransferSource &operator=(const TFileTransferSource &) = delete;

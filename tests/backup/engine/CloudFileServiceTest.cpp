@@ -9,6 +9,9 @@
 #include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/NetworkSendHandle.h"
 #include "backup/engine/RecycleHandle.h"
+#include "backup/engine/TransferBatch.h"
+
+#include "tests/backup/engine/TransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +233,204 @@ TEST(CloudRequests, AnUploadArrivesWholeAndADownloadReturnsIt) {
     Sync(client);
     EXPECT_GE(service.Handler.getDownloadBytes(), static_cast<int64_t>(data.size()));
     EXPECT_GE(service.Handler.getUploadBytes(), static_cast<int64_t>(data.size()));
+  }
+}
+
+// ---- unfinished copies -----------------------------------------------------------
+
+// Asks the sender to stop once it has sent more than a number of bytes.
+class TStopAfterOperator final : public TSendFileOperator {
+public:
+  explicit TStopAfterOperator(int64_t Bytes) : Left(Bytes) {}
+  void AddSpeedSpace(int64_t Bytes) override { Left -= Bytes; }
+  bool ReadIsNextSend() override { return Left >= 0; }
+
+private:
+  int64_t Left;
+};
+
+// "0" for a path: its size, or -1 when there is no file.
+int64_t StoredSize(TCloudClient &Client, const std::string &Path) {
+  Client.Request(FileReqFileInfo, Path);
+  if (Client.ReadKv() != "-1")
+    return -1;
+  const std::string size = Client.ReadKv();
+  Client.ReadKv();
+  return std::stoll(size);
+}
+
+TEST(CloudUpload, AnUploadCutShortLeavesTheStoredCopyAndItsResumeReplacesIt) {
+  TCloudService service;
+  const std::string copy = service.CopyOf(Src);
+  const std::string part = MyPartCopyUtil::getPartPath(copy);
+  Write(copy, "the stored version");
+  TTempFolder source;
+  const std::string data = RandomBytes(TransferSize::BatchSize + 3 * TransferSize::PieceSize + 10);
+  Write(source / "a.txt", data);
+
+  // The sender stops in the second batch: the first one was written.
+  {
+    TCloudClient client(service);
+    client.Open();
+    client.JsonRequest(CloudFileReq::Upload, Src);
+    TNetworkSendFileHandle send(source / "a.txt");
+    TStopAfterOperator stop(TransferSize::BatchSize + TransferSize::PieceSize);
+    send.SetTcpSocket(&client.Socket);
+    send.SetIsZip(false);
+    send.SetSendFileOperator(&stop);
+    EXPECT_FALSE(send.Update());
+  }
+  ASSERT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
+  EXPECT_TRUE(ReadFileText(copy) == "the stored version") << "the stored copy was touched";
+  ASSERT_TRUE(fs::exists(part));
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(part)), TransferSize::BatchSize);
+
+  // The resume asks for the unfinished copy and goes on from it.
+  TCloudClient client(service);
+  client.Open();
+  EXPECT_EQ(StoredSize(client, Src), 18);
+  ASSERT_EQ(StoredSize(client, MyPartCopyUtil::getPartPath(Src)), TransferSize::BatchSize);
+  client.Request(CloudFileReq::Upload, Src);
+  TNetworkSendFileHandle send(source / "a.txt");
+  TSendFileOperator sendOperator;
+  send.SetTcpSocket(&client.Socket);
+  send.SetReadStreamPos(TransferSize::BatchSize);
+  send.SetSendFileOperator(&sendOperator);
+  ASSERT_TRUE(send.Update());
+  Sync(client);
+  EXPECT_TRUE(ReadFileText(copy) == data);
+  EXPECT_FALSE(fs::exists(part));
+}
+
+TEST(CloudUpload, AResumeFromBeyondTheUnfinishedCopyIsRefused) {
+  TCloudService service;
+  const std::string copy = service.CopyOf(Src);
+  Write(copy, std::string(2 * TransferSize::PieceSize, 's'));
+  TTempFolder source;
+  Write(source / "a.txt", std::string(3 * TransferSize::PieceSize, 'n'));
+  TCloudClient client(service);
+  client.Open();
+  // The copy under its own name is no unfinished one to go on from.
+  client.Request(CloudFileReq::Upload, Src);
+  TNetworkSendFileHandle send(source / "a.txt");
+  TSendFileOperator sendOperator;
+  send.SetTcpSocket(&client.Socket);
+  send.SetReadStreamPos(TransferSize::PieceSize);
+  send.SetSendFileOperator(&sendOperator);
+  EXPECT_FALSE(send.Update());
+  client.Socket.Disconnect();
+  ASSERT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
+  EXPECT_TRUE(ReadFileText(copy) == std::string(2 * TransferSize::PieceSize, 's'));
+}
+
+TEST(CloudUpload, AnUnfinishedCopyIsNeverSentPackedPreviewedOrKept) {
+  const std::string partSrc = MyPartCopyUtil::getPartPath(Src);
+  auto listing = [](TCloudClient &c, bool IsFilter) {
+    c.Request(FileReqFolderList, "/home/ann");
+    MySocketUtil::SendJsonStr(c.Socket, NetworkFindKey::IsDeep, true);
+    MySocketUtil::SendJsonStr(c.Socket, NetworkFindKey::IsFilter, IsFilter);
+    if (IsFilter)
+      c.Lines({"0", "", "0"});
+    TLineLimitScope bulk(c.Socket, 1 << 20);
+    std::string answer;
+    do
+      answer = MySocketUtil::RevData(c.Socket);
+    while (answer == "<23>");
+    return MySocketUtil::ReadMsgToMsgStr(answer);
+  };
+  struct TRow {
+    const char *Name;
+    std::function<void(TCloudClient &)> Ask;
+    // Whether the unfinished copy is still there afterwards.
+    bool IsKept;
+  } rows[] = {
+      {"a filtered listing leaves it out",
+       [&](TCloudClient &c) {
+         const std::string text = listing(c, true);
+         EXPECT_NE(text.find("b.txt"), std::string::npos) << text;
+         EXPECT_EQ(text.find("vm_part"), std::string::npos) << text;
+       },
+       true},
+      {"the unfiltered listing the owner's backup compares with shows it",
+       [&](TCloudClient &c) {
+         EXPECT_NE(listing(c, false).find("a.txt.vm_part"), std::string::npos);
+       },
+       true},
+      {"a search leaves it out",
+       [](TCloudClient &c) {
+         c.Lines({FileReqSearch, "/home/ann", "0", "*", "0", ""});
+         std::string found;
+         for (int portion = 0; portion < 100; ++portion) {
+           const std::string line = c.Read();
+           if (line == SearchEndLine || line.empty())
+             break;
+           found += line;
+           c.Lines({"0"});
+         }
+         EXPECT_NE(found.find("b.txt"), std::string::npos) << found;
+         EXPECT_EQ(found.find("vm_part"), std::string::npos) << found;
+       },
+       true},
+      {"it is not sent",
+       [&](TCloudClient &c) {
+         c.JsonRequest(CloudFileReq::Download, partSrc);
+         MySocketUtil::SendJsonStr(c.Socket, CloudFileKey::FilePosition, int64_t{0});
+         MySocketUtil::SendJsonStr(c.Socket, CloudFileKey::IsZipFile, false);
+         EXPECT_TRUE(c.IsClosedByService());
+       },
+       true},
+      {"it has no preview",
+       [&](TCloudClient &c) {
+         c.Request(CloudFileReq::TextPreview, partSrc);
+         EXPECT_EQ(c.Read(), "0");
+       },
+       true},
+      {"it is not packed",
+       [&](TCloudClient &c) {
+         c.Request(CloudFileReq::AddRestoreZip, partSrc);
+         c.Lines({CloudFileReq::RestoreZipErrors});
+         EXPECT_EQ(c.Read(), partSrc);
+       },
+       true},
+      {"nothing is uploaded to its name",
+       [&](TCloudClient &c) {
+         c.JsonRequest(CloudFileReq::Upload, partSrc);
+         EXPECT_TRUE(c.IsClosedByService());
+       },
+       true},
+      {"6 removes it instead of keeping it as an edition",
+       [&](TCloudClient &c) {
+         c.Lines({CloudFileReq::RecycleFile, partSrc, "0", "3"});
+         EXPECT_EQ(c.Read(), "1");
+       },
+       false},
+      {"4 removes it",
+       [&](TCloudClient &c) {
+         c.Request(CloudFileReq::RemoveFile, partSrc);
+         EXPECT_EQ(c.Read(), "1");
+       },
+       false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TCloudService service;
+    const std::string part = MyPartCopyUtil::getPartPath(service.CopyOf(Src));
+    Write(part, "half");
+    Write(service.CopyOf("/home/ann/b.txt"), "whole");
+    TCloudClient client(service);
+    client.Open();
+    row.Ask(client);
+    client.Socket.Disconnect();
+    ASSERT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
+    EXPECT_EQ(fs::exists(part), row.IsKept);
+    if (row.IsKept) {
+      EXPECT_EQ(ReadFileText(part), "half");
+    }
+    EXPECT_FALSE(fs::exists(service.CopyOf(Src)));
+    for (const auto &entry : fs::recursive_directory_iterator(service.OwnerFolder()))
+      EXPECT_TRUE(entry.path() == part || entry.path().string() == service.CopyOf("/home/ann/b.txt") ||
+                  entry.is_directory())
+          << entry.path();
   }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/backup/engine/CloudServiceTestSupport.h"
 
 #include "backup/engine/NetworkFolderFind.h"
+#include "backup/engine/NetworkReceiveHandle.h"
 #include "backup/engine/NetworkSendHandle.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,65 @@ TEST(CloudHostilePeer, NoRequestReachesBeyondTheOwnersFolder) {
         EXPECT_TRUE(entry.rfind(service.OwnerFolder(), 0) == 0 || entry == service.Store ||
                     entry == service.Cloud / "disk")
             << entry;
+    }
+}
+
+// The request's path was checked while it was a folder of the owner's; a
+// link put in that folder's place before the upload or download opens its
+// file leads nowhere outside. The check leaves the folder it looked at last
+// opened (with a recycle area to check as well, that one instead), so the
+// upload or download either refuses the link or finds the folder that was
+// moved away, never the place the link names.
+TEST(CloudHostilePeer, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
+  const std::string path = "/home/ann/a.txt";
+  for (const bool isRecycleArea : {true, false})
+    for (const std::string code : {CloudFileReq::Upload, CloudFileReq::Download}) {
+      SCOPED_TRACE(code + (isRecycleArea ? " with" : " without") + " a recycle area");
+      TTempFolder outside;
+      WriteFileText(outside / "a.txt", "secret");
+      TCloudService service;
+      const std::string copy = service.CopyOf(path);
+      const fs::path folder = fs::path(copy).parent_path();
+      fs::create_directories(folder);
+      WriteFileText(copy, "stored");
+      const auto before = Snapshot(outside.Path());
+      if (!isRecycleArea)
+        service.Folders.NoRecycleFor = path;
+      service.Folders.OnRecyclePath = [&](const std::string &asked) {
+        if (asked != path || fs::is_symlink(folder))
+          return;
+        fs::rename(folder, folder.string() + ".moved");
+        fs::create_directory_symlink(outside.Path(), folder);
+      };
+      TTempFolder source;
+      WriteFileText(source / "evil", "evil");
+
+      TCloudClient client(service);
+      client.Open();
+      client.JsonRequest(code, path);
+      std::string received;
+      if (code == CloudFileReq::Upload) {
+        TNetworkSendFileHandle send(source / "evil");
+        TSendFileOperator sendOperator;
+        send.SetTcpSocket(&client.Socket);
+        send.SetSendFileOperator(&sendOperator);
+        send.Update();
+      } else {
+        MySocketUtil::SendJsonStr(client.Socket, CloudFileKey::FilePosition, int64_t{0});
+        MySocketUtil::SendJsonStr(client.Socket, CloudFileKey::IsZipFile, false);
+        TNetworkReceiveFileHandle receive(source / "got");
+        TReceiveFileOperator receiveOperator;
+        receive.SetTcpSocket(&client.Socket);
+        receive.SetRecieveFileOperator(&receiveOperator);
+        receive.Update();
+        if (fs::exists(source / "got"))
+          received = ReadFileText(source / "got");
+      }
+      client.Socket.Disconnect();
+      EXPECT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
+      EXPECT_TRUE(fs::is_symlink(folder)) << "the link was never put in place";
+      EXPECT_EQ(received.find("secret"), std::string::npos) << "a file outside was sent";
+      EXPECT_EQ(Snapshot(outside.Path()), before) << "a file outside was written";
     }
 }
 

@@ -55,15 +55,24 @@ public:
   }
   std::string ReadCloudRecyclePath(const std::string &CloudPath, const std::string &OwnerID,
                                    const std::string &FilePath) override {
+    if (OnRecyclePath)
+      OnRecyclePath(FilePath);
+    if (!NoRecycleFor.empty() && FilePath == NoRecycleFor)
+      return {};
     const std::string pcPath = ReadCloudPcPath(CloudPath, OwnerID);
     return pcPath.empty() ? std::string() : Below(pcPath + "/Recycled", FilePath);
   }
 
   // A path whose copy path raises, as a failing model would.
   std::string ThrowFor;
+  // A path that has no recycle area.
+  std::string NoRecycleFor;
   // Sees every copy path asked for, on the service's thread; it may wait
   // or raise.
   std::function<void(const std::string &FilePath)> OnFilePath;
+  // Sees every recycle path asked for, on the service's thread. A request
+  // asks for it after its copy path was checked, before it acts.
+  std::function<void(const std::string &FilePath)> OnRecyclePath;
 
 private:
   static std::string Below(const std::string &Folder, const std::string &FilePath) {

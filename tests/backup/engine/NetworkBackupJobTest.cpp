@@ -302,20 +302,27 @@ TEST_P(NetworkBackupResume, AMarkedUploadGoesOnFromTheLastWholePieceOfTheStoredC
   auto setup = Item(password);
   setup.IsKeepDeleted = true;
   AddItem(setup);
-  // A first run stored the copy up to a cut inside the fourth piece whose
-  // last bytes never arrived right.
+  // A first run's upload was cut inside the third piece, whose last bytes
+  // never arrived right: the unfinished copy holds what came.
   Run();
   const std::string whole = GetFile(StoredPath(file, password));
   const size_t cut = 2 * TransferSize::PieceSize + 4096;
   std::string partial = whole.substr(0, cut);
   partial.replace(partial.size() - 1000, 1000, std::string(1000, '\0'));
-  PutFile(StoredPath(file, password), partial);
+  std::filesystem::remove(StoredPath(file, password));
+  const std::string part = MyPartCopyUtil::getPartPath(StoredPath(file, password));
+  PutFile(part, partial);
+  const int64_t uploadBefore = Handler->ReadSpeedMeter().ReadUpload();
   BackupContinusAppApi::AddItem({DesItemID, Source, file, static_cast<int64_t>(data.size()),
                                  MyFileInfo::getFileLastWriteTime(file)});
   Reporter.Clear();
   Run();
   EXPECT_EQ(Reporter.Count("Unmark " + file), 1);
+  EXPECT_EQ(Handler->ReadSpeedMeter().ReadUpload() - uploadBefore,
+            static_cast<int64_t>(data.size() - 2 * TransferSize::PieceSize))
+      << "the upload goes on from the last whole piece that arrived";
   EXPECT_TRUE(GetFile(StoredPath(file, password)) == whole);
+  EXPECT_FALSE(IsFile(part)) << "the unfinished copy took the copy's place";
   EXPECT_FALSE(IsFile(EditionPath(file, password, 1))) << "the continued copy is no edition";
   EXPECT_EQ(Reporter.Count("Completed"), 1);
 }
@@ -331,7 +338,8 @@ TEST_F(NetworkBackupJob, ADroppedMarkRemovesItsPartialCopyInsteadOfKeepingItAsAn
   auto setup = Item();
   setup.IsKeepDeleted = true;
   AddItem(setup);
-  PutFile(StoredPath(file), Bytes(5000, 'x'));
+  const std::string part = MyPartCopyUtil::getPartPath(StoredPath(file));
+  PutFile(part, Bytes(5000, 'x'));
   BackupContinusAppApi::AddItem(
       {DesItemID, Source, file, 100000, MyFileInfo::getFileLastWriteTime(file)});
   // The source changed since the mark.
@@ -339,7 +347,9 @@ TEST_F(NetworkBackupJob, ADroppedMarkRemovesItsPartialCopyInsteadOfKeepingItAsAn
   Run();
   EXPECT_EQ(Reporter.Count("Unmark " + file), 1);
   EXPECT_TRUE(GetFile(StoredPath(file)) == Bytes(120000, 'y'));
+  EXPECT_FALSE(IsFile(part));
   EXPECT_FALSE(IsFile(EditionPath(file, "", 1))) << "the partial copy is no version";
+  EXPECT_FALSE(IsFile(MyFilePath::getDeleteName(RecyclePathIn(Store, file) + ".vm_part", 1)));
 }
 
 // ---- the result handler on its own ------------------------------------------------

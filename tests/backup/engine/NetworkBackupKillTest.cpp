@@ -1,11 +1,14 @@
 // A network backup whose storage computer is killed with SIGKILL in the
 // middle of a large upload, then run again against a new storage process on
-// the same storage folder: the second run sends only what was not stored
-// (from the last whole piece of the stored copy), the stored copy is the
+// the same storage folder. While the upload is cut, the copy under its own
+// name is what it was before (none for a new file, the old version for a
+// changed one); the second run sends only what was not stored (from the
+// last whole piece of the unfinished copy), the stored copy is then the
 // source byte for byte, and the partial copy never became an edition. The
 // storage computer runs in a child process (this test program running its
 // disabled child test), which reports its port on standard error.
 
+#include "backup/engine/RecycleHandle.h"
 #include "backup/engine/TransferBatch.h"
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupDataInfo.h"
@@ -97,6 +100,9 @@ private:
 struct TKillCase {
   const char *Name;
   std::string Password;
+  // The file was stored before and changed since; kept editions are off,
+  // so nothing but the upload's own rename replaces the old copy.
+  bool IsChanged = false;
 };
 void PrintTo(const TKillCase &c, std::ostream *out) { *out << c.Name; }
 
@@ -105,16 +111,34 @@ class NetworkBackupKill : public TNetworkJobTest,
 
 TEST_P(NetworkBackupKill, TheRunAfterAKilledStorageProcessSendsOnlyTheRest) {
   const std::string password = GetParam().Password;
+  const bool isChanged = GetParam().IsChanged;
   const std::string file = Source + "/big.bin";
   const std::string data = RandomBytes(FileSize, 23);
-  PutFile(file, data, 1600000000);
   SetStore(Temp / "storage");
   std::filesystem::create_directories(Store);
   auto setup = Item(password);
-  setup.IsKeepDeleted = true;
+  setup.IsKeepDeleted = !isChanged;
   setup.KeepCount = 3;
   AddItem(setup);
   const std::string stored = StoredPath(file, password);
+  const std::string part = MyPartCopyUtil::getPartPath(stored);
+  std::string old;
+  if (isChanged) {
+    // An older version of another size is stored first.
+    old = RandomBytes(FileSize - 3 * MiB, 5);
+    PutFile(file, old, 1500000000);
+    TStorageProcess before(Store);
+    const uint16_t port = before.Port();
+    ASSERT_NE(port, 0) << "the storage process did not start";
+    StorageOnline(port);
+    Run();
+    ASSERT_TRUE(Stored(file, password) == old);
+    ASSERT_EQ(before.Stop(), 0);
+    StorageOffline();
+    Reporter.Clear();
+  }
+  PutFile(file, data, 1600000000);
+  const std::string storedBefore = isChanged ? GetFile(stored) : std::string();
 
   // The first storage process dies once the copy has passed KillAt.
   int64_t killedAt = 0;
@@ -125,15 +149,20 @@ TEST_P(NetworkBackupKill, TheRunAfterAKilledStorageProcessSendsOnlyTheRest) {
     StorageOnline(port);
     BackupSpeedApi::SetLimit(true, LimitInMB, FirstRunLimit);
     auto job = std::async(std::launch::async, [this] { Run(); });
-    const bool isPassed = Eventually([&] { return SizeOf(stored) >= KillAt; }, 60s);
+    const bool isPassed = Eventually([&] { return SizeOf(part) >= KillAt; }, 60s);
     first.Kill();
     job.get();
     ASSERT_TRUE(isPassed) << "the copy never passed " << KillAt << " bytes";
     ASSERT_EQ(first.WaitExit(), 128 + SIGKILL);
-    killedAt = SizeOf(stored);
+    killedAt = SizeOf(part);
   }
   ASSERT_GE(killedAt, KillAt);
   ASSERT_LT(killedAt, FileSize);
+  // Under its own name the copy is still the one before the upload.
+  if (isChanged)
+    EXPECT_TRUE(GetFile(stored) == storedBefore) << "the old copy changed while the upload was cut";
+  else
+    EXPECT_FALSE(IsFile(stored)) << "a copy took its name before it was whole";
   EXPECT_EQ(Reporter.Count("Mark " + file), 1);
   EXPECT_EQ(Reporter.Count("Completed"), 0);
   ASSERT_EQ(BackupItemInfoReadUtil::ReadContinuesList(DesItemID, Source).size(), 1u);
@@ -164,13 +193,15 @@ TEST_P(NetworkBackupKill, TheRunAfterAKilledStorageProcessSendsOnlyTheRest) {
     EXPECT_NE(GetFile(stored).substr(0, 4096), data.substr(0, 4096)) << "stored enciphered";
   }
   EXPECT_FALSE(IsFile(EditionPath(file, password, 1))) << "the partial copy is no edition";
+  EXPECT_FALSE(IsFile(part));
   EXPECT_EQ(ListFiles(Store + "/" + OwnerID).size(), 1u);
   EXPECT_EQ(second.Stop(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cipher, NetworkBackupKill,
                          ::testing::Values(TKillCase{"Plain", ""},
-                                           TKillCase{"Enciphered", "kill pass"}),
+                                           TKillCase{"Enciphered", "kill pass"},
+                                           TKillCase{"ChangedWithoutEditions", "", true}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 // The child: a storage service on VM_STORAGE_FOLDER that reports its port
