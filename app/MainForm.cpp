@@ -711,11 +711,17 @@ void TfrmMainForm::ToggleHistoryHeight() {
   if (HistoryHeight == 0) {
     HistoryHeight = sizes[1];
     const int titleHeight = plMyDownloadTitle->sizeHint().height();
+    // Only the title stays: the bar and the list would hold the panel
+    // above its title's height.
+    tbRestoreDown->hide();
+    vstRestoreDown->hide();
     plRestoreDown->setMinimumHeight(0);
     splRestoreDown->setSizes({total - titleHeight, titleHeight});
     btnHide->setText("Show >>");
     splRestoreDown->handle(1)->setEnabled(false);
   } else {
+    tbRestoreDown->show();
+    vstRestoreDown->show();
     splRestoreDown->setSizes({total - HistoryHeight, HistoryHeight});
     HistoryHeight = 0;
     btnHide->setText("<< Hide ");

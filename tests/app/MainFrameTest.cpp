@@ -471,10 +471,15 @@ TEST_F(MainFrame, TheHistoryPanelFollowsItsButtons) {
   int height = form.splRestoreDown->sizes()[1];
   form.btnHide->click();
   EXPECT_EQ(form.btnHide->text(), "Show >>");
-  EXPECT_LT(form.splRestoreDown->sizes()[1], height);
+  // Shrunk to its title: neither its bar nor its list shows.
+  EXPECT_EQ(form.splRestoreDown->sizes()[1], form.plMyDownloadTitle->sizeHint().height());
+  EXPECT_FALSE(form.tbRestoreDown->isVisible());
+  EXPECT_FALSE(form.vstRestoreDown->isVisible());
   form.btnHide->click();
   EXPECT_EQ(form.btnHide->text(), "<< Hide ");
   EXPECT_EQ(form.splRestoreDown->sizes()[1], height);
+  EXPECT_TRUE(form.tbRestoreDown->isVisible());
+  EXPECT_TRUE(form.vstRestoreDown->isVisible());
 }
 
 TEST_F(MainFrame, DroppedFilesAreHandedOn) {
