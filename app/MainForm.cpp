@@ -113,7 +113,9 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   setWindowTitle(QString(CaptionText) + QString::fromStdString(MyEditionUtil::get()));
   setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
   setAcceptDrops(true);
-  resize(900, 600);
+  // Wide enough for the Backup page's tool bar with a job selected; the
+  // fit below shrinks it to a smaller screen.
+  resize(1180, 680);
   MyMessageBox::SetMainWindow(this);
   // The one icon list of every tree; made with the window.
   TMyIcon::Global();

@@ -3,6 +3,7 @@
 #include "foundation/ui/DialogRun.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -31,13 +32,17 @@ QString MyBackupDialogs::ChooseFolder(QWidget *Owner, const QString &Title,
                                       const QString &StartFolder) {
   if (FolderHook())
     return FolderHook()(Owner, Title, StartFolder);
-  return QFileDialog::getExistingDirectory(Owner, Title, StartFolder, QFileDialog::ShowDirsOnly);
+  // Without a folder to start from, the user's home, never the folder the
+  // program happened to be started in.
+  return QFileDialog::getExistingDirectory(
+      Owner, Title, StartFolder.isEmpty() ? QDir::homePath() : StartFolder,
+      QFileDialog::ShowDirsOnly);
 }
 
 QStringList MyBackupDialogs::ChooseFiles(QWidget *Owner, const QString &Title) {
   if (FilesHook())
     return FilesHook()(Owner, Title);
-  return QFileDialog::getOpenFileNames(Owner, Title);
+  return QFileDialog::getOpenFileNames(Owner, Title, QDir::homePath());
 }
 
 bool MyBackupDialogs::InputText(QWidget *Owner, const QString &Title, const QString &Prompt,
