@@ -145,6 +145,24 @@ TEST_F(ProgramStart, SigtermRunsTheExitPathThroughTheBackEnd) {
   EXPECT_EQ(program->WaitExit(StartTime), 0);
 }
 
+TEST_F(ProgramStart, ASignalWhileAModalDialogIsOpenEndsEveryLoopBeforeTheWindowsGo) {
+  const std::string inbox = Root / "inbox";
+  test::WriteFileText(inbox, "");
+  auto program = Start({}, Root / "data",
+                       {{"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},
+                        {"QT_QPA_GENERIC_PLUGINS", "vaultmoortestdriver"},
+                        {"VAULTMOOR_TEST_DRIVE_INBOX", inbox}});
+  ASSERT_TRUE(program->WaitForLine("started shown", StartTime));
+  // "Speed" runs its window's own loop until the window is answered.
+  test::AppendFileText(inbox, "trigger\tTarnwhisk\ttbtnBackupSpeed\nwindows\n");
+  ASSERT_TRUE(program->WaitForLine("driver window: frmBackupSpeedLimit", StartTime))
+      << test::LinesText(*program);
+  program->Signal(SIGTERM);
+  EXPECT_TRUE(program->WaitForLine("back end stopped", StartTime));
+  EXPECT_TRUE(program->WaitForLine("stopped", StartTime));
+  EXPECT_EQ(program->WaitExit(StartTime), 0) << test::LinesText(*program);
+}
+
 TEST_F(ProgramStart, AConfinedProgramListensOnLoopbackAndAnswersTheHandshake) {
   auto program = Start({"h"}, Root / "data");
   constexpr const char *Listening = "vaultmoor: listening on 127.0.0.1:";

@@ -33,6 +33,11 @@ void WriteFileText(const std::string &path, const std::string &text) {
   out << text;
 }
 
+void AppendFileText(const std::string &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << text;
+}
+
 TScopedEnvironment::TScopedEnvironment(std::string name, const std::string &value)
     : Name(std::move(name)) {
   if (const char *saved = std::getenv(Name.c_str())) {

@@ -49,5 +49,7 @@ private:
 
 std::string ReadFileText(const std::string &path);
 void WriteFileText(const std::string &path, const std::string &text);
+// Adds the text at the end of the file (made when missing).
+void AppendFileText(const std::string &path, const std::string &text);
 
 } // namespace vm::test
