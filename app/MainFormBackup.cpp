@@ -275,11 +275,10 @@ void TMainFormBackup::RemoveSelected() {
   std::vector<TBackupRowRef> rows = getSelectedRows();
   if (rows.empty())
     return;
-  // Only the copies of local jobs can be deleted yet: the deletion by a
-  // storage computer comes with the network.
-  bool isDeleteOffered = std::any_of(rows.begin(), rows.end(), [](const TBackupRowRef &row) {
-    return row.NodeType == BackupNodeType::Backup;
-  });
+  // Jobs have copies to delete: a local one's at its destination, a network
+  // one's by its storage computer.
+  bool isDeleteOffered = std::any_of(rows.begin(), rows.end(),
+                                     [](const TBackupRowRef &row) { return row.IsJob(); });
   TfrmBackupDelete confirm(&Form);
   if (!confirm.getIsRemove(isDeleteOffered))
     return;

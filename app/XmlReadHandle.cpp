@@ -76,9 +76,9 @@ void TMyXmlReadHandle::SetFirstRunDefaults() {
             [this] { Network->Target.FirstSetMyPcInfo(Network->FirstValues()); });
     Guarded("the first network mode", [this] { Network->SelectLocalNetwork(); });
   }
-  Guarded("the first backup destination", [this] { SetFirstDesItem(); });
   if (Cloud && Cloud->AddFirstCloudPath)
     Guarded("the first storage folder", [this] { Cloud->AddFirstCloudPath(); });
+  Guarded("the first backup destination", [this] { SetFirstDesItem(); });
 }
 
 void TMyXmlReadHandle::SetFirstDesItem() {

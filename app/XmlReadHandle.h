@@ -1,10 +1,10 @@
 #pragma once
 // The start-up read: the XML store's sections into their models (and so
 // into the views), or, when the store is new, the first-run defaults: this
-// computer's first values, the local network, and a local backup
-// destination "Vaultmoor.Storage" at the root of the biggest fixed drive,
-// made there when missing, which is also the first storage folder for
-// other computers' backups. A store that the user has saved once is not
+// computer's first values, the local network, a storage folder for other
+// computers' backups "Vaultmoor.Storage" at the root of the biggest fixed
+// drive, made there when missing, and a local backup destination at the
+// same folder. A store that the user has saved once is not
 // new, so a default the user removed does not come back.
 //
 // The restore section gives the copies held in local destinations, kept as

@@ -159,15 +159,30 @@ void TXmlChangeHandleThread::HandleChange(TChangeInfo &change) {
   }
 }
 
+void TChangeHandleThreadList::Add(std::unique_ptr<TChangeHanldeThread> thread) {
+  std::lock_guard guard(Lock);
+  Threads.push_back(std::move(thread));
+}
+
 void TChangeHandleThreadList::RunAllThread() {
+  std::lock_guard guard(Lock);
   for (auto &thread : Threads)
     thread->RunThread();
 }
 
 void TChangeHandleThreadList::Clear() {
-  for (auto &thread : Threads)
+  std::vector<std::unique_ptr<TChangeHanldeThread>> stopping;
+  {
+    std::lock_guard guard(Lock);
+    stopping.swap(Threads);
+  }
+  for (auto &thread : stopping)
     thread->Stop();
-  Threads.clear();
+}
+
+size_t TChangeHandleThreadList::Count() const {
+  std::lock_guard guard(Lock);
+  return Threads.size();
 }
 
 // ---- queue owners ---------------------------------------------------------

@@ -87,15 +87,20 @@ private:
   std::recursive_mutex *XmlLock = nullptr;
 };
 
+// The workers of one queue. Posters wake them from any thread while the
+// owner adds or stops them: the list is only touched under its lock, and
+// a stop takes the workers out of it before it waits for them (a change
+// that the XML worker runs while it drains may post again).
 class TChangeHandleThreadList {
 public:
-  void Add(std::unique_ptr<TChangeHanldeThread> thread) { Threads.push_back(std::move(thread)); }
+  void Add(std::unique_ptr<TChangeHanldeThread> thread);
   void RunAllThread();
   // Stops and frees every thread.
   void Clear();
-  size_t Count() const { return Threads.size(); }
+  size_t Count() const;
 
 private:
+  mutable std::mutex Lock;
   std::vector<std::unique_ptr<TChangeHanldeThread>> Threads;
 };
 
@@ -114,6 +119,7 @@ public:
   // freed unrun when the owner is destroyed.
   virtual void StopThread();
   size_t PendingCount() { return ChangeInfoBox->Count(); }
+  size_t ThreadCount() const { return ChangeHandThreadList.Count(); }
 
 protected:
   virtual std::unique_ptr<TChangeHanldeThread> getNewThread();

@@ -27,25 +27,20 @@ void TRestoreDownIdleSignal::WaitFor(std::chrono::milliseconds Step) {
 TRestoreDownThread::TRestoreDownThread(TNetworkRestoreParamsData &Params,
                                        std::unique_ptr<TTcpSocket> TcpSocket,
                                        TRestoreDownIdleSignal &Idle)
-    : Params(Params), TcpSocket(std::move(TcpSocket)), Idle(Idle),
-      HeartTime(Params.Clock.getMonotonic()) {
+    : TDebugThread("TRestoreDownThread"), Params(Params), TcpSocket(std::move(TcpSocket)),
+      Idle(Idle), HeartTime(Params.Clock.getMonotonic()) {
   // The package is fetched on this thread, which sends the keep-alive
   // between the entries of its unpack; the worker does not write on the
   // connection meanwhile.
   Batch = std::make_unique<TRestoreZipBatch>(Params, *this->TcpSocket, [this] { CheckHeartBeat(); });
-  Thread = std::thread([this] { Execute(); });
+  Start();
 }
 
-TRestoreDownThread::~TRestoreDownThread() { TakeSocket(); }
+TRestoreDownThread::~TRestoreDownThread() { Stop(); }
 
 std::unique_ptr<TTcpSocket> TRestoreDownThread::TakeSocket() {
-  {
-    std::lock_guard guard(WorkLock);
-    IsTerminated = true;
-  }
-  WorkChanged.notify_all();
-  if (Thread.joinable())
-    Thread.join();
+  // The work in hand is finished first.
+  Stop();
   return std::move(TcpSocket);
 }
 
@@ -77,7 +72,12 @@ void TRestoreDownThread::AddWork(std::function<void()> NewWork) {
     IsRun = true;
     Work = std::move(NewWork);
   }
-  WorkChanged.notify_all();
+  Wake();
+}
+
+std::function<void()> TRestoreDownThread::TakeWork() {
+  std::lock_guard guard(WorkLock);
+  return std::exchange(Work, nullptr);
 }
 
 void TRestoreDownThread::CheckHeartBeat() {
@@ -90,15 +90,16 @@ void TRestoreDownThread::CheckHeartBeat() {
 }
 
 void TRestoreDownThread::Execute() {
-  std::unique_lock guard(WorkLock);
   // A lost connection takes no more work; what was handed to it meanwhile
   // still ends in its error rows.
-  while (!IsTerminated) {
-    WorkChanged.wait_for(guard, 100ms, [this] { return IsTerminated || Work != nullptr; });
-    if (IsTerminated)
-      break;
-    std::function<void()> work = std::exchange(Work, nullptr);
-    guard.unlock();
+  while (!Terminated()) {
+    std::function<void()> work = TakeWork();
+    if (!work) {
+      WaitWake(100ms);
+      if (Terminated())
+        break;
+      work = TakeWork();
+    }
     if (work) {
       work();
       // Whatever the work sent counts as the last line.
@@ -108,9 +109,11 @@ void TRestoreDownThread::Execute() {
       CheckHeartBeat();
     }
     IsLostConn = !TcpSocket->IsConnected();
-    guard.lock();
     if (work) {
-      IsRun = false;
+      {
+        std::lock_guard guard(WorkLock);
+        IsRun = false;
+      }
       Idle.Notify();
     }
   }

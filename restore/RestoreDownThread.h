@@ -9,6 +9,7 @@
 
 #include "backup/engine/ScanInfo.h"
 #include "foundation/Clock.h"
+#include "foundation/DebugThread.h"
 #include "network/TcpSocket.h"
 
 #include <atomic>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,14 +40,13 @@ private:
   uint64_t Count = 0;
 };
 
-class TRestoreDownThread {
+class TRestoreDownThread final : public TDebugThread {
 public:
+  // Starts the thread.
   TRestoreDownThread(TNetworkRestoreParamsData &Params, std::unique_ptr<TTcpSocket> TcpSocket,
                      TRestoreDownIdleSignal &Idle);
   // Stops and joins the thread (the socket stays until TakeSocket).
-  ~TRestoreDownThread();
-  TRestoreDownThread(const TRestoreDownThread &) = delete;
-  TRestoreDownThread &operator=(const TRestoreDownThread &) = delete;
+  ~TRestoreDownThread() override;
 
   // Work of the idle thread: the file of Result (which outlives the work)
   // received on this connection.
@@ -73,9 +72,12 @@ public:
   // Ends and joins the thread; the connection, for giving it back.
   std::unique_ptr<TTcpSocket> TakeSocket();
 
+protected:
+  void Execute() override;
+
 private:
   void AddWork(std::function<void()> Work);
-  void Execute();
+  std::function<void()> TakeWork();
   // "<23>" when 10 seconds passed since the last line; a failed send
   // loses the connection.
   void CheckHeartBeat();
@@ -89,12 +91,9 @@ private:
   std::vector<std::pair<std::string, int64_t>> Unwritten;
 
   std::mutex WorkLock;
-  std::condition_variable WorkChanged;
   std::function<void()> Work;
-  bool IsTerminated = false;
   std::atomic<bool> IsRun{false};
   std::atomic<bool> IsLostConn{false};
-  std::thread Thread;
 };
 
 } // namespace vm

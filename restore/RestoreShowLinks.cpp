@@ -3,6 +3,10 @@
 #include "backup/engine/BackupCopyRemove.h"
 #include "backup/model/MyBackupDataInfo.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace vm {
 
 void TRestoreListFromPeers::AddNetworkDes(const std::string &DesItemID) {
@@ -49,8 +53,12 @@ void TLocalBackupRestoreEvents::RemoveDesPath(const std::string &DesPath) {
 void TLocalBackupRestoreEvents::RemoveBackupItem(const std::string &DesPath,
                                                  const std::string &SourcePath) {
   RestoreItemAppApi::ForgetLocalItem(Ops, DesPath, SourcePath, RestoreShowMyComputer);
-  // The item has left the backup model already: what is listed stays.
-  Remover.AddRemove({DesPath, SourcePath, DesItemInfoReadUtil::ReadBackupList(DesPath)});
+  // The copies of the destination's other items stay. The item itself may
+  // still be listed (the Restore page deletes the copy of a job that goes
+  // on); its own copy is the one to delete.
+  std::vector<std::string> keep = DesItemInfoReadUtil::ReadBackupList(DesPath);
+  std::erase(keep, SourcePath);
+  Remover.AddRemove({DesPath, SourcePath, std::move(keep)});
 }
 
 void TLocalBackupRestoreEvents::BackupCompleted(const TBackupCompletedEventParams &Params) {

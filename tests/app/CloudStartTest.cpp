@@ -3,6 +3,7 @@
 // storage service serves.
 
 #include "app/Vaultmoor.h"
+#include "app/XmlReadHandle.h"
 #include "backup/engine/CloudFileHandlerLink.h"
 #include "backup/engine/CloudNodeLink.h"
 #include "backup/engine/NetworkBackupEventLink.h"
@@ -11,6 +12,7 @@
 #include "network/NetworkNode.h"
 #include "network/NetworkPcApi.h"
 #include "network/TcpConn.h"
+#include "tests/backup/model/BackupTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
@@ -77,6 +79,29 @@ TEST(CloudStart, ANewStoreGetsTheFirstStorageFolderWhichIsKeptOnceAcrossARestart
     EXPECT_TRUE(std::filesystem::is_directory(storage[0]));
     vaultmoor.Exit();
   }
+}
+
+// A new user's defaults: the storage folder for other computers first,
+// then the local destination at the same folder.
+TEST(CloudStart, AFirstRunAddsTheStorageFolderBeforeTheLocalDestination) {
+  test::TTempFolder root;
+  test::TScopedEnvironment environment("VAULTMOOR_HOME", root / "data");
+  std::filesystem::create_directories(root / "home/ann");
+  test::TScopedHomeVolumes volumes(root / "home/ann");
+  test::TBackupWorld world(root / "MyInfo.dat");
+  TMyCloudInfo info;
+  TCloudPathRowsStandIn rows;
+  TList order;
+  TCloudStartRead cloud{info, rows, [&order] {
+                          const size_t destinations = DesItemInfoReadUtil::ReadLocaDesList().size();
+                          order.push_back("storage folder, destinations " +
+                                          std::to_string(destinations));
+                        }};
+  TMyXmlReadHandle(true, {}, &cloud).Update();
+  world.RunAll();
+  EXPECT_EQ(order, TList{"storage folder, destinations 0"});
+  EXPECT_EQ(DesItemInfoReadUtil::ReadLocaDesList(), TList{TMyXmlReadHandle::getFirstDesPath()});
+  EXPECT_EQ(TMyXmlReadHandle::getFirstDesPath(), root / "home/ann/Vaultmoor.Storage");
 }
 
 // The program with its storage folder; the network cycles are left out,

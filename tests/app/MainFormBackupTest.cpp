@@ -570,6 +570,67 @@ TEST_F(BackupPage, RemovingWithAlsoDeleteTickedDeletesTheJobsCopiesAndEditionsOn
   EXPECT_EQ(test::ReadFileText(Home / "elsewhere/keep.txt"), "keep") << "no link is followed";
 }
 
+class TRecordingNetworkEvent final : public TNetworkBackupEvent {
+public:
+  TRecordingNetworkEvent() : Before(&TNetworkBackupEvent::Current()) { Install(this); }
+  ~TRecordingNetworkEvent() override { Install(Before); }
+  void RemoveBackupItem(const std::string &DesItemID, const std::string &SourcePath) override {
+    Removed.push_back(DesItemID + " " + SourcePath);
+  }
+  void BackupCompleted(const TBackupCompletedEventParams &) override {}
+  TList Removed;
+
+private:
+  TNetworkBackupEvent *Before;
+};
+
+// The storage computer deletes a network job's copies when asked to; the
+// one box asks for local and network jobs alike.
+TEST_F(BackupPage, AlsoDeleteBackupedFilesIsOfferedForNetworkJobsAndAsksTheStorageComputer) {
+  const std::string net = "PC000001:/srv/storage";
+  const std::string other = Home / "other";
+  std::filesystem::create_directories(other);
+  DesItemUserApi::AddLocalItem(Dest);
+  DesItemAppApi::AddNetworkItem(net, 100);
+  struct TCase {
+    const char *Name;
+    std::vector<std::pair<std::string, std::string>> Jobs; // destination, source
+    bool IsDelete;
+    TList Asked;
+  };
+  const TCase cases[] = {
+      {"a network job, ticked", {{net, Src}}, true, {net + " " + Src}},
+      {"a network job, unticked", {{net, Src}}, false, {}},
+      {"a local and a network job, ticked", {{Dest, other}, {net, Src}}, true, {net + " " + Src}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto &[des, source] : c.Jobs)
+      BackupItemUserApi::AddItem(des, source, {});
+    Dispatcher.RunAll();
+    std::vector<QModelIndex> rows;
+    for (const auto &[des, source] : c.Jobs)
+      rows.push_back(RowIndex(des, source));
+    ASSERT_TRUE(std::all_of(rows.begin(), rows.end(), [](const QModelIndex &row) {
+      return row.isValid();
+    }));
+    Select(rows);
+    TRecordingNetworkEvent event;
+    bool offered = false;
+    Answer<TfrmBackupDelete>([&](TfrmBackupDelete &confirm) {
+      offered = confirm.ChkIsDelete->isEnabled() && confirm.ChkIsDelete->isChecked();
+      confirm.ChkIsDelete->setChecked(c.IsDelete);
+      return true;
+    });
+    Form.tbtnBackupRemove->trigger();
+    Dispatcher.RunAll();
+    EXPECT_TRUE(offered) << "\"Also delete backuped files\" is offered, ticked";
+    EXPECT_EQ(event.Removed, c.Asked);
+    EXPECT_TRUE(DesItemInfoReadUtil::ReadBackupList(net).empty());
+    EXPECT_TRUE(DesItemInfoReadUtil::ReadBackupList(Dest).empty());
+  }
+}
+
 TEST_F(BackupPage, JobSettingsApplyOnlyWhatChanged) {
   DesItemUserApi::AddLocalItem(Dest);
   TBackupConfigInfo config;

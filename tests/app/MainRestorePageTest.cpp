@@ -6,6 +6,9 @@
 #include "app/MainFormRestore.h"
 #include "app/MainFormUtil.h"
 #include "app/Vaultmoor.h"
+#include "backup/engine/BackupCopyRemove.h"
+#include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupEventInfo.h"
 #include "backup/model/MyCloudInfo.h"
 #include "foundation/Clock.h"
@@ -783,10 +786,20 @@ TEST(RestorePageOfTheProgram, ShowsTheProgramsViewsAndDeletesALocalCopyThroughIt
     page.Attach(links);
     ASSERT_TRUE(page.IsAttached());
 
-    TLocalBackupEvent::Current().AddDesPath(des);
+    // A job that stays, whose copy and kept edition lie on the destination.
+    const std::string source = home / "docs";
+    std::filesystem::create_directories(source);
+    DesItemUserApi::AddLocalItem(des);
+    BackupItemUserApi::AddItem(des, source, {});
+    const std::string copies = MyFilePath::getLocalBackupPath(des, source);
+    const std::string editions = MyFilePath::getLocalRecyclePath(des, source);
+    std::filesystem::create_directories(copies);
+    std::filesystem::create_directories(editions);
+    WriteFileText(copies + "/a.txt", "copy");
+    WriteFileText(editions + "/a.txt.d_1", "edition");
     TBackupCompletedEventParams completed;
     completed.DesItemID = des;
-    completed.SourcePath = "/home/ann/docs";
+    completed.SourcePath = source;
     completed.FileCount = 2;
     TLocalBackupEvent::Current().BackupCompleted(completed);
     dispatcher.RunAll();
@@ -795,7 +808,7 @@ TEST(RestorePageOfTheProgram, ShowsTheProgramsViewsAndDeletesALocalCopyThroughIt
     QModelIndex desRow = tree->model()->index(0, 0);
     ASSERT_EQ(tree->model()->rowCount(desRow), 1);
     QModelIndex copy = tree->model()->index(0, 0, desRow);
-    EXPECT_EQ(copy.data().toString().toStdString(), "/home/ann/docs");
+    EXPECT_EQ(copy.data().toString().toStdString(), source);
 
     tree->selectionModel()->setCurrentIndex(copy, QItemSelectionModel::ClearAndSelect |
                                                       QItemSelectionModel::Rows);
@@ -804,6 +817,13 @@ TEST(RestorePageOfTheProgram, ShowsTheProgramsViewsAndDeletesALocalCopyThroughIt
     form.tbtnRestoreRemove->trigger();
     dispatcher.RunAll();
     EXPECT_EQ(tree->model()->rowCount(desRow), 0);
+    auto *remover =
+        vaultmoor.Objects().Get<TMyBackupCopyRemoveHandler>("MyBackupCopyRemoveHandler");
+    ASSERT_NE(remover, nullptr);
+    remover->WaitIdle();
+    EXPECT_FALSE(std::filesystem::exists(copies)) << "the copy is deleted";
+    EXPECT_FALSE(std::filesystem::exists(editions)) << "and its kept editions";
+    EXPECT_EQ(DesItemInfoReadUtil::ReadBackupList(des), TList{source}) << "the job stays";
     page.Release();
   }
   MyMessageBox::SetAnswerer(nullptr);

@@ -151,6 +151,75 @@ TEST(XmlChangeQueue, ChangesPostedAfterStopAreFreedUnrun) {
   EXPECT_EQ(journal.Freed.load(), 1);
 }
 
+// Posts a change to its queue from inside its own Update.
+class TPostingChange final : public TXmlChangeInfo {
+public:
+  TPostingChange(TMyXmlChange &queue, TJournal &journal, TWakeSignal &entered, TWakeSignal &open)
+      : Queue(queue), Journal(journal), Entered(entered), Open(open) {}
+  void Update() override {
+    Entered.Set();
+    Open.Wait();
+    Queue.AddChange(std::make_unique<TXmlRecord>(Journal, 2));
+  }
+
+private:
+  TMyXmlChange &Queue;
+  TJournal &Journal;
+  TWakeSignal &Entered;
+  TWakeSignal &Open;
+};
+
+TEST(XmlChangeQueue, AChangeThatPostsWhileTheQueueStopsHasItsChangeRun) {
+  TJournal journal;
+  TWakeSignal entered, open;
+  TMyXmlChange queue;
+  queue.AddChange(std::make_unique<TPostingChange>(queue, journal, entered, open));
+  ASSERT_TRUE(entered.WaitFor(10s));
+  queue.AddChange(std::make_unique<TXmlRecord>(journal, 1));
+  std::thread opener([&] { open.Set(); });
+  queue.StopThread();
+  opener.join();
+  EXPECT_EQ(journal.Snapshot(), (std::vector<int>{1, 2}));
+}
+
+class TCountChange final : public TChangeInfo {
+public:
+  explicit TCountChange(std::atomic<int> &count) : Count(count) {}
+  void Update() override { ++Count; }
+
+private:
+  std::atomic<int> &Count;
+};
+
+// Posters wake the workers of a queue from their own threads while the
+// owner adds and stops those workers.
+TEST(ChangeQueue, PostingWhileTheWorkersAreAddedAndStoppedIsSafe) {
+  std::atomic<int> ran{0};
+  for (int round = 0; round < 50; ++round) {
+    TMyChangeBase queue;
+    std::atomic<bool> isDone{false};
+    std::atomic<int> posted{0};
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 4; ++i)
+      posters.emplace_back([&] {
+        while (!isDone) {
+          queue.AddChange(std::make_unique<TCountChange>(ran));
+          ++posted;
+        }
+      });
+    for (int i = 0; i < 16; ++i)
+      queue.AddThread(1);
+    for (int spin = 0; posted < 1000 && spin < 100'000'000; ++spin)
+      std::this_thread::yield();
+    queue.StopThread();
+    isDone = true;
+    for (auto &poster : posters)
+      poster.join();
+    EXPECT_EQ(queue.ThreadCount(), 0u);
+  }
+  EXPECT_GT(ran.load(), 0);
+}
+
 TEST(XmlChangeQueue, RunsUnderTheXmlLock) {
   TMyXmlChange queue;
   TWakeSignal done;

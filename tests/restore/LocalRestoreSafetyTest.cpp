@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <fcntl.h>
 #include <unistd.h>
@@ -198,6 +200,73 @@ TEST_F(LocalRestoreSafety, ACutCopyLeavesTheOldFileAndTheNextRunFinishesIt) {
   // The old file was confirmed away once; the resume asks nothing more.
   EXPECT_EQ(Confirm.Asked.size(), 1u);
 }
+
+// A cut copy whose mark cannot be continued: the mark goes, and so does
+// the partial file; the scan of the same run copies the file whole.
+struct TSpoiledMarkCase {
+  const char *Name;
+  // Changes the copy or the partial file between the two runs; returns
+  // what the file holds once restored.
+  std::function<std::string(TLocalRestoreTest &t, const std::string &Part)> Spoil;
+};
+
+void PrintTo(const TSpoiledMarkCase &c, std::ostream *os) { *os << c.Name; }
+
+class LocalRestoreSpoiledMark : public TLocalRestoreTest,
+                                public ::testing::WithParamInterface<TSpoiledMarkCase> {};
+
+TEST_P(LocalRestoreSpoiledMark, IsDroppedAndTheScanCopiesTheFileWhole) {
+  const int64_t piece = TCopyFileHandle::ReadPieceSize;
+  const int64_t batch = piece * TCopyFileHandle::BatchPieces;
+  PutFile(Source + "/large.bin", Pattern(batch + piece + 5, 'g'), SourceTime);
+  AddItem(Item());
+  Run();
+  const std::string part = MyPartCopyUtil::getPartPath(Save + "/large.bin");
+  const auto key = AddJob({});
+  RunJob(key, [&] {
+    struct stat info {};
+    return ::lstat(part.c_str(), &info) != 0 || info.st_size < batch;
+  });
+  ASSERT_TRUE(IsFile(part));
+  ASSERT_EQ(Job(key).RestoreDownContinusList.size(), 1u);
+
+  const std::string expected = GetParam().Spoil(*this, part);
+  // What the resume copied, seen when the scan begins.
+  const int64_t completedBefore = Job(key).CompletedSize;
+  int64_t resumed = -1;
+  Hints.OnRestoring = [&] { resumed = Job(key).CompletedSize - completedBefore; };
+  RunJob(key);
+
+  EXPECT_EQ(resumed, 0) << "nothing is continued";
+  EXPECT_TRUE(GetFile(Save + "/large.bin") == expected);
+  EXPECT_FALSE(IsFile(part));
+  EXPECT_TRUE(Job(key).RestoreDownContinusList.empty());
+  EXPECT_TRUE(Job(key).IsCompleted);
+  EXPECT_TRUE(ErrorRows(key).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocalRestoreSpoiledMark,
+    ::testing::Values(
+        TSpoiledMarkCase{"TheCopyChanged",
+                         [](TLocalRestoreTest &t, const std::string &) {
+                           // Backed up again: the same size, other bytes, a later time.
+                           const int64_t size = TCopyFileHandle::ReadPieceSize *
+                                                    (TCopyFileHandle::BatchPieces + 1) +
+                                                5;
+                           const std::string changed = Pattern(size, 'h');
+                           PutFile(t.Source + "/large.bin", changed, t.SourceTime + 100);
+                           t.Run();
+                           return changed;
+                         }},
+        TSpoiledMarkCase{"ThePartIsLargerThanTheCopy",
+                         [](TLocalRestoreTest &t, const std::string &part) {
+                           const std::string copy = GetFile(t.Source + "/large.bin");
+                           std::ofstream out(part, std::ios::binary | std::ios::app);
+                           out << std::string(copy.size(), 'x');
+                           return copy;
+                         }}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 // The parameters of the folder job Key into Save, as its run holds them
 // once the save folder was opened.

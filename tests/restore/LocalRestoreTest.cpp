@@ -88,6 +88,18 @@ const TRestoreCase Cases[] = {
      {},
      [](TLocalRestoreTest &t) { return Plus(SourceTree(t), {{"sub/b.txt", "local bravo"}}); }, 3,
      true, {"b.txt"}, true, 1, 5},
+    // Same size, a time 3 s off: the file counts as restored, and nothing
+    // is copied over it.
+    {"ASingleFileOfTheSameSizeAndTimeIsLeftAsItIs", "",
+     [](TLocalRestoreTest &t, TRestoreDownAddParams &params) {
+       BackUpStandard(t, "");
+       PutFile(t.Save + "/a.txt", "ALPHA", t.SourceTime + 3);
+       params.IsFile = true;
+       params.RestorePath = t.Source + "/a.txt";
+       params.SavePath = t.Save + "/a.txt";
+     },
+     {}, [](TLocalRestoreTest &) { return TTree{{"a.txt", "ALPHA"}}; }, 0, true, {}, true, 0, 0,
+     false},
     {"CancelWritesNothing", "",
      [](TLocalRestoreTest &t, TRestoreDownAddParams &) {
        BackUpStandard(t, "");

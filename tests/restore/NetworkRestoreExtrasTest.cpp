@@ -4,12 +4,14 @@
 // threads (one per connection) each file is asked for.
 
 #include "backup/engine/CloudFileHandler.h"
+#include "foundation/DebugLock.h"
 #include "network/TcpConn.h"
 
 #include "tests/restore/NetworkRestoreSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -80,6 +82,37 @@ TEST_F(NetworkRestoreExtras, AFolderRestoreFromALanComputerUsesItsExtraConnectio
   EXPECT_EQ(Service.Handler.getRestorePackageCount(), 1);
   // Every connection went back to the pool.
   EXPECT_EQ(RestoreConnect.getIdleConnCount(), 4u);
+}
+
+size_t DownThreadCount() {
+  const auto rows = TDebugLock::Global().getItems();
+  return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const TDebugLockItem &row) {
+    return row.ThreadName == "TRestoreDownThread";
+  }));
+}
+
+// The debug window lists every worker: the extra connections' threads too,
+// while they run and no longer once the job is done.
+TEST_F(NetworkRestoreExtras, TheExtraConnectionsThreadsAreInTheActivityTableWhileTheyRun) {
+  BackUpMixed();
+  std::mutex seenLock;
+  std::vector<size_t> seen;
+  OnBigFile = [&](const std::string &) {
+    const size_t count = DownThreadCount();
+    std::lock_guard guard(seenLock);
+    seen.push_back(count);
+  };
+  const auto key = AddJob({});
+  RunJob(key);
+  OnBigFile = {};
+  EXPECT_TRUE(Job(key).IsCompleted);
+  std::lock_guard guard(seenLock);
+  ASSERT_FALSE(seen.empty());
+  // The files are asked for while the extra connections fetch them (the
+  // listing before them asks too).
+  EXPECT_EQ(*std::max_element(seen.begin(), seen.end()),
+            TMyRestoreDownConnectHandler::ExtraConnCount);
+  EXPECT_EQ(DownThreadCount(), 0u);
 }
 
 TEST_F(NetworkRestoreExtras, ExtraConnectionsCutMidTransferLeaveAJobThatCompletesByItsNextRun) {

@@ -95,6 +95,18 @@ const TNetworkRestoreCase Cases[] = {
      },
      {}, [](NetworkRestore &t) { return Plus(SourceTree(t), {{"sub/b.txt", "local bravo"}}); }, 3,
      true, {"b.txt"}, true, 1, 5},
+    // Same size, a time 3 s off: the file counts as restored, and nothing
+    // is asked for or copied over it.
+    {"ASingleFileOfTheSameSizeAndTimeIsLeftAsItIs", "",
+     [](NetworkRestore &t, TRestoreDownAddParams &params) {
+       t.BackUpStandard("");
+       PutFile(t.Save + "/a.txt", "ALPHA", t.SourceTime + 3);
+       params.IsFile = true;
+       params.RestorePath = t.Source + "/a.txt";
+       params.SavePath = t.Save + "/a.txt";
+     },
+     {}, [](NetworkRestore &) { return TTree{{"a.txt", "ALPHA"}}; }, 0, true, {}, true, 0, 0,
+     false},
     {"CancelWritesNothing", "",
      [](NetworkRestore &t, TRestoreDownAddParams &) {
        t.BackUpStandard("");

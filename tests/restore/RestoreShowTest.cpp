@@ -8,6 +8,7 @@
 
 #include "backup/engine/BackupCopyRemove.h"
 #include "backup/engine/RemoveFolderThread.h"
+#include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupEventInfo.h"
 #include "foundation/MyString.h"
 #include "tests/restore/RestoreChangeRecord.h"
@@ -576,6 +577,34 @@ TEST_F(RestoreShowLocalBackups, ARemovedItemLeavesTheListAndOnlyItsCopyIsDeleted
   Events.RemoveDesPath(Des);
   EXPECT_TRUE(Dump().empty());
   EXPECT_TRUE(MyRestoreXmlReadUtil::ReadRestoreShow().empty());
+}
+
+// "Delete Backuped Files" of the Restore page deletes the copy of an item
+// that is still backed up: its own copy is no copy to keep.
+TEST_F(RestoreShowLocalBackups, DeletingTheCopyOfAnItemStillBackedUpDeletesItsFilesOnly) {
+  struct TInstalledModel {
+    TInstalledModel() { TMyBackupInfo::Install(&Model); }
+    ~TInstalledModel() { TMyBackupInfo::Install(nullptr); }
+    TMyBackupInfo Model;
+  } backups;
+  TDesItemAddLocalInfo(Des).Update();
+  for (const char *item : {"A", "B"})
+    TBackupItemAddInfo(Des, std::string("/home/ann/") + item).Update();
+  ASSERT_EQ(DesItemInfoReadUtil::ReadBackupList(Des), (Texts{"/home/ann/A", "/home/ann/B"}));
+  Events.AddDesPath(Des);
+  Events.BackupCompleted(Completed("/home/ann/A"));
+  Events.BackupCompleted(Completed("/home/ann/B"));
+
+  Events.RemoveBackupItem(Des, "/home/ann/A");
+  Remover.WaitIdle();
+
+  EXPECT_EQ(Reports, Texts{"Deleted the backup copies of /home/ann/A at " + Des + "."});
+  EXPECT_FALSE(fs::exists(CopyOf("A")));
+  EXPECT_FALSE(fs::exists(RecycleOf("A")));
+  EXPECT_TRUE(fs::exists(CopyOf("B") + "/sub/f.txt"));
+  EXPECT_TRUE(fs::exists(RecycleOf("B") + "/f.txt.d_1"));
+  EXPECT_EQ(Dump(), (Texts{"LocalDes My Computer ( " + Des + " ) 9 shown open",
+                           "  LocalRestore /home/ann/B My Computer/My Computer 2 shown"}));
 }
 
 } // namespace

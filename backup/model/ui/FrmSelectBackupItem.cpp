@@ -292,24 +292,32 @@ TfrmSelectBackupItem::~TfrmSelectBackupItem() {
 QWidget *TfrmSelectBackupItem::CreateFilesPage() {
   auto *page = new QWidget(this);
   page->setObjectName("TsSelectFile");
-  tbSelectFile = FormUtil::NewToolBar(page, "tbSelectFile");
-  tbtnNetworkFolder = AddButton(tbSelectFile, "tbtnNetworkFolder",
+  // The tree's menu holds every source button, the shown tool bar all but
+  // "Refresh". A hidden action is a disabled one, so the buttons live on a
+  // bar that is never shown, and the shown bar carries the others too.
+  tbSelectFileButtons = FormUtil::NewToolBar(page, "tbSelectFileButtons");
+  tbtnNetworkFolder = AddButton(tbSelectFileButtons, "tbtnNetworkFolder",
                                 "Network Drive or Shared Folders", "", QStyle::SP_DriveNetIcon);
   tbtnSelectFile =
-      AddButton(tbSelectFile, "tbtnSelectFile", "Select Files", "", QStyle::SP_FileIcon);
-  tbtnSelectFolder =
-      AddButton(tbSelectFile, "tbtnSelectFolder", "Select Folders", "", QStyle::SP_DirIcon);
-  tbtnManuallyInput = AddButton(tbSelectFile, "tbtnManuallyInput", "", "Manually Input",
+      AddButton(tbSelectFileButtons, "tbtnSelectFile", "Select Files", "", QStyle::SP_FileIcon);
+  tbtnSelectFolder = AddButton(tbSelectFileButtons, "tbtnSelectFolder", "Select Folders", "",
+                               QStyle::SP_DirIcon);
+  tbtnManuallyInput = AddButton(tbSelectFileButtons, "tbtnManuallyInput", "", "Manually Input",
                                 QStyle::SP_FileDialogDetailedView);
-  tbtnUnselectAll = AddButton(tbSelectFile, "tbtnUnselectAll", "", "Unselect All",
+  tbtnUnselectAll = AddButton(tbSelectFileButtons, "tbtnUnselectAll", "", "Unselect All",
                               QStyle::SP_DialogResetButton);
-  tbtnRefresh = AddButton(tbSelectFile, "tbtnRefresh", "Refresh", "", QStyle::SP_BrowserReload);
-  tbtnRefresh->setVisible(false);
+  tbtnRefresh =
+      AddButton(tbSelectFileButtons, "tbtnRefresh", "Refresh", "", QStyle::SP_BrowserReload);
+  tbSelectFileButtons->setVisible(false);
+  tbSelectFile = FormUtil::NewToolBar(page, "tbSelectFile");
+  tbSelectFile->addActions(
+      {tbtnNetworkFolder, tbtnSelectFile, tbtnSelectFolder, tbtnManuallyInput, tbtnUnselectAll});
 
   vstSelectPath = new TCheckFileTree(page);
   vstSelectPath->setObjectName("vstSelectPath");
   vstSelectPath->setHeaderLabels({"File Name", "File Size", "Date Modified"});
-  QMenu *menu = FormUtil::getPopMenu(tbSelectFile);
+  QMenu *menu = FormUtil::getPopMenu(tbSelectFileButtons, new QMenu(page));
+  menu->setObjectName("PmtbSelectFile");
   vstSelectPath->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(vstSelectPath, &QWidget::customContextMenuRequested, menu, [this, menu](QPoint at) {
     menu->popup(vstSelectPath->viewport()->mapToGlobal(at));
@@ -356,15 +364,18 @@ QWidget *TfrmSelectBackupItem::CreateFilesPage() {
 QWidget *TfrmSelectBackupItem::CreateDesPage() {
   auto *page = new QWidget(this);
   page->setObjectName("tsSelectDes");
-  tbDes = FormUtil::NewToolBar(page, "tbDes");
-  tbtnAddDes =
-      AddButton(tbDes, "tbtnAddDes", "Add Backup Destination", "", QStyle::SP_DriveHDIcon);
+  // The shown tool bar holds "Add Backup Destination" only, the list's menu
+  // the other two; they live on a bar that is never shown, as above.
+  tbDesButtons = FormUtil::NewToolBar(page, "tbDesButtons");
+  tbtnAddDes = AddButton(tbDesButtons, "tbtnAddDes", "Add Backup Destination", "",
+                         QStyle::SP_DriveHDIcon);
   FormUtil::SetTag(tbtnAddDes, -1);
-  tbtnDesManually = AddButton(tbDes, "tbtnDesManually", "", "Manually Input",
+  tbtnDesManually = AddButton(tbDesButtons, "tbtnDesManually", "", "Manually Input",
                               QStyle::SP_FileDialogDetailedView);
-  tbtnDesRemove = AddButton(tbDes, "tbtnDesRemove", "Remove", "", QStyle::SP_TrashIcon);
-  tbtnDesManually->setVisible(false);
-  tbtnDesRemove->setVisible(false);
+  tbtnDesRemove = AddButton(tbDesButtons, "tbtnDesRemove", "Remove", "", QStyle::SP_TrashIcon);
+  tbDesButtons->setVisible(false);
+  tbDes = FormUtil::NewToolBar(page, "tbDes");
+  tbDes->addAction(tbtnAddDes);
   pmAddDes = new QMenu(this);
   pmAddDes->setObjectName("pmAddDes");
   tbtnAddDes->setMenu(pmAddDes);
@@ -391,7 +402,8 @@ QWidget *TfrmSelectBackupItem::CreateDesPage() {
     connect(vstNetworkDes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmSelectBackupItem::RefreshButtons);
   }
-  QMenu *menu = FormUtil::getPopMenu(tbDes);
+  QMenu *menu = FormUtil::getPopMenu(tbDesButtons, new QMenu(page));
+  menu->setObjectName("PmtbDes");
   vstNetworkDes->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(vstNetworkDes, &QWidget::customContextMenuRequested, menu, [this, menu](QPoint at) {
     menu->popup(vstNetworkDes->viewport()->mapToGlobal(at));

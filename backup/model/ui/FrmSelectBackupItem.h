@@ -124,12 +124,15 @@ public:
   QWidget *TsSelectFile = nullptr, *tsSelectDes = nullptr, *tsSchedule = nullptr,
           *tsGenernal = nullptr;
 
-  QToolBar *tbSelectFile = nullptr;
+  // The shown source tool bar, and the never-shown one that holds every
+  // source button and makes the tree's menu.
+  QToolBar *tbSelectFile = nullptr, *tbSelectFileButtons = nullptr;
   QAction *tbtnNetworkFolder = nullptr, *tbtnSelectFile = nullptr, *tbtnSelectFolder = nullptr,
           *tbtnManuallyInput = nullptr, *tbtnUnselectAll = nullptr, *tbtnRefresh = nullptr;
   TCheckFileTree *vstSelectPath = nullptr;
 
-  QToolBar *tbDes = nullptr;
+  // The same for the destinations.
+  QToolBar *tbDes = nullptr, *tbDesButtons = nullptr;
   QAction *tbtnAddDes = nullptr, *tbtnDesManually = nullptr, *tbtnDesRemove = nullptr;
   QMenu *pmAddDes = nullptr;
   QTreeView *vstNetworkDes = nullptr;

@@ -352,6 +352,28 @@ TEST_F(NetworkBackupJob, ADroppedMarkRemovesItsPartialCopyInsteadOfKeepingItAsAn
   EXPECT_FALSE(IsFile(MyFilePath::getDeleteName(RecyclePathIn(Store, file) + ".vm_part", 1)));
 }
 
+TEST_F(NetworkBackupJob, AMarkWhoseStoredCopyIsMissingIsDroppedAndTheScanUploadsTheFile) {
+  const std::string file = Source + "/big.bin";
+  const std::string data = Bytes(TransferSize::PieceSize + 1000, 'm');
+  PutFile(file, data, 1600000000);
+  AddItem(Item());
+  BackupContinusAppApi::AddItem({DesItemID, Source, file, static_cast<int64_t>(data.size()),
+                                 MyFileInfo::getFileLastWriteTime(file)});
+  ASSERT_FALSE(IsFile(StoredPath(file)));
+  std::vector<std::string> steps;
+  Reporter.StepHook = [&](const std::string &Step, const std::string &Path) {
+    if (Step == "Continues" || Step == "Scanning" || (Step == "Handle" && Path == file))
+      steps.push_back(Step);
+  };
+  Run();
+  Reporter.StepHook = {};
+  EXPECT_EQ(Reporter.Count("Unmark " + file), 1);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Continues", "Scanning", "Handle"}))
+      << "the file is uploaded by the scan, not continued";
+  EXPECT_TRUE(GetFile(StoredPath(file)) == data);
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
 // ---- the result handler on its own ------------------------------------------------
 
 TEST_F(NetworkBackupJob, AFailedEditionSkipsTheUploadOfTheSameFile) {

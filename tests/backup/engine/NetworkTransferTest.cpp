@@ -2,7 +2,11 @@
 // real threads: whole, ciphered, compressed, resumed, stopped from either
 // end, short of room and under a speed limit.
 
+#include "backup/engine/NetworkBackupJob.h"
 #include "backup/engine/SpeedReader.h"
+#include "backup/model/MyBackupApiInfo.h"
+#include "backup/model/MyBackupDataInfo.h"
+#include "backup/model/MyBackupRoots.h"
 #include "foundation/MyDatetime.h"
 #include "tests/backup/engine/TransferTestSupport.h"
 #include "tests/support/FakePeer.h"
@@ -320,6 +324,61 @@ TEST(LimitedTransfer, PiecesFollowTheBudgetOfTheSecondAndNeverGoBelow1KiB) {
       << "no piece shrank to what was left of its second";
   // The sender waited out each second: 1 MiB at 100 KiB/s.
   EXPECT_GE(clock.getMonotonic() - start, 9s);
+}
+
+class TDiscardingSink final : public TBackupChangeSink {
+public:
+  TDiscardingSink() { TBackupChangeSink::Install(this); }
+  ~TDiscardingSink() override { TBackupChangeSink::Install(nullptr); }
+  void AddFace(std::unique_ptr<TFaceChangeInfo>) override {}
+  void AddXml(std::unique_ptr<TXmlChangeInfo>) override {}
+};
+
+// An upload of a backup job, paced by its speed reader: the user lifts the
+// limit while the first second is paced, and the upload takes the change
+// when that second is over.
+TEST(LimitedTransfer, AChangedLimitTakesEffectAtTheNextWholeSecond) {
+  TDiscardingSink sink;
+  TMyBackupRoots roots;
+  constexpr int32_t LimitInKB = 0;
+  BackupSpeedApi::SetLimit(true, LimitInKB, 100);
+  ASSERT_EQ(BackupSpeedInfoReadUtil::getLimitSpeed(), 100 * 1024);
+  TTempFolder temp;
+  const int64_t size = 1 * MiB;
+  PutFile(temp / "source.zip", RandomBytes(size));
+  TManualClock clock;
+  bool isLifted = false;
+  TSpeedReader speed(clock, [&](TClock::TMonotonic until) {
+    if (!isLifted) {
+      isLifted = true;
+      BackupSpeedApi::SetLimit(false, LimitInKB, 100);
+    }
+    if (until > clock.getMonotonic())
+      clock.Advance(
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - clock.getMonotonic()) +
+          1ms);
+  });
+  speed.SetLimitInfo(BackupSpeedInfoReadUtil::getIsLimit(),
+                     BackupSpeedInfoReadUtil::getLimitSpeed());
+  TRecordingReporter reporter;
+  TNetworkBackupParamsData params(clock);
+  params.DesItemID = "/dest";
+  params.SourcePath = temp.Path();
+  params.SpeedReader = &speed;
+  params.Reporter = &reporter;
+  TBackupSendFileOperator upload;
+  upload.SetParams(params);
+  TFileTransfer transfer(temp / "source.zip", temp / "target.zip");
+  transfer.Send.SetSendFileOperator(&upload);
+  const auto start = clock.getMonotonic();
+  const auto outcome = transfer.Run();
+  EXPECT_TRUE(outcome.IsReceived);
+  EXPECT_EQ(ReadFileText(temp / "target.zip").size(), static_cast<size_t>(size));
+  EXPECT_TRUE(isLifted) << "the first second was paced";
+  // Paced for its first whole second, then at full speed: at the old limit
+  // the megabyte would take ten seconds.
+  EXPECT_GE(clock.getMonotonic() - start, 1s);
+  EXPECT_LT(clock.getMonotonic() - start, 2s);
 }
 
 // A tmpfs of 8 MiB of its own; tests that need one skip without the right

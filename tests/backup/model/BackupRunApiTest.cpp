@@ -111,7 +111,10 @@ public:
     BackupItemAppApi::SetSpaceInfo({des, path, 1, 10, 0});
     BackupItemAppApi::SetStartBackup(des, path);
     BackupItemAppApi::AddBackupCompletedSpace(des, path, 10);
-    BackupItemAppApi::SetLocalBackupCompleted(des, path);
+    if (des == Net)
+      BackupItemAppApi::SetNetworkBackupCompleted(des, path);
+    else
+      BackupItemAppApi::SetLocalBackupCompleted(des, path);
     BackupItemAppApi::SetStopBackup(des, path);
     World.RunAll();
   }
@@ -387,6 +390,61 @@ TEST_F(BackupRun, BusyItemsAreRetriedWhateverTheComputerAndOfflineOnesWait) {
   World.OnlinePcIDs.insert("PC000001");
   AutoBackupApi::CheckAuto();
   EXPECT_THAT(Queue.Jobs, ElementsAre("N " + Net + " " + lost));
+}
+
+// Pausing holds back only the restart of unfinished runs; a computer that
+// is offline holds back every start of its items (but that of busy ones).
+TEST_F(BackupRun, DueItemsStartWhilePausedButNoneOfAnOfflineComputer) {
+  DesItemAppApi::AddNetworkItem(Net, 100);
+  struct TCase {
+    const char *Name;
+    std::string Des;
+    bool IsPaused, IsOnline;
+    TList Started;
+  };
+  const TCase cases[] = {
+      {"local, paused", Local, true, false, {"due"}},
+      {"online, paused", Net, true, true, {"due", "lost"}},
+      {"online", Net, false, true, {"due", "lost", "unfinished"}},
+      {"offline", Net, false, false, {}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool isNet = c.Des == Net;
+    const std::string folder = Source + "/" + std::to_string(&c - cases) + "/";
+    std::filesystem::create_directories(folder);
+    for (const char *name : {"due", "lost", "unfinished"})
+      test::WriteFileText(folder + name, name);
+    AddItem(c.Des, folder + "due", false, ScheduleUtil::ScheduleHours);
+    BackupItemUserApi::BackupSelectItem(c.Des, folder + "due");
+    RunToCompletion(c.Des, folder + "due");
+    AddItem(c.Des, folder + "lost", false);
+    if (isNet)
+      BackupItemAppApi::SetIsLostConn(c.Des, folder + "lost", true);
+    AddItem(c.Des, folder + "unfinished", false);
+    World.Clock.Advance(std::chrono::minutes(61));
+    if (c.IsPaused)
+      BackupItemAppApi::BackupPause();
+    if (c.IsOnline)
+      World.OnlinePcIDs.insert("PC000001");
+    Queue.Jobs.clear();
+
+    AutoBackupApi::CheckAuto();
+    AutoBackupApi::CheckIncompleted();
+
+    TList expected;
+    for (const std::string &name : c.Started)
+      expected.push_back((isNet ? "N " : "L ") + c.Des + " " + folder + name);
+    EXPECT_EQ(Queue.Jobs, expected);
+    for (const char *name : {"due", "lost", "unfinished"})
+      if (isNet)
+        BackupItemUserApi::RemoveNetworkItem(c.Des, folder + name, false);
+      else
+        BackupItemUserApi::RemoveLocalItem(c.Des, folder + name, false);
+    World.RunAll();
+    BackupItemAppApi::BackupStart();
+    World.OnlinePcIDs.clear();
+  }
 }
 
 TEST_F(BackupRun, TheAutoCheckRefreshesFreeSpaceAndAsksTheTimer) {

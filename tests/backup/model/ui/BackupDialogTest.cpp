@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -66,6 +68,7 @@ public:
   ~BackupDialog() override {
     MyMessageBox::SetAnswerer(nullptr);
     MyBackupDialogs::SetRunDialog({});
+    MyBackupDialogs::SetInputText({});
   }
 
   std::string Ini() const { return Folder / "MyConfig.dat"; }
@@ -360,6 +363,88 @@ TEST_F(BackupDialog, TheChosenValuesBecomeTheDefaultsButThePasswordStaysInMemory
   EXPECT_EQ(again.edtEncPassword->text(), "");
   EXPECT_EQ(again.edtEncPasswordHint->text(), "cave");
   EXPECT_EQ(again.seKeepEditionCount->value(), 3);
+}
+
+// The item of a context menu that stands for a tool-bar button, as the
+// menu shows it when it drops down.
+QAction *MenuItem(QMenu &menu, const QString &caption) {
+  emit menu.aboutToShow();
+  for (QAction *item : menu.actions())
+    if (item->text().compare(caption, Qt::CaseInsensitive) == 0)
+      return item;
+  return nullptr;
+}
+
+TEST_F(BackupDialog, TheDestinationListsMenuOffersManuallyInputAndRemove) {
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  form.ShowPage(TfrmSelectBackupItem::BackupToPage);
+  EXPECT_EQ(form.tbDes->actions(), QList<QAction *>{form.tbtnAddDes}) << "the shown tool bar";
+  auto *menu = form.findChild<QMenu *>("PmtbDes");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(MenuItem(*menu, "Add Backup Destination"), nullptr);
+  ASSERT_NE(MenuItem(*menu, "Remove"), nullptr);
+  EXPECT_FALSE(MenuItem(*menu, "Remove")->isVisible()) << "nothing selected";
+
+  const std::string typed = Folder / "typed";
+  std::filesystem::create_directories(typed);
+  TList asked;
+  MyBackupDialogs::SetInputText(
+      [&](QWidget *, const QString &title, const QString &prompt, QString &text) {
+        asked.push_back(title.toStdString() + ": " + prompt.toStdString());
+        text = QString::fromStdString(typed);
+        return true;
+      });
+  QAction *manually = MenuItem(*menu, "Manually Input");
+  ASSERT_NE(manually, nullptr);
+  EXPECT_TRUE(manually->isVisible());
+  manually->trigger();
+  World.RunAll();
+  EXPECT_EQ(asked, TList{"Manually Input: Folder Name"});
+  EXPECT_EQ(DesItemInfoReadUtil::ReadLocaDesList(), (TList{Dest, typed}));
+
+  QAbstractItemModel *list = form.vstNetworkDes->model();
+  ASSERT_EQ(list->rowCount(), 2);
+  form.vstNetworkDes->selectionModel()->select(
+      list->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QAction *remove = MenuItem(*menu, "Remove");
+  EXPECT_TRUE(remove->isVisible());
+  remove->trigger();
+  World.RunAll();
+  EXPECT_EQ(Warnings, TList{MyMessageBox::RemoveText});
+  EXPECT_EQ(DesItemInfoReadUtil::ReadLocaDesList(), TList{typed});
+  EXPECT_EQ(list->rowCount(), 1);
+}
+
+TEST_F(BackupDialog, TheSourceTreesMenuOffersRefreshForAFocusedFolder) {
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  EXPECT_FALSE(form.tbSelectFile->actions().contains(form.tbtnRefresh)) << "not on the tool bar";
+  EXPECT_EQ(form.tbSelectFile->actions().size(), 5);
+  auto *menu = form.findChild<QMenu *>("PmtbSelectFile");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().size(), 6);
+  WriteFile(Src + "/e.txt", "e");
+  QTreeWidgetItem *node = form.vstSelectPath->AddTopNode(Src);
+  form.vstSelectPath->ListChildren(node);
+  const int before = node->childCount();
+  form.vstSelectPath->setCurrentItem(node);
+  std::filesystem::create_directories(Src + "/D");
+  QAction *refresh = MenuItem(*menu, "Refresh");
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_TRUE(refresh->isVisible());
+  refresh->trigger();
+  EXPECT_EQ(node->childCount(), before + 1) << "the new folder is listed";
+
+  QTreeWidgetItem *file = nullptr;
+  for (int i = 0; i < node->childCount(); ++i)
+    if (TCheckFileTree::PathOf(node->child(i)) == Src + "/e.txt")
+      file = node->child(i);
+  ASSERT_NE(file, nullptr);
+  form.vstSelectPath->setCurrentItem(file);
+  EXPECT_FALSE(MenuItem(*menu, "Refresh")->isVisible()) << "a file has nothing to list";
 }
 
 TEST_F(BackupDialog, DroppedPathsAreSourcesOnFilesAndDestinationsOnBackupTo) {
