@@ -26,6 +26,13 @@ namespace {
 
 using TList = std::vector<std::string>;
 
+// The settings dialog's storage-folder rows, which this test leaves aside.
+class TUnshownCloudRows final : public TCloudPathRows {
+public:
+  void AddRow(const std::string &) override {}
+  void RemoveRow(const std::string &) override {}
+};
+
 TEST(CloudStart, TheStoredFoldersAndItemsAreReadIntoTheComputersModel) {
   test::TTempFolder home;
   test::TScopedEnvironment environment("VAULTMOOR_HOME", home.Path());
@@ -90,7 +97,7 @@ TEST(CloudStart, AFirstRunAddsTheStorageFolderBeforeTheLocalDestination) {
   test::TScopedHomeVolumes volumes(root / "home/ann");
   test::TBackupWorld world(root / "MyInfo.dat");
   TMyCloudInfo info;
-  TCloudPathRowsStandIn rows;
+  TUnshownCloudRows rows;
   TList order;
   TCloudStartRead cloud{info, rows, [&order] {
                           const size_t destinations = DesItemInfoReadUtil::ReadLocaDesList().size();
