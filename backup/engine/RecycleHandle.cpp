@@ -152,6 +152,9 @@ bool TFolderRecycleHandle::Update() {
     ::closedir(folder);
   }
   folderFd.Reset();
+  // The folder itself is kept too, so an empty one can be found and
+  // restored like the others.
+  Root->MakeFolders(RecycleFolderPath);
 
   const std::string desBase = MyFilePath::getPath(DesFolderPath);
   const std::string recycleBase = MyFilePath::getPath(RecycleFolderPath);

@@ -137,6 +137,22 @@ TEST(RecycleHandle, AFolderTreeKeepsItsShapeAndUnfinishedCopiesAreNotKept) {
     EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << rel;
 }
 
+TEST(RecycleHandle, EmptyFoldersAreKeptAsFolders) {
+  test::TTempFolder temp;
+  const std::string des = temp / "des/folder";
+  const std::string recycle = temp / "Recycled/folder";
+  std::filesystem::create_directories(des + "/empty/deeper");
+
+  TRootedFolder root(temp.Path());
+  TFolderRecycleHandle handle;
+  handle.SetRoot(root);
+  handle.SetPathInfo(des, recycle);
+  handle.SetKeepEditionCount(3);
+  EXPECT_TRUE(handle.Update());
+  EXPECT_FALSE(std::filesystem::exists(des));
+  EXPECT_TRUE(std::filesystem::is_directory(recycle + "/empty/deeper"));
+}
+
 TEST(RecycleHandle, AFolderIsRemovedOnlyWhenItWasEmptied) {
   test::TTempFolder temp;
   const std::string des = temp / "des/folder";
