@@ -28,7 +28,8 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::ReuseProbeWait,     &T::IdleConnKeep,
       &T::RestoreIdleConnKeep,
       &T::BackConnWait,       &T::BackConnStopPoll,
-      &T::NextRequestStep,    &T::RemoveReplyWait,
+      &T::NextRequestStep,    &T::OwnerOnlineWait,
+      &T::OwnerOnlineStep,    &T::RemoveReplyWait,
       &T::ExtraSenderPoll,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),

@@ -90,6 +90,11 @@ struct TNetworkTimings {
   // silent read of this length is counted, and the connection is kept for
   // 61 of them.
   TDuration NextRequestStep{1000};
+  // The storage service's wait for an owner that is not online here yet
+  // (a computer that has just joined hears from the others before the
+  // group has told it of them), and the step at which it looks again.
+  TDuration OwnerOnlineWait{10000};
+  TDuration OwnerOnlineStep{100};
   // A backup job's wait for the storage computer's answer to a removal or
   // an edition (a folder tree may take long), and the step at which the
   // job looks at its extra senders while it waits for them.

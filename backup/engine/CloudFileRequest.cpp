@@ -8,6 +8,7 @@
 #include "backup/engine/RestorePackage.h"
 #include "backup/engine/UncompressZipStream.h"
 #include "foundation/DayLog.h"
+#include "foundation/DebugLock.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyFileUtil.h"
 #include "foundation/ValueText.h"
@@ -20,7 +21,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -260,6 +263,7 @@ TCloudFileRequestHandle::TCloudFileRequestHandle(TCloudExchangeContext &Context,
 TCloudFileRequestHandle::~TCloudFileRequestHandle() = default;
 
 bool TCloudFileRequestHandle::Update() {
+  TDebugLock::Global().Debug("Handle Request");
   TLineLimitScope lineLimit(TcpSocket, CloudRequestLineLimit);
   CloudPath = MySocketUtil::RevJsonStr(TcpSocket);
   OwnerPcID = MySocketUtil::RevJsonStr(TcpSocket);
@@ -294,7 +298,7 @@ std::string TCloudFileRequestHandle::ReadAccessResult() {
            " was refused" + from);
     return CloudAccessResult::NotExit;
   }
-  if (!MyNetPcInfoReadUtil::ReadIsOnline(Context.NetPcInfo(), OwnerPcID)) {
+  if (!WaitOwnerOnline()) {
     Refuse("A storage request for " + OwnerPcID + ", which is not online, was refused" + from);
     return CloudAccessResult::NotExit;
   }
@@ -308,6 +312,17 @@ std::string TCloudFileRequestHandle::ReadAccessResult() {
     return CloudAccessResult::CannotWrite;
   }
   return CloudAccessResult::OK;
+}
+
+bool TCloudFileRequestHandle::WaitOwnerOnline() {
+  const TNetworkTimings &timings = TcpSocket.Setup().Timings;
+  const auto deadline = std::chrono::steady_clock::now() + timings.OwnerOnlineWait;
+  while (!MyNetPcInfoReadUtil::ReadIsOnline(Context.NetPcInfo(), OwnerPcID)) {
+    if (!Context.getIsRun() || std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(timings.OwnerOnlineStep);
+  }
+  return true;
 }
 
 bool TCloudFileRequestHandle::OpenOwnerFolder() {
@@ -344,6 +359,7 @@ void TCloudFileRequestHandle::RequestLoop() {
       IsEnded = true;
       return;
     }
+    TDebugLock::Global().Debug("Handle", line);
     bool isGoOn = false;
     try {
       isGoOn = HandleLine(line);

@@ -153,6 +153,8 @@ public:
 
 private:
   // The access answer to send for the header read.
+  // Whether the owner is online here, or comes online within the wait.
+  bool WaitOwnerOnline();
   std::string ReadAccessResult();
   // The owner's folder opened; false when it cannot be made or reached.
   bool OpenOwnerFolder();

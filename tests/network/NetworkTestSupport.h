@@ -52,6 +52,8 @@ inline TNetworkTimings ShortTimings() {
   timings.ConnResultWait = 300ms;
   timings.ConnRetryPause = 10ms;
   timings.AcceptFirstLineWait = 300ms;
+  timings.OwnerOnlineWait = 300ms;
+  timings.OwnerOnlineStep = 10ms;
   return timings;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace vm {
 namespace {
 
@@ -205,6 +207,21 @@ TEST(CloudHostilePeer, AnOwnerThatIsUnknownOrOfflineIsNotExit) {
     EXPECT_EQ(client.Header(service.Store, owner), CloudAccessResult::NotExit) << owner;
     EXPECT_FALSE(fs::exists(service.Store + "/" + owner));
   }
+}
+
+// A computer that has just joined is asked by an owner that the group has
+// not named online to it yet: the header waits for it.
+TEST(CloudHostilePeer, AnOwnerThatComesOnlineWhileTheHeaderWaitsIsServed) {
+  TNetworkTimings timings = ShortTimings();
+  timings.OwnerOnlineWait = 20s;
+  TCloudService service(timings);
+  NetworkPcApi::PcOffline(service.Ops.Ops, OwnerID);
+  TCloudClient client(service);
+  ASSERT_EQ(client.Connect(), "0");
+  auto answer = std::async(std::launch::async, [&] { return client.Header(service.Store); });
+  EXPECT_EQ(answer.wait_for(200ms), std::future_status::timeout) << "answered at once";
+  NetworkPcApi::PcOnline(service.Ops.Ops, OwnerID);
+  EXPECT_EQ(answer.get(), CloudAccessResult::OK);
 }
 
 TEST(CloudHostilePeer, AnOwnerGoneOfflineDuringTheExchangeIsServedNoMore) {
