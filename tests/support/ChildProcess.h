@@ -31,6 +31,7 @@ public:
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
   void Signal(int sig);
   bool IsRunning();
+  pid_t getPid() const { return Pid; }
   const std::vector<std::string> &Lines() const { return SeenLines; }
 
 private:

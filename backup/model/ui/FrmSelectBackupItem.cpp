@@ -12,6 +12,7 @@
 #include "foundation/MyString.h"
 #include "foundation/MySystemPath.h"
 #include "foundation/ui/FormUtil.h"
+#include "foundation/ui/MountChangeNotifier.h"
 #include "foundation/ui/MyIcon.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
@@ -265,6 +266,12 @@ TfrmSelectBackupItem::TfrmSelectBackupItem(QWidget *parent, std::string iniPath)
                    MySystemPath::getMyDoc()};
   vstSelectPath->SetSkipPaths(OtherPathList);
   RefreshDrives();
+  // A drive plugged in or taken out while the dialog shows; a hidden one
+  // reads the drives when it is shown again.
+  connect(new TMountChangeNotifier(this), &TMountChangeNotifier::Changed, this, [this] {
+    if (isVisible())
+      RefreshDrives();
+  });
   const char *otherNames[] = {"Desktop", "Home", "Documents"};
   for (size_t i = 0; i < OtherPathList.size(); ++i)
     if (IsExistingFolder(OtherPathList[i]) && !vstSelectPath->FindTopNode(OtherPathList[i]))

@@ -8,8 +8,10 @@
 
 #include "foundation/MyIniFile.h"
 #include "foundation/MySize.h"
+#include "foundation/ui/MountChangeNotifier.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "tests/backup/model/BackupTestSupport.h"
+#include "tests/support/FakeVolumes.h"
 #include "tests/support/QtApplication.h"
 
 #include <QCheckBox>
@@ -459,6 +461,38 @@ TEST_F(BackupDialog, DroppedPathsAreSourcesOnFilesAndDestinationsOnBackupTo) {
   form.ShowPage(TfrmSelectBackupItem::SchedulePage);
   form.DropPaths({QString::fromStdString(Src + "/C")});
   EXPECT_EQ(form.getSourcePathList(), TList{Src + "/B"});
+}
+
+TEST_F(BackupDialog, ADrivePluggedInOrTakenOutWhileTheDialogShowsGetsOrLosesItsNode) {
+  std::filesystem::create_directories(Folder / "home");
+  const std::string usb = Folder / "usb";
+  std::filesystem::create_directories(usb);
+  test::TScopedHomeVolumes volumes(Folder / "home");
+  const std::string withoutUsb = volumes.Source->MountInfo;
+  volumes.Source->Removable = {{8, 17}};
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  form.show();
+  auto *mounts = form.findChild<TMountChangeNotifier *>();
+  ASSERT_NE(mounts, nullptr);
+  auto hasNode = [&] { return form.vstSelectPath->FindTopNode(usb) != nullptr; };
+  auto hasStorageItem = [&] {
+    for (QAction *action : form.pmAddDes->actions())
+      if (action->text().toStdString() == usb + "/Vaultmoor.Storage")
+        return true;
+    return false;
+  };
+  ASSERT_FALSE(hasNode());
+
+  volumes.Source->MountInfo = withoutUsb + test::MountLine(2, "8:17", usb, "vfat", "/dev/sdb1");
+  emit mounts->Changed();
+  EXPECT_TRUE(hasNode());
+  EXPECT_TRUE(hasStorageItem());
+
+  volumes.Source->MountInfo = withoutUsb;
+  emit mounts->Changed();
+  EXPECT_FALSE(hasNode());
+  EXPECT_FALSE(hasStorageItem());
 }
 
 TEST_F(BackupDialog, ScreenshotsOfThePages) {
