@@ -412,21 +412,26 @@ TEST_F(TBackupLogTest, ShutDownJoinsTheWorkerAndLaterRequestsAreIgnored) {
 TEST_F(TBackupLogTest, ShutDownCutsTheStorageConnectionOfTheRequestBeingServed) {
   AddLogItem(true, "");
   Mine.Timings.ReadWait = std::chrono::minutes(10);
-  std::mutex lock;
-  std::condition_variable changed;
-  bool isLetGo = false;
-  Service.Folders.OnFilePath = [&](const std::string &) {
-    std::unique_lock held(lock);
-    changed.wait(held, [&] { return isLetGo; });
+  // The stall lives as long as the hook that waits on it: the service's
+  // thread may still be leaving it when the test has ended.
+  struct TStall {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool IsLetGo = false;
+  };
+  auto stall = std::make_shared<TStall>();
+  Service.Folders.OnFilePath = [stall](const std::string &) {
+    std::unique_lock held(stall->Lock);
+    stall->Changed.wait(held, [&] { return stall->IsLetGo; });
   };
   struct TLetGo {
-    std::function<void()> Run;
-    ~TLetGo() { Run(); }
-  } letGo{[&] {
-    std::lock_guard guard(lock);
-    isLetGo = true;
-    changed.notify_all();
-  }};
+    std::shared_ptr<TStall> Stall;
+    ~TLetGo() {
+      std::lock_guard guard(Stall->Lock);
+      Stall->IsLetGo = true;
+      Stall->Changed.notify_all();
+    }
+  } letGo{stall};
   ASSERT_TRUE(
       Log->AddLogPathInfo(NewLogPathInfo(TKind::NetworkPreview, {Des(), Source, File, At(0)})));
   ASSERT_TRUE(Eventually([&] { return Faces.Has("start"); }));
