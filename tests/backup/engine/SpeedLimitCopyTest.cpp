@@ -1,5 +1,6 @@
 // A copy paced by the backup speed limit that the backup operations set:
-// the real clock, a real file, and the rate measured over the whole copy.
+// a real file, and the rate measured over the whole copy on a manual clock
+// that the limit's waits move on.
 
 #include "backup/engine/CopyFileHandle.h"
 #include "backup/engine/SpeedReader.h"
@@ -43,7 +44,12 @@ TEST(SpeedLimitCopy, ALimitedCopyStaysWithinATenthOfTheLimit) {
   test::TTempFolder temp;
   const int64_t size = 12 * MySize::MB;
   test::WriteFileText(temp / "a.bin", std::string(static_cast<size_t>(size), 'x'));
-  TSpeedReader reader;
+  TManualClock clock;
+  TSpeedReader reader(clock, [&clock](TClock::TMonotonic until) {
+    const auto now = clock.getMonotonic();
+    if (until > now)
+      clock.Advance(std::chrono::ceil<std::chrono::milliseconds>(until - now));
+  });
   reader.SetLimitInfo(BackupSpeedInfoReadUtil::getIsLimit(),
                       BackupSpeedInfoReadUtil::getLimitSpeed());
   TPacedOperator op(reader);
@@ -51,10 +57,9 @@ TEST(SpeedLimitCopy, ALimitedCopyStaysWithinATenthOfTheLimit) {
   copy.SetPathInfo(temp / "a.bin", temp / "copy/a.bin");
   copy.SetCopyFileOperator(&op);
 
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = clock.getMonotonic();
   ASSERT_TRUE(copy.Update());
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(clock.getMonotonic() - start).count();
   const double rate = static_cast<double>(size) / seconds;
   const double limit = static_cast<double>(8 * MySize::MB);
   EXPECT_GT(rate, 0.9 * limit) << seconds << " s";

@@ -76,6 +76,9 @@ TEST(SpeedReaderTest, StopTestEndsAWait) {
   EXPECT_EQ(speed.Clock.getMonotonic(), start);
 }
 
+// The program's own waits sleep on the real clock: a limited sender is
+// never faster than its limit. (How close it comes is tested on manual
+// clocks; a loaded machine only makes it slower.)
 TEST(SpeedReaderTest, LimitHoldsInRealTime) {
   TSpeedReader reader;
   const int64_t limit = 256 * 1024, piece = 16 * 1024, total = 3 * limit;
@@ -85,8 +88,7 @@ TEST(SpeedReaderTest, LimitHoldsInRealTime) {
     reader.AddCompleted(piece);
   const double seconds = duration<double>(steady_clock::now() - start).count();
   const double rate = static_cast<double>(total) / seconds;
-  EXPECT_NEAR(rate, static_cast<double>(limit), 0.1 * static_cast<double>(limit));
-  EXPECT_GT(reader.ReadLastSpeed(), limit * 8 / 10);
+  EXPECT_LT(rate, 1.1 * static_cast<double>(limit));
   EXPECT_LT(reader.ReadLastSpeed(), limit * 12 / 10);
 }
 
