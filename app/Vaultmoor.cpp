@@ -140,8 +140,9 @@ private:
 };
 
 // What the network node links to: the program's timer, settings, backup
-// and restore operations, message boxes and network views, and stand-ins
-// for the mobile box and the storage reactions until those are built.
+// and restore operations, message boxes and network views, and the switch
+// through which the storage folders and the mobile box hear computers come
+// online once they are wired to the node.
 struct TProgramNetworkLinks {
   TProgramNetworkLinks(TMyTimerHandler &timer, TMyCloudInfo &cloud,
                        TNetworkPcRestoreEvents &restoreEvents, TNetworkFacePost &faces,
@@ -369,9 +370,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
       // Restore: this computer's restore jobs; the Restore page's views and
       // the restore operations, which hear the local backups from now on;
       // then the four handlers that run its restore work, whose restore-job
-      // worker reports to those operations. Until the restore pipeline,
-      // browsing, searching and previews exist, the handlers hand their
-      // jobs to stand-ins, which end each job at once.
+      // worker reports to those operations.
       {MyRestoreDownInfo,
        [](TVaultmoorObjects &o) {
          o.Make(MyRestoreDownInfo, std::make_unique<TMyRestoreDownInfo>());
@@ -858,9 +857,7 @@ std::vector<std::string> TVaultmoorDestory::FreeSteps() {
       VaultmoorSlot::CloudSafeSettingInfo,
       VaultmoorSlot::ApplicationSettingInfo,
       VaultmoorSlot::HintSettingInfo,
-      // Held by the exit path after the back end: the icon holder and the
-      // set of web addresses.
-      "MyIcon",
+      // Held by the exit path after the back end: the set of web addresses.
       VaultmoorSlot::ProductUrl,
   };
 }

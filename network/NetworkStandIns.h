@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins for the parts a node links to that are not built yet (the
-// mobile box) or that a node without the program runs without (storage
-// folders, the restore and storage reactions to computers going online or
-// offline), and the trace of view changes that tests and benchmarks read.
+// What a node without the program links to (no storage folders, no mobile
+// box, no restore and storage reactions to computers going online or
+// offline), as tests and benchmarks run it, and the trace of view changes
+// that they read. The program wires its real parts in their place.
 // Each notes what it is asked, so nothing asked of it is lost without a
 // trace. Passwords never reach a note.
 
