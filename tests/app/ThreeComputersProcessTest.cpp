@@ -872,15 +872,13 @@ protected:
   ThreeComputersKill() : TThreeComputersScenario(GetParam().Net) {}
 
   // The file whose growth the kill waits for, and the file it becomes.
-  // The storage computer writes an upload under its copy's name (a cut
-  // upload goes on in it); a restore writes beside its target and renames
-  // the part over it only once it is whole.
+  // The storage computer receives an upload, and a restore writes, beside
+  // the file it becomes (a cut one goes on there) and renames it over that
+  // file only once it is whole.
   std::string Whole() const {
     return GetParam().Point == TKillPoint::Upload ? StoredCopy(BigName) : Target + "/" + BigName;
   }
-  std::string Part() const {
-    return GetParam().Point == TKillPoint::Upload ? Whole() : MyPartCopyUtil::getPartPath(Whole());
-  }
+  std::string Part() const { return MyPartCopyUtil::getPartPath(Whole()); }
 
   bool IsCompleted() {
     return GetParam().Point == TKillPoint::Upload ? AnnItem(Source, "ic") == "-1"
@@ -915,9 +913,9 @@ TEST_P(ThreeComputersKill, AKilledStorageComputerLetsTheJobGoOnFromAWholePiece) 
   EXPECT_TRUE(Computers.Drive(A, {"watch", "Tarnwhisk", view}));
   Lap("transfer begun");
 
-  // The whole file never lies under its name before it is whole.
+  // The large file never lies under its name before it is whole.
   auto expectNoPartUnderItsName = [&](const char *when) {
-    if (!isUpload && fs::exists(Whole()) && !IsCompleted()) {
+    if (fs::exists(Whole()) && !IsCompleted()) {
       EXPECT_TRUE(SizeOf(Whole()) == BigSize) << "a part of the large file under its name " << when;
     }
   };
@@ -993,9 +991,7 @@ TEST_P(ThreeComputersKill, AKilledStorageComputerLetsTheJobGoOnFromAWholePiece) 
   } else {
     EXPECT_EQ(DifferentFiles(Source, Target), "");
   }
-  if (!isUpload) {
-    EXPECT_FALSE(fs::exists(Part()));
-  }
+  EXPECT_FALSE(fs::exists(Part()));
   for (int host : {A, B, C})
     EXPECT_EQ(Computers.Stop(host), 0) << Computers.Output(host);
 }
