@@ -11,6 +11,7 @@
 
 #include "foundation/ChangeInfo.h"
 #include "foundation/MyIniFile.h"
+#include "foundation/PcFilterChecks.h"
 #include "foundation/ViewModel.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct TRestorePcFilterData {
   bool IsChecked = false;
 };
 
-class TRestorePcFilterInfo {
+class TRestorePcFilterInfo final : public TPcFilterChecks {
 public:
   // Answers this computer's ID, whose copies "MyPc" shows; asked at each
   // verdict, as the start-up read may give the computer its stored ID.
@@ -67,14 +68,19 @@ public:
 
   // What the dialog does with the ticks. SetChecked is false (nothing
   // done) for a node that is not a row of the list.
-  bool SetChecked(const TViewNode *Node, bool IsChecked);
+  bool SetChecked(const TViewNode *Node, bool IsChecked) override;
+  TViewTreeBase &getRows() override { return VstGroupPc; }
+  bool getIsTicked(const TViewNode *Node) const override {
+    const TRestorePcFilterData *row = VstGroupPc.Data(Node);
+    return row && row->IsChecked;
+  }
   // "Select All" / "Unselect All".
-  void SelectAll() { SetAllChecked(true); }
-  void UnselectAll() { SetAllChecked(false); }
+  void SelectAll() override { SetAllChecked(true); }
+  void UnselectAll() override { SetAllChecked(false); }
   // OK: the chosen owners become the ticked rows, in row order.
-  void ConfirmChecks();
+  void ConfirmChecks() override;
   // Cancel: every row's tick goes back to whether its owner is chosen.
-  void ResetChecks();
+  void ResetChecks() override;
 
   // The chosen owners in the settings: section "frmRestorePcFilter", keys
   // "vstGroupPc.Count" and "vstGroupPc.0", "vstGroupPc.1", ... Loading
@@ -82,8 +88,8 @@ public:
   // section.
   static constexpr const char *IniSection = "frmRestorePcFilter";
   static constexpr const char *IniListName = "vstGroupPc";
-  void LoadSelectItemList(const TMyIniFile &Ini);
-  void SaveSelectItemList(TMyIniFile &Ini) const;
+  void LoadSelectItemList(const TMyIniFile &Ini) override;
+  void SaveSelectItemList(TMyIniFile &Ini) const override;
 
   // The filter's verdict on a copy row (its node type and owner): a copy in
   // a local destination always shows; another under "MyPc" when this

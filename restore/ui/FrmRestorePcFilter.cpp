@@ -1,21 +1,9 @@
 #include "restore/ui/FrmRestorePcFilter.h"
 
-#include "foundation/MyIniFile.h"
-#include "foundation/ui/CheckRowsProxy.h"
-#include "foundation/ui/DialogRun.h"
 #include "foundation/ui/MyIcon.h"
-#include "foundation/ui/ViewModelAdapter.h"
 
-#include "foundation/ui/FormUtil.h"
-
-#include <QAction>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
-#include <QStyle>
-#include <QToolBar>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 namespace vm {
 
@@ -23,113 +11,18 @@ namespace {
 
 constexpr int ClientWidth = 410;
 constexpr int ClientHeight = 330;
-constexpr int ToolBarHeight = 30;
-constexpr int ButtonPanelHeight = 43;
 
 } // namespace
 
 TfrmRestorePcFilter::TfrmRestorePcFilter(TRestorePcFilterInfo &PcFilter, QWidget *parent,
                                          std::string Path)
-    : QDialog(parent), PcFilter(PcFilter),
-      IniPath(Path.empty() ? MyIniFile::getIniFilePath() : std::move(Path)) {
-  setObjectName(FormName);
-  setWindowTitle(Caption);
-  resize(ClientWidth, ClientHeight);
-
-  tbMain = FormUtil::NewToolBar(this, "tbMain", ToolBarHeight);
-  tbtnSelectAll =
-      tbMain->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), "Select All");
-  tbtnSelectAll->setObjectName("tbtnSelectAll");
-  // An image only, with its hint.
-  tbtnRemoveAll = tbMain->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), "");
-  tbtnRemoveAll->setObjectName("tbtnRemoveAll");
-  tbtnRemoveAll->setToolTip("Unselect All");
-
-  Adapter = std::make_unique<TViewModelAdapter>(PcFilter.VstGroupPc);
+    : TFrmPcFilter(FormName, Caption, QSize(ClientWidth, ClientHeight), std::move(Path), parent),
+      PcFilter(PcFilter) {
   TMyIcon &icons = TMyIcon::Global();
   // Every computer shows the network computer icon.
-  Adapter->SetIconSource(
-      [&icons](int) { return icons.getIcon(icons.getOwnIcon(TOwnIcon::NetworkPc)); });
-  CheckModel = std::make_unique<TCheckRowsProxy>(
-      *Adapter,
-      [this](const TViewNode *node) {
-        const TRestorePcFilterData *row = this->PcFilter.VstGroupPc.Data(node);
-        return row && row->IsChecked;
-      },
-      [this](const TViewNode *node, bool checked) { this->PcFilter.SetChecked(node, checked); });
-
-  vstGroupPc = new QTreeView(this);
-  vstGroupPc->setObjectName("vstGroupPc");
-  vstGroupPc->setModel(CheckModel.get());
-  vstGroupPc->setRootIsDecorated(false);
-  vstGroupPc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  vstGroupPc->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
+  Build(PcFilter, [&icons](int) { return icons.getIcon(icons.getOwnIcon(TOwnIcon::NetworkPc)); });
   vstGroupPc->header()->setStretchLastSection(false);
   vstGroupPc->header()->resizeSection(0, NameColumnWidth);
-
-  auto *buttonPanel = new QWidget(this);
-  buttonPanel->setObjectName("plButton");
-  buttonPanel->setFixedHeight(ButtonPanelHeight);
-  btnOK = new QPushButton("OK", buttonPanel);
-  btnOK->setObjectName("btnOK");
-  btnOK->setAutoDefault(false);
-  btnCancel = new QPushButton("Cancel", buttonPanel);
-  btnCancel->setObjectName("btnCancel");
-  btnCancel->setAutoDefault(false);
-  FormUtil::CentreButtons(buttonPanel, {btnOK, btnCancel});
-
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(tbMain);
-  layout->addWidget(vstGroupPc, 1);
-  layout->addWidget(buttonPanel);
-
-  connect(tbtnSelectAll, &QAction::triggered, this, [this] { this->PcFilter.SelectAll(); });
-  connect(tbtnRemoveAll, &QAction::triggered, this, [this] { this->PcFilter.UnselectAll(); });
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(this, &QDialog::finished, this, &TfrmRestorePcFilter::Finished);
-
-  try {
-    PcFilter.LoadSelectItemList(TMyIniFile(IniPath));
-  } catch (...) {
-  }
-}
-
-TfrmRestorePcFilter::~TfrmRestorePcFilter() {
-  try {
-    TMyIniFile ini(IniPath);
-    PcFilter.SaveSelectItemList(ini);
-    ini.UpdateFile();
-  } catch (...) {
-  }
-  // The view lets go of the models before they go.
-  vstGroupPc->setModel(nullptr);
-}
-
-void TfrmRestorePcFilter::prepare() { setResult(QDialog::Rejected); }
-
-bool TfrmRestorePcFilter::getIsSelectPc() {
-  prepare();
-  const bool isOK = MyDialogRun::Run(*this);
-  // The answer takes effect as the window's own finish does; an answer
-  // given without running the window has no finish of its own, and a
-  // second take of it changes nothing.
-  Finished(isOK ? QDialog::Accepted : QDialog::Rejected);
-  return isOK;
-}
-
-void TfrmRestorePcFilter::showEvent(QShowEvent *event) {
-  QDialog::showEvent(event);
-  setResult(QDialog::Rejected);
-}
-
-void TfrmRestorePcFilter::Finished(int Result) {
-  if (Result == QDialog::Accepted)
-    PcFilter.ConfirmChecks();
-  else
-    PcFilter.ResetChecks();
 }
 
 } // namespace vm

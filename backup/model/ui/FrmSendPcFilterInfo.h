@@ -10,6 +10,7 @@
 
 #include "backup/model/MyBackupFaceInfo.h"
 #include "foundation/MyIniFile.h"
+#include "foundation/PcFilterChecks.h"
 #include "foundation/ViewModel.h"
 
 #include <string>
@@ -17,10 +18,10 @@
 
 namespace vm {
 
-class TSendPcFilterInfo {
+class TSendPcFilterInfo final : public TPcFilterChecks {
 public:
   explicit TSendPcFilterInfo(TMyBackupFaceInfo &Views);
-  ~TSendPcFilterInfo();
+  ~TSendPcFilterInfo() override;
   TSendPcFilterInfo(const TSendPcFilterInfo &) = delete;
   TSendPcFilterInfo &operator=(const TSendPcFilterInfo &) = delete;
 
@@ -36,17 +37,22 @@ public:
 
   // What the dialog does with the ticks. SetChecked is false (nothing
   // done) for a node that is not a row of the list.
-  bool SetChecked(const TViewNode *Node, bool IsChecked);
+  bool SetChecked(const TViewNode *Node, bool IsChecked) override;
+  TViewTreeBase &getRows() override { return VstGroupPc; }
+  bool getIsTicked(const TViewNode *Node) const override {
+    const TBackupPcFilterData *row = VstGroupPc.Data(Node);
+    return row && row->IsChecked;
+  }
   // " Select Online Targets": the rows of online computers ticked, the
   // others not.
   void SelectOnline();
   // "Select All" and the button that clears every tick.
-  void SelectAll();
-  void UnselectAll();
+  void SelectAll() override;
+  void UnselectAll() override;
   // OK: the chosen destinations become the ticked rows, in row order.
-  void ConfirmChecks();
+  void ConfirmChecks() override;
   // Cancel: every row's tick goes back to whether it is chosen.
-  void ResetChecks();
+  void ResetChecks() override;
 
   // The chosen destinations in the settings: section "frmSendPcFilter",
   // keys "vstGroupPc.Count" and "vstGroupPc.0", "vstGroupPc.1", ...
@@ -54,8 +60,8 @@ public:
   // re-ticks the rows. Saving replaces the section.
   static constexpr const char *IniSection = "frmSendPcFilter";
   static constexpr const char *IniListName = "vstGroupPc";
-  void LoadSelectItemList(const TMyIniFile &Ini);
-  void SaveSelectItemList(TMyIniFile &Ini) const;
+  void LoadSelectItemList(const TMyIniFile &Ini) override;
+  void SaveSelectItemList(TMyIniFile &Ini) const override;
 
 private:
   template <typename TTick> void TickRows(TTick Tick);
