@@ -1,8 +1,21 @@
 // Settings every test program starts with.
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
+
+// The program data folder a test program falls back to when a test names
+// none (the XDG data folder), made fresh for the program and removed at
+// its end, so that no test reaches the user's own. Programs a test starts
+// inherit it.
+std::string OwnDataFolder;
+
+void RemoveOwnDataFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(OwnDataFolder, error);
+}
 
 // Widgets are tested without a display. The network stays on this
 // machine: the egress guard is confined in every test program (and in the
@@ -16,6 +29,15 @@ const bool EnvironmentSet = [] {
   ::setenv("VAULTMOOR_DISCOVERY_PORT", "0", 0);
   // No web service is asked unless a test names one of its own.
   ::unsetenv("VAULTMOOR_WEB_BASE_ADDRESS");
+  if (!std::getenv("VAULTMOOR_TEST_DATA_HOME")) {
+    char folder[] = "/tmp/vaultmoor-test-data-XXXXXX";
+    if (::mkdtemp(folder)) {
+      OwnDataFolder = folder;
+      ::setenv("VAULTMOOR_TEST_DATA_HOME", folder, 1);
+      ::setenv("XDG_DATA_HOME", folder, 1);
+      std::atexit(RemoveOwnDataFolder);
+    }
+  }
   return true;
 }();
 
