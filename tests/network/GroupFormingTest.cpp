@@ -25,6 +25,30 @@ TEST(GroupForming, ALoneComputerBecomesServerAndItsOwnLinkJoins) {
   EXPECT_EQ(a.Node.Server.getClientCount(), 1);
 }
 
+// A lone server looks again for a group on the "RestartNetwork" timer;
+// one that holds local backups keeps its network as it is.
+TEST(GroupForming, ALoneServerWithoutLocalBackupsStartsItsNetworkAgainOnTheTimer) {
+  TComputer a("127.0.0.2", "AAAAAAAA", 0, test::FreeUdpPort());
+  a.Node.StartRun();
+  ASSERT_TRUE(test::EventuallyFormed([&] { return a.IsJoinedTo("AAAAAAAA"); }));
+  ASSERT_TRUE(test::Eventually([&] { return a.Links.Timer.HasTimer("RestartNetwork"); }));
+  const int cycles = a.Node.SearchMaster.getCycleCount();
+  // A restart closes the network menu's change at once.
+  const char *restartFace = "TPmNetworkCloseChangeInfo";
+  const size_t restarts = a.Links.Outlets.FaceCount(restartFace);
+
+  a.Links.IsExistLocalBackup = true;
+  ASSERT_TRUE(a.Links.Timer.RunNow("RestartNetwork"));
+  EXPECT_EQ(a.Links.Outlets.FaceCount(restartFace), restarts)
+      << "a computer with local backups stays";
+
+  a.Links.IsExistLocalBackup = false;
+  ASSERT_TRUE(a.Links.Timer.RunNow("RestartNetwork"));
+  EXPECT_EQ(a.Links.Outlets.FaceCount(restartFace), restarts + 1);
+  EXPECT_TRUE(test::EventuallyFormed(
+      [&] { return a.Node.SearchMaster.getCycleCount() > cycles && a.IsJoinedTo("AAAAAAAA"); }));
+}
+
 TEST(GroupForming, ThreeComputersSettleInOneGroupAroundTheOneStartedFirst) {
   const std::string port = test::FreeUdpPort();
   auto b = std::make_unique<TComputer>("127.0.0.3", "BBBBBBBB", 1, port);

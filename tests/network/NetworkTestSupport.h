@@ -316,7 +316,8 @@ public:
 
   bool getIsCloudSafe() override { return IsCloudSafe; }
   std::string getCloudIDNumMD5() override { return {}; }
-  bool getIsExistLocalBackup() override { return false; }
+  bool getIsExistLocalBackup() override { return IsExistLocalBackup; }
+  std::atomic<bool> IsExistLocalBackup{false};
 
   void RestartNetwork() override {
     Outlets.AddLine("restart");
