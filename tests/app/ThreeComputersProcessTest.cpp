@@ -27,6 +27,7 @@
 #include <cstring>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -498,8 +499,11 @@ class ThreeComputersProcess : public TThreeComputersScenario,
 protected:
   ThreeComputersProcess() : TThreeComputersScenario(GetParam()) {}
   void OpenCopyFromC(const std::string &Copy, bool IsEncrypted);
+  using TIsContent = std::function<bool(const std::string &Line)>;
   std::vector<std::string> PreviewFromC(const std::vector<std::string> &Path,
                                         const std::string &Page, const std::string &Expected);
+  std::vector<std::string> PreviewFromC(const std::vector<std::string> &Path,
+                                        const std::string &Page, const TIsContent &IsContent);
   bool IsPreviewOpen = false;
   void ExpectBrowsedFromC();
   void ExpectForgedWriteRefused();
@@ -684,12 +688,21 @@ void ThreeComputersProcess::OpenCopyFromC(const std::string &Copy, bool IsEncryp
 }
 
 // C previews one file of the copy the explorer shows: the preview
-// window's report once it shows that file on Page with the Expected line
-// (or with a status line, which the caller looks at); the last report
-// when that did not come.
+// window's report once it shows that file on Page with a line that
+// starts with Expected, or one that IsContent takes (or with a status
+// line, which the caller looks at); the last report when that did not
+// come.
 std::vector<std::string> ThreeComputersProcess::PreviewFromC(const std::vector<std::string> &Path,
                                                              const std::string &Page,
                                                              const std::string &Expected) {
+  return PreviewFromC(Path, Page, [&Expected](const std::string &line) {
+    return !Expected.empty() && StartsWith(line, Expected);
+  });
+}
+
+std::vector<std::string> ThreeComputersProcess::PreviewFromC(const std::vector<std::string> &Path,
+                                                             const std::string &Page,
+                                                             const TIsContent &IsContent) {
   std::vector<std::string> command = {"select", "frmRestoreExplorer", "vstExplorer",
                                       TopRow(Computers.TreeRows(C, "vstExplorer"))};
   command.insert(command.end(), Path.begin(), Path.end());
@@ -709,8 +722,7 @@ std::vector<std::string> ThreeComputersProcess::PreviewFromC(const std::vector<s
                           line.compare(line.size() - Path.back().size(), std::string::npos,
                                        Path.back()) == 0);
       isPage = isPage || line == "page: " + Page;
-      isContent = isContent || (!Expected.empty() && StartsWith(line, Expected)) ||
-                  StartsWith(line, "status: Cannot preview");
+      isContent = isContent || IsContent(line) || StartsWith(line, "status: Cannot preview");
     }
     return isFile && isPage && isContent;
   };
@@ -765,17 +777,18 @@ void ThreeComputersProcess::ExpectBrowsedFromC() {
   report = PreviewFromC({"bundle.zip"}, "LvZip", "zip: third.csv | 8 B");
   for (const char *entry : {"zip: first.txt | 3 B", "zip: second folder | ", "zip: third.csv | 8 B"})
     EXPECT_TRUE(HasLineIn(report, entry)) << entry << " " << ::testing::PrintToString(report);
-  // The picture fills the middle of its box with its colour.
-  report = PreviewFromC({"pictures", "red square.png"}, "ilPicture", "picture: ");
-  bool isRed = false;
-  for (const auto &line : report)
-    if (StartsWith(line, "picture: ") && line.size() > 7) {
-      const QColor seen(QString::fromStdString(line.substr(line.size() - 7)));
-      // Scaling may round a channel by one.
-      isRed = isRed || (std::abs(seen.red() - 200) <= 3 && std::abs(seen.green() - 30) <= 3 &&
-                        std::abs(seen.blue() - 40) <= 3);
-    }
-  EXPECT_TRUE(isRed) << ::testing::PrintToString(report);
+  // The picture fills the middle of its box with its colour; until it
+  // arrives the box is empty.
+  auto isRed = [](const std::string &line) {
+    if (!StartsWith(line, "picture: ") || line.size() <= 7)
+      return false;
+    const QColor seen(QString::fromStdString(line.substr(line.size() - 7)));
+    // Scaling may round a channel by one.
+    return std::abs(seen.red() - 200) <= 3 && std::abs(seen.green() - 30) <= 3 &&
+           std::abs(seen.blue() - 40) <= 3;
+  };
+  report = PreviewFromC({"pictures", "red square.png"}, "ilPicture", isRed);
+  EXPECT_TRUE(std::any_of(report.begin(), report.end(), isRed)) << ::testing::PrintToString(report);
   ASSERT_TRUE(Computers.Drive(C, {"click", "frmRestoreExplorer", "btnCancel"}));
   IsPreviewOpen = false;
   std::cerr << Rows(C, "vstExplorer");
