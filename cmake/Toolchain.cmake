@@ -7,6 +7,13 @@ endif()
 
 add_library(vaultmoor_options INTERFACE)
 target_compile_options(vaultmoor_options INTERFACE -Wall -Wextra)
+# gold links the large test programs in about half the time of the
+# default linker; it comes with binutils.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=gold" VAULTMOOR_HAS_GOLD)
+if(VAULTMOOR_HAS_GOLD)
+  target_link_options(vaultmoor_options INTERFACE -fuse-ld=gold)
+endif()
 if(VAULTMOOR_WERROR)
   target_compile_options(vaultmoor_options INTERFACE -Werror)
 endif()
