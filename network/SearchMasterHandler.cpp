@@ -242,8 +242,12 @@ bool TMySearchMasterHandler::ConnServer() {
     SetStage("Join");
     JoinServer();
   }
-  if (!Parts.Run.getIsConnServer())
+  if (!Parts.Run.getIsConnServer()) {
+    if (Parts.Trace && getIsRun())
+      Parts.Trace("network not settled: " + Parts.Model.PcInfo.PcID.get() +
+                  " could not join " + Parts.Model.MasterInfo.getMaxPcID() + ", starting over");
     return false;
+  }
   Parts.Status.ConnStatusShow.SetConnected();
   return getIsRun();
 }

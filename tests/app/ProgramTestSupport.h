@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -31,7 +32,10 @@ inline TChildProcess::TEnvironment ProgramEnvironment(const std::string &root,
   return {{"VAULTMOOR_HOME", home},
           {"HOME", root + "/home"},
           {"XDG_CONFIG_HOME", root + "/home/.config"},
-          {"QT_QPA_PLATFORM", "offscreen"},
+          // Offscreen, unless the one who runs the tests wants to see the
+          // windows (VAULTMOOR_TEST_QPA=xcb with a DISPLAY, as under Xvfb).
+          {"QT_QPA_PLATFORM", std::getenv("VAULTMOOR_TEST_QPA") ? std::getenv("VAULTMOOR_TEST_QPA")
+                                                                : "offscreen"},
           {"VAULTMOOR_EGRESS", "loopback"},
           // Each copy listens on a free port of its own.
           {"VAULTMOOR_LAN_PORT", "0"},

@@ -228,27 +228,37 @@ protected:
               ++online;
       return online == 2;
     };
-    for (int host : {A, B, C})
-      EXPECT_TRUE(Computers.Until([&] { return listsTheOthers(host); }, Settle))
-          << When << ": " << Computers.Hosts[host].Name << " does not list the others online\n"
-          << Computers.Output(host);
-    // The last settled line of each names the same server.
+    // The last settled line of each names the same server. Two that became
+    // server at once are one again after the next LAN search, when the one
+    // with fewer links hears the other's and starts over.
     std::set<std::string> servers;
-    for (int host : {A, B, C}) {
-      std::string server;
-      for (const auto &line : Computers.Hosts[host].Lines()) {
-        const std::string start = "vaultmoor: network settled: " + Computers.Hosts[host].ID;
-        if (!StartsWith(line, start))
-          continue;
-        const std::string rest = line.substr(start.size());
-        server = StartsWith(rest, " server") ? Computers.Hosts[host].ID
-                 : StartsWith(rest, " joined ") ? rest.substr(8, rest.find(',') - 8)
-                                                 : "?";
+    auto isOneServer = [&] {
+      servers.clear();
+      for (int host : {A, B, C}) {
+        std::string server;
+        for (const auto &line : Computers.Hosts[host].Lines()) {
+          const std::string start = "vaultmoor: network settled: " + Computers.Hosts[host].ID;
+          if (!StartsWith(line, start))
+            continue;
+          const std::string rest = line.substr(start.size());
+          server = StartsWith(rest, " server") ? Computers.Hosts[host].ID
+                   : StartsWith(rest, " joined ") ? rest.substr(8, rest.find(',') - 8)
+                                                   : "?";
+        }
+        servers.insert(server);
       }
-      servers.insert(server);
-    }
-    EXPECT_EQ(servers.size(), 1u) << When << "\n" << Computers.Outputs();
-    return servers.empty() ? "" : *servers.begin();
+      return servers.size() == 1 && !servers.begin()->empty();
+    };
+    // One wait for all of it, so that a group that does not form is shown
+    // with every computer's lines well within the test's time.
+    const bool isFormed = Computers.Until(
+        [&] { return listsTheOthers(A) && listsTheOthers(B) && listsTheOthers(C) && isOneServer(); },
+        Settle);
+    EXPECT_TRUE(isFormed) << When
+                          << ": not every computer lists the two others online under one server\n"
+                          << Rows(A, "vstNetworkStatus") << Rows(B, "vstNetworkStatus")
+                          << Rows(C, "vstNetworkStatus") << Computers.Outputs();
+    return servers.size() == 1 ? *servers.begin() : "";
   }
 
 
