@@ -1,8 +1,8 @@
 #include "foundation/DayLog.h"
 
 #include "foundation/MyAppDataUtil.h"
+#include "platform/FileWrite.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -43,19 +43,6 @@ std::string DayOf(const std::string &Name) {
     if (c < '0' || c > '9')
       return {};
   return day;
-}
-
-bool WriteAll(int Fd, const std::string &Text) {
-  size_t done = 0;
-  while (done < Text.size()) {
-    const ssize_t written = ::write(Fd, Text.data() + done, Text.size() - done);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
 }
 
 } // namespace

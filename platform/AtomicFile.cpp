@@ -1,6 +1,6 @@
 #include "platform/AtomicFile.h"
+#include "platform/FileWrite.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,19 +9,6 @@
 namespace vm {
 
 namespace {
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 std::string FolderOf(const std::string &path) {
   auto cut = path.find_last_of('/');

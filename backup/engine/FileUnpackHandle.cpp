@@ -3,10 +3,10 @@
 #include "backup/engine/MyZipUtil.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
+#include "platform/FileWrite.h"
 #include "platform/RootedFolder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,18 +22,6 @@ std::string ParentOf(const std::string &Path) {
 
 std::string NameOf(const std::string &Path) { return Path.substr(Path.find_last_of('/') + 1); }
 
-bool WriteAll(int Fd, const std::string &Data) {
-  size_t done = 0;
-  while (done < Data.size()) {
-    const ssize_t wrote = ::write(Fd, Data.data() + done, Data.size() - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0)
-      return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
 } // namespace
 
 int64_t TFileUnpackOperator::ReadLastCompletedSpace() {
