@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -308,7 +307,6 @@ bool TCopyFileHandle::CopyLoop() {
       op.WriteFileError();
       return false;
     }
-    IsDirectWrite = (::fcntl(WriteStream, F_GETFL) & O_DIRECT) != 0;
     StartWriteBack(pending.Offset, pending.Length);
     RefreshCopyReader.AddCompletedSize(pending.Length);
     op.AddSpeedSpace(pending.Length);
@@ -316,18 +314,14 @@ bool TCopyFileHandle::CopyLoop() {
   };
   bool ok = true;
   int buffer = 0;
-  // Large ciphered copies bypass the page cache: their bytes go to the disk
-  // as they are written, in large blocks, while the next is ciphered.
-  SetDirectWrite((IsEncrypt || IsDecrypt) && FileSize - FilePos >= 2 * DirectBatchSize &&
-                 FilePos % DirectAlignment == 0);
   while (ok && FileSize - FilePos > 0) {
     if (!op.ReadIsNextCopy())
       break;
     if (RefreshCopyReader.ReadIsRefresh())
       op.RefreshCompletedSpace();
 
-    const int64_t batchSize = NextDataLength(std::min<int64_t>(
-        FileSize - FilePos, IsDirectWrite ? DirectBatchSize : ReadPieceSize * BatchPieces));
+    const int64_t batchSize =
+        NextDataLength(std::min<int64_t>(FileSize - FilePos, ReadPieceSize * BatchPieces));
     if (batchSize <= 0) {
       // The rest is a hole.
       RefreshCopyReader.AddCompletedSize(FileSize - FilePos);
@@ -351,7 +345,7 @@ bool TCopyFileHandle::CopyLoop() {
       }
       // The file system cannot copy in the kernel: buffers from here on.
     }
-    TBuffer &data = Buffers[buffer];
+    std::vector<uint8_t> &data = Buffers[buffer];
     if (!ReadBatch(data, batchSize)) {
       settle();
       op.ReadFileError();
@@ -364,19 +358,12 @@ bool TCopyFileHandle::CopyLoop() {
     }
     if (!op.ReadIsNextCopy())
       break; // stopped while the batch before was written
-    SetDirectWrite(IsDirectWrite && batchSize % DirectAlignment == 0);
     const int fd = WriteStream;
     const int64_t offset = FilePos;
     pending.Offset = offset;
     pending.Length = batchSize;
     pending.Done = std::async(std::launch::async, [fd, &data, offset] {
-      if (WriteAt(fd, data.Bytes(), data.Size, offset))
-        return true;
-      // A file system that takes no direct writes after all.
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (errno != EINVAL || !(flags & O_DIRECT) || ::fcntl(fd, F_SETFL, flags & ~O_DIRECT) != 0)
-        return false;
-      return WriteAt(fd, data.Bytes(), data.Size, offset);
+      return WriteAt(fd, data.data(), data.size(), offset);
     });
     FilePos += batchSize;
     buffer ^= 1;
@@ -390,7 +377,7 @@ bool TCopyFileHandle::CopyLoop() {
 // pile up dirty pages for the sync at its end to write all at once. Small
 // copies leave that to the sync.
 void TCopyFileHandle::StartWriteBack(int64_t Offset, int64_t Length) {
-  if (FileSize < ReadPieceSize * BatchPieces || IsDirectWrite)
+  if (FileSize < ReadPieceSize * BatchPieces)
     return;
   ::sync_file_range(WriteStream, Offset, Length, SYNC_FILE_RANGE_WRITE);
 }
@@ -419,35 +406,17 @@ int64_t TCopyFileHandle::CopyBatchInKernel(int64_t BatchSize, bool &IsWriteError
   return BatchSize;
 }
 
-bool TCopyFileHandle::TBuffer::Resize(size_t Bytes) {
-  if (Bytes > Capacity) {
-    const size_t rounded = (Bytes + DirectAlignment - 1) / DirectAlignment * DirectAlignment;
-    Data.reset(static_cast<uint8_t *>(std::aligned_alloc(DirectAlignment, rounded)));
-    Capacity = Data ? rounded : 0;
-  }
-  Size = Data ? Bytes : 0;
-  return Data != nullptr;
-}
-
-bool TCopyFileHandle::ReadBatch(TBuffer &Data, int64_t BatchSize) {
+bool TCopyFileHandle::ReadBatch(std::vector<uint8_t> &Data, int64_t BatchSize) {
   TDebugLock::Global().Debug("Read Stream Data");
-  if (!Data.Resize(static_cast<size_t>(BatchSize)) ||
-      !ReadAt(ReadStream, Data.Bytes(), Data.Size, FilePos))
+  Data.resize(static_cast<size_t>(BatchSize));
+  if (!ReadAt(ReadStream, Data.data(), Data.size(), FilePos))
     return false;
   const uint64_t offset = static_cast<uint64_t>(FilePos);
   if (IsEncrypt)
-    return EncKey->Encrypt(Data.Bytes(), Data.Size, offset);
+    return EncKey->Encrypt(Data.data(), Data.size(), offset);
   if (IsDecrypt)
-    return DecKey->Decrypt(Data.Bytes(), Data.Size, offset);
+    return DecKey->Decrypt(Data.data(), Data.size(), offset);
   return true;
-}
-
-void TCopyFileHandle::SetDirectWrite(bool IsDirect) {
-  const int flags = ::fcntl(WriteStream, F_GETFL);
-  if (flags < 0)
-    return;
-  const int wanted = IsDirect ? flags | O_DIRECT : flags & ~O_DIRECT;
-  IsDirectWrite = (wanted == flags || ::fcntl(WriteStream, F_SETFL, wanted) == 0) && IsDirect;
 }
 
 // ---------------------------------------------------------------------------

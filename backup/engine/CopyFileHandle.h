@@ -24,7 +24,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -148,25 +147,8 @@ private:
   // Skips a hole of a sparse plain copy; the length of data that follows
   // (at most Wanted).
   int64_t NextDataLength(int64_t Wanted);
-  // What direct writes must be aligned to, in memory and in the file.
-  static constexpr size_t DirectAlignment = 4096;
-  // A batch of a ciphered copy written directly: large blocks keep the
-  // disk busy.
-  static constexpr int64_t DirectBatchSize = int64_t(32) << 20;
-
-  // A buffer aligned for writes that bypass the page cache.
-  struct TBuffer {
-    std::unique_ptr<uint8_t, void (*)(void *)> Data{nullptr, std::free};
-    size_t Capacity = 0, Size = 0;
-    bool Resize(size_t Bytes);
-    uint8_t *Bytes() const { return Data.get(); }
-  };
-
   // Reads the next batch (and ciphers it) into Data.
-  bool ReadBatch(TBuffer &Data, int64_t BatchSize);
-  // Writes that bypass the page cache on or off; off where the file system
-  // refuses them.
-  void SetDirectWrite(bool IsDirect);
+  bool ReadBatch(std::vector<uint8_t> &Data, int64_t BatchSize);
   int64_t CopyBatchInKernel(int64_t BatchSize, bool &IsWriteError);
   void StartWriteBack(int64_t Offset, int64_t Length);
   bool FinishDestination();
@@ -195,8 +177,7 @@ private:
   int WriteStream = -1;
   bool IsInKernelCopy = true;
   // One batch is ciphered while the other is written.
-  TBuffer Buffers[2];
-  bool IsDirectWrite = false;
+  std::vector<uint8_t> Buffers[2];
 };
 
 class MyFileSyncUtil {

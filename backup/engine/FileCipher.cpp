@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace vm {
 
@@ -71,6 +74,36 @@ bool TFileCipherKey::Decrypt(uint8_t *buf, size_t size, uint64_t FileOffset) con
 
 bool TFileCipherKey::Cipher(uint8_t *buf, size_t size, uint64_t FileOffset,
                             bool IsEncrypt) const {
+  if (FileOffset % UnitSize != 0)
+    return false;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min({MaxParallelParts, cores, size / ParallelPartSize});
+  if (parts < 2)
+    return CipherPart(buf, size, FileOffset, IsEncrypt);
+  // Whole units in every part but the last, which takes the rest.
+  const size_t partSize = size / parts / UnitSize * UnitSize;
+  std::vector<std::future<bool>> others;
+  bool ok = true;
+  for (size_t i = 1; i < parts; ++i) {
+    const size_t from = i * partSize;
+    const size_t length = i + 1 == parts ? size - from : partSize;
+    try {
+      others.push_back(std::async(std::launch::async, [=, this] {
+        return CipherPart(buf + from, length, FileOffset + from, IsEncrypt);
+      }));
+    } catch (...) {
+      // No thread to be had: this one does the part.
+      ok = CipherPart(buf + from, length, FileOffset + from, IsEncrypt) && ok;
+    }
+  }
+  ok = CipherPart(buf, partSize, FileOffset, IsEncrypt) && ok;
+  for (auto &part : others)
+    ok = part.get() && ok;
+  return ok;
+}
+
+bool TFileCipherKey::CipherPart(uint8_t *buf, size_t size, uint64_t FileOffset,
+                                bool IsEncrypt) const {
   const TContext &keyed = IsEncrypt ? EncUnits : DecUnits;
   if (FileOffset % UnitSize != 0 || !keyed || !TailBlocks)
     return false;

@@ -46,8 +46,15 @@ public:
   bool Encrypt(uint8_t *buf, size_t size, uint64_t FileOffset) const;
   bool Decrypt(uint8_t *buf, size_t size, uint64_t FileOffset) const;
 
+  // A buffer of two parts or more (of ParallelPartSize) is ciphered on up
+  // to this many threads at once: its data units are independent of each
+  // other.
+  static constexpr size_t MaxParallelParts = 4;
+  static constexpr size_t ParallelPartSize = size_t(2) << 20;
+
 private:
   bool Cipher(uint8_t *buf, size_t size, uint64_t FileOffset, bool IsEncrypt) const;
+  bool CipherPart(uint8_t *buf, size_t size, uint64_t FileOffset, bool IsEncrypt) const;
 
   struct TContextFree {
     void operator()(EVP_CIPHER_CTX *Context) const;

@@ -223,6 +223,23 @@ TEST(FileCipherTest, MatchesTheFormatBuiltFromNettleDirectly) {
     }
 }
 
+// A large buffer is ciphered in parts on several threads: the parts meet
+// at whole units, and the odd tail stays with the last one.
+TEST(FileCipherTest, ALargeBufferCipheredInPartsGivesTheFormatsBytes) {
+  const std::string password = "large buffer";
+  const auto keys = NettleKeys(password);
+  const size_t size = 3 * TFileCipherKey::ParallelPartSize + 5 * 1024 + 21;
+  for (uint64_t offset : {uint64_t(0), uint64_t(1024) * 1024 * 1024 + 3 * 1024}) {
+    SCOPED_TRACE(offset);
+    const auto plain = RandomBytes(size, 9);
+    const auto expected = NettleReference(keys, plain, offset, true);
+    EXPECT_EQ(Encrypted(plain, password, offset), expected);
+    auto back = expected;
+    ASSERT_TRUE(CopyFileUtil::Deccrypt(back.data(), back.size(), offset, KeyOf(password)));
+    EXPECT_EQ(back, plain);
+  }
+}
+
 // Jobs share one key among their senders; each call keeps its own state.
 TEST(FileCipherTest, OneKeyCiphersOnSeveralThreadsAtOnce) {
   const auto &key = KeyOf("threads");
