@@ -159,7 +159,7 @@ void TfrmMainForm::CreateMenus() {
   miAbout1 = AddItem(pmHelp, "miAbout1", "About");
   Log1 = AddItem(pmHelp, "Log1", "Log");
   // "Log" has no action of its own: the logs are the backup jobs' ("Show
-  // Logs" on the Backup page), and the program keeps no day log.
+  // Logs" on the Backup page) and the day files in the data folder's "Log".
   Log1->setEnabled(false);
   connect(pmHelp, &QMenu::aboutToShow, this, &TfrmMainForm::RefreshWebPages);
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
