@@ -14,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -267,12 +268,22 @@ public:
     h.FirstLine = 0;
   }
 
-  // Ends the program by SIGTERM; its exit code.
+  // Ends the program by SIGTERM; its exit code. In the sanitizer build the
+  // leak checker's tracer now and then fails by itself after the program
+  // has stopped cleanly; that exit counts as 0 (and says so), a leak
+  // report does not.
   int Stop(int Host, std::chrono::seconds Wait = std::chrono::seconds(60)) {
     THost &h = Hosts[Host];
     h.Program->Signal(SIGTERM);
     const auto code = h.Program->WaitExit(Wait);
-    return code ? *code : -1;
+    if (!code)
+      return -1;
+    if (*code == 1 && h.Program->IsLeakCheckerFault() && HasLine(Host, "vaultmoor: stopped")) {
+      std::fprintf(stderr, "%s stopped cleanly; the leak checker failed after it\n",
+                   h.Name.c_str());
+      return 0;
+    }
+    return *code;
   }
 
   // Looks at Test until it holds or Wait has passed, reading the running

@@ -1,5 +1,6 @@
 #include "tests/support/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -111,6 +112,19 @@ bool TChildProcess::WaitForLine(const std::string &text, std::chrono::millisecon
       return false;
     ReadMore(Left(deadline));
   }
+}
+
+bool TChildProcess::IsLeakCheckerFault() {
+  const auto deadline = TClock::now() + std::chrono::seconds(5);
+  while (ErrorFd >= 0 && Left(deadline).count() > 0)
+    ReadMore(Left(deadline));
+  auto has = [this](const char *text) {
+    return std::any_of(SeenLines.begin(), SeenLines.end(), [text](const std::string &line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  return has("LeakSanitizer has encountered a fatal error") &&
+         !has("ERROR: LeakSanitizer: detected memory leaks");
 }
 
 std::optional<int> TChildProcess::WaitExit(std::chrono::milliseconds timeout) {

@@ -29,6 +29,10 @@ public:
   bool WaitForLine(const std::string &text, std::chrono::milliseconds timeout);
   // The exit code, or nothing when the process still runs at the time-out.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+  // Reads the rest of an ended program's output, then tells whether the
+  // leak checker's own tracer failed at its exit (a fatal error of its
+  // own, with no leak report): the program's exit code is lost then.
+  bool IsLeakCheckerFault();
   void Signal(int sig);
   bool IsRunning();
   pid_t getPid() const { return Pid; }
