@@ -248,22 +248,37 @@ void TNetworkModeChangeXml::Update() {
 
 // ---- the store ---------------------------------------------------------------
 
+namespace {
+
+void AddChange(std::unique_ptr<TXmlChangeInfo> Change) {
+  TXmlChangeInfo::AddChange(std::move(Change));
+}
+
+// A setting the user chose: stored on disk at the next second's save, not
+// at the periodic one, so that a crash soon after does not take it back.
+void AddSettingChange(std::unique_ptr<TXmlChangeInfo> Change) {
+  AddChange(std::move(Change));
+  MyXmlSaveAutoApi::SaveSoon();
+}
+
+} // namespace
+
 void TNetworkXmlStore::SetMyPcInfo(const TMyPcInfoSetParams &Params) {
-  TXmlChangeInfo::AddChange(std::make_unique<TMyPcInfoSetXml>(Params));
+  AddSettingChange(std::make_unique<TMyPcInfoSetXml>(Params));
 }
 
 void TNetworkXmlStore::SetLanPort(const std::string &LanPort) {
-  TXmlChangeInfo::AddChange(std::make_unique<TMyPcInfoSetLanPortXml>(LanPort));
+  AddSettingChange(std::make_unique<TMyPcInfoSetLanPortXml>(LanPort));
 }
 
 void TNetworkXmlStore::SetInternetPort(const std::string &InternetPort) {
-  TXmlChangeInfo::AddChange(std::make_unique<TMyPcInfoSetInternetPortXml>(InternetPort));
+  AddSettingChange(std::make_unique<TMyPcInfoSetInternetPortXml>(InternetPort));
 }
 
 void TNetworkXmlStore::AddNetPc(const std::string &PcID, const std::string &PcName) {
   auto change = std::make_unique<TNetPcAddXml>(PcID);
   change->SetPcName(PcName);
-  TXmlChangeInfo::AddChange(std::move(change));
+  AddChange(std::move(change));
 }
 
 void TNetworkXmlStore::SetNetPcSocket(const std::string &PcID, const std::string &Ip,
@@ -271,42 +286,42 @@ void TNetworkXmlStore::SetNetPcSocket(const std::string &PcID, const std::string
   auto change = std::make_unique<TNetPcSocketXml>(PcID);
   change->SetSocket(Ip, Port);
   change->SetIsLanConn(IsLanConn);
-  TXmlChangeInfo::AddChange(std::move(change));
+  AddChange(std::move(change));
 }
 
 void TNetworkXmlStore::SetPortMap(bool IsPortMap) {
-  TXmlChangeInfo::AddChange(std::make_unique<TNetPortMapWriteXml>(IsPortMap));
+  AddChange(std::make_unique<TNetPortMapWriteXml>(IsPortMap));
 }
 
 void TNetworkXmlStore::AddGroup(const std::string &GroupName, const std::string &Password) {
   auto change = std::make_unique<TNetworkGroupAddXml>(GroupName);
   change->SetPassword(Password);
-  TXmlChangeInfo::AddChange(std::move(change));
+  AddSettingChange(std::move(change));
 }
 
 void TNetworkXmlStore::SetGroupPassword(const std::string &GroupName,
                                         const std::string &Password) {
   auto change = std::make_unique<TNetworkGroupSetPasswordXml>(GroupName);
   change->SetPassword(Password);
-  TXmlChangeInfo::AddChange(std::move(change));
+  AddSettingChange(std::move(change));
 }
 
 void TNetworkXmlStore::RemoveGroup(const std::string &GroupName) {
-  TXmlChangeInfo::AddChange(std::make_unique<TNetworkGroupRemoveXml>(GroupName));
+  AddSettingChange(std::make_unique<TNetworkGroupRemoveXml>(GroupName));
 }
 
 void TNetworkXmlStore::AddPcConn(const std::string &Domain, const std::string &Port) {
-  TXmlChangeInfo::AddChange(std::make_unique<TNetworkPcConnAddXml>(Domain, Port));
+  AddSettingChange(std::make_unique<TNetworkPcConnAddXml>(Domain, Port));
 }
 
 void TNetworkXmlStore::RemovePcConn(const std::string &Domain, const std::string &Port) {
-  TXmlChangeInfo::AddChange(std::make_unique<TNetworkPcConnRemoveXml>(Domain, Port));
+  AddSettingChange(std::make_unique<TNetworkPcConnRemoveXml>(Domain, Port));
 }
 
 void TNetworkXmlStore::SetNetworkMode(const std::string &SelectType,
                                       const std::string &SelectValue1,
                                       const std::string &SelectValue2) {
-  TXmlChangeInfo::AddChange(
+  AddSettingChange(
       std::make_unique<TNetworkModeChangeXml>(SelectType, SelectValue1, SelectValue2));
 }
 

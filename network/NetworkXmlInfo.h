@@ -255,10 +255,13 @@ private:
 
 // ---- the store ---------------------------------------------------------------
 
-// Queues each change on the program's XML queue.
+// Queues each change on the program's XML queue. A change of what the user
+// sets (this computer's name, addresses and ports, the groups, the direct
+// connections and the mode) also asks for a save soon; what the network
+// learns by itself (the known computers, the port mapping) waits for the
+// periodic save.
 class TNetworkXmlStore final : public TNetworkStore {
 public:
-
   void SetMyPcInfo(const TMyPcInfoSetParams &Params) override;
   void SetLanPort(const std::string &LanPort) override;
   void SetInternetPort(const std::string &InternetPort) override;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace vm {
 namespace {
@@ -431,6 +432,45 @@ TEST_F(ProgramStart, TheStoredComputerPortsKnownComputersAndModeSurviveRestarts)
     EXPECT_NE(stored.find(known), std::string::npos) << stored;
     EXPECT_NE(stored.find(mode), std::string::npos) << stored;
   }
+}
+
+// The user renames the computer in Settings; the program is killed a few
+// seconds later, long before its periodic save. The next start has the
+// new name.
+TEST_F(ProgramStart, AComputerNameAppliedInSettingsOutlivesAKillSoonAfter) {
+  const std::string data = FastNetworkHome(Root);
+  const std::string store = data + "/MyInfo.dat";
+  const std::string inbox = Root / "inbox";
+  test::WriteFileText(inbox, "");
+  auto program = Start({}, data,
+                       {{"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},
+                        {"QT_QPA_GENERIC_PLUGINS", "vaultmoortestdriver"},
+                        {"VAULTMOOR_TEST_DRIVE_INBOX", inbox}});
+  ASSERT_TRUE(program->WaitForLine("network settled: ", StartTime)) << test::LinesText(*program);
+  const std::string renamed = "renamed-before-the-kill";
+  ASSERT_EQ(test::ReadFileText(store).find(renamed), std::string::npos);
+
+  test::AppendFileText(inbox, "trigger\tTarnwhisk\ttbtnSettings\n"
+                              "text\tfrmSetting\tedtPcName\t" + renamed + "\n"
+                              "click\tfrmSetting\tbtnOK\n");
+  ASSERT_TRUE(program->WaitForLine("driver: done 3", StartTime)) << test::LinesText(*program);
+  // The file has the name within a few seconds of the OK.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  bool isStored = false;
+  while (!isStored && std::chrono::steady_clock::now() < deadline) {
+    isStored = test::ReadFileText(store).find("<pn>" + renamed + "</pn>") != std::string::npos;
+    if (!isStored)
+      std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(isStored) << test::ReadFileText(store);
+  program->Signal(SIGKILL);
+  ASSERT_EQ(program->WaitExit(StartTime), 128 + SIGKILL);
+
+  auto again = Start({"h"}, data);
+  ASSERT_TRUE(again->WaitForLine("network settled: ", StartTime)) << test::LinesText(*again);
+  StopAndExpectCleanExit(*again);
+  EXPECT_NE(test::ReadFileText(store).find("<pn>" + renamed + "</pn>"), std::string::npos)
+      << test::ReadFileText(store);
 }
 
 } // namespace

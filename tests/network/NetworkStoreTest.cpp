@@ -204,6 +204,38 @@ TEST_F(NetworkStore, EachChangeLeavesItsElementsInTheirOrder) {
   }
 }
 
+struct TSaveCase {
+  const char *Name;
+  std::function<void(TNetworkStore &)> Write;
+  bool IsSavedSoon;
+};
+
+// What the user set reaches the disk at the next second's save; a crash
+// before the periodic one does not take it back.
+TEST_F(NetworkStore, TheUsersSettingsAskForASaveSoon) {
+  const TSaveCase cases[] = {
+      {"this computer", [](TNetworkStore &s) { s.SetMyPcInfo(FirstValues); }, true},
+      {"the LAN port", [](TNetworkStore &s) { s.SetLanPort("9600"); }, true},
+      {"the Internet port", [](TNetworkStore &s) { s.SetInternetPort("7600"); }, true},
+      {"a group", [](TNetworkStore &s) { s.AddGroup("Office", "s3cret"); }, true},
+      {"a group's password", [](TNetworkStore &s) { s.SetGroupPassword("Office", "n3w"); }, true},
+      {"a group removed", [](TNetworkStore &s) { s.RemoveGroup("Office"); }, true},
+      {"a direct connection", [](TNetworkStore &s) { s.AddPcConn("10.0.0.5", "9595"); }, true},
+      {"a direct connection removed",
+       [](TNetworkStore &s) { s.RemovePcConn("10.0.0.5", "9595"); }, true},
+      {"the mode", [](TNetworkStore &s) { s.SetNetworkMode("Group", "Office", ""); }, true},
+      {"a computer the network met", [](TNetworkStore &s) { s.AddNetPc("PC000001", "Bob"); },
+       false},
+      {"the port mapping's result", [](TNetworkStore &s) { s.SetPortMap(true); }, false},
+  };
+  for (const auto &c : cases) {
+    Load("");
+    c.Write(XmlStore);
+    Document();
+    EXPECT_EQ(Store->getIsSaveRequested(), c.IsSavedSoon) << c.Name;
+  }
+}
+
 TEST_F(NetworkStore, AStoredPasswordIsNeverThePlainOne) {
   Load("");
   XmlStore.AddGroup("Office", "plain-password");
