@@ -132,6 +132,10 @@ void TSetApplyHandle::PcInfoHandle() {
   const TMyPcInfoSetParams live = Parts.Network.getMyPcInfo();
   TMyPcInfoSetParams shown = Form.getPcInfo();
   shown.PcID = live.PcID;
+  // The LAN IP box shows no address when the live one is not among the
+  // adapters it lists: the user chose none, and the live one stays.
+  if (shown.LanIp.empty())
+    shown.LanIp = live.LanIp;
   if (shown.PcName == live.PcName && shown.LanIp == live.LanIp &&
       shown.LanPort == live.LanPort && shown.InternetPort == live.InternetPort)
     return;

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -206,6 +207,36 @@ TEST_F(SettingDialog, TheNetworkRestartsOnlyForComputerAndSecurityChanges) {
   EXPECT_EQ(Network.MyPc.PcName, "Ann");
   EXPECT_EQ(Network.MyPc.LanPort, "9600");
   EXPECT_EQ(Network.MyPc.PcID, "AB12CD34");
+}
+
+// The live LAN address is not among the adapters the box lists, so the box
+// shows no selection: an apply keeps the live address and restarts nothing
+// for it.
+TEST_F(SettingDialog, ALanIpBoxWithoutASelectionKeepsTheLiveAddress) {
+  const std::vector<TRestartRow> rows = {
+      {"exit confirmation", [](auto &f) { f.chkShowAppExistDialog = !f.chkShowAppExistDialog; },
+       0},
+      {"name", [](auto &f) { f.edtPcName = "Bob"; }, 1},
+      {"an address chosen", [](auto &f) { f.cbbIP = "192.0.2.2"; }, 1},
+  };
+  for (const TRestartRow &row : rows) {
+    SCOPED_TRACE(row.Name);
+    Network.MyPc = {"AB12CD34", "Ann", "10.9.8.7", "9595", "9596"};
+    Api.SetCancelSettings();
+    Api.FormShow();
+    Form.cbbIP.clear(); // as the network views copy a box without a selection
+    Network.RestartCount = 0;
+    Network.Calls.clear();
+    row.Change(Form);
+    Api.SetChanged();
+    ASSERT_TRUE(Api.OkClick());
+    EXPECT_EQ(Network.RestartCount, row.Restarts);
+    EXPECT_EQ(std::count_if(Network.Calls.begin(), Network.Calls.end(),
+                            [](const std::string &call) { return call.starts_with("SetMyPcInfo"); }),
+              row.Restarts);
+    EXPECT_EQ(Network.MyPc.LanIp, row.Name == std::string("an address chosen") ? "192.0.2.2"
+                                                                               : "10.9.8.7");
+  }
 }
 
 TEST_F(SettingDialog, GroupModeJoinsOnEveryApplyAndLocalEntersOnlyFromAnotherMode) {
