@@ -121,7 +121,7 @@ void TfrmBackupHint::RowDoubleClicked(QTreeWidgetItem *Row) {
   if (path.isEmpty())
     btnShowLog->click();
   else
-    MyExplore::OpenFolder(path.toStdString());
+    MyExplore::OpenFolderOrWarn(path.toStdString(), this);
 }
 
 void TfrmBackupHint::btnShowLogClick() {

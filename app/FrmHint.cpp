@@ -44,8 +44,8 @@ TfrmHint::TfrmHint(QWidget *Parent)
   tbtnRun->setObjectName("tbtnRun");
   Body->addWidget(bar);
 
-  connect(tbtnExplorer, &QAction::triggered, this, [this] { MyExplore::OpenFolder(FilePath); });
-  connect(tbtnRun, &QAction::triggered, this, [this] { MyExplore::OpenFile(FilePath); });
+  connect(tbtnExplorer, &QAction::triggered, this, [this] { MyExplore::OpenFolderOrWarn(FilePath, this); });
+  connect(tbtnRun, &QAction::triggered, this, [this] { MyExplore::OpenFileOrWarn(FilePath, this); });
   HintPlace::MoveToBottomRight(this);
 }
 

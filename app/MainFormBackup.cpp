@@ -354,7 +354,7 @@ void TMainFormBackup::ShowLog() {
 
 void TMainFormBackup::ExploreFocused() {
   if (std::optional<TBackupRowRef> row = getFocusedRow())
-    MyExplore::OpenFolder(row->ItemID);
+    MyExplore::OpenFolderOrWarn(row->ItemID);
 }
 
 void TMainFormBackup::DoubleClick() {

@@ -118,7 +118,7 @@ void TMainFormMobile::OpenMobileBox(const std::string &DesItemID) {
     return;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  MyExplore::OpenFolder(folder);
+  MyExplore::OpenFolderOrWarn(folder);
 }
 
 } // namespace vm

@@ -336,7 +336,7 @@ void TMainFormRestore::ExploreRestoreShow() {
     return;
   if (auto path = MainFormUtil::getIsRestoreExplorerPath(
           *Links.ShowViews, ShowBinder->getFocusedNode(), Links.Cloud, Links.MyPcID()))
-    MyExplore::OpenFolder(*path);
+    MyExplore::OpenFolderOrWarn(*path);
 }
 
 // ---- the restore jobs ------------------------------------------------------------------
@@ -362,12 +362,12 @@ void TMainFormRestore::ExploreRestoreDown() {
   const TVstRestoreDownData *job =
       !jobs.empty() ? jobs.front() : tree.Data(tree.Root()->Child(0));
   if (job)
-    MyExplore::OpenFolder(job->SavePath);
+    MyExplore::OpenFolderOrWarn(job->SavePath);
 }
 
 void TMainFormRestore::RunRestoreDown() {
   if (const TVstRestoreDownData *job = getFocusedJob())
-    MyExplore::OpenFile(job->SavePath);
+    MyExplore::OpenFileOrWarn(job->SavePath);
 }
 
 void TMainFormRestore::RemoveRestoreDown() {

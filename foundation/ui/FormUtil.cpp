@@ -3,6 +3,7 @@
 #include "foundation/MyFileUtil.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyIniFile.h"
+#include "foundation/ui/MyMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -278,6 +279,41 @@ bool MyExplore::OpenFolder(const std::string &FilePath) {
   if (info.isDir())
     return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
   return ShowItem(info.absoluteFilePath());
+}
+
+QString MyExplore::getNotOpenedText(const std::string &FilePath, bool IsFolder) {
+  const QString path = QString::fromStdString(FilePath);
+  const QFileInfo info(path);
+  const QString kind = IsFolder && !info.isFile() ? "folder" : "file";
+  if (!info.exists())
+    return "The " + kind + " \"" + path + "\" does not exist.";
+  if (!IsFolder && !info.isFile())
+    return "\"" + path + "\" is not a file.";
+  return "The " + kind + " \"" + path +
+         "\" could not be opened: the desktop has no program that opens it.";
+}
+
+namespace {
+
+bool WarnUnlessOpened(bool IsOpened, const std::string &FilePath, bool IsFolder, QWidget *Owner) {
+  if (!IsOpened && !FilePath.empty()) {
+    const QString text = MyExplore::getNotOpenedText(FilePath, IsFolder);
+    if (Owner)
+      MyMessageBox::ShowWarnning(Owner, text);
+    else
+      MyMessageBox::ShowWarnning(text);
+  }
+  return IsOpened;
+}
+
+} // namespace
+
+bool MyExplore::OpenFileOrWarn(const std::string &FilePath, QWidget *Owner) {
+  return WarnUnlessOpened(OpenFile(FilePath), FilePath, false, Owner);
+}
+
+bool MyExplore::OpenFolderOrWarn(const std::string &FilePath, QWidget *Owner) {
+  return WarnUnlessOpened(OpenFolder(FilePath), FilePath, true, Owner);
 }
 
 bool MyInternetExplorer::IsWebUrl(const QString &Url) {

@@ -114,6 +114,14 @@ public:
   // An existing folder is opened; an existing file is shown selected in
   // its folder; nothing otherwise.
   static bool OpenFolder(const std::string &FilePath);
+  // The same for a command of the user's: when the path is missing or the
+  // desktop has nothing that opens it, a warning over Owner (the main
+  // window when none) names the path and says so. Nothing is asked for an
+  // empty path.
+  static bool OpenFileOrWarn(const std::string &FilePath, QWidget *Owner = nullptr);
+  static bool OpenFolderOrWarn(const std::string &FilePath, QWidget *Owner = nullptr);
+  // The warning for a path that was not opened.
+  static QString getNotOpenedText(const std::string &FilePath, bool IsFolder);
 
   // Replaces how addresses are opened (tests); empty brings back the
   // desktop's.

@@ -357,7 +357,7 @@ void TfrmBackupLog::tbtnRestoreClick() {
 void TfrmBackupLog::tbtnExplorerClick() {
   const std::string path = LogView.getExplorerPath();
   if (!path.empty())
-    MyExplore::OpenFolder(path);
+    MyExplore::OpenFolderOrWarn(path, this);
 }
 
 void TfrmBackupLog::btnSearchClick() {

@@ -173,11 +173,11 @@ protected:
     MyExplore::SetOpeners(
         [this](const QUrl &url) {
           Opened.push_back("open " + url.toLocalFile().toStdString());
-          return true;
+          return IsDesktopOpener;
         },
         [this](const QString &path) {
           Opened.push_back("show " + path.toStdString());
-          return true;
+          return IsDesktopOpener;
         });
     Page.Attach(Links());
     Page.SetAskers({&Ask, &Ask, &Ask});
@@ -287,6 +287,8 @@ protected:
   TMyCloudInfo Cloud;
   TRecordedAskers Ask;
   TList Boxes, Opened;
+  // The desktop has a program that opens files and folders.
+  bool IsDesktopOpener = true;
   TMainFormRestore Page{Form};
 };
 
@@ -721,6 +723,29 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   EXPECT_EQ(Boxes.back(), MyMessageBox::RemoveText);
   EXPECT_EQ(DownViews.FindJob(folder), nullptr);
   EXPECT_NE(DownViews.FindJob(file), nullptr);
+}
+
+// Without a program of the desktop that opens them, Explorer and Run say
+// which folder or file they could not open.
+TEST_F(RestorePage, ExplorerAndRunWarnNamingWhatTheDesktopCouldNotOpen) {
+  std::filesystem::create_directories(Folder / "saved");
+  const std::string saved = (Folder / "saved/f.txt");
+  std::ofstream(saved) << "x";
+  TRestoreKeyItemInfo file = AddJob("/home/ann/f.txt", true, saved);
+  RestoreDownAppApi::RestoreStop(Ops, file);
+  IsDesktopOpener = false;
+  Boxes.clear();
+
+  SelectDown({file});
+  Form.tbtnRestoreDownRun->trigger();
+  Form.tbtnRestoreDownExplorer->trigger();
+  const std::string noProgram = "\" could not be opened: the desktop has no program that opens it.";
+  EXPECT_EQ(Boxes, (TList{"The file \"" + saved + noProgram, "The file \"" + saved + noProgram}));
+
+  std::filesystem::remove(saved);
+  Boxes.clear();
+  Form.tbtnRestoreDownRun->trigger();
+  EXPECT_EQ(Boxes, TList{"The file \"" + saved + "\" does not exist."});
 }
 
 TEST_F(RestorePage, TheSpeedLimitIsSetOnlyWhenItChanged) {

@@ -111,7 +111,7 @@ void TVstStorageView::Explore() {
 
 void TVstStorageView::SetFolderOpener(TFolderOpener NewOpener) {
   Opener = NewOpener ? std::move(NewOpener)
-                     : [](const std::string &Path) { MyExplore::OpenFolder(Path); };
+                     : [this](const std::string &Path) { MyExplore::OpenFolderOrWarn(Path, window()); };
 }
 
 void TVstStorageView::SetExplorerAction(QAction *Action) {

@@ -19,7 +19,8 @@ namespace vm {
 class TVstStorageView final : public QTreeView {
   Q_OBJECT
 public:
-  // Opens a folder (by default with the desktop's file manager).
+  // Opens a folder (by default with the desktop's file manager, and a
+  // folder it cannot open is named in a warning).
   using TFolderOpener = std::function<void(const std::string &Path)>;
 
   explicit TVstStorageView(TMyBackupFaceInfo &views, QWidget *parent = nullptr);

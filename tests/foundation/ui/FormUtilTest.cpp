@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace vm {
@@ -332,6 +333,66 @@ private:
   std::vector<TShown> &Shown;
   bool Answer;
 };
+
+// A command that cannot open its path says so, naming it; one that opens it
+// says nothing.
+TEST(OpenOrWarn, APathThatIsNotOpenedIsNamedInAWarning) {
+  test::EnsureQApplication();
+  test::TTempFolder folder;
+  const std::string file = folder / "a.txt";
+  test::WriteFileText(file, "x");
+  bool isOpenerThere = true;
+  MyExplore::SetOpeners([&](const QUrl &) { return isOpenerThere; },
+                        [&](const QString &) { return isOpenerThere; });
+  std::vector<TShown> shown;
+  auto before = MyMessageBox::SetAnswerer(std::make_unique<TRecordingAnswerer>(shown, true));
+  QWidget owner;
+  const QString noProgram = "could not be opened: the desktop has no program that opens it.";
+  struct TCase {
+    const char *Name;
+    std::function<bool()> Open;
+    bool IsOpenerThere;
+    QString Warning; // empty: none
+  };
+  const QString q = QString::fromStdString(file), f = QString::fromStdString(folder.Path());
+  const TCase cases[] = {
+      {"a folder opened", [&] { return MyExplore::OpenFolderOrWarn(folder.Path(), &owner); },
+       true, ""},
+      {"a file run", [&] { return MyExplore::OpenFileOrWarn(file, &owner); }, true, ""},
+      {"a folder without an opener",
+       [&] { return MyExplore::OpenFolderOrWarn(folder.Path(), &owner); }, false,
+       "The folder \"" + f + "\" " + noProgram},
+      {"a file shown in its folder without an opener",
+       [&] { return MyExplore::OpenFolderOrWarn(file, &owner); }, false,
+       "The file \"" + q + "\" " + noProgram},
+      {"a file run without an opener", [&] { return MyExplore::OpenFileOrWarn(file, &owner); },
+       false, "The file \"" + q + "\" " + noProgram},
+      {"a missing folder",
+       [&] { return MyExplore::OpenFolderOrWarn(folder / "gone", &owner); }, true,
+       "The folder \"" + f + "/gone\" does not exist."},
+      {"a folder run as a file",
+       [&] { return MyExplore::OpenFileOrWarn(folder.Path(), &owner); }, true,
+       "\"" + f + "\" is not a file."},
+      {"nothing to open", [&] { return MyExplore::OpenFolderOrWarn("", &owner); }, true, ""},
+  };
+  for (const TCase &c : cases) {
+    shown.clear();
+    isOpenerThere = c.IsOpenerThere;
+    const bool isOpened = c.Open();
+    EXPECT_EQ(isOpened, c.Warning.isEmpty() && std::string(c.Name) != "nothing to open")
+        << c.Name;
+    if (c.Warning.isEmpty()) {
+      EXPECT_TRUE(shown.empty()) << c.Name;
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u) << c.Name;
+    EXPECT_EQ(shown[0].Kind, TMessageKind::Warning) << c.Name;
+    EXPECT_EQ(shown[0].Owner, &owner) << c.Name;
+    EXPECT_EQ(shown[0].Text, c.Warning) << c.Name;
+  }
+  MyMessageBox::SetAnswerer(std::move(before));
+  MyExplore::SetOpeners({}, {});
+}
 
 TEST(MessageBox, BoxesCarryTheirCaptionsAndTheMainWindowOwnsThem) {
   test::EnsureQApplication();
