@@ -386,15 +386,11 @@ void TMainFormRestore::AgainRestoreDown() {
   if (!DownBinder)
     return;
   Form.tbtnRestoreDownAgain->setEnabled(false);
-  std::vector<std::pair<bool, TRestoreKeyItemInfo>> jobs;
+  std::vector<TVstRestoreDownData> jobs;
   for (const TVstRestoreDownData *job : getSelectedJobs())
-    jobs.emplace_back(job->NodeType == RestoreDownNodeType::Local, job->getKey());
-  for (const auto &[isLocal, key] : jobs) {
-    if (isLocal)
-      RestoreDownUserApi::RestoreSelectLocalItem(*Links.DownOps, key);
-    else
-      RestoreDownUserApi::RestoreSelectNetworkItem(*Links.DownOps, key);
-  }
+    jobs.push_back(*job);
+  for (const TVstRestoreDownData &job : jobs)
+    TRestoreAgainHandle(*Links.DownOps, Askers, Links.ShowViews, job).Update();
 }
 
 void TMainFormRestore::ClearRestoreDown() {

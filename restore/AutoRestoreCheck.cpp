@@ -11,8 +11,10 @@ using R = RestoreDownInfoReadUtil;
 
 namespace {
 
+// The user said no to the job's question, or its password is wrong: only
+// the user starts it again.
 bool IsLeftAlone(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key) {
-  return R::ReadIsUserCancelled(Ops.Model, Key);
+  return R::ReadIsUserCancelled(Ops.Model, Key) || R::ReadIsPasswordWrong(Ops.Model, Key);
 }
 
 } // namespace

@@ -129,6 +129,32 @@ bool RestoreDownInfoWriteUtil::SetIsRestoring(TMyRestoreDownInfo &Info,
   return ChangeItem(Info, Key, [&](TRestoreDownInfo &job) { job.IsRestoring = IsRestoring; });
 }
 
+bool RestoreDownInfoWriteUtil::PendPickIfRestoring(TMyRestoreDownInfo &Info,
+                                                   const TRestoreKeyItemInfo &Key,
+                                                   const TRestoreDownPick &Pick) {
+  bool isPended = false;
+  ChangeItem(Info, Key, [&](TRestoreDownInfo &job) {
+    if (!job.IsRestoring)
+      return;
+    job.PendingPicks.push_back(Pick);
+    isPended = true;
+  });
+  return isPended;
+}
+
+std::optional<TRestoreDownPick>
+RestoreDownInfoWriteUtil::StopRestoring(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key) {
+  std::optional<TRestoreDownPick> next;
+  ChangeItem(Info, Key, [&](TRestoreDownInfo &job) {
+    job.IsRestoring = false;
+    if (job.PendingPicks.empty())
+      return;
+    next = std::move(job.PendingPicks.front());
+    job.PendingPicks.erase(job.PendingPicks.begin());
+  });
+  return next;
+}
+
 bool RestoreDownInfoWriteUtil::TryMarkRestoring(TMyRestoreDownInfo &Info,
                                                 const TRestoreKeyItemInfo &Key) {
   bool isMarked = false;
@@ -152,6 +178,22 @@ bool RestoreDownInfoWriteUtil::SetIsDesBusy(TMyRestoreDownInfo &Info,
 bool RestoreDownInfoWriteUtil::SetIsLostConn(TMyRestoreDownInfo &Info,
                                              const TRestoreKeyItemInfo &Key, bool IsLostConn) {
   return ChangeItem(Info, Key, [&](TRestoreDownInfo &job) { job.IsLostConn = IsLostConn; });
+}
+
+bool RestoreDownInfoWriteUtil::SetIsPasswordWrong(TMyRestoreDownInfo &Info,
+                                                  const TRestoreKeyItemInfo &Key,
+                                                  bool IsPasswordWrong) {
+  return ChangeItem(Info, Key,
+                    [&](TRestoreDownInfo &job) { job.IsPasswordWrong = IsPasswordWrong; });
+}
+
+bool RestoreDownInfoWriteUtil::SetPassword(TMyRestoreDownInfo &Info,
+                                           const TRestoreKeyItemInfo &Key,
+                                           const std::string &Password) {
+  return ChangeItem(Info, Key, [&](TRestoreDownInfo &job) {
+    job.Password = Password;
+    job.IsPasswordWrong = false;
+  });
 }
 
 bool RestoreDownInfoWriteUtil::SetIsUserCancelled(TMyRestoreDownInfo &Info,
@@ -296,6 +338,12 @@ bool RestoreDownInfoReadUtil::ReadIsEncrypt(TMyRestoreDownInfo &Info,
 bool RestoreDownInfoReadUtil::ReadIsLocal(TMyRestoreDownInfo &Info,
                                           const TRestoreKeyItemInfo &Key) {
   return ReadItem(Info, Key, false, [](const TRestoreDownInfo &job) { return job.IsLocal(); });
+}
+
+bool RestoreDownInfoReadUtil::ReadIsPasswordWrong(TMyRestoreDownInfo &Info,
+                                                  const TRestoreKeyItemInfo &Key) {
+  return ReadItem(Info, Key, false,
+                  [](const TRestoreDownInfo &job) { return job.IsPasswordWrong; });
 }
 
 bool RestoreDownInfoReadUtil::ReadIsUserCancelled(TMyRestoreDownInfo &Info,

@@ -21,6 +21,7 @@
 #include "foundation/MyDatetime.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ struct TRestoreDownValues {
 // Where the copy lies: in a local or shared folder, or on another computer.
 enum class TRestoreDownKind { Local, Network };
 
+// A pick of the user's that came while its job was restoring (the current
+// file and a kept edition of it, ticked in one dialog): what it asked for,
+// kept with the job until that run has ended, then added and started.
+// Never stored.
+struct TRestoreDownPick {
+  TRestoreDownKind Kind = TRestoreDownKind::Network;
+  std::string OwnerName;
+  TRestoreDownValues Values;
+  // The job's chosen kept editions become these (a folder of editions).
+  bool IsEditionsChosen = false;
+  TFileEditionList Editions;
+  bool operator==(const TRestoreDownPick &) const = default;
+};
+using TRestoreDownPickList = std::vector<TRestoreDownPick>;
+
 // One restore job.
 struct TRestoreDownInfo : TRestoreKeyItemInfo, TRestoreDownValues {
   TRestoreDownKind Kind = TRestoreDownKind::Network;
@@ -79,9 +95,15 @@ struct TRestoreDownInfo : TRestoreKeyItemInfo, TRestoreDownValues {
   // The user cancelled the job's overwrite confirmation: the automatic
   // checks leave it alone until the user starts it again.
   bool IsUserCancelled = false;
+  // The job's password is not the one of its copy (a changed cipher key, an
+  // unreadable stored password): the automatic checks leave it alone until
+  // the user starts it again, giving the password.
+  bool IsPasswordWrong = false;
   TRestoreDownContinusList RestoreDownContinusList;
   // Kept editions chosen for a folder restore, in the order chosen.
   TFileEditionList FileEditionList;
+  // The picks waiting for the run of the job to end, in the order made.
+  TRestoreDownPickList PendingPicks;
 
   bool IsLocal() const { return Kind == TRestoreDownKind::Local; }
   const TRestoreKeyItemInfo &getKey() const { return *this; }
@@ -188,6 +210,15 @@ public:
 
   static bool SetIsRestoring(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                              bool IsRestoring);
+  // Keeps the pick with the job for the end of its run, in the locked
+  // step that finds the job restoring; false (nothing kept) when the job
+  // is missing or not restoring.
+  static bool PendPickIfRestoring(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
+                                  const TRestoreDownPick &Pick);
+  // The end of a run: not restoring, and in the same locked step the
+  // oldest waiting pick taken from the job; nothing when none waits.
+  static std::optional<TRestoreDownPick> StopRestoring(TMyRestoreDownInfo &Info,
+                                                       const TRestoreKeyItemInfo &Key);
   // Starting a job: marks it restoring unless it is marked already, in
   // one locked step, so of two callers that start one job only one sees
   // true and queues it. False for a missing job.
@@ -200,6 +231,11 @@ public:
                             bool IsLostConn);
   static bool SetIsUserCancelled(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                                  bool IsUserCancelled);
+  static bool SetIsPasswordWrong(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
+                                 bool IsPasswordWrong);
+  // The password the user gave again; the job is no longer marked wrong.
+  static bool SetPassword(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
+                          const std::string &Password);
   static bool SetSpaceInfo(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key,
                            int32_t FileCount, int64_t FileSize, int64_t CompletedSize);
   // CompletedSize += CompletedSpace, held at the 64-bit limits.
@@ -238,6 +274,7 @@ public:
   static bool ReadIsEncrypt(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsLocal(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsUserCancelled(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
+  static bool ReadIsPasswordWrong(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   // 0 for a missing job.
   static int32_t ReadIsEditionNum(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static std::string ReadSavePath(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);

@@ -125,6 +125,11 @@ void TRestoreDownSetCompletedSizeXml::Update() {
     U::AddChild(RestoreDownNode, X::CompletedSize, CompletedSize);
 }
 
+void TRestoreDownSetPasswordXml::Update() {
+  if (FindRestoreDown())
+    WritePassword(RestoreDownNode, Password);
+}
+
 bool TRestoreDownContinusChangeXml::FindContinusList() {
   if (!FindRestoreDown())
     return false;

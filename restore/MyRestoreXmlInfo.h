@@ -174,6 +174,17 @@ private:
   int64_t CompletedSize;
 };
 
+// The password the user gave again, enciphered as every stored one.
+class TRestoreDownSetPasswordXml final : public TRestoreDownWriteXml {
+public:
+  TRestoreDownSetPasswordXml(TRestoreKeyItemInfo Key, std::string Password)
+      : TRestoreDownWriteXml(std::move(Key)), Password(std::move(Password)) {}
+  void Update() override;
+
+private:
+  std::string Password;
+};
+
 class TRestoreDownContinusChangeXml : public TRestoreDownWriteXml {
 public:
   using TRestoreDownWriteXml::TRestoreDownWriteXml;

@@ -3,6 +3,7 @@
 #include "backup/engine/CloudFileRequest.h"
 #include "backup/engine/NetworkFolderFind.h"
 #include "foundation/DebugLock.h"
+#include "foundation/MyFilePath.h"
 #include "network/HeartBeat.h"
 #include "network/MySocketUtil.h"
 #include "restore/NetworkRestoreResult.h"
@@ -100,6 +101,24 @@ bool TNetworkRestoreOpterator::ReadRestoreFromIsAvailable() {
   // connection is not given back for another one.
   Socket().Disconnect();
   return false;
+}
+
+bool TNetworkRestoreOpterator::ReadPasswordCodes(TRestorePasswordCodes &Codes) {
+  const std::string &path = Params->Key.RestorePath;
+  TScanFileHash files;
+  TScanFolderHash folders;
+  TNetworkFolderFindHandle find;
+  find.SetTcpSocket(&Socket());
+  find.SetFolderPath(Params->IsFile ? MyFilePath::getParentPath(path) : path);
+  find.SetScanFile(&files);
+  find.SetScanFolder(&folders);
+  find.SetIsDeep(!Params->IsFile);
+  find.SetIsDeleted(Params->IsDeleted);
+  if (!find.Update())
+    return false;
+  Codes.AddListing(files, folders, Params->IsDeleted,
+                   Params->IsFile ? std::string(MyFilePath::getLastName(path)) : std::string());
+  return true;
 }
 
 std::unique_ptr<TRestoreFileCompareHandler> TNetworkRestoreOpterator::CreateFileCompareHandler() {

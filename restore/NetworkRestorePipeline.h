@@ -31,6 +31,7 @@ public:
   // "<23>" on the main connection when more than 10 seconds passed since
   // the last one.
   void CheckHeartBeat() override;
+  bool ReadIsConnLost() const override { return !TcpSocket.IsConnected(); }
 
   TTcpSocket &TcpSocket;
   const TClock &Clock;
@@ -87,6 +88,8 @@ public:
   // The holding computer's access answer ("CloudAccessResult") to the
   // header: connected; the copy exists unless "NotExit"; only "OK" goes on.
   bool ReadRestoreFromIsAvailable() override;
+  // An unfiltered listing of the copy on the main connection.
+  bool ReadPasswordCodes(TRestorePasswordCodes &Codes) override;
   std::unique_ptr<TRestoreFileCompareHandler> CreateFileCompareHandler() override;
   // Sends "32" with the chosen editions first, so the holding computer
   // filters its listing of kept editions by them.

@@ -9,6 +9,17 @@
 
 namespace vm {
 
+namespace {
+
+// No answer of the user's.
+TRestoreConfirmAnswer Unasked() {
+  TRestoreConfirmAnswer answer;
+  answer.IsStopped = true;
+  return answer;
+}
+
+} // namespace
+
 struct TRestoreConfirmAsker::TQuestion {
   std::vector<TRestoreConfirmInfo> Rows;
   // Under the state's lock.
@@ -62,7 +73,7 @@ struct TRestoreConfirmAsker::TState {
         continue;
       if (!Form) {
         MyDayLog::WriteDayLog("restore: no dialog to ask which files to replace; not confirmed");
-        Answer(next, {});
+        Answer(next, Unasked());
         continue;
       }
       Shown = next;
@@ -75,7 +86,7 @@ struct TRestoreConfirmAsker::TState {
       } catch (const std::exception &error) {
         MyDayLog::WriteDayLog(std::string("restore: the confirm dialog failed: ") + error.what());
         Shown.reset();
-        Answer(next, {});
+        Answer(next, Unasked());
       }
     }
   }
@@ -105,7 +116,7 @@ struct TRestoreConfirmAsker::TState {
       TQuestionPtr shown = std::move(Shown);
       if (Form)
         Form->WithdrawQuestion();
-      Answer(shown, {});
+      Answer(shown, Unasked());
     }
     Form = NewForm;
     ShowNext();
@@ -139,10 +150,10 @@ TRestoreConfirmAnswer TRestoreConfirmAsker::Confirm(const std::vector<TRestoreCo
   {
     std::lock_guard guard(State->Lock);
     if (State->IsShutdown)
-      return {};
+      return Unasked();
   }
   if (!IsRun())
-    return {};
+    return Unasked();
 
   std::weak_ptr<TState> weak = State;
   Ui.Post([weak, question] {
@@ -177,7 +188,7 @@ TRestoreConfirmAnswer TRestoreConfirmAsker::Confirm(const std::vector<TRestoreCo
     if (auto state = weak.lock())
       state->Withdraw(question);
   });
-  return {};
+  return Unasked();
 }
 
 } // namespace vm

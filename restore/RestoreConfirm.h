@@ -36,6 +36,10 @@ struct TRestoreConfirmAnswer {
   bool IsConfirm = false;
   // With OK: the LocalPath of every row the user unticked, in row order.
   std::vector<std::string> CancelList;
+  // Not confirmed, and not by the user either: the wait ended first (the
+  // job was stopped or lost its connection, the program shuts down) or
+  // there was no dialog to ask.
+  bool IsStopped = false;
 };
 
 class TRestoreUserConfirm {

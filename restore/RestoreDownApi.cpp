@@ -68,6 +68,11 @@ bool StartItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key, bool 
   return handle.Update();
 }
 
+// The user's pick of a job (defined with the user's operations below).
+bool AddPick(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params,
+             TRestoreDownKind Kind, const TFileEditionList *Editions);
+TRestoreDownAddParams ParamsOf(const TRestoreKeyItemInfo &Key, const TRestoreDownPick &Pick);
+
 // Fills a read handle with a stored job's values.
 void SetStoredValues(TRestoreDownReadHandle &Handle, const TRestoreDownStoreInfo &Stored) {
   const TRestoreDownInfo &job = Stored.Item;
@@ -286,8 +291,10 @@ bool TRestoreSelectItemHandle::Update() {
   // goes on.
   if (!W::TryMarkRestoring(Ops.Model, Key))
     return false;
-  if (IsUserStart)
+  if (IsUserStart) {
     W::SetIsUserCancelled(Ops.Model, Key, false);
+    W::SetIsPasswordWrong(Ops.Model, Key, false);
+  }
   PostFace<TRestoreDownSetIsRestoringFace>(true);
   RestoreDownAppApi::WaitingRestore(Ops, Key);
   RestoreDownAppApi::SetIsCompleted(Ops, Key, false);
@@ -315,8 +322,12 @@ std::unique_ptr<TRestoreDownloadInfo> TRestoreSelectNetworkItemHandle::AddRestor
 }
 
 void TRestoreItemStopHandle::Update() {
-  RestoreDownAppApi::SetIsRestoring(Ops, Key, false);
+  const std::optional<TRestoreDownPick> pick = W::StopRestoring(Ops.Model, Key);
+  PostFace<TRestoreDownSetIsRestoringFace>(false);
   RestoreDownAppApi::SetStatus(Ops, Key, "");
+  if (pick)
+    AddPick(Ops, ParamsOf(Key, *pick), pick->Kind,
+            pick->IsEditionsChosen ? &pick->Editions : nullptr);
 }
 
 void TRestoreCompletedHandle::Update() {
@@ -350,22 +361,6 @@ void TRestoreSpeedLimitHandle::Update() {
 
 // ---- RestoreDownUserApi --------------------------------------------------------------
 
-bool RestoreDownUserApi::AddLocalItem(const TRestoreDownOps &Ops,
-                                      const TRestoreDownAddParams &Params) {
-  if (!AddItem<TRestoreDownAddLocalHandle>(Ops, Params))
-    return false;
-  RestoreSelectLocalItem(Ops, KeyOf(Params));
-  return true;
-}
-
-bool RestoreDownUserApi::AddNetworkItem(const TRestoreDownOps &Ops,
-                                        const TRestoreDownAddParams &Params) {
-  if (!AddItem<TRestoreDownAddNetworkHandle>(Ops, Params))
-    return false;
-  RestoreSelectNetworkItem(Ops, KeyOf(Params));
-  return true;
-}
-
 namespace {
 
 void SetFileEditions(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
@@ -380,30 +375,113 @@ void SetFileEditions(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
   }
 }
 
+TRestoreDownAddParams ParamsOf(const TRestoreKeyItemInfo &Key, const TRestoreDownPick &Pick) {
+  TRestoreDownAddParams params;
+  params.RestorePath = Key.RestorePath;
+  params.OwnerPcID = Key.OwnerPcID;
+  params.RestoreFrom = Key.RestoreFrom;
+  params.OwnerName = Pick.OwnerName;
+  params.IsFile = Pick.Values.IsFile;
+  params.IsDeleted = Pick.Values.IsDeleted;
+  params.EditionNum = Pick.Values.EditionNum;
+  params.IsEncrypt = Pick.Values.IsEncrypt;
+  params.Password = Pick.Values.Password;
+  params.FileCount = Pick.Values.FileCount;
+  params.FileSize = Pick.Values.FileSize;
+  params.SavePath = Pick.Values.SavePath;
+  return params;
+}
+
+TRestoreDownPick PickOf(const TRestoreDownAddParams &Params, TRestoreDownKind Kind,
+                        const TFileEditionList *Editions) {
+  TRestoreDownPick pick;
+  pick.Kind = Kind;
+  pick.OwnerName = Params.OwnerName;
+  pick.Values.IsFile = Params.IsFile;
+  pick.Values.FileCount = Params.FileCount;
+  pick.Values.FileSize = Params.FileSize;
+  pick.Values.IsDeleted = Params.IsDeleted;
+  pick.Values.EditionNum = Params.EditionNum;
+  pick.Values.IsEncrypt = Params.IsEncrypt;
+  pick.Values.Password = Params.Password;
+  pick.Values.SavePath = Params.SavePath;
+  pick.IsEditionsChosen = Editions != nullptr;
+  if (Editions)
+    pick.Editions = *Editions;
+  return pick;
+}
+
+bool AddAndStart(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params,
+                 TRestoreDownKind Kind, const TFileEditionList *Editions) {
+  const bool isLocal = Kind == TRestoreDownKind::Local;
+  if (!(isLocal ? AddItem<TRestoreDownAddLocalHandle>(Ops, Params)
+                : AddItem<TRestoreDownAddNetworkHandle>(Ops, Params)))
+    return false;
+  if (Editions)
+    SetFileEditions(Ops, KeyOf(Params), *Editions);
+  if (isLocal)
+    RestoreDownUserApi::RestoreSelectLocalItem(Ops, KeyOf(Params));
+  else
+    RestoreDownUserApi::RestoreSelectNetworkItem(Ops, KeyOf(Params));
+  return true;
+}
+
+// The user's pick: added and started, or, while its job is restoring,
+// kept with the job until that run has ended. Between the add that finds
+// the job restoring and the keeping, the run may end; the add is then
+// tried again.
+bool AddPick(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params,
+             TRestoreDownKind Kind, const TFileEditionList *Editions) {
+  const TRestoreKeyItemInfo key = KeyOf(Params);
+  constexpr int Tries = 3;
+  for (int tried = 0; tried < Tries; ++tried) {
+    if (AddAndStart(Ops, Params, Kind, Editions))
+      return true;
+    if (W::PendPickIfRestoring(Ops.Model, key, PickOf(Params, Kind, Editions))) {
+      MyDayLog::WriteDayLog("restore: the job " + KeyText(key) +
+                            " is restoring; the new pick runs once it has ended");
+      return true;
+    }
+  }
+  MyDayLog::WriteDayLog("restore: the job " + KeyText(key) +
+                        " kept starting and ending; the new pick was not added");
+  return false;
+}
+
 } // namespace
+
+bool RestoreDownUserApi::AddLocalItem(const TRestoreDownOps &Ops,
+                                      const TRestoreDownAddParams &Params) {
+  return AddPick(Ops, Params, TRestoreDownKind::Local, nullptr);
+}
+
+bool RestoreDownUserApi::AddNetworkItem(const TRestoreDownOps &Ops,
+                                        const TRestoreDownAddParams &Params) {
+  return AddPick(Ops, Params, TRestoreDownKind::Network, nullptr);
+}
 
 bool RestoreDownUserApi::AddLocalItem(const TRestoreDownOps &Ops,
                                       const TRestoreDownAddParams &Params,
                                       const TFileEditionList &Editions) {
-  if (!AddItem<TRestoreDownAddLocalHandle>(Ops, Params))
-    return false;
-  SetFileEditions(Ops, KeyOf(Params), Editions);
-  RestoreSelectLocalItem(Ops, KeyOf(Params));
-  return true;
+  return AddPick(Ops, Params, TRestoreDownKind::Local, &Editions);
 }
 
 bool RestoreDownUserApi::AddNetworkItem(const TRestoreDownOps &Ops,
                                         const TRestoreDownAddParams &Params,
                                         const TFileEditionList &Editions) {
-  if (!AddItem<TRestoreDownAddNetworkHandle>(Ops, Params))
-    return false;
-  SetFileEditions(Ops, KeyOf(Params), Editions);
-  RestoreSelectNetworkItem(Ops, KeyOf(Params));
-  return true;
+  return AddPick(Ops, Params, TRestoreDownKind::Network, &Editions);
 }
 
 void RestoreDownUserApi::RemoveItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key) {
   TRestoreDownRemoveHandle(Ops, Key).Update();
+}
+
+void RestoreDownUserApi::SetPassword(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
+                                     const std::string &Password) {
+  if (!W::SetPassword(Ops.Model, Key, Password))
+    return;
+  Ops.Post.PostXml(std::make_unique<TRestoreDownSetPasswordXml>(Key, Password));
+  Ops.Post.SaveXmlSoon();
 }
 
 bool RestoreDownUserApi::RestoreSelectLocalItem(const TRestoreDownOps &Ops,
@@ -585,6 +663,11 @@ void RestoreDownContinusApi::RemoveItem(const TRestoreDownOps &Ops, const TResto
   handle.Update();
 }
 
+void RestoreDownErrorApi::PasswordError(const TRestoreDownOps &Ops,
+                                        const TRestoreDownErrorAddParams &Params) {
+  AddError(Ops, Params, RestoreDownErrorStatus::WrongPassword);
+}
+
 void RestoreDownErrorApi::ReadFileError(const TRestoreDownOps &Ops,
                                         const TRestoreDownErrorAddParams &Params) {
   AddError(Ops, Params, RestoreDownErrorStatus::ReadFile);
@@ -693,15 +776,11 @@ void TRestoreDownAppOps::RestoreStop(const TRestoreKeyItemInfo &Key) {
 }
 
 void TRestoreDownLogRequests::AddLocalItem(const TRestoreDownAddParams &Params) {
-  if (!RestoreDownUserApi::AddLocalItem(Ops, Params))
-    MyDayLog::WriteDayLog("restore: the job " + KeyText(KeyOf(Params)) +
-                          " is restoring; the logged version was not added");
+  RestoreDownUserApi::AddLocalItem(Ops, Params);
 }
 
 void TRestoreDownLogRequests::AddNetworkItem(const TRestoreDownAddParams &Params) {
-  if (!RestoreDownUserApi::AddNetworkItem(Ops, Params))
-    MyDayLog::WriteDayLog("restore: the job " + KeyText(KeyOf(Params)) +
-                          " is restoring; the logged version was not added");
+  RestoreDownUserApi::AddNetworkItem(Ops, Params);
 }
 
 } // namespace vm

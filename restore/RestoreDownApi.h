@@ -13,7 +13,8 @@
 //
 // Starting a job marks it restoring in one locked test-and-set, so a job is
 // queued once however often it is started; the restore worker ends every
-// job it ran with RestoreStop.
+// job it ran with RestoreStop. A pick of the user's for a job that is
+// restoring waits with the job and is added and started at that stop.
 
 #include "backup/model/MyBackupEventInfo.h"
 #include "backup/model/RestoreLogActions.h"
@@ -40,6 +41,7 @@ inline constexpr const char *ReadFile = "Read File Error";
 inline constexpr const char *WriteFile = "Write File Error";
 inline constexpr const char *ReceiveFile = "Receive File Error";
 inline constexpr const char *LostConnectFile = "Lost Connect File Error";
+inline constexpr const char *WrongPassword = "The password of this copy is wrong.";
 } // namespace RestoreDownErrorStatus
 
 // ---- what lies outside the operations ----------------------------------------
@@ -366,8 +368,9 @@ public:
 
 // Starts a job unless it is restoring: marks it restoring, "Waiting", not
 // completed, not busy, not lost, no error rows, then queues it. True when
-// it was queued. A start by the user also takes away the mark of a
-// confirmation the user cancelled; the program's own starts keep it.
+// it was queued. A start by the user also takes away the marks of a
+// confirmation the user cancelled and of a wrong password; the program's
+// own starts keep them.
 class TRestoreSelectItemHandle : public TRestoreDownWriteHandle {
 public:
   using TRestoreDownWriteHandle::TRestoreDownWriteHandle;
@@ -399,7 +402,8 @@ protected:
 };
 
 // After every job the worker ran: not restoring, and the status word goes,
-// so the row shows how the run ended.
+// so the row shows how the run ended; then the oldest pick the user made
+// meanwhile for the job is added and started.
 class TRestoreItemStopHandle final : public TRestoreDownWriteHandle {
 public:
   using TRestoreDownWriteHandle::TRestoreDownWriteHandle;
@@ -456,8 +460,9 @@ public:
 class RestoreDownUserApi {
 public:
   // Adds the job, or refreshes the one of that key, as not completed with
-  // nothing done, and starts it. A job that is restoring is left as it is
-  // and false answered.
+  // nothing done, and starts it. A job that is restoring is left as it is:
+  // the pick waits with it and runs once that run has ended. True when the
+  // pick was added or is waiting.
   static bool AddLocalItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params);
   // Likewise for a copy on another computer, shown online.
   static bool AddNetworkItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params);
@@ -469,6 +474,10 @@ public:
   static bool AddNetworkItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params,
                              const TFileEditionList &Editions);
   static void RemoveItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
+  // The password the user gave again for a job whose password was wrong:
+  // model and store; the job is no longer left alone for it.
+  static void SetPassword(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
+                          const std::string &Password);
   // True when the job was queued. A start by the user: a job whose
   // confirmation the user cancelled is no longer left alone by the
   // automatic checks.
@@ -555,6 +564,8 @@ public:
                                const TRestoreDownErrorAddParams &Params);
   static void LostConnectFileError(const TRestoreDownOps &Ops,
                                    const TRestoreDownErrorAddParams &Params);
+  // The job's password is not the one of its copy.
+  static void PasswordError(const TRestoreDownOps &Ops, const TRestoreDownErrorAddParams &Params);
   static void ClearItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
 };
 
@@ -610,8 +621,8 @@ private:
   TRestoreDownOps Ops;
 };
 
-// The restore jobs the backup-log worker asks for. A job that is restoring
-// is not added again; a day-log line says so.
+// The restore jobs the backup-log worker asks for, as the user's picks: one
+// for a job that is restoring runs once that run has ended.
 class TRestoreDownLogRequests final : public TRestoreDownRequests {
 public:
   explicit TRestoreDownLogRequests(const TRestoreDownOps &Ops) : Ops(Ops) {}

@@ -58,6 +58,9 @@ public:
   // Keeps the job's connection to the holding computer alive while the
   // job waits (a local copy has no connection).
   virtual void CheckHeartBeat() {}
+  // The job's connection to the holding computer is gone (a local copy
+  // has none to lose).
+  virtual bool ReadIsConnLost() const { return false; }
 
   const TRestoreKeyItemInfo &getKey() const { return Key; }
   // A file of the job failed (it gets an error row): the job does not

@@ -163,9 +163,31 @@ bool TLocalRestoreOpterator::ReadRestoreFromIsAvailable() {
   if (Params->IsFile)
     path = MyFilePath::getAdvanceName(Params->IsEncrypt, Params->IsDeleted, path,
                                       Params->ExtPassword, Params->EditionNum);
-  const bool isExist = MyFilePath::getIsExist(RestoreSavePathUtil::getCopyFilePath(*Params, path));
+  bool isExist = MyFilePath::getIsExist(RestoreSavePathUtil::getCopyFilePath(*Params, path));
+  if (!isExist && Params->IsEncrypt && Params->IsFile) {
+    TRestorePasswordCodes codes;
+    isExist = ReadPasswordCodes(codes) && !codes.IsEmpty();
+  }
   App::SetIsExist(Params->Ops, Params->Key, isExist);
   return isExist;
+}
+
+bool TLocalRestoreOpterator::ReadPasswordCodes(TRestorePasswordCodes &Codes) {
+  const std::string &path = Params->Key.RestorePath;
+  TScanFileHash files;
+  TScanFolderHash folders;
+  TLocalFolderFindHandle find;
+  find.SetFolderPath(RestoreSavePathUtil::getCopyFilePath(
+      *Params, Params->IsFile ? MyFilePath::getParentPath(path) : path));
+  find.SetScanFile(&files);
+  find.SetScanFolder(&folders);
+  if (!Params->IsFile)
+    find.SetDeepInfo(0, TLocalFolderFindHandle::DeepListMax);
+  if (!find.Update())
+    return false;
+  Codes.AddListing(files, folders, Params->IsDeleted,
+                   Params->IsFile ? std::string(MyFilePath::getLastName(path)) : std::string());
+  return true;
 }
 
 std::unique_ptr<TRestoreFileCompareHandler> TLocalRestoreOpterator::CreateFileCompareHandler() {
@@ -235,13 +257,19 @@ bool TRestoreFileConfirmHandle::Update() {
   const TRestoreConfirmAnswer answer = Params.UserConfirm.Confirm(
       rows, [cancel] { return !cancel || cancel->getIsRun(); },
       [&params] { params.CheckHeartBeat(); });
-  if (!answer.IsConfirm) {
-    // The automatic checks leave the job alone until the user starts it.
-    RestoreDownInfoWriteUtil::SetIsUserCancelled(Params.Ops.Model, Params.Key, true);
-    return false;
+  if (answer.IsConfirm) {
+    RemoveCancelled(replacements, answer.CancelList);
+    return true;
   }
-  RemoveCancelled(replacements, answer.CancelList);
-  return true;
+  if (!answer.IsStopped)
+    // The user's no: the automatic checks leave the job alone until the
+    // user starts it.
+    RestoreDownInfoWriteUtil::SetIsUserCancelled(Params.Ops.Model, Params.Key, true);
+  else if (Params.ReadIsConnLost())
+    // The holding computer went while the question waited: the job is
+    // retried as any job whose connection was lost.
+    RestoreDownAppApi::SetIsLostConn(Params.Ops, Params.Key, true);
+  return false;
 }
 
 void TRestoreFileConfirmHandle::RemoveCancelled(const std::vector<TReplacement> &Replacements,
@@ -271,8 +299,8 @@ bool TRestoreProcessHandle::ReadIsRun() const {
 
 void TRestoreProcessHandle::Update() {
   Trace("Restore Start", Params->Key.RestorePath);
-  if (!RestoreOpterator->ReadRestoreFromIsAvailable() || !ReadSavePathIsAvailable() ||
-      !ContinuesHandle() || !ScanHandle() || !ConfirmHandle())
+  if (!RestoreOpterator->ReadRestoreFromIsAvailable() || !PasswordHandle() ||
+      !ReadSavePathIsAvailable() || !ContinuesHandle() || !ScanHandle() || !ConfirmHandle())
     return;
   SetSpaceInfo();
   if (!ResultHandle())
@@ -280,6 +308,20 @@ void TRestoreProcessHandle::Update() {
   // A file that failed keeps the job incompleted, whatever the sizes say.
   if (!Params->ReadIsFileFailed() && R::ReadIsCompleted(Params->Ops.Model, Params->Key))
     App::RestoreCompleted(Params->Ops, Params->Key);
+}
+
+bool TRestoreProcessHandle::PasswordHandle() {
+  if (!Params->IsEncrypt)
+    return true;
+  TRestorePasswordCodes codes;
+  const bool isListed = RestoreOpterator->ReadPasswordCodes(codes);
+  // A copy that could not be listed is no proof against the password;
+  // a lost connection ends the job at the run test.
+  if (!Params->Password.empty() && (!isListed || !codes.IsWrong(Params->ExtPassword)))
+    return ReadIsRun();
+  Trace("Wrong Password", Params->Key.RestorePath);
+  RestoreFileErrorUtil::PasswordError(*Params);
+  return false;
 }
 
 bool TRestoreProcessHandle::ReadSavePathIsAvailable() {

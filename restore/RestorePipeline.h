@@ -1,7 +1,8 @@
 #pragma once
 // One restore job from start to end: its parameters read from the restore
 // model, the parts of its kind made by its operator, and the pipeline:
-// the copy can be reached, the save folder can be written, interrupted
+// the copy can be reached, an encrypted copy's password is the job's,
+// the save folder can be written, interrupted
 // files are continued, the copy is compared with the save folder, the user
 // confirms which files may be replaced, the totals are published, the
 // results are applied, and the job is reported completed when everything
@@ -15,6 +16,7 @@
 #include "restore/RestoreConfirm.h"
 #include "restore/RestoreJobInfo.h"
 #include "restore/RestoreParams.h"
+#include "restore/RestorePasswordCodes.h"
 #include "restore/RestoreResult.h"
 
 #include <cstdint>
@@ -86,6 +88,10 @@ public:
   virtual void SetParams(TRestoreParamsData &Params) { this->Params = &Params; }
   // The copy can be reached (reported).
   virtual bool ReadRestoreFromIsAvailable() = 0;
+  // The password codes of the stored names where the job restores from:
+  // the folder deeply within the listing budget, or the one file's names.
+  // False when that could not be listed.
+  virtual bool ReadPasswordCodes(TRestorePasswordCodes &Codes) = 0;
   virtual std::unique_ptr<TRestoreFileCompareHandler> CreateFileCompareHandler() = 0;
   virtual std::unique_ptr<TRestoreFolderCompareHandler> CreateFolderCompareHandler() = 0;
   virtual std::unique_ptr<TRestoreContinuesHandler> CreateContinuesHandler() = 0;
@@ -97,7 +103,10 @@ protected:
 
 class TLocalRestoreOpterator final : public TRestoreOpterator {
 public:
+  // An encrypted file counts as there under any password's code: the
+  // password step tells a wrong password from a missing file.
   bool ReadRestoreFromIsAvailable() override;
+  bool ReadPasswordCodes(TRestorePasswordCodes &Codes) override;
   std::unique_ptr<TRestoreFileCompareHandler> CreateFileCompareHandler() override;
   // The chosen editions are keyed by their files' places in the
   // kept-editions area first, as the listing there finds them.
@@ -148,6 +157,11 @@ public:
 
 private:
   bool ReadIsRun() const;
+  // An encrypted job's password against the copy's names: a wrong (or an
+  // unreadable, empty) one ends the job before anything is compared or
+  // written, with an error row and the job left for the user to give the
+  // password again.
+  bool PasswordHandle();
   bool ReadSavePathIsAvailable();
   bool ContinuesHandle();
   bool ScanHandle();

@@ -84,6 +84,12 @@ void RestoreFileErrorUtil::ReadFileError(TRestoreParamsData &Params, const std::
                                      {Params.Key, FilePath, FileSize, CompletedSize, ""});
 }
 
+void RestoreFileErrorUtil::PasswordError(TRestoreParamsData &Params) {
+  Params.SetFileFailed();
+  RestoreDownInfoWriteUtil::SetIsPasswordWrong(Params.Ops.Model, Params.Key, true);
+  RestoreDownErrorApi::PasswordError(Params.Ops, {Params.Key, Params.Key.RestorePath, 0, 0, ""});
+}
+
 void RestoreFileErrorUtil::WriteFileError(TRestoreParamsData &Params, const std::string &FilePath,
                                           int64_t FileSize, int64_t CompletedSize) {
   Params.SetFileFailed();

@@ -89,6 +89,9 @@ public:
                             int64_t FileSize, int64_t CompletedSize);
   static void WriteFileError(TRestoreParamsData &Params, const std::string &FilePath,
                              int64_t FileSize, int64_t CompletedSize);
+  // The job's password is not the copy's: an error row on the job's path,
+  // and the job waits for the user to give the password again.
+  static void PasswordError(TRestoreParamsData &Params);
 };
 
 // Whole copies of a restore step waiting for one sync of the save folder's

@@ -236,6 +236,53 @@ void TRestoreExplorerSelectHandle::AddJobs(const TFileEditionList &Editions) {
   }
 }
 
+// ---- run again --------------------------------------------------------------------------
+
+TRestoreAgainHandle::TRestoreAgainHandle(const TRestoreDownOps &Ops,
+                                         const TRestoreSelectAskers &Askers,
+                                         const TMyRestoreFaceInfo *Copies, TVstRestoreDownData Job)
+    : Ops(Ops), Askers(Askers), Copies(Copies), Job(std::move(Job)) {}
+
+const TVstRestoreData *TRestoreAgainHandle::FindCopy(const TMyRestoreFaceInfo &Copies,
+                                                     const TRestoreKeyItemInfo &Key) {
+  const TViewTree<TVstRestoreData> &tree = Copies.VstRestoreShow;
+  for (int d = 0; d < tree.Root()->ChildCount(); ++d) {
+    const TViewNode *des = tree.Root()->Child(d);
+    const TVstRestoreData *desData = tree.Data(des);
+    if (!desData || desData->ItemID != Key.RestoreFrom)
+      continue;
+    for (int c = 0; c < des->ChildCount(); ++c) {
+      const TVstRestoreData *copy = tree.Data(des->Child(c));
+      if (copy && copy->OwnerID == Key.OwnerPcID &&
+          MyMatchMask::CheckEqualsOrChild(Key.RestorePath, copy->ItemID))
+        return copy;
+    }
+  }
+  return nullptr;
+}
+
+bool TRestoreAgainHandle::Update() {
+  const TRestoreKeyItemInfo key = Job.getKey();
+  if (RestoreDownInfoReadUtil::ReadIsPasswordWrong(Ops.Model, key) && Askers.Password && Copies) {
+    if (const TVstRestoreData *copy = FindCopy(*Copies, key); copy && copy->IsEncrypted) {
+      TDecryptParams params;
+      params.RestorePath = Job.RestorePath;
+      params.IsFile = Job.IsFile;
+      params.OwnerName = Job.OwnerPcName;
+      params.RestoreFromName = Job.RestoreFromName;
+      params.PasswordHint = copy->PasswordHint;
+      params.PasswordMD5 = copy->Password;
+      const std::string password = Askers.Password->getPassword(params);
+      if (password.empty())
+        return false;
+      RestoreDownUserApi::SetPassword(Ops, key, password);
+    }
+  }
+  if (Job.NodeType == RestoreDownNodeType::Local)
+    return RestoreDownUserApi::RestoreSelectLocalItem(Ops, key);
+  return RestoreDownUserApi::RestoreSelectNetworkItem(Ops, key);
+}
+
 // ---- the selection ----------------------------------------------------------------------
 
 TRestoreAllFileHandle::TRestoreAllFileHandle(const TRestoreDownOps &Ops,

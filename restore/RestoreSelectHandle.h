@@ -7,6 +7,7 @@
 // goes through the restore explorer. Every question can be cancelled, and
 // a cancelled question adds nothing. UI thread only.
 
+#include "restore/MyRestoreDownFaceInfo.h"
 #include "restore/MyRestoreFaceInfo.h"
 #include "restore/RestoreDownApi.h"
 #include "restore/RestoreSelectDialogs.h"
@@ -102,6 +103,29 @@ private:
   TRestoreCopyRef CopyRef;
   std::string Password;
   TRestoreSelectEntryList EntryList;
+};
+
+// "Run this job again" for one job of the history. A job whose password was
+// wrong asks for it first, as a new job of its copy does: checked against
+// the digest of the copy the restorable-copies tree shows for it, and kept
+// with the job. A cancelled question starts nothing. Without that copy in
+// the tree (its computer is away) the job starts as it is, and its run
+// tells again whether the password is wrong. True when the job was queued.
+class TRestoreAgainHandle {
+public:
+  TRestoreAgainHandle(const TRestoreDownOps &Ops, const TRestoreSelectAskers &Askers,
+                      const TMyRestoreFaceInfo *Copies, TVstRestoreDownData Job);
+  bool Update();
+  // The copy row of the tree that holds the job: its destination, its
+  // owner, and the job's path or a folder above it; nothing when none.
+  static const TVstRestoreData *FindCopy(const TMyRestoreFaceInfo &Copies,
+                                         const TRestoreKeyItemInfo &Key);
+
+private:
+  const TRestoreDownOps &Ops;
+  const TRestoreSelectAskers &Askers;
+  const TMyRestoreFaceInfo *Copies;
+  TVstRestoreDownData Job;
 };
 
 // "New Restore Job" over the chosen copies, in tree order: each goes the

@@ -421,6 +421,27 @@ TEST_F(RestorePage, TheExplorerAsksOnceForEachParentFolderInListOrder) {
   EXPECT_TRUE(Jobs.Queued.empty());
 }
 
+// The current file and a kept edition of it, ticked in one dialog, are one
+// job's key: the edition runs once the current file's run has ended.
+TEST_F(RestorePage, AFileAndItsKeptEditionTickedTogetherRunOneAfterTheOther) {
+  AddLocalDes(Usb);
+  AddLocalCopy({"/home/ann/docs", false, false, true});
+  Ask.Picks = {{"/home/ann/docs/a.txt", true}, {"/home/ann/docs/a.txt", true, -1, 0, true, 1}};
+  Ask.Targets = {"/restored"};
+  SelectShow({ShowIndex(Usb, "/home/ann/docs")});
+  Form.tbtnRestoreSelected->trigger();
+  const TRestoreKeyItemInfo key{"/home/ann/docs/a.txt", "My Computer", Usb};
+  ASSERT_EQ(Jobs.Queued.size(), 1u);
+  EXPECT_FALSE(RestoreDownInfoReadUtil::ReadIsDeleted(Model, key)) << "the current file first";
+
+  RestoreDownAppApi::RestoreStop(Ops, key);
+  ASSERT_EQ(Jobs.Queued.size(), 2u);
+  EXPECT_EQ(Jobs.Queued[1].Key, key);
+  EXPECT_TRUE(RestoreDownInfoReadUtil::ReadIsDeleted(Model, key));
+  EXPECT_EQ(RestoreDownInfoReadUtil::ReadIsEditionNum(Model, key), 1);
+  EXPECT_EQ(RestoreDownInfoReadUtil::ReadSavePath(Model, key), "/restored/a.txt");
+}
+
 TEST_F(RestorePage, AFolderOfKeptEditionsRestoresOnlyTheEditionsChosenBelowIt) {
   AddNetworkDes(BobStore);
   AddNetworkCopy({"/home/ann/docs", false, true, true, MyPc});
@@ -723,6 +744,41 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   EXPECT_EQ(Boxes.back(), MyMessageBox::RemoveText);
   EXPECT_EQ(DownViews.FindJob(folder), nullptr);
   EXPECT_NE(DownViews.FindJob(file), nullptr);
+}
+
+// A job whose password was found wrong asks for it again when the user
+// runs it again, checked against its copy's digest; a cancel starts
+// nothing.
+TEST_F(RestorePage, RunAgainAsksForThePasswordOfAJobWhosePasswordWasWrong) {
+  AddLocalDes(Usb);
+  AddLocalCopy({"/home/ann/docs", false, true});
+  const TRestoreKeyItemInfo inside = AddJob("/home/ann/docs/sub");
+  RestoreDownAppApi::RestoreStop(Ops, inside);
+  ASSERT_TRUE(RestoreDownInfoWriteUtil::SetIsPasswordWrong(Model, inside, true));
+  Jobs.Queued.clear();
+
+  SelectDown({inside});
+  Form.tbtnRestoreDownAgain->trigger();
+  EXPECT_EQ(Ask.Asked, TList{"password /home/ann/docs/sub"});
+  EXPECT_TRUE(Jobs.Queued.empty()) << "the question was cancelled";
+  EXPECT_TRUE(RestoreDownInfoReadUtil::ReadIsPasswordWrong(Model, inside));
+
+  Ask.Passwords = {"given again"};
+  SelectDown({});
+  SelectDown({inside});
+  Form.tbtnRestoreDownAgain->trigger();
+  EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(Model, inside), "given again");
+  ASSERT_EQ(Jobs.Queued.size(), 1u);
+  EXPECT_EQ(Jobs.Queued[0].Key, inside);
+
+  // A job whose password is not in doubt starts without a question.
+  RestoreDownAppApi::RestoreStop(Ops, inside);
+  Ask.Asked.clear();
+  SelectDown({});
+  SelectDown({inside});
+  Form.tbtnRestoreDownAgain->trigger();
+  EXPECT_TRUE(Ask.Asked.empty());
+  EXPECT_EQ(Jobs.Queued.size(), 2u);
 }
 
 // Without a program of the desktop that opens them, Explorer and Run say

@@ -165,6 +165,27 @@ TEST_F(AutoRestoreCheck, AJobWhoseConfirmationTheUserCancelledWaitsForTheUser) {
             (TQueuedList{{false, Docs}, {true, Photos}, {true, busy}, {true, lost}}));
 }
 
+// Retrying a job whose password is not its copy's would only fail again:
+// the job waits until the user starts it, giving the password.
+TEST_F(AutoRestoreCheck, AJobWhosePasswordIsWrongWaitsForTheUser) {
+  const TRestoreKeyItemInfo lost{"/home/ann/Lost", "PCANN001", "PCBOB002:/srv/storage"};
+  for (const TRestoreKeyItemInfo &key : {Docs, Photos, lost}) {
+    AddStopped(key);
+    ASSERT_TRUE(W::SetIsPasswordWrong(Model, key, true));
+  }
+  App::SetIsLostConn(Ops, lost, true);
+  EXPECT_TRUE(Run(AutoRestoreApi::CheckIncompleted).empty());
+  EXPECT_TRUE(Run(AutoRestoreApi::CheckLostConn).empty());
+
+  User::SetPassword(Ops, Docs, "given again");
+  EXPECT_FALSE(R::ReadIsPasswordWrong(Model, Docs));
+  EXPECT_EQ(R::ReadPassword(Model, Docs), "given again");
+  User::RestoreSelectNetworkItem(Ops, Photos);
+  EXPECT_FALSE(R::ReadIsPasswordWrong(Model, Photos));
+  App::RestoreStop(Ops, Photos);
+  EXPECT_EQ(Run(AutoRestoreApi::CheckIncompleted), (TQueuedList{{false, Docs}, {true, Photos}}));
+}
+
 TEST_F(AutoRestoreCheck, TheLocalAddTakesTheMarkAwayToo) {
   AddStopped(Docs);
   CancelConfirm(Docs);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace vm {
 namespace {
@@ -140,6 +141,34 @@ TEST_F(LocalRestoreRun, IntoAnEmptyFolderKeepsBytesNamesAndTimesAndARepeatCopies
   EXPECT_TRUE(Confirm.Asked.empty());
   EXPECT_TRUE(Job(key).IsCompleted);
   EXPECT_EQ(Hints.CompletedCount, 2);
+}
+
+// A job whose password is not its copy's (the cipher key changed since the
+// job was stored, or its stored password could not be read) finds none of
+// the copy's names: that is an error, not an empty copy restored.
+TEST_F(LocalRestoreRun, AWrongPasswordIsAnErrorRowAndNothingIsWrittenNorCompleted) {
+  BackUpStandard(*this, "job secret");
+  struct TCase {
+    const char *Name;
+    std::string Password;
+    std::string File; // below the source; empty for the whole folder
+  };
+  const TCase cases[] = {
+      {"the folder, another password", "wrong secret", ""},
+      {"the folder, an unreadable password", "", ""},
+      {"a file, another password", "wrong secret", "a.txt"},
+      {"a file, an unreadable password", "", "sub/b.txt"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto key = AddPasswordJob(*this, c.Password, c.File);
+    RunJob(key);
+    ExpectPasswordWrong(*this, key);
+    EXPECT_EQ(Hints.CompletedCount, 0);
+    RestoreDownUserApi::RemoveItem(Ops, key);
+  }
+  ExpectThePasswordGivenAgainRestores(*this, "job secret",
+                                      &RestoreDownUserApi::RestoreSelectLocalItem);
 }
 
 TEST_F(LocalRestoreRun, AJobRemovedDuringItsScanStopsWithinASecond) {

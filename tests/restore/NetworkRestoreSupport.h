@@ -156,6 +156,18 @@ public:
     RestoreDownAppApi::RestoreStop(Ops, key);
   }
 
+  // The same, the overwrite question put to Asker.
+  void RunJobAsking(const TRestoreKeyItemInfo &key, TRestoreUserConfirm &asker) {
+    TRestoreDownJobRunner runner(Ops, asker, Clock);
+    runner.SetConnSource(&ConnSource);
+    TMyRestoreDownHandler handler(RModel, runner, DownApp);
+    TNetworkRestorePathInfo job;
+    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    runner.RunRestoreStart(job, handler);
+    RestoreDownAppApi::RestoreStop(Ops, key);
+    runner.SetConnSource(nullptr);
+  }
+
   TRestoreDownInfo Job(const TRestoreKeyItemInfo &key) { return JobOf(RModel, key); }
   const TVstRestoreDownData &Row(const TRestoreKeyItemInfo &key) {
     static const TVstRestoreDownData none;

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -439,19 +441,68 @@ TEST_F(NetworkRestoreSlowAnswer, AJobWhoseQuestionWaitsLongKeepsItsConnectionAnd
   Run();
   PutFile(Save + "/a.txt", "local alpha", SourceTime + 50);
   TSlowConfirm slow(Clock);
-  TRestoreDownJobRunner runner(Ops, slow, Clock);
-  runner.SetConnSource(&ConnSource);
-  TMyRestoreDownHandler handler(RModel, runner, DownApp);
   const auto key = AddJob({});
-  TNetworkRestorePathInfo job;
-  job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
-  runner.RunRestoreStart(job, handler);
-  RestoreDownAppApi::RestoreStop(Ops, key);
-  runner.SetConnSource(nullptr);
+  RunJobAsking(key, slow);
   EXPECT_EQ(slow.Asked, 1);
   EXPECT_EQ(CompareWithSource(), "");
   EXPECT_TRUE(Job(key).IsCompleted);
   EXPECT_TRUE(ErrorRows(key).empty());
+}
+
+// The password the job has is not the copy's: the unfiltered listing of the
+// copy shows only names of another code.
+TEST_F(NetworkRestore, AWrongPasswordIsAnErrorRowAndNothingIsWrittenNorCompleted) {
+  BackUpStandard("job secret");
+  for (const std::string file : {"", "a.txt"}) {
+    SCOPED_TRACE(file);
+    const auto key = AddPasswordJob(*this, "wrong secret", file);
+    RunJob(key);
+    ExpectPasswordWrong(*this, key);
+    RestoreDownUserApi::RemoveItem(Ops, key);
+  }
+  ExpectThePasswordGivenAgainRestores(*this, "job secret",
+                                      &RestoreDownUserApi::RestoreSelectNetworkItem);
+}
+
+// The holding computer goes while the overwrite question waits (nobody
+// answers it): that is a lost connection, which the automatic checks
+// retry within a minute, not a cancel of the user's.
+class TCutWhileAsking final : public TRestoreUserConfirm {
+public:
+  TCutWhileAsking(TRecordingConnSource &Conns, TRestoreUserConfirm &Asker)
+      : Conns(Conns), Asker(Asker) {}
+  TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+                                const std::function<bool()> &IsRun,
+                                const std::function<void()> &WhileWaiting) override {
+    ++Asked;
+    Conns.CutInUse();
+    return Asker.Confirm(Rows, IsRun, WhileWaiting);
+  }
+  int Asked = 0;
+
+private:
+  TRecordingConnSource &Conns;
+  TRestoreUserConfirm &Asker;
+};
+
+TEST_F(NetworkRestore, AConnectionLostWhileTheQuestionWaitsIsRetriedAsALostConnection) {
+  PutStandardSource();
+  AddItem(Item());
+  Run();
+  PutFile(Save + "/a.txt", "local alpha", SourceTime + 50);
+  TManualUiDispatcher ui; // the question never reaches a dialog
+  TRestoreConfirmAsker asker(ui, 5ms);
+  TCutWhileAsking cutting(ConnSource, asker);
+  const auto key = AddJob({});
+  RunJobAsking(key, cutting);
+
+  EXPECT_EQ(cutting.Asked, 1);
+  EXPECT_EQ(GetFile(Save + "/a.txt"), "local alpha") << "nothing was written";
+  EXPECT_FALSE(Job(key).IsCompleted);
+  EXPECT_FALSE(Job(key).IsUserCancelled);
+  EXPECT_TRUE(Job(key).IsLostConn);
+  EXPECT_EQ(RestoreDownInfoReadUtil::ReadLostConnList(RModel),
+            std::vector<TRestoreKeyItemInfo>{key});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -105,6 +106,52 @@ template <class TFixture> void RunRestoreCase(TFixture &t, const TRestoreCaseOf<
   for (const auto &rel : ListFiles(t.Save))
     EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << rel;
   EXPECT_EQ(GetFile(t.Temp / "outside.txt"), "untouched");
+}
+
+// ---- a password that is not the copy's -----------------------------------------------
+
+// The job of the whole source, or of one file below it, with this password.
+template <class TFixture>
+TRestoreKeyItemInfo AddPasswordJob(TFixture &t, const std::string &password,
+                                   const std::string &file = std::string()) {
+  TRestoreDownAddParams params;
+  params.IsEncrypt = true;
+  params.Password = password;
+  if (!file.empty()) {
+    params.IsFile = true;
+    params.RestorePath = t.Source + "/" + file;
+    params.SavePath = t.Save + "/" + file;
+  }
+  return t.AddJob(params);
+}
+
+// The job ended on its wrong password: nothing was written and nothing
+// completed, one error row tells why, and the job waits for the user.
+template <class TFixture> void ExpectPasswordWrong(TFixture &t, const TRestoreKeyItemInfo &key) {
+  EXPECT_FALSE(std::filesystem::exists(t.Save));
+  const TRestoreDownInfo job = t.Job(key);
+  EXPECT_FALSE(job.IsCompleted);
+  EXPECT_TRUE(job.IsPasswordWrong);
+  EXPECT_EQ(t.ErrorRows(key), std::vector<std::string>{
+                                  std::string(RestoreDownErrorStatus::WrongPassword) + " " +
+                                  key.RestorePath});
+}
+
+// The whole copy with a wrong password, then with the right one the user
+// gave again and a start of the user's: everything is restored.
+template <class TFixture>
+void ExpectThePasswordGivenAgainRestores(TFixture &t, const std::string &right,
+                                         bool (*start)(const TRestoreDownOps &,
+                                                       const TRestoreKeyItemInfo &)) {
+  const TRestoreKeyItemInfo key = AddPasswordJob(t, "wrong secret");
+  t.RunJob(key);
+  ExpectPasswordWrong(t, key);
+  RestoreDownUserApi::SetPassword(t.Ops, key, right);
+  start(t.Ops, key);
+  t.RunJob(key);
+  EXPECT_EQ(CompareSaveWithSource(t.Save, t.Source), "");
+  EXPECT_TRUE(t.Job(key).IsCompleted);
+  EXPECT_TRUE(t.ErrorRows(key).empty());
 }
 
 } // namespace vm::test

@@ -197,6 +197,7 @@ TEST_F(RestoreConfirmAsker, AStoppedJobEndsItsWaitUnconfirmedAndItsQuestionLeave
   IsRun = false;
   TRestoreConfirmAnswer got = answer.get();
   EXPECT_FALSE(got.IsConfirm);
+  EXPECT_TRUE(got.IsStopped) << "no answer of the user's";
   ASSERT_TRUE(RunUiUntil([&] { return Form.Withdrawn == 1; }));
 
   // The next job's question shows its own rows only; a late close of the
@@ -226,7 +227,9 @@ TEST_F(RestoreConfirmAsker, ShutDownAnswersCancelToTheWaitingAndToLaterQuestions
   auto answer = AskFromWorker(ThreeRows);
   ASSERT_TRUE(RunUiUntil([&] { return Form.Shown.size() == 1; }));
   Asker.Shutdown();
-  EXPECT_FALSE(answer.get().IsConfirm);
+  const TRestoreConfirmAnswer got = answer.get();
+  EXPECT_FALSE(got.IsConfirm);
+  EXPECT_TRUE(got.IsStopped);
   EXPECT_FALSE(AskFromWorker(ThreeRows).get().IsConfirm) << "asked after the shut-down";
   Ui.RunAll();
   EXPECT_EQ(Form.Shown.size(), 1u);
@@ -253,7 +256,9 @@ TEST_F(RestoreConfirmAsker, TwoWorkersQuestionsTakeTurnsInTheDialog) {
   ASSERT_TRUE(RunUiUntil([&] { return (ran += Ui.RunAll()) >= 1; })) << "the second question";
   EXPECT_EQ(Form.Shown.size(), 1u) << "the second waits for the first";
   Form.Answer({false, {}});
-  EXPECT_FALSE(first.get().IsConfirm);
+  const TRestoreConfirmAnswer cancelled = first.get();
+  EXPECT_FALSE(cancelled.IsConfirm);
+  EXPECT_FALSE(cancelled.IsStopped) << "the user's cancel";
   ASSERT_TRUE(RunUiUntil([&] { return Form.Shown.size() == 2; }));
   EXPECT_EQ(Form.Shown[1], second);
   Form.Answer({true, {}});

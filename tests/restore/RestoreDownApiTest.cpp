@@ -8,6 +8,7 @@
 
 #include "restore/RestoreHandler.h"
 
+#include "foundation/MyEncrypt.h"
 #include "foundation/MyXmlUtil.h"
 #include "tests/restore/RestoreChangeRecord.h"
 #include "tests/restore/RestoreDownOpsRecord.h"
@@ -30,6 +31,7 @@ namespace {
 using App = RestoreDownAppApi;
 using User = RestoreDownUserApi;
 using R = RestoreDownInfoReadUtil;
+using W = RestoreDownInfoWriteUtil;
 using U = MyXmlUtil;
 
 using test::AddParams;
@@ -157,7 +159,9 @@ TEST_F(RestoreDownApi, ANetworkJobShowsItsHolderAndTheHintsNameIt) {
                                                    "completed /home/ann/Photos from Bob"}));
 }
 
-TEST_F(RestoreDownApi, AddingAJobThatIsRestoringChangesNothing) {
+// The current file and a kept edition of it, ticked in one dialog: the
+// second pick has the key of the job the first started.
+TEST_F(RestoreDownApi, APickOfAJobThatIsRestoringRunsOnceThatRunHasEnded) {
   ASSERT_TRUE(User::AddLocalItem(Ops, AddParams(Docs)));
   App::SetSpaceInfo(Ops, {Docs, 3, 3000, 1200});
   const TRestoreDownInfo before = ModelJob(Docs);
@@ -165,10 +169,16 @@ TEST_F(RestoreDownApi, AddingAJobThatIsRestoringChangesNothing) {
 
   TRestoreDownAddParams again = AddParams(Docs, 9000);
   again.SavePath = "/elsewhere";
-  EXPECT_FALSE(User::AddLocalItem(Ops, again));
-  EXPECT_FALSE(User::AddNetworkItem(Ops, again));
+  TRestoreDownAddParams later = AddParams(Docs, 500);
+  later.SavePath = "/later";
+  EXPECT_TRUE(User::AddLocalItem(Ops, again));
+  EXPECT_TRUE(User::AddLocalItem(Ops, later));
 
-  EXPECT_EQ(ModelJob(Docs), before);
+  // The running job goes on as it was.
+  TRestoreDownInfo running = ModelJob(Docs);
+  EXPECT_EQ(running.PendingPicks.size(), 2u);
+  running.PendingPicks.clear();
+  EXPECT_EQ(running, before);
   EXPECT_TRUE(R::ReadIsRestoring(Model, Docs));
   EXPECT_EQ(Row(Docs)->SavePath, "/home/ann/Restored");
   EXPECT_EQ(Row(Docs)->CompletedSize, 1200);
@@ -177,9 +187,9 @@ TEST_F(RestoreDownApi, AddingAJobThatIsRestoringChangesNothing) {
   EXPECT_EQ(Post.XmlCount, xmls);
   EXPECT_EQ(Queued().size(), 1u);
 
-  // Once the run has ended, the add refreshes the job and starts it again.
+  // Its run ends: the first pick refreshes the job and starts it.
   App::RestoreStop(Ops, Docs);
-  EXPECT_TRUE(User::AddLocalItem(Ops, again));
+  EXPECT_TRUE(R::ReadIsRestoring(Model, Docs));
   EXPECT_EQ(ModelJob(Docs).FileSize, 9000);
   EXPECT_EQ(ModelJob(Docs).CompletedSize, 0);
   EXPECT_EQ(Row(Docs)->SavePath, "/elsewhere");
@@ -187,6 +197,38 @@ TEST_F(RestoreDownApi, AddingAJobThatIsRestoringChangesNothing) {
   EXPECT_EQ(StoredValue(Docs, "sp"), "/elsewhere");
   EXPECT_EQ(Queued().size(), 2u);
   EXPECT_EQ(R::ReadRestoreDownList(Model).size(), 1u);
+
+  // Then the next one, and after it nothing more.
+  App::RestoreStop(Ops, Docs);
+  EXPECT_EQ(ModelJob(Docs).SavePath, "/later");
+  EXPECT_EQ(Queued().size(), 3u);
+  App::RestoreStop(Ops, Docs);
+  EXPECT_FALSE(R::ReadIsRestoring(Model, Docs));
+  EXPECT_TRUE(ModelJob(Docs).PendingPicks.empty());
+  EXPECT_EQ(Queued().size(), 3u);
+}
+
+TEST_F(RestoreDownApi, AJobRemovedWhileAPickWaitsTakesThePickAlong) {
+  ASSERT_TRUE(User::AddLocalItem(Ops, AddParams(Docs)));
+  TRestoreDownAddParams again = AddParams(Docs);
+  again.SavePath = "/elsewhere";
+  ASSERT_TRUE(User::AddLocalItem(Ops, again));
+  User::RemoveItem(Ops, Docs);
+  App::RestoreStop(Ops, Docs);
+  EXPECT_TRUE(R::ReadRestoreDownList(Model).empty());
+  EXPECT_EQ(Queued().size(), 1u);
+}
+
+TEST_F(RestoreDownApi, APasswordGivenAgainIsKeptInModelAndStoreEnciphered) {
+  ASSERT_TRUE(User::AddLocalItem(Ops, AddParams(Docs)));
+  App::RestoreStop(Ops, Docs);
+  ASSERT_TRUE(W::SetIsPasswordWrong(Model, Docs, true));
+  User::SetPassword(Ops, Docs, "given again");
+  EXPECT_EQ(R::ReadPassword(Model, Docs), "given again");
+  EXPECT_FALSE(R::ReadIsPasswordWrong(Model, Docs));
+  const std::string stored = StoredValue(Docs, "pd");
+  EXPECT_NE(stored, "given again");
+  EXPECT_EQ(MyEncrypt::DecodeStr(stored), "given again");
 }
 
 TEST_F(RestoreDownApi, StartsFromTwoThreadsQueueOnce) {
@@ -404,7 +446,7 @@ TEST_F(RestoreDownApi, TheWorkersReportsDriveTheRunButtonsAndEndTheJob) {
   EXPECT_EQ(StatusText(Docs), "Incompleted ( 0 % )");
 }
 
-TEST_F(RestoreDownApi, ALogRequestAddsAndStartsAJobUnlessItIsRestoring) {
+TEST_F(RestoreDownApi, ALogRequestAddsAndStartsAJobAndOneForARestoringJobWaitsForIt) {
   TRestoreDownLogRequests requests(Ops);
   requests.AddLocalItem(AddParams(Report, 10));
   requests.AddNetworkItem(AddParams(Photos, 20));
@@ -412,6 +454,9 @@ TEST_F(RestoreDownApi, ALogRequestAddsAndStartsAJobUnlessItIsRestoring) {
   using Q = TRecordingRestoreJobs::TQueued;
   EXPECT_EQ(Queued(), (std::vector<Q>{{false, Report}, {true, Photos}}));
   EXPECT_EQ(ModelJob(Photos).FileSize, 20);
+  App::RestoreStop(Ops, Photos);
+  EXPECT_EQ(Queued(), (std::vector<Q>{{false, Report}, {true, Photos}, {true, Photos}}));
+  EXPECT_EQ(ModelJob(Photos).FileSize, 30);
 }
 
 TEST_F(RestoreDownApi, AJobThatCannotBeQueuedEndsAsARunThatNeverBegan) {
