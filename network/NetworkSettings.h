@@ -32,11 +32,11 @@
 //                             1900)
 //   [Network] ReceiveStreamLimit the most bytes a transfer into memory (a
 //                             package, a preview) takes (default 64 MiB)
-//   [Network] CheckPeerAddress whether the storage service takes
-//                             requests that change stored copies only from
-//                             a computer's recorded address (default on;
-//                             off relaxes only that address comparison,
-//                             for unusual NAT set-ups)
+//   [Network] CheckPeerAddress whether a peer's remote address must be its
+//                             recorded one (default on): for the storage
+//                             service's reads and writes and for connections
+//                             back; off, for unusual NAT set-ups, drops all
+//                             these address comparisons
 //   [Network] TimeScale       every network time-out multiplied by this
 //                             (default 1; tests run real programs faster)
 //   [Web] BaseAddress         the base address of the maker's web service
@@ -77,8 +77,8 @@ struct TNetworkSettings {
   size_t BulkAnswerLimit = 256 * 1024 * 1024;
   // The most a transfer into memory holds.
   size_t ReceiveStreamLimit = 64 * 1024 * 1024;
-  // The storage service compares a peer's remote address with its
-  // recorded one.
+  // The storage service and the connections back compare a peer's remote
+  // address with its recorded one.
   bool CheckPeerAddress = true;
 
   static constexpr const char *Section = "Network";

@@ -311,7 +311,7 @@ void TStorageConnector::AddBackConn(std::unique_ptr<TTcpSocket> TcpSocket,
       why = "no request to connect back is pending";
     else if (IsConnSuccess)
       why = BackConnPcID + " has connected back already";
-    else if (RemoteIp != BackConnIp)
+    else if (Parts.SocketSetup.Settings.CheckPeerAddress && RemoteIp != BackConnIp)
       why = "the request is for " + BackConnPcID + " at " + BackConnIp;
     else {
       BackConnSocket = std::move(TcpSocket);

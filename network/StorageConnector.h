@@ -13,8 +13,8 @@
 // BackConnLock, whose signal the acceptor and the peer messages raise.
 //
 // Trust: a connection back is taken only while a request to that computer
-// is pending and only from that computer's recorded address; any other is
-// answered "-1", closed, and the refusal logged.
+// is pending, from its recorded address unless address checks are off; any
+// other is answered "-1", closed, and the refusal logged.
 
 #include "foundation/Clock.h"
 #include "network/NetworkOps.h"

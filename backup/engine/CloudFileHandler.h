@@ -19,6 +19,7 @@
 #include "backup/model/MyCloudApiInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/DebugThread.h"
+#include "foundation/NoticeLimit.h"
 #include "network/TcpSocket.h"
 
 #include <atomic>
@@ -123,6 +124,7 @@ private:
   bool getIsCheckPeerAddress() const override {
     return Parts.SocketSetup.Settings.CheckPeerAddress;
   }
+  bool TakeRefusalNotice(const std::string &Ip) override { return RefusalNotices.Take(Ip); }
   void AddDownload(int64_t Bytes) override { SpeedMeter.AddDownload(Bytes); }
   void AddUpload(int64_t Bytes) override { SpeedMeter.AddUpload(Bytes); }
   void AddRestorePackageSent() override { ++RestorePackageCount; }
@@ -135,6 +137,7 @@ private:
   TRemoveFolderThread RemoveFolderThread;
   TTransferSpeedMeter SpeedMeter;
   std::atomic<int64_t> RestorePackageCount{0};
+  TNoticeLimit RefusalNotices{Parts.Clock, std::chrono::minutes(1)};
 };
 
 // Hands the connections of type "CloudFileRequest" that the dispatch

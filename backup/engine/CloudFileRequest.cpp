@@ -257,8 +257,9 @@ bool TNetworkReceiveCloudFileHandle::RevCompletedHandle() {
 TCloudFileRequestHandle::TCloudFileRequestHandle(TCloudExchangeContext &Context,
                                                  TTcpSocket &TcpSocket, std::string RemoteIp,
                                                  std::string BackConnPcID)
-    : Context(Context), TcpSocket(TcpSocket), RemoteIp(std::move(RemoteIp)),
-      BackConnPcID(std::move(BackConnPcID)) {}
+    : Context(Context), TcpSocket(TcpSocket), RemoteIp(RemoteIp),
+      Trust(Context.NetPcInfo(), Context.getIsCheckPeerAddress(), std::move(RemoteIp),
+            std::move(BackConnPcID)) {}
 
 TCloudFileRequestHandle::~TCloudFileRequestHandle() = default;
 
@@ -289,17 +290,14 @@ bool TCloudFileRequestHandle::Update() {
 
 std::string TCloudFileRequestHandle::ReadAccessResult() {
   const std::string from = " (from " + RemoteIp + ")";
+  if (!WaitRequesterOnline()) {
+    if (Context.TakeRefusalNotice(RemoteIp))
+      Refuse("A storage connection from " + RemoteIp +
+             ", which is no computer online in the group, was refused");
+    return CloudAccessResult::NotExit;
+  }
   if (!getIsPlainPcID(OwnerPcID)) {
     Refuse("A storage request for an owner ID that is no plain name was refused" + from);
-    return CloudAccessResult::NotExit;
-  }
-  if (!BackConnPcID.empty() && OwnerPcID != BackConnPcID) {
-    Refuse("A storage request for " + OwnerPcID + " on the connection back to " + BackConnPcID +
-           " was refused" + from);
-    return CloudAccessResult::NotExit;
-  }
-  if (!WaitOwnerOnline()) {
-    Refuse("A storage request for " + OwnerPcID + ", which is not online, was refused" + from);
     return CloudAccessResult::NotExit;
   }
   if (CloudPath.find('\0') != std::string::npos ||
@@ -307,17 +305,23 @@ std::string TCloudFileRequestHandle::ReadAccessResult() {
     return CloudAccessResult::NotExit;
   if (!MyFilePath::getIsModify(CloudPath))
     return CloudAccessResult::CannotWrite;
-  if (!OpenOwnerFolder()) {
+  const std::string result = OpenOwnerFolder(Trust.ReadWriteRefusal(OwnerPcID).empty());
+  if (result == CloudAccessResult::CannotWrite)
     Refuse("The owner folder of " + OwnerPcID + " in " + CloudPath + " cannot be used" + from);
-    return CloudAccessResult::CannotWrite;
-  }
-  return CloudAccessResult::OK;
+  return result;
 }
 
-bool TCloudFileRequestHandle::WaitOwnerOnline() {
+bool TCloudFileRequestHandle::WaitRequesterOnline() {
+  if (Trust.getIsMayRead())
+    return true;
+  // A computer that has just joined is told online here a little after it
+  // may have connected, and one known here is looked for at its address;
+  // an address that no computer was reached at is refused at once.
+  if (!Trust.getIsKnownAddress())
+    return false;
   const TNetworkTimings &timings = TcpSocket.Setup().Timings;
   const auto deadline = std::chrono::steady_clock::now() + timings.OwnerOnlineWait;
-  while (!MyNetPcInfoReadUtil::ReadIsOnline(Context.NetPcInfo(), OwnerPcID)) {
+  while (!Trust.getIsMayRead()) {
     if (!Context.getIsRun() || std::chrono::steady_clock::now() >= deadline)
       return false;
     std::this_thread::sleep_for(timings.OwnerOnlineStep);
@@ -325,7 +329,7 @@ bool TCloudFileRequestHandle::WaitOwnerOnline() {
   return true;
 }
 
-bool TCloudFileRequestHandle::OpenOwnerFolder() {
+std::string TCloudFileRequestHandle::OpenOwnerFolder(bool IsMake) {
   OwnerFolder = Context.Folders().ReadCloudPcPath(CloudPath, OwnerPcID);
   while (OwnerFolder.size() > 1 && OwnerFolder.back() == '/')
     OwnerFolder.pop_back();
@@ -333,15 +337,18 @@ bool TCloudFileRequestHandle::OpenOwnerFolder() {
   // link planted at its name is never followed.
   TRootedFolder cloudRoot(CloudPath);
   if (OwnerFolder.empty() || !cloudRoot.IsOpen())
-    return false;
+    return CloudAccessResult::CannotWrite;
   const auto relative = cloudRoot.getRelativePath(OwnerFolder);
-  if (!relative || relative->empty() || !cloudRoot.MakeFolders(OwnerFolder))
-    return false;
+  if (!relative || relative->empty() || (IsMake && !cloudRoot.MakeFolders(OwnerFolder)))
+    return CloudAccessResult::CannotWrite;
   struct stat info {};
-  if (!cloudRoot.Stat(OwnerFolder, info) || !S_ISDIR(info.st_mode))
-    return false;
+  if (!cloudRoot.Stat(OwnerFolder, info))
+    return !IsMake && errno == ENOENT ? CloudAccessResult::NotExit
+                                      : CloudAccessResult::CannotWrite;
+  if (!S_ISDIR(info.st_mode))
+    return CloudAccessResult::CannotWrite;
   OwnerRoot = std::make_unique<TRootedFolder>(OwnerFolder);
-  return OwnerRoot->IsOpen();
+  return OwnerRoot->IsOpen() ? CloudAccessResult::OK : CloudAccessResult::CannotWrite;
 }
 
 void TCloudFileRequestHandle::RequestLoop() {
@@ -383,9 +390,10 @@ bool TCloudFileRequestHandle::HandleLine(const std::string &Line) {
   if (Line == CloudFileReq::ReceiveZip)
     return ReceiveZip();
   if (Line == CloudFileReq::SendRestoreZip)
-    return SendRestoreZip();
+    return CheckRequestTrust(Line) && SendRestoreZip();
   if (Line == CloudFileReq::RestoreZipErrors)
-    return MySocketUtil::SendData(TcpSocket, CompressRestoreFileHandle->getErrorStr());
+    return CheckRequestTrust(Line) &&
+           MySocketUtil::SendData(TcpSocket, CompressRestoreFileHandle->getErrorStr());
   if (Line.find(CloudFileKey::CloudReqType) != std::string::npos) {
     const std::string code = MySocketUtil::RevJsonStr(TcpSocket);
     if (IsNotServedYet(code))
@@ -442,19 +450,19 @@ bool TCloudFileRequestHandle::IsNotServedYet(const std::string &Code) const {
 }
 
 bool TCloudFileRequestHandle::CheckRequestTrust(const std::string &Code) {
-  TMyNetPcInfo &pcInfo = Context.NetPcInfo();
   const std::string from = " (from " + RemoteIp + ")";
-  if (!MyNetPcInfoReadUtil::ReadIsOnline(pcInfo, OwnerPcID)) {
-    Refuse("Request " + Code + " of " + OwnerPcID + ", which is not online, was refused" + from);
+  if (IsChangeRequest(Code)) {
+    const std::string why = Trust.ReadWriteRefusal(OwnerPcID);
+    if (why.empty())
+      return true;
+    Refuse("Request " + Code + " of " + OwnerPcID + " " + why + " was refused" + from);
     return false;
   }
-  if (IsChangeRequest(Code) && Context.getIsCheckPeerAddress() &&
-      MyNetPcInfoReadUtil::ReadIp(pcInfo, OwnerPcID) != RemoteIp) {
-    Refuse("Request " + Code + " of " + OwnerPcID + " from another address than its own (" +
-           MyNetPcInfoReadUtil::ReadIp(pcInfo, OwnerPcID) + ") was refused" + from);
-    return false;
-  }
-  return true;
+  if (Trust.getIsMayRead())
+    return true;
+  Refuse("Request " + Code + " of " + OwnerPcID +
+         " from an address of no computer online in the group was refused" + from);
+  return false;
 }
 
 std::string TCloudFileRequestHandle::Contained(const std::string &Path) const {

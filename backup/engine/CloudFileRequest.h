@@ -23,18 +23,25 @@
 // after it has unpacked it, "30" answers B the paths that were not packed,
 // joined by "<f>".
 //
-// Trust: the owner ID must be a plain name and the owner a computer online
-// in the group, else the header is answered "NotExit"; a request that
-// changes stored copies ("2" to "7", "27") is taken only from the owner's
-// recorded address (unless the settings relax that check), a read only
-// while the owner is online. Every path built from what the peer sent lies
-// strictly inside the owner's folder and is reached without following a
-// link; a path that does not acts on nothing. A refused request, a
+// Trust (TCloudPeerTrust): a connection that no computer online in the
+// group makes from its recorded address is answered "NotExit" at once (a
+// known computer's address waits a little for it to be told online), and
+// noted once per address and minute; the owner ID must be a plain name.
+// Reads are served to any computer online in the group, whoever the owner
+// is, so a lost computer's copies are restored by another one; a request
+// that changes stored copies ("2" to "7", "27") is taken only from the
+// owner, online, at its recorded address. The owner's folder is made only
+// for a connection that may write there; one that may only read finds the
+// copies there or "NotExit". Each request is checked again as it comes.
+// Every path built from what the peer sent lies strictly inside the
+// owner's folder and is reached without following a link; a path that
+// does not acts on nothing. A refused request, a
 // request that fails, a request that raises, a preview text that cannot
 // be made and a known request that is not served close the connection, so
 // the two sides never fall out of step; an unknown code is ignored. Every
 // refusal is noted on standard error and in the day log.
 
+#include "backup/engine/CloudPeerTrust.h"
 #include "backup/model/FileBaseInfo.h"
 #include "foundation/Clock.h"
 #include "network/TcpSocket.h"
@@ -126,6 +133,9 @@ public:
   virtual bool getIsRun() const = 0;
   // Whether a computer's remote address must be its recorded one.
   virtual bool getIsCheckPeerAddress() const = 0;
+  // Whether a connection from Ip that was refused as no computer of the
+  // group is to be noted: once per address and minute.
+  virtual bool TakeRefusalNotice(const std::string &Ip) = 0;
   // Queues a removal beneath the owner's folder.
   virtual void AddRemovePath(const std::string &OwnerFolder,
                              const std::string &Path) = 0;
@@ -153,11 +163,14 @@ public:
 
 private:
   // The access answer to send for the header read.
-  // Whether the owner is online here, or comes online within the wait.
-  bool WaitOwnerOnline();
   std::string ReadAccessResult();
-  // The owner's folder opened; false when it cannot be made or reached.
-  bool OpenOwnerFolder();
+  // Whether a computer online in the group is at the other end, or one
+  // known at that address comes online within the wait.
+  bool WaitRequesterOnline();
+  // The owner's folder opened, made first when IsMake: "OK", "NotExit"
+  // when there is none to read, "CannotWrite" when it cannot be made or
+  // reached.
+  std::string OpenOwnerFolder(bool IsMake);
   void RequestLoop();
   // False when the connection is to be closed.
   bool HandleLine(const std::string &Line);
@@ -190,7 +203,7 @@ private:
   TCloudExchangeContext &Context;
   TTcpSocket &TcpSocket;
   std::string RemoteIp;
-  std::string BackConnPcID;
+  TCloudPeerTrust Trust;
 
   std::string CloudPath;
   std::string OwnerPcID;

@@ -578,6 +578,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusalCase{"AfterTheRequestGaveUp", false, "127.0.0.1"}),
     [](const auto &info) { return std::string(info.param.Name); });
 
+// Behind an unusual NAT the storage computer connects back from another
+// address than the one recorded; with the address checks off that is
+// taken, still only while the request waits.
+TEST_F(BackupFileConnect, WithoutAddressChecksAConnectionBackFromAnotherAddressIsTaken) {
+  OnlyBackConn();
+  Mine.Settings.CheckPeerAddress = false;
+  std::atomic<size_t> back{SIZE_MAX};
+  Seams.OnAddItem = [&](const std::string &) { back = Storage.ConnectBack("127.0.0.2", MyPort()); };
+  auto socket = Get();
+  ASSERT_NE(socket, nullptr);
+  ASSERT_TRUE(Storage.WaitLines(back, 3));
+  EXPECT_EQ(Storage.Lines(back), Header);
+}
+
 TEST_F(BackupFileConnect, AWaitForAConnectionBackBlocksNeitherGivingBackNorThePool) {
   AddStorage(OtherID, "127.0.0.1", ClosedPort());
   NetworkPcApi::SetCanConnectTo(Ops.Ops, OtherID, false);

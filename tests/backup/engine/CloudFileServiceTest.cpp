@@ -609,19 +609,41 @@ TEST(CloudBackConn, TheServiceConnectsBackAndServesTheOwnerThatAsked) {
   EXPECT_TRUE(service.BackConn.Lines().empty());
 }
 
-TEST(CloudBackConn, AnotherOwnerOnTheConnectionBackIsNotExit) {
+// The computer asked to connect back reads the copies of another owner,
+// one that is gone too, as it would on a connection of its own, and
+// changes none of them, even once that owner is online at its address.
+TEST(CloudBackConn, OnTheConnectionBackAnotherOwnersCopiesAreReadButNotChanged) {
   TCloudService service;
   NetworkPcApi::AddItem(service.Ops.Ops, "OTHER002", "Other");
-  NetworkPcApi::PcOnline(service.Ops.Ops, "OTHER002");
+  const std::string copy = service.Store + "/OTHER002/" +
+                           MyFilePath::getNativePath(MyFilePath::getDownloadPath("/home/ann/a.txt"));
+  std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+  WriteFileText(copy, "abc");
   TBackConnOwner owner(service);
   service.Handler.ReceiveBackConnBackup(OwnerID);
   ASSERT_TRUE(Eventually([&] { return owner.Taken() != nullptr; }));
   TTcpSocket &socket = *owner.Taken();
-  MySocketUtil::SendJsonStr(socket, CloudFileKey::CloudPath, service.Store);
-  MySocketUtil::SendJsonStr(socket, CloudFileKey::PcID_Cloud, "OTHER002");
-  MySocketUtil::SendJsonStr(socket, CloudFileKey::SourcePath, "/home/ann");
-  EXPECT_EQ(MySocketUtil::RevJsonStr(socket), CloudAccessResult::NotExit);
-  EXPECT_FALSE(std::filesystem::exists(service.Store + "/OTHER002"));
+  auto exchange = [&](const std::vector<std::string> &Request) {
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::CloudPath, service.Store);
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::PcID_Cloud, "OTHER002");
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::SourcePath, "/home/ann");
+    EXPECT_EQ(MySocketUtil::RevJsonStr(socket), CloudAccessResult::OK);
+    for (const auto &line : Request)
+      MySocketUtil::SendData(socket, line);
+  };
+  exchange({FileReqFileInfo, "/home/ann/a.txt", "0"});
+  EXPECT_EQ(MySocketUtil::RevJsonStr(socket), "-1");
+  EXPECT_EQ(MySocketUtil::RevJsonStr(socket), "3");
+  MySocketUtil::RevJsonStr(socket);
+  MySocketUtil::SendData(socket, CloudFileReq::EndExchange);
+  MySocketUtil::SendData(socket, CloudFileReq::NextExchange);
+  ASSERT_EQ(MySocketUtil::RevData(socket), CloudFileReq::NextExchange);
+  NetworkPcApi::SetSocketInfo(service.Ops.Ops, "OTHER002", "127.0.0.1", true, "1");
+  NetworkPcApi::PcOnline(service.Ops.Ops, "OTHER002");
+  exchange({CloudFileReq::RemoveFile, "/home/ann/a.txt", "0"});
+  std::string line;
+  EXPECT_EQ(socket.ReadLine(line, 5s), TTcpSocket::TRead::Lost) << line;
+  EXPECT_EQ(ReadFileText(copy), "abc");
 }
 
 TEST(CloudBackConn, AnOwnerThatCannotBeReachedIsToldOfTheError) {

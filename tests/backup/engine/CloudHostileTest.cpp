@@ -1,15 +1,18 @@
 // Peers that try to reach beyond the owner's folder, claim another
-// owner, are not online, come from another address, or break the
-// exchange: nothing outside is touched, and the connection goes.
+// owner, are not online, come from an address of no computer of the
+// group, or break the exchange: nothing outside is touched, and the
+// connection goes.
 
 #include "tests/backup/engine/CloudServiceTestSupport.h"
 
 #include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/NetworkReceiveHandle.h"
 #include "backup/engine/NetworkSendHandle.h"
+#include "foundation/DayLog.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 namespace vm {
@@ -198,15 +201,116 @@ TEST(CloudHostilePeer, AHeaderWithAHostileOwnerOrSourceIsNotExitOrActsOnNothing)
   }
 }
 
-TEST(CloudHostilePeer, AnOwnerThatIsUnknownOrOfflineIsNotExit) {
+// A computer that died, or was set up anew under another ID, is never
+// online again: any computer online in the group, connecting from its
+// recorded address, reads its copies; none of them changes them, and an
+// owner with nothing stored here gets no folder.
+TEST(CloudHostilePeer, AComputerOnlineInTheGroupReadsTheCopiesOfAnOwnerThatIsGone) {
   TCloudService service;
+  NetworkPcApi::AddItem(service.Ops.Ops, "READER01", "Reader");
+  NetworkPcApi::SetSocketInfo(service.Ops.Ops, "READER01", "127.0.0.3", true, "1");
+  NetworkPcApi::PcOnline(service.Ops.Ops, "READER01");
   NetworkPcApi::AddItem(service.Ops.Ops, "OFFLINE1", "Offline");
-  for (const std::string owner : {"FORGED01", "OFFLINE1"}) {
-    TCloudClient client(service);
+  NetworkPcApi::SetSocketInfo(service.Ops.Ops, "OFFLINE1", "127.0.0.4", true, "1");
+  for (const std::string &owner : {std::string("OFFLINE1"), std::string("UNKNOWN1"), OwnerID}) {
+    SCOPED_TRACE(owner);
+    const std::string copy = service.Store + "/" + owner + "/" +
+                             MyFilePath::getNativePath(MyFilePath::getDownloadPath("/home/ann/a.txt"));
+    fs::create_directories(fs::path(copy).parent_path());
+    WriteFileText(copy, "abc");
+    TCloudClient client(service, "127.0.0.3");
     ASSERT_EQ(client.Connect(), "0");
-    EXPECT_EQ(client.Header(service.Store, owner), CloudAccessResult::NotExit) << owner;
-    EXPECT_FALSE(fs::exists(service.Store + "/" + owner));
+    ASSERT_EQ(client.Header(service.Store, owner), CloudAccessResult::OK);
+    client.Request(FileReqFileInfo, "/home/ann/a.txt");
+    EXPECT_EQ(client.ReadKv(), "-1");
+    EXPECT_EQ(client.ReadKv(), "3");
+    client.ReadKv();
+    client.Socket.Disconnect();
+    const auto before = Snapshot(service.Store + "/" + owner);
+    for (const auto &[code, path] : {std::pair{CloudFileReq::RemoveFile, "/home/ann/a.txt"},
+                                     std::pair{CloudFileReq::AddFolder, "/home/ann/new"}}) {
+      TCloudClient writer(service, "127.0.0.3");
+      ASSERT_EQ(writer.Connect(), "0");
+      ASSERT_EQ(writer.Header(service.Store, owner), CloudAccessResult::OK);
+      writer.Request(code, path);
+      EXPECT_TRUE(writer.IsClosedByService()) << code;
+    }
+    EXPECT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
+    EXPECT_EQ(Snapshot(service.Store + "/" + owner), before);
   }
+  TCloudClient client(service, "127.0.0.3");
+  ASSERT_EQ(client.Connect(), "0");
+  EXPECT_EQ(client.Header(service.Store, "NOTHING1"), CloudAccessResult::NotExit);
+  EXPECT_FALSE(fs::exists(service.Store + "/NOTHING1"));
+}
+
+// An address at which no computer of the group is online gets nothing, at
+// once, whatever it names; its refusals are noted once a minute. The
+// owner from its own address is served.
+TEST(CloudHostilePeer, AStrangerIsRefusedAtOnceServedNothingAndNotedOncePerMinute) {
+  TTempFolder home;
+  TScopedEnvironment environment("VAULTMOOR_HOME", home.Path());
+  TNetworkTimings timings = ShortTimings();
+  timings.OwnerOnlineWait = 20s;
+  TManualClock clock;
+  TCloudService service(timings, {}, clock);
+  const std::string copy = service.CopyOf("/home/ann/a.txt");
+  fs::create_directories(fs::path(copy).parent_path());
+  WriteFileText(copy, "abc");
+  const auto before = Snapshot(service.Cloud.Path());
+  auto notes = [] {
+    std::ifstream in(MyDayLog::getDayLogPath());
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+      count += line.find("A storage connection from 127.0.0.9, which is no computer online in "
+                         "the group, was refused") != std::string::npos;
+    return count;
+  };
+  // Each read in the form it comes in, the header's owner online.
+  const std::vector<std::vector<std::string>> reads = {
+      {"0", "/home/ann/a.txt", "0"},  {"1", "/home/ann", "0"},         {"20", "/home/ann/a.txt", "0"},
+      {"21", "/home/ann", "0"},       {"28", "/home/ann/a.txt", "0"}, {"29"},
+      {"30"},                         {"33", "/home/ann/a.txt", "0"}, {"34", "/home/ann/a.txt", "0"},
+      {"35", "/home/ann/a.txt", "0"}, {"36", "/home/ann/a.txt", "0"}, {"37", "/home/ann/a.txt", "0"},
+      {"38", "/home/ann/a.txt", "0"}, {"39", "/home/ann/a.txt", "0"}, {"40", "/home/ann/a.txt", "0"}};
+  for (const auto &read : reads) {
+    SCOPED_TRACE(read[0]);
+    TCloudClient stranger(service, "127.0.0.9");
+    ASSERT_EQ(stranger.Connect(), "0");
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(stranger.Header(service.Store), CloudAccessResult::NotExit);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the refusal was held";
+    stranger.Lines(read);
+    std::string line;
+    EXPECT_EQ(stranger.Socket.ReadLine(line, 5s), TTcpSocket::TRead::Lost) << line;
+  }
+  {
+    TCloudClient stranger(service, "127.0.0.9");
+    ASSERT_EQ(stranger.Connect(), "0");
+    stranger.Header(service.Store);
+    MySocketUtil::SendJsonStr(stranger.Socket, CloudFileKey::CloudReqType, "Json");
+    MySocketUtil::SendJsonStr(stranger.Socket, CloudFileKey::FileReq, CloudFileReq::Download);
+    MySocketUtil::SendJsonStr(stranger.Socket, CloudFileKey::FilePath, "/home/ann/a.txt");
+    MySocketUtil::SendJsonStr(stranger.Socket, CloudFileKey::IsDeleted, false);
+    MySocketUtil::SendJsonStr(stranger.Socket, CloudFileKey::FilePosition, int64_t{0});
+    MySocketUtil::SendJsonStr(stranger.Socket, CloudFileKey::IsZipFile, false);
+    std::string line;
+    EXPECT_EQ(stranger.Socket.ReadLine(line, 5s), TTcpSocket::TRead::Lost) << line;
+  }
+  EXPECT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
+  EXPECT_EQ(notes(), 1);
+  EXPECT_EQ(Snapshot(service.Cloud.Path()), before);
+
+  clock.Advance(1min);
+  TCloudClient again(service, "127.0.0.9");
+  ASSERT_EQ(again.Connect(), "0");
+  EXPECT_EQ(again.Header(service.Store), CloudAccessResult::NotExit);
+  EXPECT_TRUE(Eventually([&] { return notes() == 2; }));
+
+  TCloudClient owner(service);
+  owner.Open();
+  owner.Request(FileReqFileInfo, "/home/ann/a.txt");
+  EXPECT_EQ(owner.ReadKv(), "-1");
 }
 
 // A computer that has just joined is asked by an owner that the group has
@@ -233,7 +337,10 @@ TEST(CloudHostilePeer, AnOwnerGoneOfflineDuringTheExchangeIsServedNoMore) {
   EXPECT_TRUE(client.IsClosedByService());
 }
 
-TEST(CloudHostilePeer, AForeignAddressMayReadButNotChange) {
+// An address of no computer online in the group reads and changes
+// nothing; with the address checks off it is served reads, and changes
+// while the owner is online.
+TEST(CloudHostilePeer, AForeignAddressGetsNothingUnlessAddressChecksAreOff) {
   for (const bool isCheck : {true, false}) {
     SCOPED_TRACE(isCheck ? "checked" : "relaxed");
     TCloudService service;
@@ -242,19 +349,27 @@ TEST(CloudHostilePeer, AForeignAddressMayReadButNotChange) {
     fs::create_directories(fs::path(copy).parent_path());
     WriteFileText(copy, "abc");
     TCloudClient client(service, "127.0.0.2");
-    client.Open();
+    ASSERT_EQ(client.Connect(), "0");
+    if (isCheck) {
+      EXPECT_EQ(client.Header(service.Store), CloudAccessResult::NotExit);
+      client.Request(FileReqFileInfo, "/home/ann/a.txt");
+      std::string line;
+      EXPECT_EQ(client.Socket.ReadLine(line, 5s), TTcpSocket::TRead::Lost) << line;
+      EXPECT_TRUE(fs::exists(copy));
+      continue;
+    }
+    ASSERT_EQ(client.Header(service.Store), CloudAccessResult::OK);
     client.Request(FileReqFileInfo, "/home/ann/a.txt");
     EXPECT_EQ(client.ReadKv(), "-1");
     client.ReadKv();
     client.ReadKv();
     client.Request(CloudFileReq::RemoveFile, "/home/ann/a.txt");
-    if (isCheck) {
-      EXPECT_TRUE(client.IsClosedByService());
-      EXPECT_TRUE(fs::exists(copy));
-    } else {
-      EXPECT_EQ(client.Read(), "1");
-      EXPECT_FALSE(fs::exists(copy));
-    }
+    EXPECT_EQ(client.Read(), "1");
+    EXPECT_FALSE(fs::exists(copy));
+    NetworkPcApi::PcOffline(service.Ops.Ops, OwnerID);
+    client.Request(CloudFileReq::AddFolder, "/home/ann/new");
+    EXPECT_TRUE(client.IsClosedByService()) << "a change while the owner is not online";
+    EXPECT_FALSE(fs::exists(service.CopyOf("/home/ann/new")));
   }
 }
 

@@ -219,6 +219,10 @@ TEST_F(StoragePackage, APackageOverTheReceiveBoundIsRefusedAndTheConnectionClose
 }
 
 TEST_F(StoragePackage, APackageFromAnotherAddressThanTheOwnersIsNotTaken) {
+  // Another computer of the group, which may read the owner's copies.
+  NetworkPcApi::AddItem(Service.Ops.Ops, "MEMBER02", "Member");
+  NetworkPcApi::SetSocketInfo(Service.Ops.Ops, "MEMBER02", "127.0.0.2", true, "1");
+  NetworkPcApi::PcOnline(Service.Ops.Ops, "MEMBER02");
   TCloudClient stranger(Service, "127.0.0.2");
   stranger.Open();
   stranger.Lines({CloudFileReq::ReceiveZip});
