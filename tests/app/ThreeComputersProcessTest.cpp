@@ -5,10 +5,12 @@
 // again; B keeps the old versions; A restores the whole copy and one kept
 // edition; C browses A's copy on B and previews its files, while a
 // storage write that claims to be A's but comes from C's address is
-// refused; all three stop and start again with everything back.
+// refused; all three stop and start again with everything back. And A is
+// lost with its data folder: C restores A's copies from B.
 
 #include "backup/engine/CloudFileRequest.h"
 #include "backup/engine/FileCipher.h"
+#include "backup/engine/NetworkFolderFind.h"
 #include "backup/engine/RecycleHandle.h"
 #include "backup/engine/TransferBatch.h"
 #include "foundation/MyEncrypt.h"
@@ -154,11 +156,11 @@ protected:
 
   // The tree of A's encrypted item and the plain one, and the three
   // stores as the programs write them, before the first start.
-  void PutSourceAndStores() {
-    for (int file = 0; file < SmallFiles; ++file)
+  void PutSourceAndStores(int SmallCount = SmallFiles, int64_t BigBytes = BigSize) {
+    for (int file = 0; file < SmallCount; ++file)
       PutSource(SmallName(file), SmallBytes(file));
     fs::create_directories(Source);
-    WriteBigFile(Source + "/" + BigName, BigSize);
+    WriteBigFile(Source + "/" + BigName, BigBytes);
     for (const auto &[name, bytes] : Named)
       PutSource(name, bytes);
     for (const auto &[name, bytes] : Plain) {
@@ -208,25 +210,26 @@ protected:
            MyEncrypt::getPasswordExt(Password);
   }
 
-  // Each of the three lists the two others online in its network status
-  // window, and all agree on one server; the server's ID.
-  std::string ExpectGroupFormed(const char *When) {
-    for (int host : {A, B, C}) {
+  // Each of the computers (the three by default) lists the others online
+  // in its network status window, and all agree on one server; the
+  // server's ID.
+  std::string ExpectGroupFormed(const char *When, const std::vector<int> &Group = {A, B, C}) {
+    for (int host : Group) {
       EXPECT_TRUE(Computers.Drive(host, {"watch", "frmNeworkStatus", "vstNetworkStatus"})) << When;
       EXPECT_TRUE(Computers.Drive(host, {"trigger", "Tarnwhisk", "NetworkStatus2"}))
           << When << "\n" << Computers.Output(host);
     }
     auto listsTheOthers = [&](int host) {
       const auto rows = Computers.TreeRows(host, "vstNetworkStatus");
-      int online = 0;
-      for (int other : {A, B, C})
+      size_t online = 0;
+      for (int other : Group)
         if (other != host)
           for (const auto &row : rows)
             if (StartsWith(row, Computers.Hosts[other].Name + " | ") &&
                 (row.find("| Online") != std::string::npos ||
                  row.find("| Server") != std::string::npos))
               ++online;
-      return online == 2;
+      return online + 1 == Group.size();
     };
     // The last settled line of each names the same server. Two that became
     // server at once are one again after the next LAN search, when the one
@@ -234,7 +237,7 @@ protected:
     std::set<std::string> servers;
     auto isOneServer = [&] {
       servers.clear();
-      for (int host : {A, B, C}) {
+      for (int host : Group) {
         std::string server;
         for (const auto &line : Computers.Hosts[host].Lines()) {
           const std::string start = "vaultmoor: network settled: " + Computers.Hosts[host].ID;
@@ -252,12 +255,16 @@ protected:
     // One wait for all of it, so that a group that does not form is shown
     // with every computer's lines well within the test's time.
     const bool isFormed = Computers.Until(
-        [&] { return listsTheOthers(A) && listsTheOthers(B) && listsTheOthers(C) && isOneServer(); },
+        [&] {
+          return std::all_of(Group.begin(), Group.end(), listsTheOthers) && isOneServer();
+        },
         Settle);
+    std::string rows;
+    for (int host : Group)
+      rows += Rows(host, "vstNetworkStatus");
     EXPECT_TRUE(isFormed) << When
-                          << ": not every computer lists the two others online under one server\n"
-                          << Rows(A, "vstNetworkStatus") << Rows(B, "vstNetworkStatus")
-                          << Rows(C, "vstNetworkStatus") << Computers.Outputs();
+                          << ": not every computer lists the others online under one server\n"
+                          << rows << Computers.Outputs();
     return servers.size() == 1 ? *servers.begin() : "";
   }
 
@@ -334,6 +341,7 @@ protected:
     bool IsFile = false;
     int Edition = 0;
     std::string SavePath;
+    bool IsEncrypted = true;
   };
 
   void EditStore(int Host, const std::function<void(pugi::xml_node)> &Edit) {
@@ -344,9 +352,9 @@ protected:
     ASSERT_TRUE(store.save_file(path.c_str()));
   }
 
-  // A's restore jobs of its encrypted copy on B, not run yet.
-  void AddRestoreJobs(const std::vector<TRestoreJob> &Jobs) {
-    EditStore(A, [&](pugi::xml_node vm) {
+  // Restore jobs of Host (A by default) of A's copies on B, not run yet.
+  void AddRestoreJobs(const std::vector<TRestoreJob> &Jobs, int Host = A) {
+    EditStore(Host, [&](pugi::xml_node vm) {
       pugi::xml_node restore = vm.child("mrdi") ? vm.child("mrdi") : vm.append_child("mrdi");
       pugi::xml_node list = restore.child("rdl") ? restore.child("rdl") : restore.append_child("rdl");
       for (const TRestoreJob &job : Jobs) {
@@ -355,15 +363,16 @@ protected:
                  {"rp", job.Path}, {"ro", Ann().ID}, {"rf", DesItemID()},
                  {"if", job.IsFile ? "-1" : "0"}, {"ic", "0"}, {"OwnerName", Ann().Name},
                  {"fc", "0"}, {"fs", "0"}, {"cs", "0"}, {"id", job.Edition > 0 ? "-1" : "0"},
-                 {"en", std::to_string(job.Edition)}, {"ie", "-1"},
-                 {"pd", MyEncrypt::EncodeStr(Password)}, {"sp", job.SavePath}, {"rdt", "n"}})
+                 {"en", std::to_string(job.Edition)}, {"ie", job.IsEncrypted ? "-1" : "0"},
+                 {"pd", job.IsEncrypted ? MyEncrypt::EncodeStr(Password) : std::string()},
+                 {"sp", job.SavePath}, {"rdt", "n"}})
           node.append_child(name).text().set(value.c_str());
       }
     });
   }
 
-  std::string RestoreJob(const std::string &Path, const std::string &Child) {
-    return TStoreFile(Ann().Home + "/MyInfo.dat")
+  std::string RestoreJob(const std::string &Path, const std::string &Child, int Host = A) {
+    return TStoreFile(Computers.Hosts[Host].Home + "/MyInfo.dat")
         .Text("/vm/mrdi/rdl/lc[rp=$rp and ro=$ro and rf=$rf]/" + Child,
               {{"rp", Path}, {"ro", Ann().ID}, {"rf", DesItemID()}});
   }
@@ -493,7 +502,7 @@ protected:
   const std::string Source = Root / "Ann/files/docs";
   const std::string Shared = Root / "Ann/files/shared";
   const std::string Storage = Root / "Bob/storage";
-  const std::string BigName = "big file of 200 MiB.bin";
+  const std::string BigName = "big file.bin";
   const std::map<std::string, std::string> Named{
       {"Ünïcödé façade.txt", "Ünïcödé text, façade of the tree\n"},
       {"a<b>&c.txt", "a<b>&c: markup in a name\n"},
@@ -515,8 +524,20 @@ protected:
   std::vector<std::string> PreviewFromC(const std::vector<std::string> &Path,
                                         const std::string &Page, const TIsContent &IsContent);
   bool IsPreviewOpen = false;
-  void ExpectBrowsedFromC();
+  // ChangedText: the text of "change me.txt" as last backed up.
+  void ExpectBrowsedFromC(const std::string &ChangedText);
   void ExpectForgedWriteRefused();
+  void ExpectStrangerRefused();
+  // The port B's program listens on; 0 when it does not say.
+  int StoragePort() {
+    const std::string start = "vaultmoor: listening on " + Bob().Ip + ":";
+    if (!Computers.HasLine(B, start))
+      return ListeningPort(*Bob().Program, Bob().Ip);
+    for (const auto &line : Bob().Lines())
+      if (StartsWith(line, start))
+        return std::atoi(line.substr(start.size()).c_str());
+    return 0;
+  }
 };
 
 TEST_P(ThreeComputersProcess, FindBackUpChangeRestoreBrowseAndStartAgain) {
@@ -628,9 +649,10 @@ TEST_P(ThreeComputersProcess, FindBackUpChangeRestoreBrowseAndStartAgain) {
   Lap("restores checked");
 
   // 5. C browses A's copy on B with the owner filter on "All Computer".
-  ExpectBrowsedFromC();
+  ExpectBrowsedFromC("the second version, a little longer");
   ExpectForgedWriteRefused();
-  Lap("browsing and the forged write checked");
+  ExpectStrangerRefused();
+  Lap("browsing, the forged write and the stranger checked");
 
   // 6. All three stop and start again.
   for (int host : {A, B, C})
@@ -658,6 +680,50 @@ TEST_P(ThreeComputersProcess, FindBackUpChangeRestoreBrowseAndStartAgain) {
   const TFacts after = ReadFacts();
   ExpectSameFacts(stopped, after, "after the restart");
   Lap("restart checked");
+}
+
+// A dies after its backups to B: its program stops for good and its data
+// folder is lost. C, online in the group under its own ID, lists A's
+// copies on B, previews them and restores them byte for byte, the
+// encrypted one with its password, while A is never online again.
+TEST_P(ThreeComputersProcess, ALostComputersCopiesAreRestoredByAnotherOfTheGroup) {
+  // A few small files and a large one of several pieces.
+  PutSourceAndStores(40, int64_t{3} * 1024 * 1024 + 123);
+  WriteZip(Shared + "/bundle.zip",
+           {{"first.txt", "one"}, {"second folder/", ""}, {"third.csv", "a;b\n1;2\n"}});
+  ASSERT_FALSE(HasFailure());
+  Begun = std::chrono::steady_clock::now();
+  StartAndBackUp();
+  ASSERT_FALSE(HasFailure());
+  Lap("backed up");
+
+  ASSERT_EQ(Computers.Stop(A), 0) << Computers.Output(A);
+  fs::remove_all(Ann().Home);
+  // C's restore jobs are made while it is stopped, as its Restore page
+  // leaves them.
+  ASSERT_EQ(Computers.Stop(C), 0) << Computers.Output(C);
+  const std::string target = Root / "Cid/restored of Ann";
+  fs::create_directories(target + "/docs");
+  fs::create_directories(target + "/shared");
+  AddRestoreJobs({{Source, false, 0, target + "/docs"}, {Shared, false, 0, target + "/shared", false}},
+                 C);
+  Computers.Start(C);
+  ExpectGroupFormed("without A", {B, C});
+  ASSERT_FALSE(HasFailure());
+  Lap("A lost, C started again");
+
+  EXPECT_TRUE(Computers.Until(
+      [&] { return RestoreJob(Source, "ic", C) == "-1" && RestoreJob(Shared, "ic", C) == "-1"; },
+      RunTime))
+      << "C's restore jobs of A's copies did not end\n"
+      << Computers.Output(B) << Computers.Output(C);
+  EXPECT_EQ(DifferentFiles(Source, target + "/docs"), "");
+  EXPECT_EQ(DifferentFiles(Shared, target + "/shared"), "");
+  Lap("A's copies restored by C");
+  ExpectBrowsedFromC("the first version");
+  Lap("A's copies browsed from C");
+  for (int host : {B, C})
+    EXPECT_EQ(Computers.Stop(host), 0) << Computers.Output(host);
 }
 
 // The destination row above a copy row of C's Restore page; empty when
@@ -747,7 +813,7 @@ bool HasLineIn(const std::vector<std::string> &Lines, const std::string &Line) {
   return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
 }
 
-void ThreeComputersProcess::ExpectBrowsedFromC() {
+void ThreeComputersProcess::ExpectBrowsedFromC(const std::string &ChangedText) {
   ASSERT_TRUE(Computers.Drive(C, {"trigger", "Tarnwhisk", "tbtnRestorePage"}));
   ASSERT_TRUE(Computers.Drive(C, {"trigger", "Tarnwhisk", "ShowAllFiles1"}));
   ASSERT_TRUE(Computers.Drive(C, {"watch", "Tarnwhisk", "vstRestoreShow"}));
@@ -770,9 +836,8 @@ void ThreeComputersProcess::ExpectBrowsedFromC() {
   const std::string unicode = "text: Ünïcödé text, façade of the tree";
   auto report = PreviewFromC({"Ünïcödé façade.txt"}, "tsText", unicode);
   EXPECT_TRUE(HasLineIn(report, unicode)) << ::testing::PrintToString(report);
-  report = PreviewFromC({"change me.txt"}, "tsText", "text: the second version, a little longer");
-  EXPECT_TRUE(HasLineIn(report, "text: the second version, a little longer"))
-      << ::testing::PrintToString(report);
+  report = PreviewFromC({"change me.txt"}, "tsText", "text: " + ChangedText);
+  EXPECT_TRUE(HasLineIn(report, "text: " + ChangedText)) << ::testing::PrintToString(report);
   ASSERT_TRUE(Computers.Drive(C, {"click", "frmRestoreExplorer", "btnCancel"}));
   IsPreviewOpen = false;
 
@@ -806,10 +871,11 @@ void ThreeComputersProcess::ExpectBrowsedFromC() {
 
 // A raw client on C's address claims to be A and asks B's storage
 // service to remove a copy of A's and to make a folder among them: the
-// service lets it in (A is online), refuses both requests as they come
-// from another address than A's, closes the connection and notes it.
+// service lets it in (C is online in the group and may read), refuses
+// both requests as they come from another address than A's, closes the
+// connection and notes it.
 void ThreeComputersProcess::ExpectForgedWriteRefused() {
-  const int port = ListeningPort(*Bob().Program, Bob().Ip);
+  const int port = StoragePort();
   ASSERT_NE(port, 0) << Computers.Output(B);
   const std::string copy = StoredCopy("a<b>&c.txt");
   const std::string kept = ReadFileText(copy);
@@ -863,6 +929,51 @@ void ThreeComputersProcess::ExpectForgedWriteRefused() {
                fs::exists(Storage + "/" + Ann().ID + "/" +
                           MyFilePath::getNativePath(
                               MyFilePath::getDownloadPath(Source + "/forged folder"))));
+}
+
+// A raw client at an address of no computer of the group names A, which
+// is online, and asks B for a listing of A's copy and for a restore
+// package of it: B answers "NotExit" at once, serves nothing, and notes
+// the address once, however often it comes.
+void ThreeComputersProcess::ExpectStrangerRefused() {
+  // Only loopback has an address of this machine outside the group.
+  if (Computers.Net.getKind() != THostNet::Loopback)
+    return;
+  const std::string stranger = "127.0.0.9";
+  const int port = StoragePort();
+  ASSERT_NE(port, 0) << Computers.Output(B);
+  const std::vector<std::vector<std::string>> reads = {
+      {FileReqFolderList, Source, "0"}, {CloudFileReq::AddRestoreZip, Source + "/a<b>&c.txt", "0"},
+      {CloudFileReq::SendRestoreZip}};
+  const size_t from = Bob().Lines().size();
+  for (const auto &read : reads) {
+    SCOPED_TRACE(read[0]);
+    TLoopbackSockets sockets;
+    sockets.Settings.ListenAddress = stranger;
+    TTcpSocket socket(sockets.Setup);
+    TMyTcpConn conn(socket);
+    conn.SetConnSocket(Bob().Ip, std::to_string(port));
+    conn.SetConnType(ConnType::CloudFileRequest);
+    ASSERT_TRUE(conn.Conn());
+    EXPECT_EQ(MySocketUtil::RevJsonStr(socket), "0");
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::CloudPath, Storage);
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::PcID_Cloud, Ann().ID);
+    MySocketUtil::SendJsonStr(socket, CloudFileKey::SourcePath, Source);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(MySocketUtil::RevJsonStr(socket), CloudAccessResult::NotExit);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the refusal was held";
+    for (const auto &line : read)
+      MySocketUtil::SendData(socket, line);
+    std::string answer;
+    EXPECT_EQ(socket.ReadLine(answer, 20s), TTcpSocket::TRead::Lost) << answer;
+  }
+  const std::string refusal =
+      "A storage connection from " + stranger + ", which is no computer online in the group";
+  auto isRefusal = [&](const std::string &line) { return line.find(refusal) != std::string::npos; };
+  EXPECT_TRUE(Computers.Until([&] { return Computers.FindLine(B, isRefusal, from) != 0; }, 30s))
+      << Computers.Output(B);
+  EXPECT_EQ(Computers.FindLine(B, isRefusal, Computers.FindLine(B, isRefusal, from)), 0u)
+      << "noted more than once\n" << Computers.Output(B);
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, ThreeComputersProcess,
