@@ -12,11 +12,10 @@ std::atomic<TErrorReportSender *> InstalledSender{nullptr};
 
 void MyWebDebug::AddItem(const std::string &ErrorType, const std::string &ErrorStr) {
   try {
-    if (TErrorReportSender *sender = InstalledSender.load()) {
-      sender->Send(ErrorType, ErrorStr);
-      return;
-    }
+    // The line is written whether or not a report may go out.
     MyDayLog::WriteErrorLine(ErrorType + ": " + ErrorStr);
+    if (TErrorReportSender *sender = InstalledSender.load())
+      sender->Send(ErrorType, ErrorStr);
   } catch (...) {
     // A report never ends the worker that made it.
   }

@@ -1,8 +1,8 @@
 #pragma once
 // Error reports: a worker that caught an unexpected error hands its kind
-// and text here. Until the sender to the maker's web service is installed
-// (only when the user switched reports on), the report is written to the
-// standard error stream as a log line.
+// and text here. Each is written as an error line (standard error and the
+// day log), then handed to the installed sender, which posts it to the
+// maker's web service only while the user has switched reports on.
 
 #include <string>
 

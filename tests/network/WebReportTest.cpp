@@ -4,7 +4,9 @@
 
 #include "network/WebReport.h"
 
+#include "foundation/DayLog.h"
 #include "tests/support/FakeWebServer.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,19 +71,28 @@ TEST(WebErrorReport, PostsTheFourFieldsEncodedInOrder) {
                           "&ErrorStr=a%26b%3Dc%20%C3%A9");
 }
 
-TEST(WebErrorReport, ThroughMyWebDebugOnceInstalled) {
-  TFakeWebServer web;
-  web.Post(ErrorPath, [](const httplib::Request &, httplib::Response &res) {
-    res.set_content("ok", "text/plain");
-  });
-  web.Start();
-  TWebErrorReport report(Source(true, web.BaseUrl()));
-  MyWebDebug::Install(&report);
-  MyWebDebug::AddItem("Master Send Msg", "lost");
-  MyWebDebug::Install(nullptr);
-  ASSERT_EQ(web.Requests().size(), 1u);
-  EXPECT_NE(web.Requests()[0].Body.find("ErrorType=Master%20Send%20Msg&ErrorStr=lost"),
-            std::string::npos);
+TEST(WebErrorReport, ThroughMyWebDebugEveryErrorIsInTheDayLogAndSentOnlyWithTheSwitchOn) {
+  for (const bool isSendReport : {false, true}) {
+    test::TTempFolder home;
+    test::TScopedEnvironment environment("VAULTMOOR_HOME", home.Path());
+    TFakeWebServer web;
+    web.Post(ErrorPath, [](const httplib::Request &, httplib::Response &res) {
+      res.set_content("ok", "text/plain");
+    });
+    web.Start();
+    TWebErrorReport report(Source(isSendReport, web.BaseUrl()));
+    MyWebDebug::Install(&report);
+    MyWebDebug::AddItem("Master Send Msg", "lost");
+    MyWebDebug::Install(nullptr);
+    EXPECT_NE(test::ReadFileText(MyDayLog::getDayLogPath()).find(" Master Send Msg: lost\n"),
+              std::string::npos)
+        << "switch " << isSendReport;
+    ASSERT_EQ(web.Requests().size(), isSendReport ? 1u : 0u);
+    if (isSendReport) {
+      EXPECT_NE(web.Requests()[0].Body.find("ErrorType=Master%20Send%20Msg&ErrorStr=lost"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(WebErrorReport, NoConnectionWithoutTheSwitchOrTheBaseAddress) {
