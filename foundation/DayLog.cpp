@@ -45,31 +45,55 @@ std::string DayOf(const std::string &Name) {
   return day;
 }
 
+void WriteToday(const std::string &Text, int64_t Limit) {
+  try {
+    const std::string path = MyDayLog::getDayLogPath();
+    static std::once_flag pruned;
+    std::call_once(pruned, [&path] {
+      MyDayLog::RemoveOldDayLogs(path.substr(0, path.rfind('/')), FormatNow("%Y%m%d"));
+    });
+    MyDayLog::WriteLogLine(Text, path, Limit);
+  } catch (...) {
+  }
+}
+
+void WriteStandardError(const std::string &Text) {
+  std::fprintf(stderr, "vaultmoor: %s\n", Text.c_str());
+  std::fflush(stderr);
+}
+
 } // namespace
 
 std::string MyDayLog::getDayLogPath() {
   return MyAppDataUtil::getPath() + "Log/" + DayLogPrefix + FormatNow("%Y%m%d") + DayLogSuffix;
 }
 
-void MyDayLog::WriteDayLog(const std::string &Text) {
-  try {
-    const std::string path = getDayLogPath();
-    static std::once_flag pruned;
-    std::call_once(pruned, [&path] {
-      RemoveOldDayLogs(path.substr(0, path.rfind('/')), FormatNow("%Y%m%d"));
-    });
-    WriteLogLine(Text, path);
-  } catch (...) {
-  }
-}
+void MyDayLog::WriteDayLog(const std::string &Text) { WriteToday(Text, DayLogLimit); }
 
 void MyDayLog::WriteErrorLine(const std::string &Text) {
-  std::fprintf(stderr, "vaultmoor: %s\n", Text.c_str());
-  std::fflush(stderr);
+  WriteStandardError(Text);
   WriteDayLog(Text);
 }
 
-void MyDayLog::WriteLogLine(const std::string &Text, const std::string &Path) {
+void MyDayLog::WritePeerLine(const std::string &Text) { WriteToday(PeerText(Text), PeerLogLimit); }
+
+void MyDayLog::WritePeerErrorLine(const std::string &Text) {
+  const std::string text = PeerText(Text);
+  WriteStandardError(text);
+  WriteToday(text, PeerLogLimit);
+}
+
+std::string MyDayLog::PeerText(std::string_view Text) {
+  if (Text.size() <= PeerTextLimit)
+    return std::string(Text);
+  size_t cut = PeerTextLimit;
+  while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return std::string(Text.substr(0, cut)) + " [" + std::to_string(Text.size() - cut) +
+         " more bytes]";
+}
+
+void MyDayLog::WriteLogLine(const std::string &Text, const std::string &Path, int64_t Limit) {
   std::string line = FormatNow("%H:%M:%S") + " " + Text;
   for (char &c : line)
     if (c == '\r' || c == '\n')
@@ -84,7 +108,7 @@ void MyDayLog::WriteLogLine(const std::string &Text, const std::string &Path) {
     return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size + static_cast<int64_t>(line.size()) <= DayLogLimit)
+      info.st_size + static_cast<int64_t>(line.size()) <= Limit)
     WriteAll(fd, line);
   ::close(fd);
 }

@@ -10,8 +10,8 @@ bool TContactArrivalHandle::IsClaimTrue() const { return !Claim.IsLanConn || Cla
 void TContactArrivalHandle::AddPc() {
   NetworkPcApi::AddItem(Context.Ops, Claim.PcID, Claim.PcName);
   if (!IsClaimTrue()) {
-    MyDayLog::WriteErrorLine("contact from " + RemoteIp + " claims the LAN address " + Claim.Ip +
-                             " for " + Claim.PcID + "; not recorded");
+    MyDayLog::WritePeerErrorLine("contact from " + RemoteIp + " claims the LAN address " +
+                                 Claim.Ip + " for " + Claim.PcID + "; not recorded");
     return;
   }
   NetworkPcApi::SetSocketInfo(Context.Ops, Claim.PcID, Claim.Ip, Claim.IsLanConn, Claim.Port);

@@ -33,9 +33,6 @@ std::string StandardRequest(const TModeDiscoverySetup &Setup, const std::string 
   return http.get();
 }
 
-// The longest answer noted in the day log.
-constexpr size_t LoggedAnswerLength = 4096;
-
 } // namespace
 
 // ---- one request ------------------------------------------------------------
@@ -215,7 +212,7 @@ bool TGroupSearchServer::Login() {
   TDebugLock::Global().Debug("Login Group");
   const std::string answer = Request(StandardCmd::Login);
   if (Setup.DayLog)
-    Setup.DayLog("HttpResult:" + answer.substr(0, LoggedAnswerLength));
+    Setup.DayLog("HttpResult:" + answer);
   RunNetworkStatus = StatusOK;
   if (answer == StandardAnswer::ConnError)
     return false;

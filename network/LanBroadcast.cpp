@@ -121,8 +121,8 @@ void TRevBroadcastMsgHandle::HandleEdition(const TBroadcastInfo &Info,
   const bool isContactAction = type == BroadcastType::StartLan ||
                                type == BroadcastType::SearchPc || type == BroadcastType::MacSearch;
   if (isContactAction && Msg.LanIp != Info.Ip) {
-    MyDayLog::WriteErrorLine("Broadcast refused: " + type + " from " + Info.Ip + " names " +
-                             Msg.LanIp);
+    MyDayLog::WritePeerErrorLine("Broadcast refused: " + type + " from " + Info.Ip + " names " +
+                                 Msg.LanIp);
     return;
   }
   if (Msg.PcID.empty() || !AddSender(Msg))
@@ -141,7 +141,7 @@ void TRevBroadcastMsgHandle::HandleEdition(const TBroadcastInfo &Info,
 
 bool TRevBroadcastMsgHandle::AddSender(const TLanBroadcastMsg &Msg) {
   if (!MyNetPcInfoReadUtil::ReadIsExist(Ops.Model.NetPcInfo, Msg.PcID) && !NewPcs.Take()) {
-    MyDayLog::WriteErrorLine("Broadcast dropped: too many new computers, " + Msg.PcID);
+    MyDayLog::WritePeerErrorLine("Broadcast dropped: too many new computers, " + Msg.PcID);
     return false;
   }
   NetworkPcApi::AddItem(Ops, Msg.PcID, Msg.PcName);
@@ -184,7 +184,7 @@ TBroadcastReceiveQueue::~TBroadcastReceiveQueue() { StopRun(); }
 
 bool TBroadcastReceiveQueue::ReceiveBroadcast(const std::string &MsgStr, const std::string &Ip,
                                               const std::string &Port) {
-  MyDayLog::WriteDayLog(getLogLine(MsgStr, Ip, Port));
+  MyDayLog::WritePeerLine(getLogLine(MsgStr, Ip, Port));
   {
     std::lock_guard guard(MsgLock);
     if (IsStopped || BroadcastList.size() >= MaxQueued)
@@ -229,8 +229,7 @@ void TBroadcastReceiveQueue::Run() {
     try {
       Handler.Handle(info);
     } catch (const std::exception &error) {
-      MyDayLog::WriteErrorLine(std::string("Broadcast from " + info.Ip + " failed: ") +
-                               error.what());
+      MyDayLog::WritePeerErrorLine("Broadcast from " + info.Ip + " failed: " + error.what());
     }
     lock.lock();
     IsHandling = false;

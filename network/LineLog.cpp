@@ -53,8 +53,8 @@ std::optional<std::string> MaskObject(const std::string &text) {
 
 class TDayLogSink final : public TLineLogSink {
 public:
-  void AddReceive(const std::string &Line) override { MyDayLog::WriteDayLog("received: " + Line); }
-  void AddSend(const std::string &Line) override { MyDayLog::WriteDayLog("sent: " + Line); }
+  void AddReceive(const std::string &Line) override { MyDayLog::WritePeerLine("received: " + Line); }
+  void AddSend(const std::string &Line) override { MyDayLog::WritePeerLine("sent: " + Line); }
 };
 
 TDayLogSink DayLogSink;

@@ -4,7 +4,7 @@
 // by a reader without a limit of its own (received) and every line a value
 // is sent in (sent) goes to the sink, with the values of secret keys
 // ("SecurityID", "Password", "CloudIDNumMD5", "CloudIDNumber") as "***".
-// Until the debug window exists the sink is the day log.
+// Until the debug window exists the sink is the day log, as peer lines.
 
 #include <atomic>
 #include <string>

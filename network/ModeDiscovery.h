@@ -43,7 +43,8 @@ struct TModeDiscoverySetup {
   // The group directory's address; empty when no web service is set, and
   // then nothing is asked.
   std::string DirectoryUrl;
-  // Where the directory requests are noted.
+  // Where the directory requests and answers are noted: a sink for peer
+  // lines, which bounds what it keeps of each.
   std::function<void(const std::string &Line)> DayLog;
   // The connection a discovery is talking on, or none: a restart or the
   // stop of the run loop ends it, so no read holds them up.

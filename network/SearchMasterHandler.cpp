@@ -167,7 +167,7 @@ TModeDiscoverySetup TMySearchMasterHandler::ModeSetup() {
                              *Parts.ModeEvents,
                              [this] { return getIsRun(); },
                              Parts.DirectoryUrl,
-                             [](const std::string &Line) { MyDayLog::WriteDayLog(Line); },
+                             [](const std::string &Line) { MyDayLog::WritePeerLine(Line); },
                              [this](TTcpSocket *Socket) { SetSocketUnderWay(Socket); }};
 }
 

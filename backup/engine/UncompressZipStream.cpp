@@ -16,7 +16,7 @@ std::string LogName(std::string Name) {
   for (char &c : Name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
       c = '?';
-  return Name;
+  return MyDayLog::PeerText(Name);
 }
 
 void NoteLeftOut(const std::string &Name, const std::string &Reason) {

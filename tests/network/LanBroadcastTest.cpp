@@ -3,8 +3,10 @@
 
 #include "network/LanBroadcast.h"
 
+#include "foundation/DayLog.h"
 #include "network/NetworkPcApi.h"
 #include "tests/network/NetworkTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,23 @@ TEST(BroadcastReceiveQueue, HoldsAtMost256DatagramsAndHandsThemOnInOrder) {
                 R"({"MsgType":"26","MsgStr":"{\"PcID\":\"B2\",\"CloudIDNumMD5\":\"d41d\"}"})",
                 "127.0.0.9", "6542"),
             R"(127.0.0.9 6542 : {"MsgType":"26","MsgStr":"{\"PcID\":\"B2\",\"CloudIDNumMD5\":\"***\"}"})");
+}
+
+TEST(BroadcastReceiveQueue, AStrangersLongDatagramIsLoggedAsAPeerLineOfAtMost4KiB) {
+  test::TTempFolder home;
+  test::TScopedEnvironment environment("VAULTMOOR_HOME", home.Path());
+  TTestOps ops;
+  TRecordingActions actions;
+  TRevBroadcastMsgHandle handler(ops.Ops, actions);
+  TBroadcastReceiveQueue queue(handler);
+  const std::string datagram = Datagram("StartLan", std::string(60 * 1024, 'P'), "127.0.0.9");
+  queue.ReceiveBroadcast(datagram, "127.0.0.9", "6542");
+  queue.StopRun();
+  const std::string logged = test::ReadFileText(MyDayLog::getDayLogPath());
+  EXPECT_EQ(logged.substr(9),
+            MyDayLog::PeerText(TBroadcastReceiveQueue::getLogLine(datagram, "127.0.0.9", "6542")) +
+                "\n");
+  EXPECT_LT(logged.size(), MyDayLog::PeerTextLimit + 40);
 }
 
 } // namespace
