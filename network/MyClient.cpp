@@ -112,7 +112,7 @@ bool TMyClient::EnterServer(std::unique_ptr<TTcpSocket> &Socket) {
   ClientRevMsgThread =
       std::make_unique<TClientRevMsgThread>(*this, *ClientSocket, MakeFactories());
   Node.Links.Timer.AddTimer(NetworkTimerJob::ClientHeartBeat, Node.Timings.HeartBeatInterval);
-  NetworkPcApi::BeServer(Node.Ops, info.ServerPcID);
+  MarkServer(info.ServerPcID);
   // Joined before the receive thread runs, so a server lost at once is a
   // lost link too.
   IsConnServer = true;
@@ -122,6 +122,17 @@ bool TMyClient::EnterServer(std::unique_ptr<TTcpSocket> &Socket) {
   online.SetMyPcInfo();
   SendMsgToAll(online);
   return true;
+}
+
+void TMyClient::MarkServer(const std::string &ServerPcID) {
+  if (ServerPcID.empty())
+    return;
+  // A server met only through this join (a direct connection) is not in
+  // the model yet: it is added, under the name known for it or its ID,
+  // before it is marked, so that its row shows it as the server.
+  TNetworkOps &ops = Node.Ops;
+  NetworkPcApi::AddItem(ops, ServerPcID, MyNetPcInfoReadUtil::ReadName(ops.Model.NetPcInfo, ServerPcID));
+  NetworkPcApi::BeServer(ops, ServerPcID);
 }
 
 void TMyClient::AcceptServer(std::unique_ptr<TTcpSocket> Socket) {

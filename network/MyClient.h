@@ -87,6 +87,8 @@ public:
 
 private:
   bool EnterServer(std::unique_ptr<TTcpSocket> &Socket);
+  // The server of the link stands in the computer model, marked server.
+  void MarkServer(const std::string &ServerPcID);
   void AddSendMsg(std::string Line);
   TMsgFactoryList MakeFactories();
 

@@ -281,20 +281,24 @@ bool TConnServerHandle::Update(std::unique_ptr<TTcpSocket> &TcpSocket) {
 
 void TMySearchMasterHandler::Suspend() {
   SetStage("Settled");
-  if (Parts.Trace) {
-    const std::string own = Parts.Model.PcInfo.PcID.get();
-    const size_t count = MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo).size();
-    // The server this computer is linked to; a server that linked to this
-    // computer first need not be the best candidate this one has met.
-    std::string server = MyNetPcInfoReadUtil::ReadServerPcID(Parts.Model.NetPcInfo);
-    if (server.empty())
-      server = Parts.Model.MasterInfo.getMaxPcID();
-    Parts.Trace("network settled: " + own +
-                (Parts.Run.getIsBeServer() ? " server" : " joined " + server) + ", " +
-                std::to_string(count) + " computers");
-  }
+  if (Parts.Trace)
+    Parts.Trace("network settled: " + Parts.Model.PcInfo.PcID.get() + " " + getSettledText());
   std::unique_lock lock(Lock);
   Changed.wait(lock, [this] { return !IsRun || IsRestartRequested; });
+}
+
+std::string TMySearchMasterHandler::getSettledText() {
+  // A discovery that failed settles without a link, until the user acts
+  // or its own restart comes.
+  if (!IsStatusOK())
+    return "failed: " + RunNetworkStatus;
+  const size_t count = MyNetPcInfoReadUtil::ReadActivatePcList(Parts.Model.NetPcInfo).size();
+  const std::string computers = ", " + std::to_string(count) + " computers";
+  if (Parts.Run.getIsBeServer())
+    return "server" + computers;
+  // The server this computer is linked to; a server that linked to this
+  // computer first need not be the best candidate this one has met.
+  return "joined " + MyNetPcInfoReadUtil::ReadServerPcID(Parts.Model.NetPcInfo) + computers;
 }
 
 void TMySearchMasterHandler::StopNetwork() {

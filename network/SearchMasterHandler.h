@@ -117,6 +117,9 @@ private:
   void JoinServer();
   // Sleeps until a restart or the stop.
   void Suspend();
+  // How the cycle settled: "server, N computers", "joined <server ID>, N
+  // computers" or "failed: <discovery status>".
+  std::string getSettledText();
   void StopNetwork();
   bool IsStatusOK() const { return RunNetworkStatus == TSearchServerRun::StatusOK; }
   // The discovery of the selected network mode.

@@ -27,12 +27,20 @@ inline TNetworkTimings FormingTimings() {
   return timings;
 }
 
+// The links of a node whose run loop's trace goes to the journal as
+// "trace <line>".
+inline TNetworkNodeLinks TracedLinks(TTestLinks &links) {
+  TNetworkNodeLinks traced = links.RunLinks();
+  traced.Trace = [&links](const std::string &line) { links.Outlets.AddLine("trace " + line); };
+  return traced;
+}
+
 struct TComputer {
   TComputer(const std::string &ip, const std::string &pcID, int startMinute,
             const std::string &discoveryPort)
       : TComputer(Settings(ip, discoveryPort), pcID, startMinute) {}
   TComputer(TNetworkSettings settings, const std::string &pcID, int startMinute)
-      : Node(std::move(settings), Links.RunLinks(), FormingTimings()) {
+      : Node(std::move(settings), TracedLinks(Links), FormingTimings()) {
     TPcInfo &pc = Node.Model.PcInfo;
     pc.PcID.Set(pcID);
     pc.PcName.Set("name-" + pcID);
@@ -58,6 +66,12 @@ struct TComputer {
       if (!MyNetPcInfoReadUtil::ReadIsOnline(Node.Model.NetPcInfo, id))
         return false;
     return true;
+  }
+
+  // The last "network settled: " trace, without its start.
+  std::string Settled() {
+    const auto lines = Links.Outlets.Lines("trace network settled: ");
+    return lines.empty() ? std::string() : lines.back().substr(23);
   }
 
   TTestLinks Links;

@@ -2,6 +2,7 @@
 // a group directory on loopback or by a direct connection to one of them.
 
 #include "network/NetworkModeApi.h"
+#include "network/NetworkStatusViews.h"
 #include "tests/network/FormingSupport.h"
 #include "tests/support/FakeGroupDirectory.h"
 #include "tests/support/FakePeer.h"
@@ -68,6 +69,21 @@ TEST(ModeForming, AWrongGroupPasswordSettlesWithItsNoticesAndNoPartner) {
   EXPECT_FALSE(a->Links.Outlets.Lines("face TPlNetworkGroupPasswordError").empty());
   EXPECT_FALSE(a->Links.Outlets.Lines("face TStandardPasswordError").empty());
   EXPECT_EQ(directory.CountOf("login"), 1u) << "it waits for the user";
+  EXPECT_TRUE(test::EventuallyFormed([&] { return !a->Settled().empty(); }));
+  EXPECT_EQ(a->Settled(), "AAAAAAAA failed: GroupPassowrdError");
+}
+
+TEST(ModeForming, ADirectConnectionToAnAddressWhereNobodyListensSettlesAsFailed) {
+  TListenSocket closed;
+  ASSERT_TRUE(closed.Open("127.0.0.1", "0"));
+  const std::string port = std::to_string(closed.getPort());
+  closed.Close();
+  auto b = Quiet("127.0.0.3", "BBBBBBBB", 1);
+  NetworkModeApi::ConnToAPc(b->Node.Ops, "127.0.0.1", port);
+  b->Node.StartRun();
+  ASSERT_TRUE(test::EventuallyFormed([&] { return !b->Settled().empty(); }));
+  EXPECT_EQ(b->Settled(), "BBBBBBBB failed: NotConn");
+  EXPECT_FALSE(b->Node.Client.getIsConnServer());
 }
 
 TEST(ModeForming, ADirectConnectionToTheServerJoinsIt) {
@@ -80,6 +96,17 @@ TEST(ModeForming, ADirectConnectionToTheServerJoinsIt) {
   b->Node.StartRun();
   ASSERT_TRUE(test::EventuallyFormed([&] { return b->IsJoinedTo("AAAAAAAA"); }));
   EXPECT_EQ(a->Node.Server.getClientCount(), 2);
+  // Met only through the join, the server is the one named and its row
+  // shows it as the server.
+  ASSERT_TRUE(test::EventuallyFormed([&] { return !b->Settled().empty(); }));
+  EXPECT_EQ(b->Settled().rfind("BBBBBBBB joined AAAAAAAA, ", 0), 0u) << b->Settled();
+  TNetworkStatusViews views;
+  for (const TNetworkFace &face : b->Links.Outlets.Faces())
+    if (TNetworkStatusViews::IsStatusFace(face.Name))
+      views.Apply(face);
+  const TNetworkStatusData *row = views.Window.VstNetworkStatus.Data(views.Window.FindPc("AAAAAAAA"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->IsServer);
 }
 
 TEST(ModeForming, ADirectConnectionToAClientHasItsServerPingUsAndWeJoinIt) {
