@@ -1,7 +1,8 @@
 #pragma once
 // A dictionary of owned values under exact, case-sensitive text keys that
 // keeps the order in which its keys were added: walking it is the same on
-// every run, and a value keeps its address for as long as it is held.
+// every run, and a value keeps its address for as long as it is held (until
+// its key is removed).
 
 #include <cstddef>
 #include <memory>
@@ -27,6 +28,19 @@ public:
     Index.emplace(Key, Values.size());
     Values.push_back(std::move(Value));
     return *Values.back();
+  }
+  // Frees the value of a key; nothing when the key is absent. The values
+  // after it keep their order.
+  void Remove(const std::string &Key) {
+    auto found = Index.find(Key);
+    if (found == Index.end())
+      return;
+    const size_t at = found->second;
+    Index.erase(found);
+    Values.erase(Values.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto &[key, index] : Index)
+      if (index > at)
+        --index;
   }
   size_t Count() const { return Values.size(); }
 

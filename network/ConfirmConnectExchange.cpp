@@ -15,7 +15,7 @@ TConfirmConnectSendHandle::TConfirmConnectSendHandle(const TContactContext &Cont
       Port(std::move(Port)), IsLanConn(IsLanConn) {}
 
 void TConfirmConnectSendHandle::Update() {
-  NetworkPcApi::SetSocketInfo(Context.Ops, PcID, Ip, IsLanConn, Port);
+  NetworkPcApi::SetReachedSocketInfo(Context.Ops, PcID, Ip, IsLanConn, Port);
   MySocketUtil::SendJsonStr(*Socket, "SearchServerType", "ConfirmConnect");
   const TPcInfo &self = Context.Ops.Model.PcInfo;
   MySocketUtil::SendData(*Socket, self.PcID.get());
@@ -36,8 +36,8 @@ void TConfirmConnectReceiveHandle::Update() {
   }
   claim.IsLanConn = MyBoolean::ReadBool(isLanConn, false);
   TContactArrivalHandle arrival(Context, Socket->getRemoteIp(), std::move(claim));
-  arrival.AddPc();
-  arrival.NoteReached();
+  if (arrival.AddPc())
+    arrival.NoteReached();
 }
 
 } // namespace vm

@@ -7,14 +7,20 @@ namespace vm {
 
 bool TContactArrivalHandle::IsClaimTrue() const { return !Claim.IsLanConn || Claim.Ip == RemoteIp; }
 
-void TContactArrivalHandle::AddPc() {
-  NetworkPcApi::AddItem(Context.Ops, Claim.PcID, Claim.PcName);
+bool TContactArrivalHandle::AddPc() {
+  TNetworkOps &ops = Context.Ops;
+  if (!NetworkPcApi::AddHeardItem(ops, Context.NewPcs, Claim.PcID, Claim.PcName, RemoteIp)) {
+    MyDayLog::WritePeerErrorLine("contact from " + RemoteIp + " dropped: too many new computers, " +
+                                 Claim.PcID);
+    return false;
+  }
   if (!IsClaimTrue()) {
     MyDayLog::WritePeerErrorLine("contact from " + RemoteIp + " claims the LAN address " +
                                  Claim.Ip + " for " + Claim.PcID + "; not recorded");
-    return;
+    return true;
   }
-  NetworkPcApi::SetSocketInfo(Context.Ops, Claim.PcID, Claim.Ip, Claim.IsLanConn, Claim.Port);
+  NetworkPcApi::SetSocketInfo(ops, Claim.PcID, Claim.Ip, Claim.IsLanConn, Claim.Port);
+  return true;
 }
 
 void TContactArrivalHandle::NoteReached() {

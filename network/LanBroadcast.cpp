@@ -60,17 +60,6 @@ std::string ToDatagramText(std::string_view Text) {
   return out;
 }
 
-bool TDatagramRateLimit::Take() {
-  std::lock_guard guard(Lock);
-  const auto now = Clock.getMonotonic();
-  while (!Taken.empty() && now - Taken.front() >= Window)
-    Taken.pop_front();
-  if (Taken.size() >= Count)
-    return false;
-  Taken.push_back(now);
-  return true;
-}
-
 TRevBroadcastMsgHandle::TRevBroadcastMsgHandle(TNetworkOps &Ops,
                                                  TLanDiscoveryActions &Actions,
                                                  const TClock &Clock)
@@ -125,7 +114,7 @@ void TRevBroadcastMsgHandle::HandleEdition(const TBroadcastInfo &Info,
                                  Msg.LanIp);
     return;
   }
-  if (Msg.PcID.empty() || !AddSender(Msg))
+  if (Msg.PcID.empty() || !AddSender(Info, Msg))
     return;
   if (type == BroadcastType::StartLan) {
     Actions.QueueLanPing(Msg.PcID, Msg.LanIp, Msg.LanPort);
@@ -139,12 +128,11 @@ void TRevBroadcastMsgHandle::HandleEdition(const TBroadcastInfo &Info,
   }
 }
 
-bool TRevBroadcastMsgHandle::AddSender(const TLanBroadcastMsg &Msg) {
-  if (!MyNetPcInfoReadUtil::ReadIsExist(Ops.Model.NetPcInfo, Msg.PcID) && !NewPcs.Take()) {
+bool TRevBroadcastMsgHandle::AddSender(const TBroadcastInfo &Info, const TLanBroadcastMsg &Msg) {
+  if (!NetworkPcApi::AddHeardItem(Ops, NewPcs, Msg.PcID, Msg.PcName, Info.Ip)) {
     MyDayLog::WritePeerErrorLine("Broadcast dropped: too many new computers, " + Msg.PcID);
     return false;
   }
-  NetworkPcApi::AddItem(Ops, Msg.PcID, Msg.PcName);
   return true;
 }
 

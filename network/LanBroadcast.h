@@ -8,13 +8,15 @@
 // what a datagram may make this computer do is bounded: an action that
 // contacts a computer ("StartLan", "SearchPc", "MacSearch") runs only when
 // the body's LAN address is the datagram's own source address, at most 32
-// computers a minute are newly recorded from datagrams, and mobile answers
-// go out at most once a second as a broadcast and ten times a second to
-// single senders.
+// computers a minute are newly recorded from datagrams, each only heard of
+// (in memory, not stored or shown, until it is reached or announced
+// online) within the model's bounds, and mobile answers go out at most
+// once a second as a broadcast and ten times a second to single senders.
 
 #include "foundation/Clock.h"
 #include "foundation/MsgInfo.h"
 #include "network/NetworkOps.h"
+#include "network/RateLimit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -89,22 +91,6 @@ public:
                       const std::string &Datagram) = 0;
 };
 
-// The bounds on what datagrams may cause, over a sliding window.
-class TDatagramRateLimit {
-public:
-  TDatagramRateLimit(const TClock &Clock, size_t Count, std::chrono::milliseconds Window)
-      : Clock(Clock), Count(Count), Window(Window) {}
-  // True, and counted, while fewer than Count were taken in the window.
-  bool Take();
-
-private:
-  const TClock &Clock;
-  const size_t Count;
-  const std::chrono::milliseconds Window;
-  std::mutex Lock;
-  std::deque<TClock::TMonotonic> Taken;
-};
-
 struct TBroadcastInfo {
   std::string Ip;
   std::string Port;
@@ -128,15 +114,15 @@ private:
   void HandleEdition(const TBroadcastInfo &Info, const TLanBroadcastMsg &Msg);
   void HandleSearchPc(const TLanBroadcastMsg &Msg);
   void SendMobileAnswer(const TBroadcastInfo &Info);
-  // Records the sender, within the bound on new computers; false when
-  // the datagram is dropped for it.
-  bool AddSender(const TLanBroadcastMsg &Msg);
+  // Records the sender as heard of, within the bounds on new computers;
+  // false when the datagram is dropped for them.
+  bool AddSender(const TBroadcastInfo &Info, const TLanBroadcastMsg &Msg);
 
   TNetworkOps &Ops;
   TLanDiscoveryActions &Actions;
-  TDatagramRateLimit NewPcs;
-  TDatagramRateLimit MobileBroadcasts;
-  TDatagramRateLimit MobileUnicasts;
+  TRateLimit NewPcs;
+  TRateLimit MobileBroadcasts;
+  TRateLimit MobileUnicasts;
 };
 
 } // namespace vm

@@ -68,13 +68,53 @@ void TNetPcAddInfo::Update() {
   NetPcInfo->IsActivate = true;
 }
 
-void TNetPcSocketInfo::Update() {
+TNetPcHeardAddInfo::TResult TNetPcHeardAddInfo::Update() {
+  if (!FindNetPcInfo()) {
+    if (!MakeRoom())
+      return TResult::Refused;
+    auto added = std::make_unique<TNetPcInfo>();
+    added->PcID = PcID;
+    added->HeardFrom = HeardFrom;
+    NetPcInfo = &NetPcInfoHash.Add(PcID, std::move(added));
+  }
+  NetPcInfo->PcName = PcName;
+  NetPcInfo->IsActivate = true;
+  return NetPcInfo->IsConfirmed ? TResult::Confirmed : TResult::Unconfirmed;
+}
+
+bool TNetPcHeardAddInfo::MakeRoom() {
+  size_t heard = 0, fromHere = 0;
+  std::string first;
+  NetPcInfoHash.ForEach([&](const TNetPcInfo &pc) {
+    if (pc.IsConfirmed)
+      return;
+    if (heard++ == 0)
+      first = pc.PcID;
+    fromHere += pc.HeardFrom == HeardFrom;
+  });
+  if (fromHere >= TMyNetPcInfo::MaxHeardPerAddress || (IsNewAllowed && !IsNewAllowed()))
+    return false;
+  if (heard >= TMyNetPcInfo::MaxHeardPcs)
+    NetPcInfoHash.Remove(first);
+  return true;
+}
+
+std::optional<TNetPcInfo> TNetPcConfirmInfo::Update() {
+  if (!FindNetPcInfo() || NetPcInfo->IsConfirmed)
+    return std::nullopt;
+  NetPcInfo->IsConfirmed = true;
+  NetPcInfo->HeardFrom.clear();
+  return *NetPcInfo;
+}
+
+bool TNetPcSocketInfo::Update() {
   if (!FindNetPcInfo())
-    return;
+    return false;
   NetPcInfo->Ip = Ip;
   NetPcInfo->Port = Port;
   NetPcInfo->IsLanConn = IsLanConn;
   NetPcInfo->IsConnect = true;
+  return NetPcInfo->IsConfirmed;
 }
 
 void TNetPcSetCanConnectToInfo::Update() {
@@ -134,6 +174,10 @@ std::string MyNetPcInfoReadUtil::ReadPort(TMyNetPcInfo &Data, const std::string 
 
 bool MyNetPcInfoReadUtil::ReadIsOnline(TMyNetPcInfo &Data, const std::string &PcID) {
   return ReadFlag(Data, PcID, &TNetPcInfo::IsOnline);
+}
+
+bool MyNetPcInfoReadUtil::ReadIsConfirmed(TMyNetPcInfo &Data, const std::string &PcID) {
+  return ReadFlag(Data, PcID, &TNetPcInfo::IsConfirmed);
 }
 
 bool MyNetPcInfoReadUtil::ReadIsConnect(TMyNetPcInfo &Data, const std::string &PcID) {

@@ -1,14 +1,20 @@
 #pragma once
 // The computers this one knows: every other computer of the network it has
-// learned of, and this one once the group server has announced it. Records
-// are never removed while the program runs. Writers and readers are
-// short-lived access objects that hold the table's lock for their own life;
-// readers hand out copies only.
+// learned of, and this one once the group server has announced it. Writers
+// and readers are short-lived access objects that hold the table's lock for
+// their own life; readers hand out copies only.
+//
+// A computer is confirmed once this computer reached it, its group
+// announced it online, or it was stored: only confirmed computers are
+// stored and shown, and they stay while the program runs. A computer that
+// is only heard of (it contacted this computer, or a datagram named it)
+// stays in memory alone, within bounds, and may make room for another.
 
 #include "foundation/DataInfo.h"
 #include "foundation/StringDictionary.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,10 @@ struct TNetPcInfo {
   // Announced online by the group server.
   bool IsOnline = false;
   bool IsServer = false;
+  // Reached, announced online or stored; see above.
+  bool IsConfirmed = false;
+  // The address an unconfirmed computer was heard of from.
+  std::string HeardFrom;
 };
 
 namespace NetPcDeviceType {
@@ -45,6 +55,10 @@ using TNetPcInfoHash = TStringDictionary<TNetPcInfo>;
 
 class TMyNetPcInfo : public TMyDataInfo {
 public:
+  // Unconfirmed computers held at most, and at most from one address.
+  static constexpr size_t MaxHeardPcs = 256;
+  static constexpr size_t MaxHeardPerAddress = 16;
+
   TNetPcInfoHash NetPcInfoHash;
 };
 
@@ -89,6 +103,39 @@ private:
   std::string PcName;
 };
 
+// Adds a computer that is only heard of, from an address. An unknown one
+// comes unconfirmed, unless MaxHeardPerAddress unconfirmed ones from that
+// address are held or the caller's test refuses it; to stay within
+// MaxHeardPcs the one heard of first goes. A known one is named and marked
+// seen, as by the add.
+class TNetPcHeardAddInfo final : public TNetPcWriteInfo {
+public:
+  enum class TResult { Refused, Unconfirmed, Confirmed };
+
+  using TNetPcWriteInfo::TNetPcWriteInfo;
+  void SetPcName(std::string Value) { PcName = std::move(Value); }
+  void SetHeardFrom(std::string Value) { HeardFrom = std::move(Value); }
+  // Asked once for an unknown computer that the bounds here let in.
+  void SetIsNewAllowed(std::function<bool()> Test) { IsNewAllowed = std::move(Test); }
+  // What the computer is now.
+  TResult Update();
+
+private:
+  // Whether one more unconfirmed computer may come; makes room for it.
+  bool MakeRoom();
+  std::string PcName;
+  std::string HeardFrom;
+  std::function<bool()> IsNewAllowed;
+};
+
+// Confirms a known computer.
+class TNetPcConfirmInfo final : public TNetPcWriteInfo {
+public:
+  using TNetPcWriteInfo::TNetPcWriteInfo;
+  // The computer as it is, when it was confirmed only now.
+  std::optional<TNetPcInfo> Update();
+};
+
 // The address that answered.
 class TNetPcSocketInfo final : public TNetPcWriteInfo {
 public:
@@ -98,7 +145,8 @@ public:
     this->Port = std::move(Port);
   }
   void SetIsLanConn(bool Value) { IsLanConn = Value; }
-  void Update();
+  // Whether the computer is confirmed, so its address is stored and shown.
+  bool Update();
 
 private:
   std::string Ip, Port;
@@ -164,13 +212,14 @@ class MyNetPcInfoReadUtil {
 public:
   // The computer's name; the ID itself when the computer is unknown.
   static std::string ReadName(TMyNetPcInfo &Data, const std::string &PcID);
-  // Empty when unknown.
   // Whether the computer is in the table.
   static bool ReadIsExist(TMyNetPcInfo &Data, const std::string &PcID);
+  // Empty when unknown.
   static std::string ReadIp(TMyNetPcInfo &Data, const std::string &PcID);
   static std::string ReadPort(TMyNetPcInfo &Data, const std::string &PcID);
   // False when unknown.
   static bool ReadIsOnline(TMyNetPcInfo &Data, const std::string &PcID);
+  static bool ReadIsConfirmed(TMyNetPcInfo &Data, const std::string &PcID);
   static bool ReadIsConnect(TMyNetPcInfo &Data, const std::string &PcID);
   static bool ReadIsCanConnectTo(TMyNetPcInfo &Data, const std::string &PcID);
   static bool ReadIsCanConnectFrom(TMyNetPcInfo &Data, const std::string &PcID);

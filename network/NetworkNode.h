@@ -78,6 +78,8 @@ public:
   TMyClient Client;
   // Contacts with other computers and the election they feed.
   TNodeLinkHalves LinkHalves{*this};
+  TRateLimit ContactNewPcs{TClock::System(), TContactContext::MaxNewPcsPerMinute,
+                           std::chrono::minutes(1)};
   TContactContext ContactContext;
   TMyMasterSendHandler MasterSend{ContactContext};
   TMyMasterReceiveHandler MasterReceive{ContactContext};

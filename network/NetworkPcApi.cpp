@@ -4,9 +4,24 @@
 
 namespace vm {
 
+namespace {
+
+// The row of a confirmed computer, named.
+void ShowPc(TNetworkOps &Ops, const std::string &PcID, const std::string &PcName) {
+  Ops.Status.Status.AddItem(PcID, PcName);
+  // A partner is known now: the tips for a computer alone go.
+  if (PcID != Ops.Model.PcInfo.PcID.get())
+    Ops.Status.ErrorStatus.HideNoPcError();
+}
+
+} // namespace
+
 // ---- adding ---------------------------------------------------------------
 
-void TNetPcReadHandle::Update() { AddToInfo(); }
+void TNetPcReadHandle::Update() {
+  AddToInfo();
+  TNetPcConfirmInfo(Ops.Model.NetPcInfo, PcID).Update();
+}
 
 void TNetPcReadHandle::AddToInfo() {
   TNetPcAddInfo add(Ops.Model.NetPcInfo, PcID);
@@ -16,17 +31,53 @@ void TNetPcReadHandle::AddToInfo() {
 
 void TNetPcAddHandle::Update() {
   AddToInfo();
+  // One confirmed only now is stored and shown whole.
+  if (TNetPcConfirmHandle(Ops, PcID).Update())
+    return;
   AddToXml();
   AddToFace();
 }
 
 void TNetPcAddHandle::AddToXml() { Ops.Store.AddNetPc(PcID, PcName); }
 
-void TNetPcAddHandle::AddToFace() {
-  Ops.Status.Status.AddItem(PcID, PcName);
-  // A partner is known now: the tips for a computer alone go.
-  if (PcID != Ops.Model.PcInfo.PcID.get())
-    Ops.Status.ErrorStatus.HideNoPcError();
+void TNetPcAddHandle::AddToFace() { ShowPc(Ops, PcID, PcName); }
+
+bool TNetPcHeardAddHandle::Update() {
+  const auto result = AddToInfo();
+  if (result == TNetPcHeardAddInfo::TResult::Confirmed)
+    NetworkPcApi::AddItem(Ops, PcID, PcName);
+  return result != TNetPcHeardAddInfo::TResult::Refused;
+}
+
+TNetPcHeardAddInfo::TResult TNetPcHeardAddHandle::AddToInfo() {
+  TNetPcHeardAddInfo add(Ops.Model.NetPcInfo, PcID);
+  add.SetPcName(PcName);
+  add.SetHeardFrom(HeardFrom);
+  add.SetIsNewAllowed([this] { return NewPcs.Take(); });
+  return add.Update();
+}
+
+// ---- confirming -----------------------------------------------------------
+
+bool TNetPcConfirmHandle::Update() {
+  const std::optional<TNetPcInfo> pc = TNetPcConfirmInfo(Ops.Model.NetPcInfo, PcID).Update();
+  if (!pc)
+    return false;
+  AddToXml(*pc);
+  AddToFace(*pc);
+  return true;
+}
+
+void TNetPcConfirmHandle::AddToXml(const TNetPcInfo &Pc) {
+  Ops.Store.AddNetPc(PcID, Pc.PcName);
+  if (Pc.IsConnect)
+    Ops.Store.SetNetPcSocket(PcID, Pc.Ip, Pc.Port, Pc.IsLanConn);
+}
+
+void TNetPcConfirmHandle::AddToFace(const TNetPcInfo &Pc) {
+  ShowPc(Ops, PcID, Pc.PcName);
+  if (Pc.IsConnect)
+    Ops.Status.Status.SetConnInfo(PcID, Pc.Ip, Pc.IsLanConn, true, Pc.Port);
 }
 
 // ---- the address ----------------------------------------------------------
@@ -39,15 +90,16 @@ void TNetPcSocketReadHandle::SetSocketInfo(std::string Ip, std::string Port, boo
 
 void TNetPcSocketReadHandle::Update() { SetToInfo(); }
 
-void TNetPcSocketReadHandle::SetToInfo() {
+bool TNetPcSocketReadHandle::SetToInfo() {
   TNetPcSocketInfo socket(Ops.Model.NetPcInfo, PcID);
   socket.SetSocket(Ip, Port);
   socket.SetIsLanConn(IsLanConn);
-  socket.Update();
+  return socket.Update();
 }
 
 void TNetPcSetSocketHandle::Update() {
-  SetToInfo();
+  if (!SetToInfo())
+    return;
   SetToXml();
   SetToFace();
 }
@@ -79,6 +131,7 @@ void TNetPcSetCanConnectFromHandle::SetToInfo() {
 // ---- online, offline, server ----------------------------------------------
 
 void TNetPcOnlineHandle::Update() {
+  TNetPcConfirmHandle(Ops, PcID).Update();
   SetToInfo();
   SetToEvent();
   SetToFace();
@@ -124,11 +177,31 @@ void NetworkPcApi::AddItem(TNetworkOps &Ops, const std::string &PcID, const std:
   handle.Update();
 }
 
+bool NetworkPcApi::AddHeardItem(TNetworkOps &Ops, TRateLimit &NewPcs, const std::string &PcID,
+                                const std::string &PcName, const std::string &FromIp) {
+  TNetPcHeardAddHandle handle(Ops, PcID, NewPcs);
+  handle.SetPcName(PcName);
+  handle.SetHeardFrom(FromIp);
+  return handle.Update();
+}
+
 void NetworkPcApi::SetSocketInfo(TNetworkOps &Ops, const std::string &PcID, const std::string &Ip,
                                  bool IsLanConn, const std::string &Port) {
   TNetPcSetSocketHandle handle(Ops, PcID);
   handle.SetSocketInfo(Ip, Port, IsLanConn);
   handle.Update();
+}
+
+void NetworkPcApi::SetReachedSocketInfo(TNetworkOps &Ops, const std::string &PcID,
+                                        const std::string &Ip, bool IsLanConn,
+                                        const std::string &Port) {
+  // In the model first, so that one confirmed only now is stored and shown
+  // at the address it was reached at.
+  TNetPcSocketReadHandle model(Ops, PcID);
+  model.SetSocketInfo(Ip, Port, IsLanConn);
+  model.Update();
+  if (!TNetPcConfirmHandle(Ops, PcID).Update())
+    SetSocketInfo(Ops, PcID, Ip, IsLanConn, Port);
 }
 
 void NetworkPcApi::PcOnline(TNetworkOps &Ops, const std::string &PcID) {

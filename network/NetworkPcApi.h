@@ -8,8 +8,12 @@
 //
 // The "Read" handles are what the start-up read applies stored computers
 // with: the model step only.
+//
+// Only a confirmed computer (reached, announced online, or stored) goes to
+// the store and the view; a computer only heard of stays in the model.
 
 #include "network/NetworkOps.h"
+#include "network/RateLimit.h"
 
 #include <string>
 
@@ -25,7 +29,7 @@ protected:
   std::string PcID;
 };
 
-// A stored computer: known, seen, named.
+// A stored computer: known, seen, named, confirmed.
 class TNetPcReadHandle : public TNetPcChangeHandle {
 public:
   using TNetPcChangeHandle::TNetPcChangeHandle;
@@ -37,6 +41,7 @@ protected:
   std::string PcName;
 };
 
+// A computer this one may keep: it is confirmed too.
 class TNetPcAddHandle final : public TNetPcReadHandle {
 public:
   using TNetPcReadHandle::TNetPcReadHandle;
@@ -47,6 +52,38 @@ private:
   void AddToFace();
 };
 
+// A computer heard of from an address, within a rate of computers new to
+// the model and the model's bounds on computers not confirmed; one
+// confirmed before is added as by the add.
+class TNetPcHeardAddHandle final : public TNetPcChangeHandle {
+public:
+  TNetPcHeardAddHandle(TNetworkOps &Ops, std::string PcID, TRateLimit &NewPcs)
+      : TNetPcChangeHandle(Ops, std::move(PcID)), NewPcs(NewPcs) {}
+  void SetPcName(std::string Value) { PcName = std::move(Value); }
+  void SetHeardFrom(std::string Value) { HeardFrom = std::move(Value); }
+  // False when it was refused for those bounds.
+  bool Update();
+
+private:
+  TNetPcHeardAddInfo::TResult AddToInfo();
+  TRateLimit &NewPcs;
+  std::string PcName, HeardFrom;
+};
+
+// A computer reached or announced online is confirmed; one confirmed only
+// now goes to the store and the view with its name and any address it
+// holds.
+class TNetPcConfirmHandle final : public TNetPcChangeHandle {
+public:
+  using TNetPcChangeHandle::TNetPcChangeHandle;
+  // True when it was confirmed only now.
+  bool Update();
+
+private:
+  void AddToXml(const TNetPcInfo &Pc);
+  void AddToFace(const TNetPcInfo &Pc);
+};
+
 // The stored address of a computer.
 class TNetPcSocketReadHandle : public TNetPcChangeHandle {
 public:
@@ -55,7 +92,8 @@ public:
   virtual void Update();
 
 protected:
-  void SetToInfo();
+  // Whether the computer is confirmed.
+  bool SetToInfo();
   std::string Ip, Port;
   bool IsLanConn = false;
 };
@@ -92,6 +130,7 @@ private:
   bool CanConnectFrom = true;
 };
 
+// Confirmed first, then online.
 class TNetPcOnlineHandle final : public TNetPcChangeHandle {
 public:
   using TNetPcChangeHandle::TNetPcChangeHandle;
@@ -139,11 +178,22 @@ private:
 
 class NetworkPcApi {
 public:
-  // Adds an unknown computer; names it and marks it seen.
+  // Adds an unknown computer; names it, marks it seen and confirms it.
   static void AddItem(TNetworkOps &Ops, const std::string &PcID, const std::string &PcName);
-  // The address at which it answered.
+  // A computer that contacted this one or that a datagram named, heard of
+  // from FromIp: kept in the model alone until it is reached or announced
+  // online, unless it is confirmed already. One new to the model takes
+  // NewPcs once. False when it is refused for that rate or the model's
+  // bounds on computers not confirmed.
+  static bool AddHeardItem(TNetworkOps &Ops, TRateLimit &NewPcs, const std::string &PcID,
+                           const std::string &PcName, const std::string &FromIp);
+  // The address at which it answered, or that it claims.
   static void SetSocketInfo(TNetworkOps &Ops, const std::string &PcID, const std::string &Ip,
                             bool IsLanConn, const std::string &Port);
+  // This computer reached it there: it is confirmed, at that address.
+  static void SetReachedSocketInfo(TNetworkOps &Ops, const std::string &PcID,
+                                   const std::string &Ip, bool IsLanConn,
+                                   const std::string &Port);
   static void PcOnline(TNetworkOps &Ops, const std::string &PcID);
   static void PcOffline(TNetworkOps &Ops, const std::string &PcID);
   static void BeServer(TNetworkOps &Ops, const std::string &PcID);

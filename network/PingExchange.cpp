@@ -57,7 +57,7 @@ TPingSendHandle::TPingSendHandle(const TContactContext &Context, TWatchedSocket 
       Port(std::move(Port)), IsLanConn(IsLanConn) {}
 
 void TPingSendHandle::Update() {
-  NetworkPcApi::SetSocketInfo(Context.Ops, PcID, Ip, IsLanConn, Port);
+  NetworkPcApi::SetReachedSocketInfo(Context.Ops, PcID, Ip, IsLanConn, Port);
   MySocketUtil::SendJsonStr(*Socket, SearchServerTypeKey, PingType);
 
   const TPcInfo &self = Context.Ops.Model.PcInfo;
@@ -95,7 +95,8 @@ void TPingReceiveHandle::Update() {
     return;
   TContactArrivalHandle arrival(Context, Socket->getRemoteIp(),
                                 {ping.PcID, ping.PcName, ping.Ip, ping.Port, ping.IsLanConn});
-  arrival.AddPc();
+  if (!arrival.AddPc())
+    return;
   Context.Ops.Model.MasterInfo.AddItem({ping.PcID, ping.ClientCount, ping.StartTime, ping.RanNum});
   arrival.NoteReached();
 

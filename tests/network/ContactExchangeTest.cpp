@@ -187,13 +187,75 @@ TEST_F(ContactExchange, ConfirmConnectIsRecordedWithTheSameAddressRule) {
     EXPECT_EQ(MyNetPcInfoReadUtil::ReadIp(NetPcInfo(), pcID), c.IsRecorded ? c.ClaimedIp : "")
         << c.ClaimedIp;
   }
-  // A recorded address is the computer's row; the address this computer
-  // was reached at is its own.
+  // The computers are only heard of, so they have no rows yet; the
+  // address this computer was reached at is its own.
   EXPECT_EQ(Self.Status.Rows(),
-            (std::vector<std::string>{"PEER0001 LAN 127.0.0.1:9595 reached", "LAN socket reached",
-                                      "LAN socket reached",
-                                      "PEER0003 Internet 203.0.113.5:9595 reached",
+            (std::vector<std::string>{"LAN socket reached", "LAN socket reached",
                                       "Internet socket reached"}));
+}
+
+// A confirm-connect contact from `source` that names `pcID`.
+std::unique_ptr<TFakePeer> ConfirmConnectFrom(uint16_t port, const std::string &source,
+                                              const std::string &pcID) {
+  return TFakePeer::Connect("127.0.0.2", port,
+                            ContactConnector("SSSS0001")
+                                .Send(JLine("SearchServerType", "ConfirmConnect"))
+                                .Send(pcID)
+                                .Send("name-" + pcID)
+                                .Send(source)
+                                .Send("9595")
+                                .Send("-1")
+                                .Read(),
+                            source);
+}
+
+TEST_F(ContactExchange, ContactsBringNewComputersIntoMemoryOnlyAndWithinTheirBounds) {
+  int next = 0;
+  // Whether the computer a new contact from `source` names is kept.
+  auto contact = [&](const std::string &source) {
+    const std::string pcID = "NEW" + std::to_string(10000 + next++);
+    auto peer = ConfirmConnectFrom(Self.Node.Listener.getLanPort(), source, pcID);
+    ExpectAllAsScripted(*peer);
+    return MyNetPcInfoReadUtil::ReadIsExist(NetPcInfo(), pcID);
+  };
+  const size_t perAddress = TMyNetPcInfo::MaxHeardPerAddress;
+  for (size_t i = 0; i < perAddress; ++i)
+    ASSERT_TRUE(contact("127.0.0.1")) << i;
+  EXPECT_FALSE(contact("127.0.0.1")) << "one more from the same address";
+  for (size_t i = perAddress; i < TContactContext::MaxNewPcsPerMinute; ++i)
+    ASSERT_TRUE(contact("127.0.0.3")) << i;
+  EXPECT_FALSE(contact("127.0.0.4")) << "one more new computer in the minute";
+  Self.Clock.Advance(std::chrono::minutes(1));
+  EXPECT_TRUE(contact("127.0.0.4"));
+  EXPECT_EQ(Self.Links.Outlets.Lines("store"), std::vector<std::string>{});
+  EXPECT_EQ(Self.Links.Outlets.Lines("face TNetworkStatus"), std::vector<std::string>{});
+}
+
+TEST_F(ContactExchange, AComputerThatContactedThisOneIsStoredAndShownOnceThisOneReachesIt) {
+  auto heard = ConfirmConnectFrom(Self.Node.Listener.getLanPort(), "127.0.0.1", PeerID);
+  ExpectAllAsScripted(*heard);
+  ASSERT_TRUE(MyNetPcInfoReadUtil::ReadIsExist(NetPcInfo(), PeerID));
+  EXPECT_EQ(Self.Links.Outlets.Lines("store"), std::vector<std::string>{});
+
+  auto peer = TFakePeer::Listen(ContactAcceptor(PeerID)
+                                    .Expect(JLine("SearchServerType", "ConfirmConnect"))
+                                    .Read()
+                                    .Read()
+                                    .Read()
+                                    .Read()
+                                    .Read());
+  const std::string peerPort = std::to_string(peer->Port());
+  Self.Sender.AddMasterSend(
+      std::make_unique<TMasterSendConfirmConnectInfo>(PeerID, "127.0.0.1", peerPort, "", ""));
+  ExpectAllAsScripted(*peer);
+  EXPECT_TRUE(MyNetPcInfoReadUtil::ReadIsConfirmed(NetPcInfo(), PeerID));
+  EXPECT_EQ(Self.Links.Outlets.Lines("store"),
+            (std::vector<std::string>{"store AddNetPc " + PeerID + ",name-" + PeerID,
+                                      "store SetNetPcSocket " + PeerID + ",127.0.0.1," + peerPort +
+                                          ",true"}));
+  EXPECT_EQ(Self.Status.Rows(),
+            (std::vector<std::string>{"LAN socket reached",
+                                      PeerID + " LAN 127.0.0.1:" + peerPort + " reached"}));
 }
 
 TEST_F(ContactExchange, AnotherComputerAtTheLanAddressFailsThereAndTheInternetAddressIsTried) {
@@ -381,7 +443,8 @@ TEST(Challenge, AContextDrawsFromTheSystemsRandomSourceUnlessGivenAnother) {
   TTestEditionNotices notices;
   TSocketSetup setup{settings, timings, lineLog, notices.Notices};
   TFakeLinkHalves halves;
-  TContactContext context{ops.Ops, setup, halves, [] { return std::string(); }};
+  TRateLimit newPcs{TClock::System(), 1, std::chrono::minutes(1)};
+  TContactContext context{ops.Ops, setup, halves, newPcs, [] { return std::string(); }};
   EXPECT_NE(context.NewChallenge(), context.NewChallenge());
 }
 

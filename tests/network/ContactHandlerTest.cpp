@@ -126,14 +126,13 @@ TEST_F(BusyReceiver, ASixthContactIsAnsweredBusyAndRetriedAfterTheBusyWait) {
   const auto answeredBusy = std::chrono::steady_clock::now();
   // A receive thread comes free at once; the retry still waits its time.
   Holders.pop_back();
-  ASSERT_TRUE(Pinged().Status.WaitRows(2, 10s));
+  ASSERT_TRUE(Pinged().Status.WaitRows(1, 10s));
   const double retriedAfter = SecondsSince(answeredBusy);
   EXPECT_GE(retriedAfter, 0.25);
   EXPECT_LT(retriedAfter, 3.0);
   EXPECT_EQ(Pinged().Lines.Count(IsBusyTrue), 1u);
-  EXPECT_EQ(Pinged().Status.Rows(),
-            (std::vector<std::string>{"SSSS0001 LAN 127.0.0.2:" + Pinging().Port() + " reached",
-                                      "LAN socket reached"}));
+  // The pinging computer is only heard of here: in the model, with no row.
+  EXPECT_EQ(Pinged().Status.Rows(), std::vector<std::string>{"LAN socket reached"});
   EXPECT_EQ(MyNetPcInfoReadUtil::ReadIp(Pinged().Node.Model.NetPcInfo, "SSSS0001"), "127.0.0.2");
 }
 

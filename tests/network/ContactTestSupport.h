@@ -192,7 +192,10 @@ public:
   TWaitingLineSink Lines;
   std::string Digest;
   uint32_t Challenge = 123456789;
-  TContactContext Context{Node.Ops, Node.SocketSetup, Halves, [this] { return Digest; },
+  // The bound on new computers from contacts runs on a clock of the test.
+  TManualClock Clock;
+  TRateLimit NewPcs{Clock, TContactContext::MaxNewPcsPerMinute, std::chrono::minutes(1)};
+  TContactContext Context{Node.Ops, Node.SocketSetup, Halves, NewPcs, [this] { return Digest; },
                           [this] { return Challenge; }};
   TMyMasterSendHandler Sender{Context};
   TMyMasterReceiveHandler Receiver{Context};

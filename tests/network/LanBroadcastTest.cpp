@@ -201,6 +201,8 @@ TEST_F(LanBroadcast, AFloodOfNewComputersRecordsAtMost32AMinute) {
   Clock.Advance(std::chrono::minutes(1));
   Receive(Datagram("StartLan", "LATER", "192.168.99.1"), "192.168.99.1");
   EXPECT_TRUE(IsKnown("LATER"));
+  // Only heard of: none is stored or shown before it is reached.
+  EXPECT_EQ(Ops.Outlets.Lines(), std::vector<std::string>{});
 }
 
 TEST_F(LanBroadcast, MobileAnswersGoOutOnceASecondAsBroadcastAndTenTimesToSenders) {
@@ -264,9 +266,11 @@ TEST(BroadcastReceiveQueue, HoldsAtMost256DatagramsAndHandsThemOnInOrder) {
                                      "127.0.0.9", "6542"));
   actions.WaitPinged(1);
   size_t accepted = 0;
+  // Fifteen computers besides the first: all that one address may name
+  // before any is reached.
   for (int i = 0; i < 1000; ++i)
     accepted += queue.ReceiveBroadcast(
-        Datagram("StartLan", "Q" + std::to_string(i % 20), "127.0.0.9", "secret-digest"),
+        Datagram("StartLan", "Q" + std::to_string(i % 15), "127.0.0.9", "secret-digest"),
         "127.0.0.9", "6542");
   EXPECT_EQ(accepted, TBroadcastReceiveQueue::MaxQueued);
   EXPECT_TRUE(queue.getIsBusy());
@@ -278,7 +282,7 @@ TEST(BroadcastReceiveQueue, HoldsAtMost256DatagramsAndHandsThemOnInOrder) {
   EXPECT_FALSE(queue.getIsBusy());
   std::vector<std::string> expected{"FIRST"};
   for (size_t i = 0; i < TBroadcastReceiveQueue::MaxQueued; ++i)
-    expected.push_back("Q" + std::to_string(i % 20));
+    expected.push_back("Q" + std::to_string(i % 15));
   EXPECT_EQ(actions.Order, expected);
   queue.StopRun();
 

@@ -104,11 +104,14 @@ std::unique_ptr<TFakePeer> TFakePeer::Listen(TPeerScript script, const std::stri
 }
 
 std::unique_ptr<TFakePeer> TFakePeer::Connect(const std::string &ip, uint16_t port,
-                                              TPeerScript script) {
+                                              TPeerScript script, const std::string &source) {
   std::unique_ptr<TFakePeer> peer(new TFakePeer(std::move(script)));
   LoopbackAddress(ip, port);
+  if (!source.empty())
+    LoopbackAddress(source, 0);
   peer->ConnectIp = ip;
   peer->ConnectPort = port;
+  peer->SourceIp = source;
   peer->Worker = std::thread([p = peer.get()] { p->Serve(); });
   return peer;
 }
@@ -132,7 +135,12 @@ void TFakePeer::Serve() {
   if (ListenFd < 0) {
     sockaddr_in address = LoopbackAddress(ConnectIp, ConnectPort);
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    bool isBound = true;
+    if (!SourceIp.empty()) {
+      sockaddr_in source = LoopbackAddress(SourceIp, 0);
+      isBound = ::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0;
+    }
+    if (!isBound || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
       ::close(fd);
       Fail("cannot connect");
       return;

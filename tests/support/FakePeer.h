@@ -56,8 +56,9 @@ class TFakePeer {
 public:
   static std::unique_ptr<TFakePeer> Listen(TPeerScript script,
                                            const std::string &address = "127.0.0.1");
+  // From `source` (a loopback address) when one is given.
   static std::unique_ptr<TFakePeer> Connect(const std::string &ip, uint16_t port,
-                                            TPeerScript script);
+                                            TPeerScript script, const std::string &source = {});
   ~TFakePeer();
   TFakePeer(const TFakePeer &) = delete;
   TFakePeer &operator=(const TFakePeer &) = delete;
@@ -103,6 +104,7 @@ private:
   uint16_t ListenPort = 0;
   std::string ConnectIp;
   uint16_t ConnectPort = 0;
+  std::string SourceIp;
   std::thread Worker;
 };
 
