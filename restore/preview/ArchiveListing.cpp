@@ -5,7 +5,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -47,6 +49,64 @@ std::unique_ptr<archive, ArchiveCloser> OpenReader(std::string_view bytes) {
   return reader;
 }
 
+uint64_t Le(std::string_view bytes, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = width; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The span of a zip's central directory, which the zip reader holds in
+// memory whole before the first entry, as the end records in the file's
+// tail state it: the largest of every candidate end record, so a false
+// record in a comment cannot hide a real one.
+uint64_t CentralDirectoryBytes(std::string_view tail, uint64_t tailStart) {
+  constexpr size_t kEndRecordBytes = 22;
+  constexpr size_t kLocatorBytes = 20;
+  constexpr size_t kEnd64Bytes = 56;
+  uint64_t largest = 0;
+  for (size_t from = tail.size(); from > 0;) {
+    const size_t at = tail.rfind("PK\5\6", from - 1);
+    if (at == std::string_view::npos) break;
+    from = at;
+    if (tail.size() - at < kEndRecordBytes) continue;
+    uint64_t offset = Le(tail, at + 16, 4);
+    if (offset == 0xFFFFFFFFu && at >= kLocatorBytes &&
+        tail.substr(at - kLocatorBytes, 4) == "PK\6\7") {
+      // Zip64: the offset of the central directory is in its own end record.
+      const uint64_t end64 = Le(tail, at - kLocatorBytes + 8, 8);
+      if (end64 >= tailStart && end64 - tailStart + kEnd64Bytes <= tail.size())
+        offset = Le(tail, static_cast<size_t>(end64 - tailStart) + 48, 8);
+    }
+    const uint64_t position = tailStart + at;
+    if (offset < position) largest = std::max(largest, position - offset);
+  }
+  return largest;
+}
+
+// The tail where a zip's end records lie: its last comment's room and the
+// records themselves.
+constexpr size_t kZipTailBytes = 65535 + 22 + 20 + 56;
+
+bool CentralDirectoryOverBound(std::string_view bytes) {
+  const size_t start = bytes.size() > kZipTailBytes ? bytes.size() - kZipTailBytes : 0;
+  return CentralDirectoryBytes(bytes.substr(start), start) >
+         TArchiveFileReadList::kMaxCentralDirectoryBytes;
+}
+
+bool CentralDirectoryOverBound(const std::string &path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  const std::streamoff start = size > static_cast<std::streamoff>(kZipTailBytes)
+                                   ? size - static_cast<std::streamoff>(kZipTailBytes)
+                                   : 0;
+  std::string tail(static_cast<size_t>(size - start), '\0');
+  in.seekg(start);
+  if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return false;
+  return CentralDirectoryBytes(tail, static_cast<uint64_t>(start)) >
+         TArchiveFileReadList::kMaxCentralDirectoryBytes;
+}
+
 std::string EntryName(archive_entry *entry) {
   if (const char *utf8 = archive_entry_pathname_utf8(entry)) return utf8;
   if (const char *name = archive_entry_pathname(entry)) return name;
@@ -68,6 +128,7 @@ std::string ItemText(const TArchiveFileInfo &info) {
 
 TArchiveFileReadList::TStatus TArchiveFileReadList::Read() {
   FileList.clear();
+  if (CentralDirectoryOverBound(FilePath)) return TStatus::OverBound;
   auto reader = OpenReader(FilePath);
   if (!reader) return TStatus::Unreadable;
   return ReadEntries(reader.get());
@@ -75,6 +136,7 @@ TArchiveFileReadList::TStatus TArchiveFileReadList::Read() {
 
 TArchiveFileReadList::TStatus TArchiveFileReadList::ReadBytes(std::string_view bytes) {
   FileList.clear();
+  if (CentralDirectoryOverBound(bytes)) return TStatus::OverBound;
   auto reader = OpenReader(bytes);
   if (!reader) return TStatus::Unreadable;
   return ReadEntries(reader.get());
@@ -88,7 +150,7 @@ TArchiveFileReadList::TStatus TArchiveFileReadList::ReadEntries(archive *reader)
     const int rc = archive_read_next_header(reader, &entry);
     if (rc == ARCHIVE_EOF) return TStatus::Listed;
     if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return TStatus::Unreadable;
-    if (count >= kMaxEntries) return TStatus::OverBound;
+    if (count >= kMaxHeadersRead) return TStatus::OverBound;
     std::string name = EntryName(entry);
     bool folder = archive_entry_filetype(entry) == AE_IFDIR;
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
@@ -97,6 +159,7 @@ TArchiveFileReadList::TStatus TArchiveFileReadList::ReadEntries(archive *reader)
     }
     if (name.empty() || name.find_first_of("/\\") != std::string::npos) continue;
     if (folder && !folders.insert(name).second) continue;
+    if (FileList.size() >= kMaxEntries) return TStatus::OverBound;
     TArchiveFileInfo info;
     info.FileName = std::move(name);
     info.FileSize = folder ? 0 : archive_entry_size(entry);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -89,13 +90,48 @@ TEST(ArchiveListingTest, EntryCountIsBounded) {
   EXPECT_EQ(list.Read(), TArchiveFileReadList::TStatus::Listed);
   EXPECT_EQ(list.getFileList().size(), TArchiveFileReadList::kMaxEntries);
 
-  // Entries below the top level count as well.
+  // Entries below the top level are not listed, so they do not count.
   entries.push_back({"sub/deeper.txt", ""});
+  const std::string below = folder / "below.zip";
+  WriteArchive(below, Format::Zip, entries);
+  TArchiveFileReadList deeper(below);
+  EXPECT_EQ(deeper.Read(), TArchiveFileReadList::TStatus::Listed);
+  EXPECT_EQ(deeper.getFileList().size(), TArchiveFileReadList::kMaxEntries);
+
+  entries.push_back({"one more.txt", ""});
   const std::string overBound = folder / "over.zip";
   WriteArchive(overBound, Format::Zip, entries);
   TArchiveFileReadList over(overBound);
   EXPECT_EQ(over.Read(), TArchiveFileReadList::TStatus::OverBound);
   EXPECT_EQ(MyPreviewArchive::getCompressText(overBound), std::nullopt);
+}
+
+TEST(ArchiveListingTest, ManyEntriesBelowTheTopLevelStillListTheTopLevel) {
+  test::TTempFolder folder;
+  std::vector<Entry> entries = {{"docs/", ""}};
+  for (int i = 0; i < 50000; ++i) entries.push_back({"docs/f" + std::to_string(i), ""});
+  entries.push_back({"readme.txt", "hello"});
+  const std::string path = folder / "big.zip";
+  WriteArchive(path, Format::Zip, entries);
+  TArchiveFileReadList list(path);
+  EXPECT_EQ(list.Read(), TArchiveFileReadList::TStatus::Listed);
+  ASSERT_EQ(list.getFileList().size(), 2u);
+  EXPECT_EQ(list.getFileList()[0].FileName, "docs");
+  EXPECT_TRUE(list.getFileList()[0].IsFolder);
+  EXPECT_EQ(list.getFileList()[1].FileName, "readme.txt");
+  EXPECT_EQ(list.getFileList()[1].FileSize, 5);
+}
+
+TEST(ArchiveListingTest, ZipWhoseCentralDirectoryIsOverItsBoundIsNotListed) {
+  test::TTempFolder folder;
+  std::vector<Entry> entries;
+  for (int i = 0; i < 70000; ++i) entries.push_back({"d/" + std::to_string(i), ""});
+  const std::string path = folder / "wide.zip";
+  WriteArchive(path, Format::Zip, entries);
+  ASSERT_GT(std::filesystem::file_size(path), TArchiveFileReadList::kMaxCentralDirectoryBytes);
+  EXPECT_EQ(TArchiveFileReadList(path).Read(), TArchiveFileReadList::TStatus::OverBound);
+  EXPECT_EQ(MyPreviewArchive::getCompressText(path), std::nullopt);
+  EXPECT_EQ(MyPreviewArchive::getCompressTextFromBytes(test::ReadFileText(path)), std::nullopt);
 }
 
 TEST(ArchiveListingTest, ListingTextIsBounded) {

@@ -1,5 +1,6 @@
 #include "restore/preview/OoxmlText.h"
 #include "restore/preview/PreviewProducers.h"
+#include "restore/preview/SpreadsheetText.h"
 
 #include "tests/restore/preview/ZipFixture.h"
 #include "tests/support/TempFolder.h"
@@ -134,6 +135,22 @@ TEST(OoxmlTextTest, DocxWhoseStatedSizeLiesIsReadOnlyUpToTheBound) {
   EXPECT_TRUE(!text.has_value() || text->empty());
 }
 
+TEST(OoxmlTextTest, DocxNestedDeeperThanAnyDocumentGivesNothing) {
+  auto nested = [](int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += "<w:sdt>";
+      close += "</w:sdt>";
+    }
+    return DocumentXml(P(R("first")) + open + P(R("deep")) + close);
+  };
+  TTempFolder folder;
+  EXPECT_EQ(MyPreviewUtil::getWordText(Docx(folder, "fine.docx", nested(60))), "first\rdeep\r");
+  EXPECT_EQ(MyPreviewUtil::getWordText(Docx(folder, "deep.docx", nested(100))), "first\r");
+  EXPECT_EQ(MyPreviewUtil::getWordText(Docx(folder, "deeper.docx", nested(100000))),
+            std::nullopt);
+}
+
 TEST(OoxmlTextTest, DocxTextIsCutAtItsLimit) {
   std::string body;
   const std::string word(1000, 'w');
@@ -250,10 +267,66 @@ TEST(OoxmlTextTest, SharedStringsAreLookedUpWithTheirRuns) {
             "<Excel_Empty><Excel_Col>");
 }
 
+TEST(OoxmlTextTest, NumbersInDateFormatsShowAsDatesAndOtherNumbersKeepTheirDigits) {
+  const std::string styles =
+      "<styleSheet " + kSheetNs + "><numFmts count=\"3\">"
+      "<numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd\\ hh:mm\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"0.00&quot;days&quot;\"/>"
+      "<numFmt numFmtId=\"166\" formatCode=\"[$-409]d\\ mmmm\\ yyyy;@\"/></numFmts>"
+      "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+      "<xf numFmtId=\"165\"/><xf numFmtId=\"21\"/><xf numFmtId=\"166\"/></cellXfs></styleSheet>";
+  auto cell = [](const std::string &ref, const std::string &style, const std::string &value) {
+    return "<c r=\"" + ref + "\" s=\"" + style + "\"><v>" + value + "</v></c>";
+  };
+  const std::string sheet =
+      SheetXml("A1:E2", "<row r=\"1\">" + cell("A1", "1", "45000") + cell("B1", "2", "45000.75") +
+                            cell("C1", "4", "0.5") + cell("D1", "5", "45000") +
+                            cell("E1", "3", "45000") + "</row><row r=\"2\">" +
+                            cell("A2", "0", "45000.25") + cell("B2", "1", "1") +
+                            "<c r=\"C2\" s=\"1\" t=\"str\"><v>45000</v></c>" +
+                            cell("D2", "1", "not a number") + cell("E2", "9", "45000") + "</row>");
+  EXPECT_EQ(OoxmlText::SheetText(sheet, "", styles),
+            "5<Excel_Row>2023-03-15<Excel_Col>2023-03-15 18:00:00<Excel_Col>12:00:00<Excel_Col>"
+            "2023-03-15<Excel_Col>45000<Excel_Col>"
+            "<Excel_Row>45000.25<Excel_Col>1900-01-01<Excel_Col>45000<Excel_Col>not a "
+            "number<Excel_Col>45000<Excel_Col>");
+  // Without the styles part every number keeps its digits.
+  EXPECT_EQ(OoxmlText::SheetText(sheet, "", "").value().substr(0, 30),
+            "5<Excel_Row>45000<Excel_Col>45");
+}
+
+TEST(OoxmlTextTest, DateSerialsAndFormatCodes) {
+  struct Row {
+    double Serial;
+    bool Date1904;
+    std::string Text;
+  };
+  const std::vector<Row> serials = {
+      {45000, false, "2023-03-15"},     {45000.5, false, "2023-03-15 12:00:00"},
+      {0.75, false, "18:00:00"},        {61, false, "1900-03-01"},
+      {59, false, "1900-02-28"},        {1, false, "1900-01-01"},
+      {0, true, "1904-01-01"},          {43538, true, "2023-03-15"},
+      {45000.99999999, false, "2023-03-16"},
+      {-700000, false, ""},             {3000000, false, ""},
+  };
+  for (const Row &r : serials) {
+    SCOPED_TRACE(r.Serial);
+    EXPECT_EQ(SpreadsheetDateText(r.Serial, r.Date1904), r.Text);
+  }
+  for (const char *date : {"yyyy-mm-dd", "d/m/yy h:mm", "[h]:mm:ss", "mmm d, yyyy \"at\" h AM/PM",
+                           "[$-409]dddd, mmmm dd, yyyy;@", "hh:mm:ss.000", "yyyy\\-mm"})
+    EXPECT_TRUE(IsDateFormatCode(date)) << date;
+  for (const char *number : {"General", "0.00", "#,##0", "0%", "@", "0.00E+00", "\"yy\"0", ""})
+    EXPECT_FALSE(IsDateFormatCode(number)) << number;
+  for (const int id : {14, 17, 22, 45, 47}) EXPECT_TRUE(IsBuiltInDateFormat(id)) << id;
+  for (const int id : {0, 2, 13, 23, 44, 48, 164}) EXPECT_FALSE(IsBuiltInDateFormat(id)) << id;
+}
+
 struct Workbook {
   std::string WorkbookXml, RelsXml;
   std::vector<std::pair<std::string, std::string>> Sheets;
   std::string SharedStrings;
+  std::string Styles;
 };
 
 std::string WriteWorkbook(const TTempFolder &folder, const std::string &name, const Workbook &w) {
@@ -262,6 +335,7 @@ std::string WriteWorkbook(const TTempFolder &folder, const std::string &name, co
   if (!w.RelsXml.empty()) entries.push_back({"xl/_rels/workbook.xml.rels", w.RelsXml});
   for (const auto &sheet : w.Sheets) entries.push_back(sheet);
   if (!w.SharedStrings.empty()) entries.push_back({"xl/sharedStrings.xml", w.SharedStrings});
+  if (!w.Styles.empty()) entries.push_back({"xl/styles.xml", w.Styles});
   const std::string path = folder / name;
   WriteZip(path, entries);
   return path;
@@ -294,13 +368,35 @@ TEST(OoxmlTextTest, FirstSheetIsTheWorkbooksFirstThroughItsRelationship) {
             "1<Excel_Row>back<Excel_Col>");
 }
 
+TEST(OoxmlTextTest, DatesOfAWorkbookCountInItsDateSystem) {
+  TTempFolder folder;
+  Workbook book;
+  book.WorkbookXml = "<workbook " + kSheetNs + "><workbookPr date1904=\"1\"/><sheets>"
+                     "<sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  book.RelsXml = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                 "relationships\"><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                 "</Relationships>";
+  book.Sheets = {{"xl/worksheets/sheet1.xml",
+                  SheetXml("A1:B1", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43538</v></c>"
+                                    "<c r=\"B1\"><v>43538</v></c></row>")}};
+  book.Styles = "<styleSheet " + kSheetNs + "><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+                "</cellXfs></styleSheet>";
+  EXPECT_EQ(MyPreviewUtil::getExcelText(WriteWorkbook(folder, "mac.xlsx", book)),
+            "2<Excel_Row>2023-03-15<Excel_Col>43538<Excel_Col>");
+}
+
 TEST(OoxmlTextTest, WorkbookOverTheBoundGivesNothingAndNonWorkbooksTheEmptyText) {
   TTempFolder folder;
   Workbook big;
   std::string sheet = SheetXml("A1", "");
   sheet.insert(sheet.find("<sheetData>"), static_cast<size_t>(kOoxmlPartLimit), ' ');
+  // The shared strings are read only when a shown cell names one.
   big.Sheets = {{"xl/worksheets/sheet1.xml", SheetXml("A1", "")}};
   big.SharedStrings = "<sst>" + std::string(static_cast<size_t>(kOoxmlPartLimit), ' ') + "</sst>";
+  EXPECT_EQ(MyPreviewUtil::getExcelText(WriteWorkbook(folder, "unread.xlsx", big)),
+            "1<Excel_Row><Excel_Empty><Excel_Col>");
+  big.Sheets = {{"xl/worksheets/sheet1.xml",
+                 SheetXml("A1", "<row r=\"1\">" + Cell("A1", "0", "s") + "</row>")}};
   EXPECT_EQ(MyPreviewUtil::getExcelText(WriteWorkbook(folder, "strings.xlsx", big)),
             std::nullopt);
   big.Sheets = {{"xl/worksheets/sheet1.xml", sheet}};
