@@ -1,6 +1,7 @@
 #include "restore/preview/PictureThumb.h"
 
 #include "foundation/MyFilePath.h"
+#include "restore/preview/MetafilePicture.h"
 #include "restore/preview/PreviewProducers.h"
 
 #include <QBuffer>
@@ -19,6 +20,22 @@ namespace vm {
 namespace {
 
 constexpr int kDecodeLimitMiB = static_cast<int>(kPreviewDecodeLimit / (1024 * 1024));
+
+// JPEG has no transparency: transparent parts show on white.
+std::optional<std::string> JpegOf(const QImage &image) {
+  QImage flat(image.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  {
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+  }
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  if (!out.open(QIODevice::WriteOnly)) return std::nullopt;
+  QImageWriter writer(&out, "jpeg");
+  if (!writer.write(flat)) return std::nullopt;
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 
 std::optional<std::string> ThumbOf(QIODevice &Device) {
   // Qt's own allocation guard, set to the same bound as the size test below
@@ -49,21 +66,27 @@ std::optional<std::string> ThumbOf(QIODevice &Device) {
   // A reader that does not scale while decoding gives the full picture.
   if (image.size() != shown)
     image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return JpegOf(image);
+}
 
-  // JPEG has no transparency: transparent parts show on white.
-  QImage flat(shown, QImage::Format_RGB32);
-  flat.fill(Qt::white);
-  {
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-  }
+// A metafile's bytes, read whole within their bound, drawn at the
+// thumbnail's size.
+std::optional<std::string> MetafileThumbOf(QIODevice &Device, MetafilePicture::TKind Kind) {
+  const QByteArray bytes = Device.read(static_cast<qint64>(kMetafileByteLimit) + 1);
+  if (static_cast<size_t>(bytes.size()) > kMetafileByteLimit) return std::nullopt;
+  const QImage image =
+      MetafilePicture::Draw(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                            Kind, kPreviewThumbWidth, kPreviewThumbHeight);
+  if (image.isNull()) return std::nullopt;
+  return JpegOf(image);
+}
 
-  QByteArray bytes;
-  QBuffer out(&bytes);
-  if (!out.open(QIODevice::WriteOnly)) return std::nullopt;
-  QImageWriter writer(&out, "jpeg");
-  if (!writer.write(flat)) return std::nullopt;
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+std::optional<std::string> PictureOf(QIODevice &Device) {
+  const QByteArray head = Device.peek(64);
+  const MetafilePicture::TKind kind =
+      MetafilePicture::KindOf(std::string_view(head.constData(), static_cast<size_t>(head.size())));
+  if (kind != MetafilePicture::TKind::None) return MetafileThumbOf(Device, kind);
+  return ThumbOf(Device);
 }
 
 } // namespace
@@ -71,14 +94,14 @@ std::optional<std::string> ThumbOf(QIODevice &Device) {
 std::optional<std::string> PictureThumb::FromFile(const std::string &FilePath) {
   QFile file(QString::fromStdString(FilePath));
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return ThumbOf(file);
+  return PictureOf(file);
 }
 
 std::optional<std::string> PictureThumb::FromBytes(std::string_view Bytes) {
   QByteArray data = QByteArray::fromRawData(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
   QBuffer in(&data);
   if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
-  return ThumbOf(in);
+  return PictureOf(in);
 }
 
 // ---- MyPictureUtil ------------------------------------------------------------------------
@@ -91,9 +114,6 @@ bool MyPictureUtil::getIsPictureFile(const std::string &FilePath) {
 }
 
 std::optional<std::string> MyPictureUtil::getPreviewStream(const std::string &FilePath) {
-  // Metafiles are drawing commands, not pixels; this program draws none.
-  const std::string ext = MyFilePath::getExtName(FilePath);
-  if (ext == "emf" || ext == "wmf") return std::nullopt;
   return PictureThumb::FromFile(FilePath);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The thumbnail of a picture: decoded at the size it is shown (never at a
-// size past the decode bound) and written as JPEG. The format is told by
-// the content, so a kept edition's stored name does not matter.
+// size past the decode bound) and written as JPEG; a Windows metafile is
+// drawn at that size. The format is told by the content, so a kept
+// edition's stored name does not matter.
 
 #include <optional>
 #include <string>

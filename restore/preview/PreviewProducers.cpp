@@ -3,11 +3,14 @@
 #include "foundation/MyFilePath.h"
 #include "foundation/VersionInfo.h"
 #include "restore/preview/ArchiveListing.h"
+#include "restore/preview/DocText.h"
 #include "restore/preview/MusicTags.h"
 #include "restore/preview/OoxmlText.h"
 #include "restore/preview/PreviewText.h"
+#include "restore/preview/XlsText.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -18,6 +21,14 @@ namespace vm {
 namespace {
 
 constexpr std::string_view kExeEmpty = "<Exe_Empty>";
+
+// The first bytes of a compound file.
+bool IsCompoundFile(const std::string &FilePath) {
+  static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  char head[8] = {};
+  std::ifstream in(FilePath, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
+}
 
 bool HasExtension(const std::string &FilePath, std::initializer_list<std::string_view> Exts) {
   const std::string ext = MyFilePath::getExtName(FilePath);
@@ -126,10 +137,11 @@ std::optional<std::string> MyPreviewUtil::getMusicText(const std::string &FilePa
   }
 }
 
-// A document or workbook is told by its package; an older binary ".doc" or
-// ".xls" file is no package and gives the empty text.
+// A document or workbook is told by its container: a compound file is a
+// Word or Excel 97-2003 file, anything else is read as a package.
 std::optional<std::string> MyPreviewUtil::getWordText(const std::string &FilePath) {
   try {
+    if (IsCompoundFile(FilePath)) return DocText::FromFile(FilePath);
     return OoxmlText::DocxFromFile(FilePath);
   } catch (const std::exception &) {
     return std::string();
@@ -138,6 +150,7 @@ std::optional<std::string> MyPreviewUtil::getWordText(const std::string &FilePat
 
 std::optional<std::string> MyPreviewUtil::getExcelText(const std::string &FilePath) {
   try {
+    if (IsCompoundFile(FilePath)) return XlsText::FromFile(FilePath);
     return OoxmlText::XlsxFromFile(FilePath);
   } catch (const std::exception &) {
     return std::string();

@@ -79,11 +79,12 @@ public:
   // The file exists and is at most 1 MiB.
   static bool getIsTextPreview(const std::string &FilePath);
 
-  // The text of the first page of a docx document, paragraphs ending in
-  // CR; empty for anything else (".doc" included).
+  // The text of the first page of a docx or a Word 97-2003 document,
+  // paragraphs ending in CR; empty for anything else.
   static std::optional<std::string> getWordText(const std::string &FilePath);
-  // The spreadsheet text of the first sheet of an xlsx workbook, counted
-  // from the used range's first cell; empty for anything else.
+  // The spreadsheet text of the first sheet of an xlsx or an Excel
+  // 97-2003 workbook, counted from the used range's first cell, dates in
+  // date formats written as dates; empty for anything else.
   static std::optional<std::string> getExcelText(const std::string &FilePath);
   // The archive listing of a zip or rar archive (any archive libarchive
   // reads in process).

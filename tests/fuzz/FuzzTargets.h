@@ -21,7 +21,10 @@
   X(archive_listing)                                                                           \
   X(docx_text)                                                                                 \
   X(xlsx_text)                                                                                 \
+  X(xls_text)                                                                                  \
+  X(doc_text)                                                                                  \
   X(thumbnail)                                                                                 \
+  X(metafile)                                                                                  \
   X(text_decode)                                                                               \
   X(preview_texts)                                                                             \
   X(word_lines)

@@ -44,7 +44,7 @@ inline const std::string &XlsxSeedStrings() {
 
 inline std::vector<std::string> XlsxSeedSheets() {
   return {
-      XlsxSeedSheet("A1:C2", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>2.5</v>"
+      XlsxSeedSheet("A1:C2", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" s=\"1\"><v>45000.5</v>"
                              "</c></row><row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>in</t>"
                              "</is></c><c r=\"C2\" t=\"b\"><v>1</v></c></row>"),
       XlsxSeedSheet("B40:D41", "<row r=\"40\"><c r=\"B40\" t=\"s\"><v>1</v></c></row><row "
@@ -71,7 +71,11 @@ inline std::string XlsxSeedPackage(const std::string &sheetXml) {
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
        {"xl/worksheets/sheet1.xml", sheetXml},
-       {"xl/sharedStrings.xml", XlsxSeedStrings()}});
+       {"xl/sharedStrings.xml", XlsxSeedStrings()},
+       {"xl/styles.xml",
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd h:mm\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"}});
 }
 
 } // namespace vm::fuzz

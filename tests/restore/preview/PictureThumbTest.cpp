@@ -1,6 +1,8 @@
 #include "restore/preview/PictureThumb.h"
 #include "restore/preview/PreviewProducers.h"
 
+#include "restore/preview/MetafilePicture.h"
+#include "tests/restore/preview/MetafileFixture.h"
 #include "tests/support/TempFolder.h"
 
 #include <QBuffer>
@@ -152,11 +154,14 @@ TEST(PictureThumbTest, PictureOverTheDecodeBoundIsRefusedBeforeDecoding) {
   EXPECT_EQ(PictureThumb::FromBytes(bytes), std::nullopt);
 }
 
-TEST(PictureThumbTest, NoStreamForMetafilesNonPicturesAndMissingFiles) {
+TEST(PictureThumbTest, NoStreamForNonPicturesAndMissingFiles) {
   TTempFolder folder;
   const std::string png = Encode(Picture(10, 10), "png");
+  // A picture is told by its content, whatever its name says.
   for (const char *name : {"draw.emf", "draw.wmf"}) {
     WriteBytes(folder / name, png);
+    EXPECT_NE(MyPictureUtil::getPreviewStream(folder / name), std::nullopt) << name;
+    WriteBytes(folder / name, "not a metafile either");
     EXPECT_EQ(MyPictureUtil::getPreviewStream(folder / name), std::nullopt) << name;
   }
   WriteBytes(folder / "fake.png", "not a picture at all");
@@ -164,6 +169,49 @@ TEST(PictureThumbTest, NoStreamForMetafilesNonPicturesAndMissingFiles) {
   EXPECT_EQ(MyPictureUtil::getPreviewStream(folder / "missing.png"), std::nullopt);
   EXPECT_EQ(PictureThumb::FromBytes(png.substr(0, png.size() / 2)), std::nullopt);
   EXPECT_EQ(PictureThumb::FromBytes(""), std::nullopt);
+}
+
+TEST(PictureThumbTest, MetafilesAreDrawnIntoAThumbnail) {
+  TTempFolder folder;
+  const std::vector<std::pair<std::string, std::string>> metafiles = {
+      {"drawing.wmf", test::WmfRedRectangle()}, {"drawing.emf.d_2", test::EmfRedRectangle()}};
+  for (const auto &[name, bytes] : metafiles) {
+    SCOPED_TRACE(name);
+    WriteBytes(folder / name, bytes);
+    const auto jpeg = MyPictureUtil::getPreviewStream(folder / name);
+    ASSERT_TRUE(jpeg.has_value());
+    EXPECT_EQ(PictureThumb::FromBytes(bytes), jpeg);
+    const QImage image = DecodeJpeg(*jpeg);
+    ASSERT_EQ(image.size(), QSize(100, 50));
+    for (const QPoint inside : {QPoint(25, 25), QPoint(40, 30), QPoint(55, 36)}) {
+      const QColor c = image.pixelColor(inside);
+      EXPECT_TRUE(c.red() > 200 && c.green() < 60 && c.blue() < 60)
+          << inside.x() << "," << inside.y() << ": " << c.name().toStdString();
+    }
+    for (const QPoint outside : {QPoint(5, 5), QPoint(80, 10), QPoint(10, 45), QPoint(90, 45)}) {
+      const QColor c = image.pixelColor(outside);
+      EXPECT_TRUE(c.red() > 230 && c.green() > 230 && c.blue() > 230)
+          << outside.x() << "," << outside.y() << ": " << c.name().toStdString();
+    }
+  }
+}
+
+TEST(PictureThumbTest, MetafilesOverTheirBoundsOrBrokenGiveNoStream) {
+  std::string endless = test::EmfRedRectangle();
+  endless.resize(endless.size() - 20); // no end record
+  std::string cut = test::WmfRedRectangle();
+  cut.resize(cut.size() - 6);
+  std::string many = test::WmfRedRectangle();
+  std::string extra;
+  for (size_t i = 0; i < kWmfRecordLimit; ++i) extra += test::WmfRecord(0x020B, test::Le16(0) + test::Le16(0));
+  many.insert(many.size() - 6, extra);
+  std::string wide = test::EmfRedRectangle();
+  std::string rectangles;
+  for (size_t i = 0; i < kEmfRecordLimit; ++i)
+    rectangles += test::EmfRecord(43, test::Le32(0) + test::Le32(0) + test::Le32(5) + test::Le32(5));
+  wide.insert(wide.size() - 20, rectangles);
+  for (const std::string &bytes : {endless, cut, many, wide})
+    EXPECT_EQ(PictureThumb::FromBytes(bytes), std::nullopt);
 }
 
 } // namespace
