@@ -122,13 +122,16 @@ public:
 
   bool IsRowEnd(uint64_t offset) {
     if (Index.size() < 12) return false;
+    // The pages' first offsets, in order: the last one at or before.
     const size_t count = (Index.size() - 4) / 8;
-    for (size_t i = 0; i < count; ++i) {
-      if (offset < Le32(&Index[4 * i]) || offset >= Le32(&Index[4 * (i + 1)])) continue;
-      const uint32_t pageNumber = Le32(&Index[4 * (count + 1) + 4 * i]) & 0x3FFFFF;
-      return Page(pageNumber) && IsRowEndIn(offset);
+    size_t low = 0, high = count; // the page is below high
+    while (high - low > 1) {
+      const size_t middle = low + (high - low) / 2;
+      (offset < Le32(&Index[4 * middle]) ? high : low) = middle;
     }
-    return false;
+    if (offset < Le32(&Index[4 * low]) || offset >= Le32(&Index[4 * (low + 1)])) return false;
+    const uint32_t pageNumber = Le32(&Index[4 * (count + 1) + 4 * low]) & 0x3FFFFF;
+    return Page(pageNumber) && IsRowEndIn(offset);
   }
 
 private:

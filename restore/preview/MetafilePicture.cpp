@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace vm {
 namespace {
@@ -231,6 +232,10 @@ MetafilePicture::TKind MetafilePicture::KindOf(std::string_view Head) {
 
 QImage MetafilePicture::Draw(std::string_view Bytes, TKind Kind, int BoxWidth, int BoxHeight) {
   if (Bytes.size() > kMetafileByteLimit) return {};
+  // Neither library says it may draw on several threads at once, and the
+  // storage service previews for several computers at once: one at a time.
+  static std::mutex drawing;
+  const std::lock_guard<std::mutex> lock(drawing);
   switch (Kind) {
   case TKind::Wmf: return DrawWmf(Bytes, BoxWidth, BoxHeight);
   case TKind::Emf: return DrawEmf(Bytes, BoxWidth, BoxHeight);

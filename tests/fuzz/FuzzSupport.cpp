@@ -1,5 +1,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "restore/preview/PreviewProducers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,20 @@ std::vector<std::string> ReadCorpus(const std::string &dir) {
     inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return inputs;
+}
+
+} // namespace vm::fuzz
+
+namespace vm::fuzz {
+
+void CheckSheetText(const std::optional<std::string> &text) {
+  if (!text || text->empty()) return;
+  size_t rows = 0;
+  for (size_t at = text->find("<Excel_Row>"); at != std::string::npos;
+       at = text->find("<Excel_Row>", at + 1))
+    ++rows;
+  FuzzCheck(rows <= static_cast<size_t>(kExcelMaxRows), "more sheet rows than written");
+  FuzzCheck(IsOneLine(*text), "a sheet text with a line break");
 }
 
 } // namespace vm::fuzz

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ void FuzzCheck(bool holds, std::string_view what);
 
 // True when the text has no CR, LF or NUL (a one-line preview text).
 bool IsOneLine(std::string_view text);
+
+// The promises of a spreadsheet text: one line of at most 30 rows.
+void CheckSheetText(const std::optional<std::string> &text);
 
 // Writes each seed as DIR/seed-NNN; false when a file cannot be written.
 bool WriteCorpus(const std::string &dir, const std::vector<std::string> &seeds);

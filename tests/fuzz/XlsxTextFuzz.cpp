@@ -12,21 +12,6 @@
 
 namespace vm::fuzz::xlsx_text {
 
-namespace {
-
-// "N<Excel_Row>cells...": at most the written columns and rows.
-void CheckSheetText(const std::optional<std::string> &text) {
-  if (!text || text->empty()) return;
-  size_t rows = 0;
-  for (size_t at = text->find("<Excel_Row>"); at != std::string::npos;
-       at = text->find("<Excel_Row>", at + 1))
-    ++rows;
-  FuzzCheck(rows <= static_cast<size_t>(kExcelMaxRows), "more sheet rows than written");
-  FuzzCheck(IsOneLine(*text), "a sheet text with a line break");
-}
-
-} // namespace
-
 int FuzzOne(const uint8_t *Data, size_t Size) {
   const std::string_view bytes(reinterpret_cast<const char *>(Data), Size);
   if (!bytes.starts_with("PK")) {
