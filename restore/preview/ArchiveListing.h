@@ -26,7 +26,7 @@ public:
   // Top-level entries listed at most; an archive with more is not listed.
   static constexpr size_t kMaxEntries = 10000;
   // Headers read from one archive at most, whatever their level.
-  static constexpr size_t kMaxHeadersRead = 1000000;
+  static constexpr size_t kMaxHeadersRead = 100000;
   // A zip whose central directory (read whole before the first entry) is
   // larger is not listed: about 70,000 entries of short names.
   static constexpr uint64_t kMaxCentralDirectoryBytes = 4 * 1024 * 1024;

@@ -16,8 +16,8 @@ namespace vm {
 
 inline constexpr size_t kMetafileByteLimit = 16 * 1024 * 1024;
 inline constexpr size_t kWmfRecordLimit = 100000;
-inline constexpr size_t kEmfByteLimit = 2 * 1024 * 1024;
-inline constexpr size_t kEmfRecordLimit = 10000;
+inline constexpr size_t kEmfByteLimit = 1024 * 1024;
+inline constexpr size_t kEmfRecordLimit = 5000;
 inline constexpr size_t kMetafileMemoryLimit = 32 * 1024 * 1024;
 
 class MetafilePicture {

@@ -72,8 +72,10 @@ std::optional<std::string> ThumbOf(QIODevice &Device) {
 // A metafile's bytes, read whole within their bound, drawn at the
 // thumbnail's size.
 std::optional<std::string> MetafileThumbOf(QIODevice &Device, MetafilePicture::TKind Kind) {
-  const QByteArray bytes = Device.read(static_cast<qint64>(kMetafileByteLimit) + 1);
-  if (static_cast<size_t>(bytes.size()) > kMetafileByteLimit) return std::nullopt;
+  const qint64 size = Device.size() - Device.pos();
+  if (size <= 0 || size > static_cast<qint64>(kMetafileByteLimit)) return std::nullopt;
+  const QByteArray bytes = Device.read(size);
+  if (bytes.size() != size) return std::nullopt;
   const QImage image =
       MetafilePicture::Draw(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                             Kind, kPreviewThumbWidth, kPreviewThumbHeight);

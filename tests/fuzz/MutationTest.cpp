@@ -62,7 +62,7 @@ const TFuzzCase kCases[] = {
     {"xls_text", xls_text::FuzzOne, xls_text::SeedCorpus, 10000, 128},
     {"doc_text", doc_text::FuzzOne, doc_text::SeedCorpus, 10000, 128},
     {"thumbnail", thumbnail::FuzzOne, thumbnail::SeedCorpus, 20000, 320},
-    {"metafile", metafile::FuzzOne, metafile::SeedCorpus, 1500, 320},
+    {"metafile", metafile::FuzzOne, metafile::SeedCorpus, 2000, 320},
     {"text_decode", text_decode::FuzzOne, text_decode::SeedCorpus, 50000, 96},
     {"preview_texts", preview_texts::FuzzOne, preview_texts::SeedCorpus, 50000, 96},
     {"word_lines", word_lines::FuzzOne, word_lines::SeedCorpus, 10000, 96},

@@ -168,23 +168,23 @@ const std::vector<TCrafted> &Crafted() {
          WriteFileText(path, emf);
        },
        Picture},
-      {"emf of 9,990 rectangles",
+      {"emf of 4,990 rectangles",
        [](const std::string &path) {
          std::string emf = EmfRedRectangle();
          std::string rectangles;
-         for (int i = 0; i < 9990; ++i)
+         for (int i = 0; i < 4990; ++i)
            rectangles += EmfRecord(43, Le32(i % 90) + Le32(0) + Le32(i % 90 + 5) + Le32(40));
          emf.insert(emf.size() - 20, rectangles);
          WriteFileText(path, emf);
        },
        Picture},
-      {"emf of one line through 200,000 points",
+      {"emf of one line through 120,000 points",
        [](const std::string &path) {
          std::string points;
-         for (uint32_t i = 0; i < 200000; ++i) points += Le32(i % 100) + Le32(i % 50);
+         for (uint32_t i = 0; i < 120000; ++i) points += Le32(i % 100) + Le32(i % 50);
          std::string emf = EmfRedRectangle();
          emf.insert(emf.size() - 20, EmfRecord(4, Le32(0) + Le32(0) + Le32(99) + Le32(49) +
-                                                      Le32(200000) + points));
+                                                      Le32(120000) + points));
          WriteFileText(path, emf);
        },
        Picture},

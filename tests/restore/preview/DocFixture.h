@@ -59,8 +59,8 @@ inline std::string DocWordStream(const TDocBook &book, std::string &table) {
   stream += text;
   stream.resize((stream.size() + 511) / 512 * 512, '\0');
 
-  // One page of paragraph properties: runs of one character for the row
-  // ends (the row-end flag set), runs without properties between them.
+  // Pages of paragraph properties: runs of one character for the row ends
+  // (the row-end flag set), runs without properties between them.
   std::string index;
   if (!book.RowEnds.empty()) {
     const uint32_t page = static_cast<uint32_t>(stream.size() / 512);
@@ -81,17 +81,21 @@ inline std::string DocWordStream(const TDocBook &book, std::string &table) {
       bounds.push_back(textEnd);
       flagged.push_back(false);
     }
-    std::string fkp(512, '\0');
-    const size_t runs = flagged.size();
-    for (size_t i = 0; i < bounds.size(); ++i) fkp.replace(4 * i, 4, Le32(bounds[i]));
-    // The properties: size byte, style 0, fTtp = 1 (sprm 0x2417), at 480.
+    // A page for each run, so that the index has many pages.
     const std::string papx = std::string(1, '\3') + Le16(0) + Le16(0x2417) + std::string(1, '\1');
-    fkp.replace(480, papx.size(), papx);
-    for (size_t j = 0; j < runs; ++j)
-      fkp[4 * (runs + 1) + 13 * j] = flagged[j] ? static_cast<char>(480 / 2) : '\0';
-    fkp[511] = static_cast<char>(runs);
-    stream += fkp;
-    index = Le32(bounds.front()) + Le32(bounds.back()) + Le32(page);
+    std::string pages;
+    for (size_t j = 0; j < flagged.size(); ++j) {
+      std::string fkp(512, '\0');
+      fkp.replace(0, 8, Le32(bounds[j]) + Le32(bounds[j + 1]));
+      // The properties: size byte, style 0, fTtp = 1 (sprm 0x2417), at 480.
+      fkp.replace(480, papx.size(), papx);
+      fkp[8] = flagged[j] ? static_cast<char>(480 / 2) : '\0';
+      fkp[511] = 1;
+      pages += fkp;
+    }
+    stream += pages;
+    for (const uint32_t bound : bounds) index += Le32(bound);
+    for (size_t j = 0; j < flagged.size(); ++j) index += Le32(page + static_cast<uint32_t>(j));
   }
 
   // The piece table.
