@@ -348,32 +348,34 @@ public:
   // The rows of Host's tree View as the driver reported them last; empty
   // before any report.
   std::vector<std::string> TreeRows(int Host, const std::string &View) const {
-    const std::string start = "driver tree " + View + ": ";
-    const std::string end = "driver tree " + View + " listed";
-    const auto &lines = Hosts[Host].Lines();
-    for (size_t i = lines.size(); i-- > Hosts[Host].FirstLine;) {
-      if (lines[i] != end)
-        continue;
-      std::vector<std::string> rows;
-      for (size_t j = i; j-- > Hosts[Host].FirstLine && StartsWith(lines[j], start);)
-        rows.insert(rows.begin(), lines[j].substr(start.size()));
-      return rows;
-    }
-    return {};
+    return LastReport(Host, "driver tree " + View + ": ", "driver tree " + View + " listed");
   }
 
   // The preview window's last report, without the "driver preview "
   // start of its lines.
   std::vector<std::string> PreviewReport(int Host) const {
-    const std::string start = "driver preview ";
+    return LastReport(Host, "driver preview ", "driver preview listed");
+  }
+
+  // The lines of the driver's last report that ends with the line End,
+  // without their Start. The program's own lines on the same stream may
+  // come between a report's lines from other threads: they are passed
+  // over, while any other line of the driver ends the report.
+  std::vector<std::string> LastReport(int Host, const std::string &Start,
+                                      const std::string &End) const {
     const auto &lines = Hosts[Host].Lines();
-    for (size_t i = lines.size(); i-- > Hosts[Host].FirstLine;) {
-      if (lines[i] != "driver preview listed")
+    const size_t first = Hosts[Host].FirstLine;
+    for (size_t i = lines.size(); i-- > first;) {
+      if (lines[i] != End)
         continue;
       std::vector<std::string> report;
-      for (size_t j = i; j-- > Hosts[Host].FirstLine && StartsWith(lines[j], start) &&
-                         lines[j] != "driver preview listed";)
-        report.insert(report.begin(), lines[j].substr(start.size()));
+      for (size_t j = i; j-- > first;) {
+        if (!StartsWith(lines[j], "driver"))
+          continue;
+        if (!StartsWith(lines[j], Start) || lines[j] == End)
+          break;
+        report.insert(report.begin(), lines[j].substr(Start.size()));
+      }
       return report;
     }
     return {};
