@@ -35,6 +35,9 @@ bool TConnectToPcReceiveHandle::CheckSecurityID() {
 void TConnectToPcReceiveHandle::Update() {
   if (!CheckSecurityID())
     return;
+  // One of the group from here on: its join half reads without the
+  // opening phase's end.
+  (*Socket).ClearPhaseDeadline();
   TGroupLinkHalves &link = Context.LinkHalves;
   const bool isConnServer = link.getIsConnServer();
   MySocketUtil::SendJsonStr(*Socket, "IsConnectToServer_Confirm", isConnServer);

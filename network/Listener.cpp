@@ -149,7 +149,8 @@ void TMyListener::AddTcpAccept(std::unique_ptr<TTcpSocket> Socket) {
   std::unique_ptr<TTcpSocket> refused;
   {
     std::lock_guard guard(DataLock);
-    if (!IsRun || TcpAcceptList.size() >= MaxQueued) {
+    if (!IsRun || TcpAcceptList.size() >= MaxQueued ||
+        OpeningCount(Socket->getRemoteIp()) >= MaxOpeningPerAddress) {
       refused = std::move(Socket);
     } else {
       TcpAcceptList.push_back(std::move(Socket));
@@ -164,6 +165,15 @@ void TMyListener::AddTcpAccept(std::unique_ptr<TTcpSocket> Socket) {
   }
   // Closed outside the lock.
   refused.reset();
+}
+
+size_t TMyListener::OpeningCount(const std::string &RemoteIp) const {
+  size_t count = 0;
+  for (const auto &socket : TcpAcceptList)
+    count += socket->getRemoteIp() == RemoteIp;
+  for (const auto &entry : HandleListenThreadList)
+    count += entry.Current && entry.Current->getRemoteIp() == RemoteIp;
+  return count;
 }
 
 TMyListener::THandlerEntry *TMyListener::FindEntry(THandleListenThread &Handler) {
@@ -205,11 +215,15 @@ void TMyListener::HandleAccept(THandleListenThread &Handler, std::unique_ptr<TTc
   }
   if (!isSameEdition)
     return;
-  try {
-    Dispatch.DispatchConn(handle.getConnType(), std::move(Socket));
-  } catch (const std::exception &error) {
-    LogFailure("the handler of \"" + handle.getConnType() + "\"", error.what());
-  }
+  // The handler goes on on a thread of the connection's own.
+  ConnThreads.Start(std::move(Socket),
+                    [this, type = handle.getConnType()](std::unique_ptr<TTcpSocket> socket) {
+                      try {
+                        Dispatch.DispatchConn(type, std::move(socket));
+                      } catch (const std::exception &error) {
+                        LogFailure("the handler of \"" + type + "\"", error.what());
+                      }
+                    });
 }
 
 void TMyListener::StopRun() {
@@ -227,9 +241,13 @@ void TMyListener::StopRun() {
   // look at the queue.
   for (auto &entry : HandleListenThreadList)
     entry.Thread->Stop();
-  std::lock_guard guard(DataLock);
-  HandleListenThreadList.clear();
-  RunningCount = 0;
+  {
+    std::lock_guard guard(DataLock);
+    HandleListenThreadList.clear();
+    RunningCount = 0;
+  }
+  // The owners of the connections' handlers have stopped them by now.
+  ConnThreads.StopRun();
 }
 
 size_t TMyListener::getQueuedCount() {

@@ -1,12 +1,17 @@
 #pragma once
 // The accepting side: two listening threads (LAN port and Internet port)
 // queue the sockets they accept; a small pool of accept handlers answers
-// the handshake on each and hands it to the handler of its connection
-// type. Handler threads live only while the queue holds work, at most
+// the opening handshake on each, under its own short wait, and hands the
+// connection to a thread of its own that runs the handler of its
+// connection type (the handler's waits never hold an accept handler).
+// Handler threads live only while the queue holds work, at most
 // MaxHandlers at once; a burst beyond that waits in the queue (whose
 // connectors retry after their "ConnResult" wait), and beyond MaxQueued
-// waiting sockets a new one is closed at once.
+// waiting sockets a new one is closed at once, as is one from an address
+// that already has MaxOpeningPerAddress sockets waiting or in their
+// handshake.
 
+#include "network/ConnThreads.h"
 #include "network/TcpSocket.h"
 #include "foundation/DebugThread.h"
 
@@ -72,6 +77,7 @@ class TMyListener {
 public:
   static constexpr size_t MaxHandlers = 10;
   static constexpr size_t MaxQueued = 64;
+  static constexpr size_t MaxOpeningPerAddress = 5;
 
   TMyListener(const TSocketSetup &Setup, TConnDispatch &Dispatch);
   ~TMyListener();
@@ -97,6 +103,8 @@ public:
 
   size_t getQueuedCount();
   size_t getHandlerCount();
+  // Connections past their handshake whose handler has not returned.
+  size_t getConnThreadCount() { return ConnThreads.getCount(); }
 
   const TSocketSetup &Setup() const { return MySetup; }
 
@@ -120,6 +128,8 @@ private:
   void HandleAccept(THandleListenThread &Handler, std::unique_ptr<TTcpSocket> Socket);
   THandlerEntry *FindEntry(THandleListenThread &Handler);
   void FreeEndedHandlers();
+  // Sockets from RemoteIp queued or in their handshake.
+  size_t OpeningCount(const std::string &RemoteIp) const;
 
   const TSocketSetup &MySetup;
   TConnDispatch &Dispatch;
@@ -133,6 +143,8 @@ private:
   std::deque<std::unique_ptr<TTcpSocket>> TcpAcceptList;
   std::list<THandlerEntry> HandleListenThreadList;
   size_t RunningCount = 0;
+
+  TConnThreads ConnThreads;
 };
 
 } // namespace vm

@@ -31,6 +31,10 @@ void TMasterReceiveThread::Execute() {
 
 void TMasterReceiveThread::HandleContact() {
   const TContactContext &context = Handler.Context;
+  // Whoever contacts this computer is not trusted yet: the exchange ends
+  // within the opening phase, up to a join half that takes the socket on.
+  TTcpSocket &socket = **TcpSocket;
+  TPhaseDeadlineScope phase(socket, socket.Setup().Timings.OpeningPhaseLimit);
   MySocketUtil::SendJsonStr(**TcpSocket, "IsBusy", false);
   const std::string type = MySocketUtil::RevJsonStr(**TcpSocket);
   TDebugLock::Global().Debug("Handle", type);
@@ -52,8 +56,12 @@ void TMyMasterReceiveHandler::ReceiveConn(std::unique_ptr<TTcpSocket> Socket) {
       return;
   }
   MySocketUtil::SendJsonStr(**socket, "PcID_Connect", Context.Ops.Model.PcInfo.PcID.get());
-  if (!MySocketUtil::RevJsonBool(**socket))
-    return;
+  {
+    TTcpSocket &opening = **socket;
+    TPhaseDeadlineScope phase(opening, opening.Setup().Timings.OpeningPhaseLimit);
+    if (!MySocketUtil::RevJsonBool(opening))
+      return;
+  }
   {
     std::lock_guard guard(ThreadLock);
     if (IsRun && RunningCount < MaxThreads) {

@@ -75,6 +75,9 @@ bool TMyClient::ConnectServer(std::unique_ptr<TTcpSocket> &Socket) {
     }
   } joiningEnd{*this};
 
+  // The server is not trusted yet: the whole join, to its information
+  // line, ends within the opening phase. The link reads without it.
+  TPhaseDeadlineScope phase(socket, socket.Setup().Timings.OpeningPhaseLimit);
   if (!MySocketUtil::RevJsonBool(socket))
     return false;
   const bool isConnServer = IsConnServer;
@@ -92,6 +95,7 @@ bool TMyClient::ConnectServer(std::unique_ptr<TTcpSocket> &Socket) {
 bool TMyClient::EnterServer(std::unique_ptr<TTcpSocket> &Socket) {
   TMsgInfo envelope;
   envelope.SetMsg(MySocketUtil::RevData(*Socket));
+  Socket->ClearPhaseDeadline();
   if (envelope.getMsgType() != ServerMsgType::ServerInfo)
     return false;
   TServerInfoMsg info;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <optional>
+
 namespace vm {
 
 namespace {
@@ -79,6 +81,10 @@ bool TMyServer::ConnectClient(std::unique_ptr<TTcpSocket> &Socket) {
     return false;
   TTcpSocket &socket = *Socket;
   TJoining joining(*this, socket);
+  // The joiner is not trusted yet: its whole join ends within the opening
+  // phase, however slowly its lines come. The link reads without it.
+  std::optional<TPhaseDeadlineScope> phase(std::in_place, socket,
+                                           socket.Setup().Timings.OpeningPhaseLimit);
   const bool isBeServer = IsBeServer;
   MySocketUtil::SendJsonStr(socket, JoinKey::IsServer, isBeServer);
   if (!isBeServer)
@@ -103,6 +109,7 @@ bool TMyServer::ConnectClient(std::unique_ptr<TTcpSocket> &Socket) {
                                " is refused: it entered with another PC ID");
     return false;
   }
+  phase.reset();
   return AddClient(pcIDEnter, Socket);
 }
 

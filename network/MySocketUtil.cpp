@@ -126,7 +126,13 @@ int64_t MySocketUtil::RevBuf(TTcpSocket &Socket, void *Buffer, size_t Size) {
 }
 
 std::string MySocketUtil::RevBigString(TTcpSocket &Socket) {
-  const size_t limit = Socket.Setup().Settings.BulkAnswerLimit;
+  const size_t limit = Socket.getBigStringLimit();
+  // Only an answer this computer asked for may be a big string; from
+  // anyone else one is out of step, and nothing of it is held.
+  if (limit == 0) {
+    Socket.Disconnect();
+    return {};
+  }
   std::string joined;
   std::string line;
   // Content lines are taken as they are: a start marker among them begins

@@ -84,8 +84,9 @@ public:
   // time-out or a dead connection.
   static int64_t RevBuf(TTcpSocket &Socket, void *Buffer, size_t Size);
   // The content lines up to the stop marker, joined without separators;
-  // empty when the connection ends first or the whole is over the bulk
-  // answer bound (the connection is then shut down).
+  // empty when the connection ends first or the whole is over the socket's
+  // big string bound (the connection is then shut down). A socket that
+  // reads no bulk answer now refuses a big string the same way.
   static std::string RevBigString(TTcpSocket &Socket);
 
 private:

@@ -11,6 +11,7 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::ReadWait,           &T::WriteWait,
       &T::ConnectLimit,       &T::ConnResultWait,
       &T::ConnRetryPause,     &T::AcceptFirstLineWait,
+      &T::OpeningPhaseLimit,
       &T::HeartBeatInterval,  &T::LinkStopPoll,
       &T::ContactBusyRetry,   &T::ContactNotDuePause,
       &T::ContactStopPoll,

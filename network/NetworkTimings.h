@@ -22,6 +22,10 @@ struct TNetworkTimings {
   TDuration ConnResultWait{10000};
   TDuration ConnRetryPause{100};
   TDuration AcceptFirstLineWait{5000};
+  // An exchange with a computer not yet trusted (a join, the opening of a
+  // contact, the header of a storage connection) ends within this, however
+  // slowly its lines come.
+  TDuration OpeningPhaseLimit{15000};
 
   // The group link: heartbeat period, and the polls of a server that
   // waits for its links to end.

@@ -221,8 +221,12 @@ TTcpSocket::TRead TTcpSocket::Fill(TDeadline deadline) {
   }
 }
 
+TTcpSocket::TDeadline TTcpSocket::ReadDeadline(TDuration Wait) const {
+  return std::min(TSteady::now() + Wait, PhaseDeadline.load());
+}
+
 TTcpSocket::TRead TTcpSocket::ReadLine(std::string &Line, TDuration Wait) {
-  const auto deadline = TSteady::now() + Wait;
+  const auto deadline = ReadDeadline(Wait);
   while (true) {
     const std::string_view pending(Buffer.data() + Begin, End - Begin);
     // A CR at the end of what was searched may start the line end.
@@ -263,7 +267,7 @@ int64_t TTcpSocket::ReadSome(void *Target, size_t Size, TDuration Wait) {
     Searched = Searched > count ? Searched - count : 0;
     return static_cast<int64_t>(count);
   }
-  const auto deadline = TSteady::now() + Wait;
+  const auto deadline = ReadDeadline(Wait);
   bool isWaited = false;
   while (true) {
     if (IsLost)

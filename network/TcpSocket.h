@@ -80,6 +80,16 @@ public:
 
   size_t getLineLimit() const { return LineLimit; }
   void SetLineLimit(size_t Limit) { LineLimit = Limit; }
+  // The bound of a big string (a start marker, content lines, a stop
+  // marker) read now; 0, the default, refuses one.
+  size_t getBigStringLimit() const { return BigStringLimit; }
+  void SetBigStringLimit(size_t Limit) { BigStringLimit = Limit; }
+  // No read waits beyond this point in time while it is set: the deadline
+  // of a whole exchange phase, whatever each line's wait.
+  void SetPhaseDeadline(std::chrono::steady_clock::time_point Deadline) {
+    PhaseDeadline.store(Deadline);
+  }
+  void ClearPhaseDeadline() { PhaseDeadline.store(TDeadline::max()); }
   // The memory the read buffer holds now.
   size_t getBufferCapacity() const { return Buffer.capacity(); }
 
@@ -99,6 +109,8 @@ private:
   // Reads more into the buffer.
   TRead Fill(TDeadline deadline);
   void MakeRoom();
+  // Now + Wait, within the phase deadline.
+  TDeadline ReadDeadline(TDuration Wait) const;
 
   const TSocketSetup &MySetup;
   std::mutex FdLock;
@@ -106,6 +118,8 @@ private:
   std::atomic<bool> IsLost{true};
   std::atomic<uint64_t> Disconnects{0};
   size_t LineLimit;
+  size_t BigStringLimit = 0;
+  std::atomic<TDeadline> PhaseDeadline{TDeadline::max()};
 
   std::vector<char> Buffer;
   size_t Begin = 0;
@@ -133,6 +147,42 @@ public:
 private:
   TTcpSocket &Socket;
   size_t SavedLimit;
+};
+
+// While it lives, the socket reads an answer this computer asked for that
+// may carry a whole listing: its lines, and a big string, may reach the
+// bulk answer bound. Every other read keeps the control line bound and
+// refuses a big string.
+class TBulkAnswerScope {
+public:
+  explicit TBulkAnswerScope(TTcpSocket &Socket)
+      : Socket(Socket), Lines(Socket, Socket.Setup().Settings.BulkAnswerLimit),
+        SavedLimit(Socket.getBigStringLimit()) {
+    Socket.SetBigStringLimit(Socket.Setup().Settings.BulkAnswerLimit);
+  }
+  ~TBulkAnswerScope() { Socket.SetBigStringLimit(SavedLimit); }
+  TBulkAnswerScope(const TBulkAnswerScope &) = delete;
+  TBulkAnswerScope &operator=(const TBulkAnswerScope &) = delete;
+
+private:
+  TTcpSocket &Socket;
+  TLineLimitScope Lines;
+  size_t SavedLimit;
+};
+
+// One exchange phase that must end within Limit, however its lines trickle
+// in: every read under it gives up at the phase's end.
+class TPhaseDeadlineScope {
+public:
+  TPhaseDeadlineScope(TTcpSocket &Socket, TTcpSocket::TDuration Limit) : Socket(Socket) {
+    Socket.SetPhaseDeadline(std::chrono::steady_clock::now() + Limit);
+  }
+  ~TPhaseDeadlineScope() { Socket.ClearPhaseDeadline(); }
+  TPhaseDeadlineScope(const TPhaseDeadlineScope &) = delete;
+  TPhaseDeadlineScope &operator=(const TPhaseDeadlineScope &) = delete;
+
+private:
+  TTcpSocket &Socket;
 };
 
 // A listening socket with SO_REUSEADDR, so a port left with connections in

@@ -225,7 +225,7 @@ void TRestoreZipBatch::ReadLeftOutList() {
   if (!MySocketUtil::SendData(Socket, CloudFileReq::RestoreZipErrors))
     return;
   // The list may be longer than a request line, within the bulk bound.
-  TLineLimitScope bulk(Socket, Socket.Setup().Settings.BulkAnswerLimit);
+  TBulkAnswerScope bulk(Socket);
   std::string line;
   do {
     if (Socket.ReadLine(line, Socket.Setup().Timings.ReadWait) != TTcpSocket::TRead::Done) {

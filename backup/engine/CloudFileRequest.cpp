@@ -266,9 +266,27 @@ TCloudFileRequestHandle::~TCloudFileRequestHandle() = default;
 bool TCloudFileRequestHandle::Update() {
   TDebugLock::Global().Debug("Handle Request");
   TLineLimitScope lineLimit(TcpSocket, CloudRequestLineLimit);
-  CloudPath = MySocketUtil::RevJsonStr(TcpSocket);
-  OwnerPcID = MySocketUtil::RevJsonStr(TcpSocket);
-  BackupPath = MySocketUtil::RevJsonStr(TcpSocket);
+  // An address that no computer of the group was reached at is answered
+  // before anything it sends is read.
+  if (!Trust.getIsMayRead() && !Trust.getIsKnownAddress()) {
+    RefuseStranger();
+    MySocketUtil::SendJsonStr(TcpSocket, CloudFileKey::CloudAccessResult,
+                              CloudAccessResult::NotExit);
+    // Its header is still taken off the connection, briefly and unread,
+    // so that closing it does not reset the answer away.
+    const auto wait = TcpSocket.Setup().Timings.AcceptFirstLineWait;
+    TPhaseDeadlineScope phase(TcpSocket, wait);
+    for (int line = 0; line < 3 && !MySocketUtil::RevLine(TcpSocket, wait).empty(); ++line) {
+    }
+    return false;
+  }
+  {
+    // However slowly the header comes, it comes within the opening phase.
+    TPhaseDeadlineScope phase(TcpSocket, TcpSocket.Setup().Timings.OpeningPhaseLimit);
+    CloudPath = MySocketUtil::RevJsonStr(TcpSocket);
+    OwnerPcID = MySocketUtil::RevJsonStr(TcpSocket);
+    BackupPath = MySocketUtil::RevJsonStr(TcpSocket);
+  }
   if (!TcpSocket.IsConnected())
     return false;
   const std::string result = ReadAccessResult();
@@ -291,9 +309,7 @@ bool TCloudFileRequestHandle::Update() {
 std::string TCloudFileRequestHandle::ReadAccessResult() {
   const std::string from = " (from " + RemoteIp + ")";
   if (!WaitRequesterOnline()) {
-    if (Context.TakeRefusalNotice(RemoteIp))
-      Refuse("A storage connection from " + RemoteIp +
-             ", which is no computer online in the group, was refused");
+    RefuseStranger();
     return CloudAccessResult::NotExit;
   }
   if (!getIsPlainPcID(OwnerPcID)) {
@@ -309,6 +325,12 @@ std::string TCloudFileRequestHandle::ReadAccessResult() {
   if (result == CloudAccessResult::CannotWrite)
     Refuse("The owner folder of " + OwnerPcID + " in " + CloudPath + " cannot be used" + from);
   return result;
+}
+
+void TCloudFileRequestHandle::RefuseStranger() {
+  if (Context.TakeRefusalNotice(RemoteIp))
+    Refuse("A storage connection from " + RemoteIp +
+           ", which is no computer online in the group, was refused");
 }
 
 bool TCloudFileRequestHandle::WaitRequesterOnline() {
@@ -415,7 +437,7 @@ bool TCloudFileRequestHandle::HandleEditionList() {
   std::string text;
   {
     // The list may be longer than a request line, within the bulk bound.
-    TLineLimitScope bulk(TcpSocket, TcpSocket.Setup().Settings.BulkAnswerLimit);
+    TBulkAnswerScope bulk(TcpSocket);
     text = MySocketUtil::RevString(TcpSocket);
   }
   if (!TcpSocket.IsConnected())

@@ -164,6 +164,9 @@ public:
 private:
   // The access answer to send for the header read.
   std::string ReadAccessResult();
+  // Notes, once per address and minute, a connection of no computer
+  // online in the group.
+  void RefuseStranger();
   // Whether a computer online in the group is at the other end, or one
   // known at that address comes online within the wait.
   bool WaitRequesterOnline();

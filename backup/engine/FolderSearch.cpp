@@ -234,7 +234,7 @@ bool TNetworkFolderSearchHandle::SendRequest(const std::string &FolderPath, bool
 
 std::string TNetworkFolderSearchHandle::ReadLine() {
   TTcpSocket &socket = *TcpSocket;
-  TLineLimitScope bound(socket, socket.Setup().Settings.BulkAnswerLimit);
+  TBulkAnswerScope bulk(socket);
   return MySocketUtil::RevData(socket, socket.Setup().Timings.ReadWait);
 }
 

@@ -77,7 +77,7 @@ bool TNetworkFolderFindHandle::Update() {
     return LoseConnection(*TcpSocket);
   std::string answer;
   {
-    TLineLimitScope bound(*TcpSocket, TcpSocket->Setup().Settings.BulkAnswerLimit);
+    TBulkAnswerScope bulk(*TcpSocket);
     answer = HeartBeatReceiver::CheckReceive(*TcpSocket);
   }
   std::string msgType, treeText;
@@ -92,7 +92,11 @@ bool TNetworkFileDeletedListFindHandle::Update() {
     return false;
   if (!SendRequestHead(*TcpSocket, FileReqDeletedList, FilePath, true))
     return LoseConnection(*TcpSocket);
-  const std::string fileList = MySocketUtil::RevData(*TcpSocket);
+  std::string fileList;
+  {
+    TBulkAnswerScope bulk(*TcpSocket);
+    fileList = MySocketUtil::RevData(*TcpSocket);
+  }
   if (fileList.empty())
     return LoseConnection(*TcpSocket);
   if (fileList != FolderTreeText::Empty)

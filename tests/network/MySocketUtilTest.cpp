@@ -282,6 +282,7 @@ TEST_F(LineTransport, ABigStringIsItsContentLinesJoined) {
       script.Send("after").Silent();
     auto peer = TFakePeer::Listen(script);
     auto socket = ConnectTo(*peer);
+    TBulkAnswerScope bulk(*socket);
     EXPECT_EQ(MySocketUtil::RevData(*socket), c.Expected) << c.Lines.size();
     if (!c.IsClosed && !c.Expected.empty()) {
       EXPECT_EQ(MySocketUtil::RevData(*socket), "after");
@@ -298,8 +299,32 @@ TEST_F(LineTransport, ABigStringOverTheBulkBoundEndsTheConnection) {
                                     .Send(std::string(MySocketUtil::BigStringStop))
                                     .Silent());
   auto socket = ConnectTo(*peer);
+  TBulkAnswerScope bulk(*socket);
   EXPECT_EQ(MySocketUtil::RevString(*socket), "");
   EXPECT_FALSE(socket->IsConnected());
+}
+
+TEST_F(LineTransport, ABigStringThatWasNotAskedForEndsTheConnectionAtItsStart) {
+  // 8 MiB of content lines follow the start marker; whichever reader
+  // meets it, none of them is held.
+  for (TReader reader : {TReader::RevData, TReader::RevJsonStr, TReader::RevJsonBool,
+                         TReader::RevIntData}) {
+    TPeerScript script;
+    script.Send(std::string(MySocketUtil::BigStringStart));
+    for (int i = 0; i < 128; ++i)
+      script.Send(std::string(64 * 1024, 'x'));
+    script.Send(std::string(MySocketUtil::BigStringStop)).Silent();
+    auto peer = TFakePeer::Listen(script);
+    auto socket = ConnectTo(*peer);
+    ReadWith(reader, *socket);
+    EXPECT_FALSE(socket->IsConnected()) << static_cast<int>(reader);
+    EXPECT_LE(socket->getBufferCapacity(), 1024 * 1024u);
+  }
+  // The bulk bound goes with the answer that asked for it.
+  TTcpSocket socket(Setup);
+  { TBulkAnswerScope bulk(socket); }
+  EXPECT_EQ(socket.getBigStringLimit(), 0u);
+  EXPECT_EQ(socket.getLineLimit(), Settings.ControlLineLimit);
 }
 
 TEST_F(LineTransport, TextTakesTheWireCodePage) {

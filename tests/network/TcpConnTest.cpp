@@ -1,6 +1,8 @@
 // Opening connections: the handshake on both sides, the listener's handler
 // pool and queue, and what hostile connectors get.
 
+#include "network/ConnThreads.h"
+#include "network/Listener.h"
 #include "network/MySocketUtil.h"
 #include "network/NetworkNode.h"
 #include "network/TcpConn.h"
@@ -41,7 +43,15 @@ std::string TcpConnect(const std::string &edition, const std::string &type) {
 // A raw connection to the listener that says nothing.
 class TMuteConnection {
 public:
-  explicit TMuteConnection(uint16_t port) : Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  // From `source` (a loopback address) when one is given.
+  explicit TMuteConnection(uint16_t port, const char *source = nullptr)
+      : Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (source) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source, &from.sin_addr);
+      ::bind(Fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -358,29 +368,90 @@ TEST_F(Handshake, ADisconnectFromAnotherThreadEndsTheConnectorsAttempts) {
   EXPECT_LE(acceptor->ConnectionCount(), 2);
 }
 
-TEST_F(Handshake, TenHandlersServeAtOnceAndTheEleventhWhenOneIsFree) {
+TEST_F(Handshake, AHandlerRunsOnAThreadOfItsOwnWithinTheBoundOfItsAddress) {
   RegisterStalling("Stall");
-  std::vector<std::future<bool>> connectors;
+  // Each handler holds its connection; the accept handlers are free again.
   std::vector<std::unique_ptr<TTcpSocket>> sockets;
-  for (int i = 0; i < 11; ++i)
+  for (size_t i = 0; i < TConnThreads::MaxPerAddress + 1; ++i) {
     sockets.push_back(std::make_unique<TTcpSocket>(Node.SocketSetup));
-  for (int i = 0; i < 10; ++i)
-    connectors.push_back(std::async(std::launch::async, [&, i] {
-      return Connect(*sockets[i], "Stall", Port());
-    }));
-  ASSERT_TRUE(Stalling.WaitEntered(10, 10s));
-  for (auto &connector : connectors)
-    EXPECT_TRUE(connector.get());
-  EXPECT_EQ(Node.Listener.getHandlerCount(), 10u);
+    ASSERT_TRUE(Connect(*sockets.back(), "Stall", Port())) << i;
+  }
+  ASSERT_TRUE(Stalling.WaitEntered(static_cast<int>(TConnThreads::MaxPerAddress), 10s));
+  // One more than the address's bound was closed after its handshake.
+  EXPECT_EQ(MySocketUtil::RevData(*sockets.back()), "");
+  EXPECT_FALSE(sockets.back()->IsConnected());
+  EXPECT_EQ(Stalling.getEntered(), static_cast<int>(TConnThreads::MaxPerAddress));
+  EXPECT_TRUE(Eventually([&] { return Node.Listener.getHandlerCount() == 0; }, 5s));
 
-  // The eleventh waits in the queue: no "ConnResult" comes, so it tries
-  // again after each wait, and is served once a handler is free.
-  auto eleventh = std::async(std::launch::async, [&] { return Connect(*sockets[10], "Stall", Port()); });
-  EXPECT_EQ(eleventh.wait_for(3 * ShortTimings().ConnResultWait), std::future_status::timeout);
-  EXPECT_EQ(Stalling.getEntered(), 10);
+  // Another address is served at once.
+  auto other = TFakePeer::Connect("127.0.0.1", Node.Listener.getLanPort(),
+                                  TPeerScript()
+                                      .Expect(ConnResultOK)
+                                      .Send(TcpConnect("26", "Stall"))
+                                      .Expect(ConnEdition("OK"))
+                                      .Silent(),
+                                  "127.0.0.7");
+  EXPECT_TRUE(Stalling.WaitEntered(static_cast<int>(TConnThreads::MaxPerAddress) + 1, 5s));
+  EXPECT_EQ(Node.Listener.getConnThreadCount(), TConnThreads::MaxPerAddress + 1);
+  // A handler that returns frees its place.
   Stalling.Release(1);
-  EXPECT_TRUE(eleventh.get());
-  EXPECT_TRUE(Stalling.WaitEntered(11, 5s));
+  EXPECT_TRUE(Eventually(
+      [&] { return Node.Listener.getConnThreadCount() == TConnThreads::MaxPerAddress; }, 5s));
+}
+
+TEST(HostileConnections, SilentAndTricklingOnesHoldNoAcceptHandlerAndAJoinGoesOn) {
+  // Real line waits, far beyond the test; the opening phase is short.
+  TNetworkTimings timings = ShortTimings();
+  timings.ReadWait = 60s;
+  timings.AcceptFirstLineWait = 5s;
+  timings.OpeningPhaseLimit = 2s;
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), timings);
+  node.Model.PcInfo.PcID.Set("S0");
+  node.Model.PcInfo.LanIp.Set("127.0.0.1");
+  ASSERT_TRUE(node.Listener.StartListenLan("0"));
+  node.Server.BeServer();
+  const uint16_t port = node.Listener.getLanPort();
+  auto opened = [](const char *type) {
+    return TPeerScript().Expect(ConnResultOK).Send(TcpConnect("26", type)).Expect(ConnEdition("OK"));
+  };
+  // Ten contacts that say nothing after the handshake, ten joins that
+  // send a heartbeat-like line every 200 ms, all from one stranger.
+  std::vector<std::unique_ptr<TFakePeer>> hostile;
+  for (int i = 0; i < 10; ++i)
+    hostile.push_back(
+        TFakePeer::Connect("127.0.0.1", port, opened("SearchServer").Silent(), "127.0.0.9"));
+  for (int i = 0; i < 10; ++i)
+    hostile.push_back(TFakePeer::Connect(
+        "127.0.0.1", port,
+        opened("Server").Expect(R"({"MsgType":"IsServer","MsgStr":"-1"})").Trickle("<23>", 200ms),
+        "127.0.0.9"));
+  ASSERT_TRUE(Eventually([&] { return node.Listener.getConnThreadCount() > 0; }, 5s));
+
+  // An honest join from another address is linked within its normal time.
+  const auto start = std::chrono::steady_clock::now();
+  auto honest = TFakePeer::Connect(
+      "127.0.0.1", port,
+      opened("Server")
+          .Expect(R"({"MsgType":"IsServer","MsgStr":"-1"})")
+          .Send(R"({"MsgType":"IsConnectToServer","MsgStr":"0"})")
+          .Send(R"({"MsgType":"PcID_Check","MsgStr":"K9"})")
+          .Expect(R"({"MsgType":"IsExistClient","MsgStr":"0"})")
+          .Send(R"({"MsgType":"PcID_Enter","MsgStr":"K9"})")
+          .Read()
+          .Silent(),
+      "127.0.0.5");
+  EXPECT_TRUE(Eventually([&] { return node.Server.IsLinked("K9"); }, 5s));
+  EXPECT_LT(SecondsSince(start), 2.0);
+  EXPECT_TRUE(honest->Failures().empty());
+
+  // Each hostile connection ends within the opening phase, however its
+  // lines come.
+  for (auto &peer : hostile)
+    EXPECT_TRUE(peer->WaitDone(timings.OpeningPhaseLimit + 2s));
+  EXPECT_LE(SecondsSince(start), 5.0);
+  EXPECT_TRUE(Eventually([&] { return node.Listener.getConnThreadCount() == 0; }, 5s));
+  node.StopRun();
 }
 
 TEST_F(Handshake, ASilentConnectorIsFreedAfterTheFirstLineWait) {
@@ -445,26 +516,59 @@ TEST_F(Handshake, ABigStringDoesNotStretchTheHandshake) {
   EXPECT_LT(SecondsSince(start), 2.0) << "each attempt ends at the line that is no answer";
 }
 
-TEST_F(Handshake, TheQueueHoldsSixtyFourAndClosesTheRestAtOnce) {
-  RegisterStalling("Stall");
-  std::vector<std::unique_ptr<TTcpSocket>> held;
-  for (int i = 0; i < 10; ++i) {
-    held.push_back(std::make_unique<TTcpSocket>(Node.SocketSetup));
-    ASSERT_TRUE(Connect(*held.back(), "Stall", Port()));
+TEST(ListenerQueue, HoldsSixtyFourAndClosesTheRestAtOnce) {
+  // Ten mute handshakes hold the ten accept handlers for the test's time.
+  TNetworkTimings timings = ShortTimings();
+  timings.AcceptFirstLineWait = 60s;
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), timings);
+  ASSERT_TRUE(node.Listener.StartListenLan("0"));
+  const uint16_t port = node.Listener.getLanPort();
+  // From a few addresses each, within each address's bound.
+  auto source = [](size_t i) {
+    static std::vector<std::string> names;
+    while (names.size() <= i)
+      names.push_back("127.0.3." + std::to_string(names.size() / TMyListener::MaxOpeningPerAddress + 1));
+    return names[i].c_str();
+  };
+  std::vector<std::unique_ptr<TMuteConnection>> held;
+  for (size_t i = 0; i < TMyListener::MaxHandlers; ++i) {
+    held.push_back(std::make_unique<TMuteConnection>(port, source(i)));
+    ASSERT_TRUE(held.back()->WaitReceived(ConnResultOK.size() + 2, 5s)) << i;
   }
-  ASSERT_TRUE(Stalling.WaitEntered(10, 5s));
-
   std::vector<std::unique_ptr<TMuteConnection>> waiting;
   for (size_t i = 0; i < TMyListener::MaxQueued + 6; ++i) {
-    waiting.push_back(std::make_unique<TMuteConnection>(Node.Listener.getLanPort()));
+    waiting.push_back(std::make_unique<TMuteConnection>(port, source(held.size() + i)));
     ASSERT_TRUE(waiting.back()->IsConnected);
   }
   // The last six find the queue full.
   for (size_t i = TMyListener::MaxQueued; i < waiting.size(); ++i)
     EXPECT_TRUE(waiting[i]->IsClosedWithin(5s)) << i;
-  EXPECT_EQ(Node.Listener.getQueuedCount(), TMyListener::MaxQueued);
+  EXPECT_EQ(node.Listener.getQueuedCount(), TMyListener::MaxQueued);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_FALSE(waiting[i]->IsClosedWithin(0ms)) << i;
+  node.StopRun();
+}
+
+TEST(ListenerQueue, OneAddressHasAtMostFiveWaitingOrInTheirHandshake) {
+  TNetworkTimings timings = ShortTimings();
+  timings.AcceptFirstLineWait = 60s;
+  TTestLinks links;
+  TNetworkNode node(LoopbackSettings(), links.Links(), timings);
+  ASSERT_TRUE(node.Listener.StartListenLan("0"));
+  const uint16_t port = node.Listener.getLanPort();
+  std::vector<std::unique_ptr<TMuteConnection>> mute;
+  for (size_t i = 0; i < TMyListener::MaxOpeningPerAddress; ++i) {
+    mute.push_back(std::make_unique<TMuteConnection>(port, "127.0.0.9"));
+    ASSERT_TRUE(mute.back()->WaitReceived(ConnResultOK.size() + 2, 5s)) << i;
+  }
+  TMuteConnection oneMore(port, "127.0.0.9");
+  EXPECT_TRUE(oneMore.IsClosedWithin(5s));
+  EXPECT_TRUE(oneMore.Received.empty());
+  // Another address still gets its handshake.
+  TMuteConnection other(port, "127.0.0.10");
+  EXPECT_TRUE(other.WaitReceived(ConnResultOK.size() + 2, 5s));
+  node.StopRun();
 }
 
 TEST_F(Handshake, TwoHundredMuteConnectionsAreClosedAndAProperOneIsStillServed) {

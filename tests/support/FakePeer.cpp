@@ -78,6 +78,10 @@ TPeerScript &TPeerScript::Stall() {
   Steps.push_back({TStep::Stall, {}});
   return *this;
 }
+TPeerScript &TPeerScript::Trickle(std::string line, std::chrono::milliseconds every) {
+  Steps.push_back({TStep::Trickle, std::move(line), 0, every});
+  return *this;
+}
 TPeerScript &TPeerScript::Within(std::chrono::milliseconds wait) {
   Wait = wait;
   return *this;
@@ -282,6 +286,27 @@ void TFakePeer::RunScript(int fd) {
       char buffer[4096];
       ssize_t n;
       while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0 || (n < 0 && errno == EINTR)) {
+      }
+      Record("< closed");
+      break;
+    }
+    case TPeerScript::TStep::Trickle: {
+      while (true) {
+        pollfd waiting{fd, POLLIN | POLLRDHUP, 0};
+        int ready = ::poll(&waiting, 1, static_cast<int>(step.Every.count()));
+        if (ready < 0 && errno != EINTR)
+          break;
+        if (ready > 0) {
+          char buffer[4096];
+          if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            break;
+          continue;
+        }
+        if (ready == 0 && !SendAll(fd, step.Text + "\r\n"))
+          break;
+        std::lock_guard guard(Lock);
+        if (IsStopping)
+          break;
       }
       Record("< closed");
       break;

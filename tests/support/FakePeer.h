@@ -25,9 +25,10 @@ namespace vm::test {
 class TPeerScript {
 public:
   struct TStep {
-    enum TKind { Expect, Read, ReadRaw, Send, SendRaw, Close, Silent, Stall } Kind;
+    enum TKind { Expect, Read, ReadRaw, Send, SendRaw, Close, Silent, Stall, Trickle } Kind;
     std::string Text;
     size_t Count = 0;
+    std::chrono::milliseconds Every{0};
   };
 
   // Reads a line that must equal `line`.
@@ -45,6 +46,9 @@ public:
   // Neither reads nor says anything until the other side ends the
   // connection, so what it is sent piles up.
   TPeerScript &Stall();
+  // Sends `line` every `every`, and nothing else, until the other side
+  // ends the connection.
+  TPeerScript &Trickle(std::string line, std::chrono::milliseconds every);
   // The wait of every reading step (default 10 s).
   TPeerScript &Within(std::chrono::milliseconds wait);
 
