@@ -590,6 +590,7 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     const auto count = ReadCount(MySocketUtil::RevData(TcpSocket));
     if (!count)
       return false;
+    bool isKept = true;
     if (Code == CloudFileReq::RecycleFile && MyPartCopyUtil::getIsPartName(copyPath)) {
       OwnerRoot->Unlink(copyPath);
     } else if (!copyPath.empty() && !recyclePath.empty()) {
@@ -598,14 +599,21 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
         handle.SetRoot(*OwnerRoot);
         handle.SetPathInfo(copyPath, recyclePath);
         handle.SetSaveDeletedEdition(*count);
-        handle.Update();
+        isKept = handle.Update();
       } else {
         TFolderRecycleHandle handle;
         handle.SetRoot(*OwnerRoot);
         handle.SetPathInfo(copyPath, recyclePath);
         handle.SetKeepEditionCount(*count);
-        handle.Update();
+        isKept = handle.Update();
       }
+    }
+    // A copy that could not become an edition is still in its place: the
+    // exchange fails, so that the owner sends nothing over it.
+    if (!isKept) {
+      MyDayLog::WriteErrorLine("The copy " + copyPath + " of " + OwnerPcID +
+                               " could not be kept as an edition; the connection is closed");
+      return false;
     }
     return MySocketUtil::SendData(TcpSocket, CloudFileReq::Done);
   }
@@ -689,6 +697,7 @@ bool TCloudFileRequestHandle::ReceiveZip() {
     return false;
   const std::string savePath =
       Contained(Context.Folders().ReadCloudFilePath(CloudPath, OwnerPcID, BackupPath));
+  bool isWhole = false;
   if (savePath.empty()) {
     Refuse("A package of " + OwnerPcID +
            " for a folder outside its own was not unpacked (from " + RemoteIp + ")");
@@ -698,11 +707,12 @@ bool TCloudFileRequestHandle::ReceiveZip() {
     unpack.SetRoot(OwnerRoot.get());
     unpack.SetTcpSocket(&TcpSocket);
     unpack.SetContinueTest([this] { return Context.getIsRun(); });
-    unpack.Update();
+    isWhole = unpack.Update();
   }
-  // Single entries that failed are left out; an unpack cut short by the
-  // end of the service is no unpack.
-  if (!Context.getIsRun())
+  // "Unpacked" only when every entry took its place: otherwise the
+  // connection ends, and the owner counts the package's files as failed
+  // and sends what is missing again. The entries written stay.
+  if (!isWhole || !Context.getIsRun())
     return false;
   return !TcpSocket.IsConnected() || MySocketUtil::SendData(TcpSocket, CloudFileReq::ZipUnpacked);
 }

@@ -2,10 +2,14 @@
 
 #include "backup/engine/FolderTreeText.h"
 #include "backup/engine/LocalFolderFindAdvance.h"
+#include "foundation/DayLog.h"
 #include "foundation/ValueText.h"
 #include "network/HeartBeat.h"
 #include "network/MySocketUtil.h"
 #include "network/WireJson.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace vm {
 
@@ -143,6 +147,21 @@ bool TNetworkFolderAccessFindHandle::ReadRequest() {
   return true;
 }
 
+namespace {
+
+// Whether a folder is at the path, or may be: what is not there, or is
+// no folder, lists as an empty folder.
+bool getIsFolderThere(const std::string &Path) {
+  struct stat info {};
+  if (Path.empty())
+    return false;
+  if (::lstat(Path.c_str(), &info) == 0)
+    return S_ISDIR(info.st_mode);
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+} // namespace
+
 bool TNetworkFolderAccessFindHandle::Update() {
   if (!TcpSocket)
     return false;
@@ -163,7 +182,14 @@ bool TNetworkFolderAccessFindHandle::Update() {
   finder->SetScanFile(&ScanFileHash);
   finder->SetScanFolder(&ScanFolderHash);
   finder->SetDeepInfo(0, IsDeep ? TLocalFolderFindHandle::DeepListMax : 0);
-  finder->Update();
+  if (!finder->Update() && getIsFolderThere(FolderPath)) {
+    // A folder that is there but cannot be listed is no empty folder: the
+    // owner would send everything again over the copies it holds.
+    MyDayLog::WriteErrorLine("The folder " + FolderPath +
+                             " cannot be listed; the connection is closed");
+    TcpSocket->Disconnect();
+    return false;
+  }
   return MySocketUtil::SendJsonStr(
       *TcpSocket, NetworkFindKey::FolderResponse,
       TGetNetworkFullFolderResultStrHandle(ScanFileHash, ScanFolderHash).get());

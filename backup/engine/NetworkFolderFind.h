@@ -147,8 +147,9 @@ public:
   void SetFileEditionHash(const TFileEditionHash *Hash) { FileEditionHash = Hash; }
   // False, with the connection shut down, when it was lost first.
   bool ReadRequest();
-  // False when the answer could not be sent. A folder that cannot be
-  // listed is answered as an empty one.
+  // False when the answer could not be sent. A folder that is not there
+  // (or is no folder) is answered as an empty one; one that is there and
+  // cannot be listed ends the connection (false).
   bool Update();
 
 private:

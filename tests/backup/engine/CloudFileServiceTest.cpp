@@ -12,6 +12,7 @@
 #include "backup/engine/TransferBatch.h"
 
 #include "tests/backup/engine/TransferTestSupport.h"
+#include "tests/support/AccessRights.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,75 @@ TEST(CloudRequests, EachCodeAnswersAndActsOnTheCopyAndRecycleArea) {
     if (row.After)
       row.After(service);
     client.Lines({CloudFileReq::EndExchange, CloudFileReq::EndExchange});
+  }
+}
+
+// A folder list answered on the connection, heartbeats passed over; empty
+// when the connection ended instead.
+std::string FolderListOf(TCloudClient &c, const std::string &Path) {
+  c.Request(FileReqFolderList, Path);
+  MySocketUtil::SendJsonStr(c.Socket, NetworkFindKey::IsDeep, false);
+  MySocketUtil::SendJsonStr(c.Socket, NetworkFindKey::IsFilter, false);
+  TBulkAnswerScope bulk(c.Socket);
+  std::string answer;
+  do
+    answer = MySocketUtil::RevData(c.Socket);
+  while (answer == "<23>");
+  return answer;
+}
+
+TEST(CloudRequests, AListingOrAnEditionThatFailsEndsTheConnectionAndTheCopyStays) {
+  // Permission bits keep this thread and the service's threads out.
+  TWithoutAccessOverride held;
+  if (!held.IsHeld())
+    GTEST_SKIP() << "the access override cannot be dropped here";
+  const std::string docs = "/home/ann/docs";
+  struct TRow {
+    const char *Name;
+    // The folder made unusable, as a copy or recycle path.
+    std::function<std::string(TCloudService &)> Locked;
+    std::function<void(TCloudClient &)> Ask;
+    bool IsClosed;
+  } rows[] = {
+      {"1 of a folder that cannot be listed",
+       [&](TCloudService &s) { return fs::path(s.CopyOf(docs + "/b.txt")).parent_path().string(); },
+       [&](TCloudClient &c) { EXPECT_EQ(FolderListOf(c, docs), ""); }, true},
+      {"1 of a folder that is not there is an empty listing", nullptr,
+       [&](TCloudClient &c) { EXPECT_NE(FolderListOf(c, "/home/ann/none"), ""); }, false},
+      {"6 of a copy whose edition cannot be made",
+       [&](TCloudService &s) { return fs::path(s.RecycleOf(docs + "/b.txt")).parent_path().string(); },
+       [&](TCloudClient &c) {
+         c.Lines({CloudFileReq::RecycleFile, docs + "/b.txt", "0", "3"});
+         EXPECT_EQ(c.Read(), "");
+       },
+       true},
+      {"7 of a folder whose files cannot be kept",
+       [&](TCloudService &s) { return fs::path(s.RecycleOf(docs + "/b.txt")).parent_path().string(); },
+       [&](TCloudClient &c) {
+         c.Lines({CloudFileReq::RecycleFolder, docs, "0", "3"});
+         EXPECT_EQ(c.Read(), "");
+       },
+       true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TCloudService service;
+    Write(service.CopyOf(docs + "/b.txt"), "the copy");
+    std::string locked;
+    if (row.Locked) {
+      locked = row.Locked(service);
+      fs::create_directories(locked);
+      fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+      if (row.Name[0] == '1')
+        fs::permissions(locked, fs::perms::none);
+    }
+    TCloudClient client(service);
+    client.Open();
+    row.Ask(client);
+    EXPECT_EQ(client.IsClosedByService(), row.IsClosed);
+    if (!locked.empty())
+      fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(ReadFileText(service.CopyOf(docs + "/b.txt")), "the copy");
   }
 }
 

@@ -162,7 +162,8 @@ TEST_F(StoragePackage, HostileNamesLandBelowTheCopyFolderOrNowhere) {
   auto cases = SlipCases();
   cases.push_back({"link\\evil", ""});
 
-  EXPECT_EQ(SendPackage(MakeSlipPackage(cases)), CloudFileReq::ZipUnpacked);
+  // The names that land nowhere are entries left out: no "unpacked".
+  EXPECT_EQ(SendPackage(MakeSlipPackage(cases)), "");
   for (const auto &c : cases) {
     if (!c.InsidePath.empty()) {
       EXPECT_EQ(GetFile(Save + "/" + c.InsidePath), "evil " + c.Name) << c.Name;
@@ -182,10 +183,10 @@ TEST_F(StoragePackage, HostileNamesLandBelowTheCopyFolderOrNowhere) {
     written += !isCanary;
   }
   EXPECT_EQ(written, 3u);
-  EXPECT_FALSE(Client.IsClosedByService()) << "the exchange goes on";
+  EXPECT_TRUE(Client.IsClosedByService());
 }
 
-TEST_F(StoragePackage, AnEntryWithABrokenCrcFailsAloneAndTheOthersGetTheirTimes) {
+TEST_F(StoragePackage, AnEntryWithABrokenCrcFailsTheUnpackAndTheOthersGetTheirTimes) {
   std::string package = MakePackage({{"one.txt", "first entry", 1600000000},
                                      {"sub\\two.txt", "second entry", 1600000000},
                                      {"sub\\deeper\\three.txt", "third entry", 1600000002}});
@@ -193,7 +194,7 @@ TEST_F(StoragePackage, AnEntryWithABrokenCrcFailsAloneAndTheOthersGetTheirTimes)
   package[package.find("second entry")] = 'S';
   PutFile(Save + "/sub/two.txt", "old copy", 1500000000);
 
-  EXPECT_EQ(SendPackage(package), CloudFileReq::ZipUnpacked);
+  EXPECT_EQ(SendPackage(package), "");
   EXPECT_EQ(GetFile(Save + "/one.txt"), "first entry");
   EXPECT_EQ(GetFile(Save + "/sub/deeper/three.txt"), "third entry");
   EXPECT_EQ(GetFile(Save + "/sub/two.txt"), "old copy");
@@ -202,7 +203,14 @@ TEST_F(StoragePackage, AnEntryWithABrokenCrcFailsAloneAndTheOthersGetTheirTimes)
   EXPECT_EQ(info.st_mtim.tv_sec, 1600000002);
   for (const auto &rel : ListFiles(Save))
     EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << rel;
-  EXPECT_FALSE(Client.IsClosedByService());
+  EXPECT_TRUE(Client.IsClosedByService());
+}
+
+TEST_F(StoragePackage, APackageWhoseEntriesAllTookTheirPlacesIsUnpacked) {
+  EXPECT_EQ(SendPackage(MakePackage({{"one.txt", "first entry", 1600000000}})),
+            CloudFileReq::ZipUnpacked);
+  EXPECT_EQ(GetFile(Save + "/one.txt"), "first entry");
+  EXPECT_FALSE(Client.IsClosedByService()) << "the exchange goes on";
 }
 
 TEST_F(StoragePackage, APackageOverTheReceiveBoundIsRefusedAndTheConnectionCloses) {
