@@ -577,8 +577,12 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     return true;
   }
   if (Code == CloudFileReq::RemoveFile) {
-    if (!requestPath.empty())
+    // The copy, and an upload of it that never ended.
+    if (!requestPath.empty()) {
       OwnerRoot->Unlink(requestPath);
+      if (!isUnfinished)
+        OwnerRoot->Unlink(MyPartCopyUtil::getPartPath(requestPath));
+    }
     return MySocketUtil::SendData(TcpSocket, CloudFileReq::Done);
   }
   if (Code == CloudFileReq::RemoveFolder) {

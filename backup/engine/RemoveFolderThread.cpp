@@ -1,5 +1,7 @@
 #include "backup/engine/RemoveFolderThread.h"
 
+#include "backup/engine/RecycleHandle.h"
+
 #include "foundation/MyFilePath.h"
 #include "platform/RootedFolder.h"
 
@@ -41,10 +43,16 @@ void TRemoveFolderHandle::RemoveFile() {
     ::close(listFd);
     return;
   }
+  // The copy in each of its forms, and an upload of any of them that
+  // never ended.
+  const std::string partName = MyPartCopyUtil::getPartPath(Info.FilePath).substr(slash + 1);
+  const size_t suffix = std::string_view(MyPartCopyUtil::PartSuffix).size();
   std::vector<std::string> names;
   while (const dirent *entry = ::readdir(dir)) {
     const std::string_view entryName = entry->d_name;
-    if (MyFilePath::getIsEquals(name, entryName))
+    const bool isPart = MyPartCopyUtil::getIsPartName(std::string(entryName));
+    if (MyFilePath::getIsEquals(name, entryName) || entryName == partName ||
+        (isPart && MyFilePath::getIsEquals(name, entryName.substr(0, entryName.size() - suffix))))
       names.emplace_back(entryName);
   }
   ::closedir(dir);

@@ -110,17 +110,23 @@ void MyCloudPcBackupAppApi::RemoveItem(TMyCloudParts &Parts, const std::string &
       MyCloudInfoReadUtil::ReadCloudFilePath(Parts.Info, CloudPath, OwnerID, BackupPath);
   const std::string recycled =
       MyCloudInfoReadUtil::ReadCloudRecyclePath(Parts.Info, CloudPath, OwnerID, BackupPath);
-  if (!MyCloudInfoWriteUtil::RemoveCloudBackup(Parts.Info, CloudPath, OwnerID, BackupPath))
+  // An item that never completed was never recorded, but its files are
+  // here all the same and go with it. They are queued before the item is
+  // told gone.
+  const bool isRecorded =
+      MyCloudInfoWriteUtil::RemoveCloudBackup(Parts.Info, CloudPath, OwnerID, BackupPath);
+  if (ownerFolder.empty() || copy.empty() || recycled.empty()) {
+    if (isRecorded)
+      MyDayLog::WriteErrorLine("stored item " + BackupPath + " of " + OwnerID +
+                               " forgotten, its files kept: they would not lie inside its folder");
+  } else {
+    Parts.FileService.AddRemovePath(ownerFolder, copy);
+    Parts.FileService.AddRemovePath(ownerFolder, recycled);
+  }
+  if (!isRecorded)
     return;
   Parts.Xml.Post(std::make_unique<TCloudBackupRemoveXml>(CloudPath, OwnerID, BackupPath));
   Parts.Events.CloudBackupRemoved(CloudPath, OwnerID, BackupPath);
-  if (ownerFolder.empty() || copy.empty() || recycled.empty()) {
-    MyDayLog::WriteErrorLine("stored item " + BackupPath + " of " + OwnerID +
-                             " forgotten, its files kept: they would not lie inside its folder");
-    return;
-  }
-  Parts.FileService.AddRemovePath(ownerFolder, copy);
-  Parts.FileService.AddRemovePath(ownerFolder, recycled);
 }
 
 // ---- connections back and computers online -------------------------------------------

@@ -119,6 +119,19 @@ TEST(CloudRequests, EachCodeAnswersAndActsOnTheCopyAndRecycleArea) {
          EXPECT_EQ(c.Read(), "1");
        },
        [](TCloudService &s) { EXPECT_FALSE(fs::exists(s.CopyOf(Src))); }},
+      {"4 deletes an upload of the copy that never ended too",
+       [](TCloudService &s) {
+         Write(s.CopyOf(Src), "abc");
+         Write(MyPartCopyUtil::getPartPath(s.CopyOf(Src)), "ab");
+       },
+       [](TCloudClient &c) {
+         c.Request(CloudFileReq::RemoveFile, Src);
+         EXPECT_EQ(c.Read(), "1");
+       },
+       [](TCloudService &s) {
+         EXPECT_FALSE(fs::exists(s.CopyOf(Src)));
+         EXPECT_FALSE(fs::exists(MyPartCopyUtil::getPartPath(s.CopyOf(Src))));
+       }},
       {"6 keeps the copy as edition 1 and rotates the older ones",
        [](TCloudService &s) {
          Write(s.CopyOf(Src), "newer");
@@ -511,13 +524,18 @@ TEST(CloudRequests, RemovingAFileRemovesItAndItsEditionsInTheBackground) {
   Write(copy + ".e_1ab", "ciphered");
   Write(MyFilePath::getDeleteName(copy, 1), "one");
   Write(copy + ".notes", "another file");
+  // Uploads of it that never ended.
+  Write(MyPartCopyUtil::getPartPath(copy), "a, unfinished");
+  Write(MyPartCopyUtil::getPartPath(copy + ".e_1ab"), "ciphered, unfinished");
   TCloudClient client(service);
   client.Open();
   client.Request(CloudFileReq::RemoveFolder, Src);
   EXPECT_EQ(client.Read(), "1");
   EXPECT_TRUE(Eventually([&] {
     return !fs::exists(copy) && !fs::exists(copy + ".e_1ab") &&
-           !fs::exists(MyFilePath::getDeleteName(copy, 1));
+           !fs::exists(MyFilePath::getDeleteName(copy, 1)) &&
+           !fs::exists(MyPartCopyUtil::getPartPath(copy)) &&
+           !fs::exists(MyPartCopyUtil::getPartPath(copy + ".e_1ab"));
   }));
   EXPECT_TRUE(fs::exists(copy + ".notes"));
 }

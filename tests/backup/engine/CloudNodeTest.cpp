@@ -233,13 +233,26 @@ TEST_F(CloudNode, HostileRemovalsQueueNothingAndTouchNoFile) {
   WriteFileText(Folder / "outside.txt", "outside");
   for (const TCase &c : cases)
     Receiver.RemovePcBackup(c.CloudPath, c.Owner, c.BackupPath);
-  // Never held, or a folder that is not registered.
-  Receiver.RemovePcBackup(First, OwnerID, "/never/stored");
+  // A folder that is not registered.
   Receiver.RemovePcBackup(Second, OwnerID, "x");
   EXPECT_EQ(Recorded.Take(), TList{}) << "nothing queued for deletion";
   EXPECT_EQ(Heard.Take(5).size(), 5u) << "each held item is forgotten and announced";
   EXPECT_TRUE(MyCloudInfoReadUtil::ReadCloudOwnerList(Info, First).empty());
   EXPECT_EQ(ReadFileText(Folder / "outside.txt"), "outside");
+}
+
+TEST_F(CloudNode, AnItemThatNeverCompletedTakesItsFilesWithItWhenRemoved) {
+  MyCloudPathUserApi::AddItem(Cloud.Parts(), First);
+  Heard.Take(1);
+  Recorded.Take();
+  // Never announced, so never recorded; its files are here all the same.
+  Receiver.RemovePcBackup(First, OwnerID, "/home/ann/unfinished");
+  const std::string ownerFolder = First + "/" + OwnerID;
+  EXPECT_EQ(Recorded.Take(),
+            (TList{"remove " + ownerFolder + "/Mac_Driver/home/ann/unfinished in " + ownerFolder,
+                   "remove " + ownerFolder + "/Recycled/Mac_Driver/home/ann/unfinished in " +
+                       ownerFolder}));
+  EXPECT_TRUE(Heard.Take(0).empty()) << "nothing was recorded to be forgotten";
 }
 
 TEST_F(CloudNode, AComputerThatComesOnlineHearsEachFolderThenItsItemsOwnerByOwner) {
