@@ -60,10 +60,17 @@ int64_t MilliSecondsSinceEpoch(std::chrono::system_clock::time_point point) {
   return std::chrono::floor<std::chrono::milliseconds>(point.time_since_epoch()).count();
 }
 
+// A point in time counts nanoseconds in 64 bits, from 1677-09-21 to
+// 2262-04-11; a millisecond count outside becomes its first or last
+// millisecond.
 std::chrono::system_clock::time_point PointOfMilliSeconds(int64_t ms) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  using Duration = std::chrono::system_clock::duration;
+  constexpr int64_t First = duration_cast<milliseconds>(Duration::min()).count();
+  constexpr int64_t Last = duration_cast<milliseconds>(Duration::max()).count();
   return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::milliseconds(ms)));
+      duration_cast<Duration>(milliseconds(std::clamp(ms, First, Last))));
 }
 
 } // namespace
@@ -155,11 +162,14 @@ int64_t TDateTime::getMilliSeconds() const {
 }
 
 TDateTime TDateTime::FromLocal(std::chrono::system_clock::time_point point) {
-  int64_t ms = MilliSecondsSinceEpoch(point);
+  return FromLocalMilliSeconds(MilliSecondsSinceEpoch(point));
+}
+
+TDateTime TDateTime::FromLocalMilliSeconds(int64_t ms) {
   std::time_t seconds = static_cast<std::time_t>(FloorDiv(ms, 1000));
   std::tm local{};
   if (!::localtime_r(&seconds, &local))
-    return FromUtc(point);
+    return FromUnixMilliSeconds(ms);
   int64_t day = DaysFromCivil(local.tm_year + int64_t(1900), local.tm_mon + 1, local.tm_mday);
   int64_t msOfDay = ((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59)) *
                         int64_t(1000) +
@@ -182,25 +192,32 @@ std::chrono::system_clock::time_point TDateTime::ToLocalPoint() const {
 }
 
 TDateTime TDateTime::FromUtc(std::chrono::system_clock::time_point point) {
-  int64_t ms = MilliSecondsSinceEpoch(point);
-  int64_t day = FloorDiv(ms, MSecsPerDayInt);
-  return FromSerial(day + UnixDateDelta, ms - day * MSecsPerDayInt);
+  return FromUnixMilliSeconds(MilliSecondsSinceEpoch(point));
 }
 
 std::chrono::system_clock::time_point TDateTime::ToUtcPoint() const {
-  int64_t day = 0;
-  int64_t ms = 0;
-  ToSerial(day, ms);
-  return PointOfMilliSeconds((day - UnixDateDelta) * MSecsPerDayInt + ms);
+  return PointOfMilliSeconds(ToUnixMilliSeconds());
 }
+
+TDateTime TDateTime::UtcToLocal() const { return FromLocalMilliSeconds(ToUnixMilliSeconds()); }
 
 TDateTime TDateTime::FromUnixSeconds(int64_t seconds) {
   int64_t day = FloorDiv(seconds, 86400);
   return FromSerial(day + UnixDateDelta, (seconds - day * 86400) * 1000);
 }
 
-int64_t TDateTime::ToUnixSeconds() const {
-  return FloorDiv(MilliSecondsSinceEpoch(ToUtcPoint()), 1000);
+int64_t TDateTime::ToUnixSeconds() const { return FloorDiv(ToUnixMilliSeconds(), 1000); }
+
+TDateTime TDateTime::FromUnixMilliSeconds(int64_t ms) {
+  int64_t day = FloorDiv(ms, MSecsPerDayInt);
+  return FromSerial(day + UnixDateDelta, ms - day * MSecsPerDayInt);
+}
+
+int64_t TDateTime::ToUnixMilliSeconds() const {
+  int64_t day = 0;
+  int64_t ms = 0;
+  ToSerial(day, ms);
+  return (day - UnixDateDelta) * MSecsPerDayInt + ms;
 }
 
 TDateTime TDateTime::Now(const TClock &clock) { return FromLocal(clock.getSystemNow()); }
@@ -221,7 +238,7 @@ std::string MyDatetime::getLocalTimeText(TDateTime Local) {
 }
 
 std::string MyDatetime::getLocalTimeTextOfUtc(TDateTime Utc) {
-  return getLocalTimeText(TDateTime::FromLocal(Utc.ToUtcPoint()));
+  return getLocalTimeText(Utc.UtcToLocal());
 }
 
 std::string MyRegionUtil::ReadRemoteTimeStr(TDateTime dt) {

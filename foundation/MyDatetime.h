@@ -69,10 +69,19 @@ public:
   // The UTC calendar time of a point in time, and back.
   static TDateTime FromUtc(std::chrono::system_clock::time_point point);
   std::chrono::system_clock::time_point ToUtcPoint() const;
+  // A point in time only reaches from 1677-09-21 to 2262-04-11; ToLocalPoint
+  // and ToUtcPoint give its first or last millisecond for a time outside.
+  // The conversions below hold every day number of the years 1 to 9999.
+
+  // The local wall-clock time of a UTC time.
+  TDateTime UtcToLocal() const;
   // A file time: the UTC time of a Unix second count, milliseconds 0.
   static TDateTime FromUnixSeconds(int64_t seconds);
   // Whole Unix seconds of a UTC day number (milliseconds dropped).
   int64_t ToUnixSeconds() const;
+  // The UTC time of a Unix millisecond count, and back.
+  static TDateTime FromUnixMilliSeconds(int64_t ms);
+  int64_t ToUnixMilliSeconds() const;
 
   // The current local time.
   static TDateTime Now(const TClock &clock = TClock::System());
@@ -82,6 +91,8 @@ public:
 
 private:
   static TDateTime FromSerial(int64_t dayNumber, int64_t msOfDay);
+  // The local wall-clock time of a Unix millisecond count.
+  static TDateTime FromLocalMilliSeconds(int64_t ms);
   // The day number and the milliseconds into that day.
   void ToSerial(int64_t &dayNumber, int64_t &msOfDay) const;
 

@@ -15,8 +15,6 @@
 // Everything here is a pure function of its arguments except where it says
 // it looks at the disk; any thread may call.
 
-#include "foundation/ProgramFiles.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,16 +105,14 @@ public:
 
   // ---- on the disk -------------------------------------------------------
 
-  // Name of the file the write test creates inside a folder.
-  static constexpr const char *TestModifyName = ProgramFiles::TestModifyFile.data();
-
   // False for a file; for a folder, whether it holds any entry.
   static bool getHasChild(const std::string &FullPath);
   // A file or folder of that path exists on a present volume (bounded on
   // network mounts).
   static bool getIsExist(const std::string &FullPath);
-  // The write test: create the test file exclusively (never through a
-  // link), close it and delete it again.
+  // The write test of a folder (links in its path are followed): a file of
+  // the test's own is made in it and removed again (WriteProbe); nothing
+  // else in the folder is touched. False for a missing or unwritable folder.
   static bool getIsModify(const std::string &FullPath);
   // The target of a symbolic link as an absolute path; LinkFile itself
   // when it is no link or cannot be read.

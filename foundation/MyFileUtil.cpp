@@ -1,6 +1,7 @@
 #include "foundation/MyFileUtil.h"
 
 #include "foundation/MyFilePath.h"
+#include "foundation/WriteProbe.h"
 #include "platform/Volumes.h"
 
 #include <cerrno>
@@ -148,16 +149,13 @@ bool MyFilePath::getIsExist(const std::string &FullPath) {
 bool MyFilePath::getIsModify(const std::string &FullPath) {
   if (FullPath.empty())
     return false;
-  std::string testFile = WithSlash(FullPath) + TestModifyName;
-  struct stat info {};
-  if (::lstat(testFile.c_str(), &info) == 0)
-    return ::unlink(testFile.c_str()) == 0;
-  int fd =
-      ::open(testFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0)
+  const int folder = ::open(FullPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0)
     return false;
-  ::close(fd);
-  return ::unlink(testFile.c_str()) == 0;
+  // A file system without unnamed files still takes a named one.
+  const bool writable = WriteProbe::WriteUnnamedFile(folder) || WriteProbe::WriteNamedFile(folder);
+  ::close(folder);
+  return writable;
 }
 
 std::string MyFilePath::getLinkPath(const std::string &LinkFile) {

@@ -18,8 +18,10 @@ inline constexpr std::string_view MobileBoxFolder = "Vaultmoor.Mobile Box";
 inline constexpr std::string_view RestoreFolder = "Vaultmoor.Restore";
 // The recycle area of a destination, holding kept editions.
 inline constexpr std::string_view RecycledFolder = "Recycled";
-// The write test file made inside a folder being tested.
-inline constexpr std::string_view TestModifyFile = "Vaultmoor_TestModify.tq";
+// The write test's file in a folder being tested, where it needs a name, is
+// the stem, a text of its own and the extension.
+inline constexpr std::string_view WriteTestStem = "Vaultmoor_TestModify";
+inline constexpr std::string_view WriteTestExtension = ".tq";
 // Added to the path of a file being received from an iOS peer.
 inline constexpr std::string_view ReceivingSuffix = ".tqvltmor";
 // The package of small files in a restore target during a restore.

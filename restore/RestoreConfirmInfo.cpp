@@ -26,10 +26,6 @@ std::string TRestoreConfirmList::StandardTimeText(TDateTime Local) {
   return MyDatetime::getLocalTimeText(Local);
 }
 
-TDateTime TRestoreConfirmList::UtcToLocal(TDateTime Utc) {
-  return TDateTime::FromLocal(Utc.ToUtcPoint());
-}
-
 TRestoreConfirmList::TRestoreConfirmList(TLocalTimeText TimeText)
     : LvConfirm({
           {FileNameCaption,
@@ -48,9 +44,9 @@ void TRestoreConfirmList::ClearItems() { LvConfirm.ClearChildren(LvConfirm.Root(
 void TRestoreConfirmList::AddItem(const TRestoreConfirmInfo &Info) {
   TRestoreConfirmData row;
   static_cast<TRestoreConfirmInfo &>(row) = Info;
-  row.LocalDateText = TimeText(UtcToLocal(Info.LocalDate));
+  row.LocalDateText = TimeText(Info.LocalDate.UtcToLocal());
   // The time of the version that will replace the file.
-  row.RestoreDateText = TimeText(UtcToLocal(Info.RestoreDate));
+  row.RestoreDateText = TimeText(Info.RestoreDate.UtcToLocal());
   row.ImageIndex = MyIconUtil::getIconByFilePath(Info.LocalPath);
   // Rows are keyed by position: two rows never merge, whatever their paths.
   LvConfirm.Add(LvConfirm.Root(), std::to_string(Count()), std::move(row));

@@ -35,8 +35,6 @@ public:
   using TLocalTimeText = std::function<std::string(TDateTime Local)>;
   // "yyyy-mm-dd hh:mm:ss".
   static std::string StandardTimeText(TDateTime Local);
-  // The local wall-clock time of a UTC file time.
-  static TDateTime UtcToLocal(TDateTime Utc);
 
   explicit TRestoreConfirmList(TLocalTimeText TimeText = StandardTimeText);
 

@@ -394,7 +394,7 @@ template <class TRow> TDateTime TRestoreExplorerTreeBase<TRow>::ToLocal(TDateTim
     if (LocalOffsets.size() > 4096)
       LocalOffsets.clear();
     const TDateTime start(quarter / QuartersPerDay);
-    const TDateTime local = TRestoreConfirmList::UtcToLocal(start);
+    const TDateTime local = start.UtcToLocal();
     known = LocalOffsets.emplace(bucket, local.getValue() - start.getValue()).first;
   }
   return TDateTime(Utc.getValue() + known->second);

@@ -135,6 +135,57 @@ TEST_F(InTimeZone, TheTextForPeopleIsLocalYearToSecond) {
             "2024-03-31 01:59:59");
 }
 
+// A point in time counts nanoseconds and ends within 1677 and 2262.
+enum class TPointIs { Exact, First, Last };
+
+system_clock::time_point ExpectedPoint(TPointIs is, int64_t unixSeconds) {
+  using std::chrono::milliseconds;
+  switch (is) {
+  case TPointIs::First:
+    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+        std::chrono::duration_cast<milliseconds>(system_clock::duration::min())));
+  case TPointIs::Last:
+    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+        std::chrono::duration_cast<milliseconds>(system_clock::duration::max())));
+  case TPointIs::Exact:
+    break;
+  }
+  return UnixPoint(unixSeconds);
+}
+
+TEST_F(InTimeZone, TimesOfEveryYearConvertBeyondWhatAPointInTimeHolds) {
+  UseZone("EAT-3");
+  struct {
+    TDateParts Utc;
+    int64_t UnixSeconds;
+    const char *LocalText;
+    TPointIs Point;
+  } cases[] = {
+      {{1601, 1, 1}, -11644473600, "1601-01-01 03:00:00", TPointIs::First},
+      {{1899, 12, 30}, -2209161600, "1899-12-30 03:00:00", TPointIs::Exact},
+      {{2262, 4, 11, 23, 47, 16}, 9223372036, "2262-04-12 02:47:16", TPointIs::Exact},
+      {{2263, 6, 15, 12}, 9260481600, "2263-06-15 15:00:00", TPointIs::Last},
+      {{2526, 7, 1, 22, 30}, 17561399400, "2526-07-02 01:30:00", TPointIs::Last},
+      {{9999, 12, 31, 20, 59, 59}, 253402289999, "9999-12-31 23:59:59", TPointIs::Last},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.LocalText);
+    const TDateTime utc = *TDateTime::TryEncode(c.Utc);
+    EXPECT_EQ(TDateTime::FromUnixSeconds(c.UnixSeconds), utc);
+    EXPECT_EQ(utc.ToUnixSeconds(), c.UnixSeconds);
+    EXPECT_EQ(utc.ToUnixMilliSeconds(), c.UnixSeconds * 1000);
+    EXPECT_EQ(MyDatetime::getLocalTimeTextOfUtc(utc), c.LocalText);
+    const TDateTime local = utc.UtcToLocal();
+    EXPECT_EQ(MyDatetime::getLocalTimeText(local), c.LocalText);
+    EXPECT_EQ(utc.ToUtcPoint(), ExpectedPoint(c.Point, c.UnixSeconds));
+    EXPECT_EQ(local.ToLocalPoint(), ExpectedPoint(c.Point, c.UnixSeconds));
+  }
+  // Every unreadable time reads as 500 years ahead.
+  TManualClock clock(0, UnixPoint(1700000000));
+  EXPECT_EQ(MyDatetime::getLocalTimeTextOfUtc(MyRegionUtil::ReadLocalTime("?", clock)),
+            "2523-11-15 04:13:20");
+}
+
 TEST(FileTimes, AreEqualWhenLessThanFiveWholeSecondsApart) {
   TDateTime t = TDateTime::Encode(2024, 5, 1, 12, 0, 0);
   struct {

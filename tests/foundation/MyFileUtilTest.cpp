@@ -1,15 +1,23 @@
 #include "foundation/MyFileUtil.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/MyHardDisk.h"
+#include "foundation/WriteProbe.h"
 #include "tests/support/FakeVolumes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <latch>
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,24 +79,107 @@ TEST(FolderDelete, TheStopHookEndsTheListingAndTheFolderStays) {
   EXPECT_GE(left, 3) << "at most two entries were taken before the stop";
 }
 
-TEST(WriteTest, AWritableFolderAnswersTrueAndKeepsNoTestFile) {
+// Every entry of a folder with what it is: a link with its target, a file
+// with its inode, time and content, or a folder (whose time a test file
+// inside it moves on).
+std::map<std::string, std::string> FolderState(const std::string &folder) {
+  std::map<std::string, std::string> state;
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    std::string what = "folder";
+    if (S_ISLNK(info.st_mode))
+      what = "link " + fs::read_symlink(path).string();
+    else if (S_ISREG(info.st_mode))
+      what = "file " + std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) +
+             "." + std::to_string(info.st_mtim.tv_nsec) + " " + test::ReadFileText(path);
+    state[entry.path().filename().string()] = what;
+  }
+  return state;
+}
+
+// The write test as callers use it, and each of its two ways on an open
+// folder.
+struct TWriteWay {
+  const char *Name;
+  bool (*Write)(const std::string &folder);
+};
+
+void PrintTo(const TWriteWay &way, std::ostream *out) { *out << way.Name; }
+
+bool OnOpenFolder(const std::string &folder, bool (*way)(int)) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << folder;
+  const bool answer = way(fd);
+  ::close(fd);
+  return answer;
+}
+
+const TWriteWay WriteWays[] = {
+    {"FolderPath", [](const std::string &f) { return MyFilePath::getIsModify(f); }},
+    {"UnnamedFile",
+     [](const std::string &f) { return OnOpenFolder(f, WriteProbe::WriteUnnamedFile); }},
+    {"NamedFile",
+     [](const std::string &f) { return OnOpenFolder(f, WriteProbe::WriteNamedFile); }},
+};
+
+class WriteWay : public ::testing::TestWithParam<TWriteWay> {};
+
+INSTANTIATE_TEST_SUITE_P(Each, WriteWay, ::testing::ValuesIn(WriteWays),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The name earlier versions wrote and deleted; a user's file of that name
+// is theirs.
+constexpr const char *OldTestName = "Vaultmoor_TestModify.tq";
+
+TEST_P(WriteWay, FilesAndLinksAlreadyThereAreLeftExactlyAsTheyWere) {
+  test::TTempFolder root;
+  test::WriteFileText(root / OldTestName, "the user's own");
+  test::WriteFileText(root / "precious", "data");
+  fs::create_directories(root / "linked");
+  test::WriteFileText(root / "linked/precious", "more data");
+  fs::create_symlink(root / "linked/precious", root / (std::string("linked/") + OldTestName));
+  const auto before = FolderState(root.Path());
+  const auto linkedBefore = FolderState(root / "linked");
+
+  EXPECT_TRUE(GetParam().Write(root.Path()));
+  EXPECT_TRUE(GetParam().Write(root / "linked"));
+  EXPECT_EQ(FolderState(root.Path()), before);
+  EXPECT_EQ(FolderState(root / "linked"), linkedBefore);
+}
+
+TEST_P(WriteWay, SixteenTestsAtOnceOnOneFolderAllAnswerTrueAndLeaveNothing) {
+  test::TTempFolder root;
+  constexpr int Threads = 16;
+  constexpr int Rounds = 10;
+  for (int round = 0; round < Rounds; ++round) {
+    std::latch start(Threads);
+    std::atomic<int> writable{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Threads; ++i)
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        if (GetParam().Write(root.Path()))
+          ++writable;
+      });
+    for (auto &thread : threads)
+      thread.join();
+    ASSERT_EQ(writable.load(), Threads) << "round " << round;
+  }
+  EXPECT_TRUE(FolderState(root.Path()).empty());
+}
+
+TEST(WriteTest, AWritableFolderAnswersTrueAndAMissingFolderOrAFileFalse) {
   test::TTempFolder root;
   EXPECT_TRUE(MyFilePath::getIsModify(root.Path()));
   EXPECT_TRUE(MyFilePath::getIsModify(root.Path() + "/"));
-  EXPECT_FALSE(fs::exists(root / MyFilePath::TestModifyName));
+  EXPECT_TRUE(FolderState(root.Path()).empty());
   EXPECT_FALSE(MyFilePath::getIsModify(root / "missing"));
-}
-
-TEST(WriteTest, ALeftOverTestFileOrLinkIsRemovedWithoutTouchingTheTarget) {
-  test::TTempFolder root;
-  test::WriteFileText(root / MyFilePath::TestModifyName, "");
-  EXPECT_TRUE(MyFilePath::getIsModify(root.Path()));
-  EXPECT_FALSE(fs::exists(root / MyFilePath::TestModifyName));
-
-  test::WriteFileText(root / "precious", "data");
-  fs::create_symlink(root / "precious", root / MyFilePath::TestModifyName);
-  EXPECT_TRUE(MyFilePath::getIsModify(root.Path()));
-  EXPECT_EQ(test::ReadFileText(root / "precious"), "data");
+  EXPECT_FALSE(MyFilePath::getIsModify(""));
+  test::WriteFileText(root / "a.txt", "a");
+  EXPECT_FALSE(MyFilePath::getIsModify(root / "a.txt"));
+  EXPECT_EQ(test::ReadFileText(root / "a.txt"), "a");
 }
 
 // Runs the write test in a child with the rights of an ordinary user when
@@ -118,7 +209,8 @@ TEST(WriteTest, AReadOnlyFolderAnswersFalse) {
   ::chmod((root / "closed").c_str(), 0555);
   EXPECT_TRUE(WriteTestAsUser(root / "open"));
   EXPECT_FALSE(WriteTestAsUser(root / "closed"));
-  EXPECT_FALSE(fs::exists(root / (std::string("closed/") + MyFilePath::TestModifyName)));
+  EXPECT_TRUE(FolderState(root / "open").empty());
+  EXPECT_TRUE(FolderState(root / "closed").empty());
 }
 
 TEST(FileInfo, TimeAndSizeComeFromTheFileAndAMissingFileGivesNow) {

@@ -1,6 +1,7 @@
 // The restore explorer's three trees: where listings, kept editions and
 // search results go, their checks, and the changes that fill them.
 
+#include "foundation/MyDatetime.h"
 #include "foundation/MyIconUtil.h"
 #include "foundation/MySize.h"
 #include "restore/RestoreExplorerFaces.h"
@@ -8,6 +9,7 @@
 #include "tests/restore/RestoreWorkTraces.h"
 #include "tests/restore/RestoreChangeRecord.h"
 #include "tests/restore/RestoreWorkRecord.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,33 @@ TEST(RestoreExplorerTrees, AListingGoesBelowItsFolderAndOpensIt) {
   EXPECT_EQ(explorer.Vst.Cell(docs, 1).Text, "");
   EXPECT_EQ(explorer.Vst.ColumnCaption(2), "Date Modified");
   EXPECT_EQ(opened, (std::vector<const TViewNode *>{root, docs}));
+}
+
+TEST(RestoreExplorerTrees, FileTimesOfAnyYearShowInLocalTime) {
+  test::TScopedTimeZone zone("EAT-3");
+  TRestoreExplorerTree explorer;
+  const TViewNode *root = explorer.AddCopyRoot(Copy, 0);
+  // 2526 is where a peer's unreadable time lands: 500 years ahead.
+  const struct {
+    const char *Name;
+    TDateTime Utc;
+    const char *Local;
+  } cases[] = {
+      {"a.txt", TDateTime::Encode(2024, 5, 6, 7, 8, 9), "2024-05-06 10:08:09"},
+      {"b.txt", TDateTime::Encode(1601, 1, 1), "1601-01-01 03:00:00"},
+      {"c.txt", TDateTime::Encode(2526, 7, 1, 22, 30), "2526-07-02 01:30:00"},
+      {"d.txt", TDateTime::Encode(9999, 12, 31, 20), "9999-12-31 23:00:00"},
+  };
+  for (const auto &c : cases) {
+    TExplorerResultParams entry = Entry(In(Copy, c.Name), true);
+    entry.FileTime = c.Utc;
+    explorer.AddResults({entry});
+  }
+  ASSERT_EQ(root->ChildCount(), static_cast<int>(std::size(cases)));
+  for (int row = 0; row < root->ChildCount(); ++row) {
+    const auto *file = explorer.Data(root->Child(row));
+    EXPECT_EQ(MyDatetime::getLocalTimeText(file->FileTime), cases[row].Local) << file->ShowName;
+  }
 }
 
 TEST(RestoreExplorerTrees, AListingWhoseFolderNodeIsMissingGoesToTheTopLevel) {
