@@ -66,12 +66,16 @@ bool TLocalBackupOperater::getDesItemIsAvailable() {
     exists = DesRoot->IsOpen();
   }
   const std::string knownID = DesItemInfoReadUtil::ReadFileSystemID(DesItemID);
-  const std::string currentID = exists ? DesRoot->getFileSystemID() : std::string();
-  if (exists && !knownID.empty() && currentID != knownID) {
-    // Another file system under the same name: the volume that was there
-    // is gone and its mount point is left. Nothing is written into it.
-    reporter.Trace("Destination On Another File System", DesItemID);
-    exists = false;
+  const TFileSystemIdentity current =
+      exists ? DesRoot->getFileSystemIdentity() : TFileSystemIdentity();
+  if (exists && !knownID.empty()) {
+    const TFileSystemMatch match = MatchFileSystem(knownID, current);
+    if (match == TFileSystemMatch::Different || match == TFileSystemMatch::Undecided) {
+      // Another file system under the same name: the volume that was there
+      // is gone and its mount point is left. Nothing is written into it.
+      reporter.Trace("Destination On Another File System", DesItemID);
+      exists = false;
+    }
   }
   reporter.SetDesIsExist(DesItemID, exists);
   if (!exists)
@@ -80,8 +84,8 @@ bool TLocalBackupOperater::getDesItemIsAvailable() {
   reporter.SetDesIsWrite(DesItemID, writable);
   if (!writable)
     return false;
-  if (knownID.empty() && !currentID.empty())
-    reporter.SetDesFileSystemID(DesItemID, currentID);
+  if (const std::string kept = getFileSystemIdentityToKeep(knownID, current); !kept.empty())
+    reporter.SetDesFileSystemID(DesItemID, kept);
 
   SpaceReader = std::make_unique<TFreeSpaceReader>(*DesRoot);
   CopyFinisher = std::make_unique<TLocalCopyFinisher>(*Params);
@@ -221,11 +225,10 @@ bool TBackupProcessHandle::ScanHandle() {
     TotalCount = compare->FileCount;
     TotalCompleted = compare->CompletedSize;
     isStopped = compare->ReadIsStopped();
-    if (BackupParamsData.LastSourceFileSystemID.empty()) {
-      const std::string sourceID = MyFileSystemID::Of(SourcePath);
-      if (!sourceID.empty())
-        Reporter.SetSourceFileSystemID(DesItemID, SourcePath, sourceID);
-    }
+    const std::string kept = getFileSystemIdentityToKeep(
+        BackupParamsData.LastSourceFileSystemID, MyFileSystemID::Of(SourcePath));
+    if (!kept.empty())
+      Reporter.SetSourceFileSystemID(DesItemID, SourcePath, kept);
   }
   if (!ScanErrorList.empty()) {
     BackupParamsData.Progress->SetIsLeftOut();

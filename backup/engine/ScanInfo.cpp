@@ -59,9 +59,12 @@ void TFolderCompareHandler::RemoveUnfinished() {
 }
 
 bool TFolderCompareHandler::CheckRemoveAllowed() {
-  if (!LastFileSystemID.empty() && ReadSourceFileSystemID() != LastFileSystemID) {
-    AddError(SourceFolderPath, ScanErrorText::SourceMoved);
-    return false;
+  if (!LastFileSystemID.empty()) {
+    const TFileSystemMatch match = MatchFileSystem(LastFileSystemID, ReadSourceFileSystem());
+    if (match == TFileSystemMatch::Different || match == TFileSystemMatch::Undecided) {
+      AddError(SourceFolderPath, ScanErrorText::SourceMoved);
+      return false;
+    }
   }
   const bool sourceEmpty = SourceFileHash.empty() && SourceFolderHash.empty();
   const bool desEmpty = DesFileHash.empty() && DesFolderHash.empty();

@@ -13,6 +13,7 @@
 // list, which the caller shows on the item.
 
 #include "foundation/MyDatetime.h"
+#include "platform/FileSystemIdentity.h"
 
 #include <cstdint>
 #include <memory>
@@ -167,9 +168,9 @@ protected:
   // source lists empty while its copy does not, or when the source's file
   // system is not the one of the last run.
   virtual bool CheckRemoveAllowed();
-  // The identity of the file system that holds the source folder; empty
-  // when unknown (base).
-  virtual std::string ReadSourceFileSystemID() { return {}; }
+  // The identity of the file system that holds the source folder; unknown
+  // (base).
+  virtual TFileSystemIdentity ReadSourceFileSystem() { return {}; }
   // A destination name of an unfinished copy. The compare removes those it
   // finds (before anything is copied into the folder): a copy that was to
   // continue did so before the compare, so whatever is left is stale.

@@ -148,7 +148,7 @@ TEST_F(BackupSafety, ADestinationOnAnotherFileSystemThanAtItsFirstJobGetsNothing
   AddItem(Item());
   Run();
   const std::string known = DesItemInfoReadUtil::ReadFileSystemID(Des);
-  EXPECT_EQ(known, MyFileSystemID::Of(Des)) << "kept at the first job";
+  EXPECT_EQ(known, MyFileSystemID::Of(Des).getKept()) << "kept at the first job";
 
   DesItemAppApi::SetFileSystemID(Des, "fs:another:one");
   PutFile(Source + "/b.txt", "bravo", 1600000000);
@@ -337,7 +337,8 @@ TEST_F(BackupSafety, ASourceOnAnotherFileSystemRemovesNothingAndIsReported) {
   PutFile(Source + "/b.txt", "b", 1600000000);
   AddItem(Item());
   Run();
-  EXPECT_EQ(BackupItemInfoReadUtil::ReadSourceFileSystemID(Des, Source), MyFileSystemID::Of(Source));
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadSourceFileSystemID(Des, Source),
+            MyFileSystemID::Of(Source).getKept());
   BackupItemAppApi::SetSourceFileSystemID(Des, Source, "fs:not:this");
   std::filesystem::remove(Source + "/b.txt");
   Reporter.Clear();

@@ -70,7 +70,7 @@ protected:
     TFolderCompareHandler::CheckNextScan();
     return Setup.StopAfter < 0 || Setup.Seen++ < Setup.StopAfter;
   }
-  std::string ReadSourceFileSystemID() override {
+  TFileSystemIdentity ReadSourceFileSystem() override {
     return MyFileSystemID::Of(SourceFolderPath);
   }
   std::unique_ptr<TFolderCompareHandler> CreaterChildCompareHandler(const std::string &) override {
@@ -260,7 +260,7 @@ TEST(FolderCompareTest, RemovalsAreBlockedWhenTheSourceLooksGone) {
   }
   {
     TTrees trees;
-    trees.Setup.LastFileSystemID = MyFileSystemID::Of(trees.Setup.SourceRoot);
+    trees.Setup.LastFileSystemID = MyFileSystemID::Of(trees.Setup.SourceRoot).getKept();
     EXPECT_TRUE(RunCompare(trees.Setup).Errors.empty());
   }
 }
