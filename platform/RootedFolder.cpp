@@ -1,13 +1,10 @@
 #include "platform/RootedFolder.h"
 
-#include "platform/Volumes.h"
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -77,32 +74,6 @@ void TUniqueFd::Reset() {
     errno = saved;
   }
   Fd = -1;
-}
-
-// ---------------------------------------------------------------------------
-
-std::string MyFileSystemID::OfFd(int Fd, const std::string &Path) {
-  struct statfs fsInfo {};
-  if (Fd >= 0 && ::fstatfs(Fd, &fsInfo) == 0) {
-    int parts[2];
-    static_assert(sizeof parts == sizeof fsInfo.f_fsid);
-    std::memcpy(parts, &fsInfo.f_fsid, sizeof parts);
-    if (parts[0] != 0 || parts[1] != 0)
-      return "fs:" + std::to_string(static_cast<uint32_t>(parts[0])) + ":" +
-             std::to_string(static_cast<uint32_t>(parts[1]));
-  }
-  struct stat info {};
-  if (Fd < 0 || ::fstat(Fd, &info) != 0)
-    return {};
-  const auto mount = TVolumes::Process().getMountOf(Path);
-  if (mount && mount->IsNetwork())
-    return "net:" + mount->FsType + ":" + mount->Source + ":" + mount->Root;
-  return "dev:" + std::to_string(static_cast<uint64_t>(info.st_dev));
-}
-
-std::string MyFileSystemID::Of(const std::string &Path) {
-  TUniqueFd fd(::open(Path.c_str(), O_PATH | O_CLOEXEC));
-  return fd.IsValid() ? OfFd(fd.Get(), Path) : std::string();
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 //
 // The object may be used from several threads.
 
+#include "platform/FileSystemIdentity.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,18 +47,6 @@ public:
 
 private:
   int Fd = -1;
-};
-
-// The identity of the file system that holds a path or an opened file:
-// the file system ID of statfs where it gives one; else, for a network
-// mount, its type and source (a share keeps them across remounts, while its
-// device number changes); else the device number. Empty when it cannot be
-// read.
-class MyFileSystemID {
-public:
-  static std::string Of(const std::string &Path);
-  // Path names the opened file, for the mount it lies on.
-  static std::string OfFd(int Fd, const std::string &Path);
 };
 
 class TRootedFolder {
@@ -123,8 +113,10 @@ public:
   int64_t getFreeSize() const;
   // Writes everything of the root's file system to its disk.
   bool Sync() const;
-  // The file system identity of the opened root.
-  std::string getFileSystemID() const { return MyFileSystemID::OfFd(RootFd.Get(), RootPath); }
+  // The identity of the opened root's file system.
+  TFileSystemIdentity getFileSystemIdentity() const {
+    return MyFileSystemID::OfFd(RootFd.Get(), RootPath);
+  }
 
   // Deeper trees are not removed.
   static constexpr int MaxTreeDepth = 600;

@@ -46,6 +46,12 @@ void TBackupApiReporter::SetDesFileSystemID(const std::string &DesItemID,
   DesItemAppApi::SetFileSystemID(DesItemID, ID);
 }
 
+void TBackupApiReporter::SetDesOnAnotherFileSystem(const std::string &DesItemID,
+                                                   const std::string &Path) {
+  BackupErrorAppApi::ShowError(
+      {DesItemID, Path, DesItemID, 0, 0, DesErrorText::OnAnotherFileSystem});
+}
+
 void TBackupApiReporter::SetDesIsConnected(const std::string &DesItemID, bool IsConnected) {
   DesItemAppApi::SetIsConnected(DesItemID, IsConnected);
 }

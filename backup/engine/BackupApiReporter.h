@@ -23,6 +23,7 @@ public:
   void SetDesIsWrite(const std::string &DesItemID, bool IsWrite) override;
   void SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) override;
   void SetDesFileSystemID(const std::string &DesItemID, const std::string &ID) override;
+  void SetDesOnAnotherFileSystem(const std::string &DesItemID, const std::string &Path) override;
   void SetDesIsConnected(const std::string &DesItemID, bool IsConnected) override;
   void SetSourceIsExist(const std::string &DesItemID, const std::string &Path,
                         bool IsExist) override;

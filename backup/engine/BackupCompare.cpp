@@ -115,7 +115,7 @@ bool TLocalBackupFolderCompareHandler::FindDesFileInfo() {
   return ok;
 }
 
-std::string TBackupFolderCompareHandler::ReadSourceFileSystemID() {
+TFileSystemIdentity TBackupFolderCompareHandler::ReadSourceFileSystem() {
   return MyFileSystemID::Of(SourceFolderPath);
 }
 

@@ -21,7 +21,7 @@ protected:
   bool FindSourceFileInfo() override;
   std::string getDesFileName(const std::string &Name) override;
   // The source is on this computer, whatever the destination.
-  std::string ReadSourceFileSystemID() override;
+  TFileSystemIdentity ReadSourceFileSystem() override;
   std::unique_ptr<TFolderCompareHandler>
   CreaterChildCompareHandler(const std::string &FolderName) override;
   // A new comparer of the same class.

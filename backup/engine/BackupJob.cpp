@@ -66,11 +66,14 @@ bool TLocalBackupOperater::getDesItemIsAvailable() {
     exists = DesRoot->IsOpen();
   }
   const std::string knownID = DesItemInfoReadUtil::ReadFileSystemID(DesItemID);
-  const std::string currentID = exists ? DesRoot->getFileSystemID() : std::string();
-  if (exists && !knownID.empty() && currentID != knownID) {
+  const TFileSystemIdentity current =
+      exists ? DesRoot->getFileSystemIdentity() : TFileSystemIdentity();
+  if (exists && !getIsOnKnownFileSystem(knownID, current)) {
     // Another file system under the same name: the volume that was there
-    // is gone and its mount point is left. Nothing is written into it.
+    // is gone and its mount point is left, or another drive is mounted
+    // there. Nothing is written into it.
     reporter.Trace("Destination On Another File System", DesItemID);
+    reporter.SetDesOnAnotherFileSystem(DesItemID, SourcePath);
     exists = false;
   }
   reporter.SetDesIsExist(DesItemID, exists);
@@ -80,8 +83,8 @@ bool TLocalBackupOperater::getDesItemIsAvailable() {
   reporter.SetDesIsWrite(DesItemID, writable);
   if (!writable)
     return false;
-  if (knownID.empty() && !currentID.empty())
-    reporter.SetDesFileSystemID(DesItemID, currentID);
+  if (const std::string kept = getFileSystemIdentityToKeep(knownID, current); !kept.empty())
+    reporter.SetDesFileSystemID(DesItemID, kept);
 
   SpaceReader = std::make_unique<TFreeSpaceReader>(*DesRoot);
   CopyFinisher = std::make_unique<TLocalCopyFinisher>(*Params);
@@ -91,19 +94,37 @@ bool TLocalBackupOperater::getDesItemIsAvailable() {
   if (Params->BackupCancelReader)
     Params->BackupCancelReader->SetParams(*Params);
   // The item's own copy folder, with the source folder's permission bits.
-  std::string copyFolder = MyFilePath::getLocalBackupPath(DesItemID, SourcePath);
-  std::string sourceFolder = SourcePath;
-  if (IsFile) {
-    copyFolder = ParentOf(copyFolder);
-    sourceFolder = ParentOf(SourcePath);
-  }
+  const std::string sourceFolder = IsFile ? ParentOf(SourcePath) : SourcePath;
   struct stat source {};
   const mode_t mode =
       ::stat(sourceFolder.c_str(), &source) == 0 ? (source.st_mode & 0777) | 0700 : 0755;
-  TUniqueFd folder = DesRoot->OpenFolder(copyFolder, true, mode);
+  TUniqueFd folder = DesRoot->OpenFolder(getCopyFolder(), true, mode);
   if (folder.IsValid() && !IsFile)
     ::fchmod(folder.Get(), mode);
   return true;
+}
+
+bool TLocalBackupOperater::getIsOnKnownFileSystem(const std::string &KnownID,
+                                                  const TFileSystemIdentity &Current) const {
+  if (KnownID.empty())
+    return true; // no job wrote here yet
+  switch (MatchFileSystem(KnownID, Current)) {
+  case TFileSystemMatch::Same:
+  case TFileSystemMatch::SameKeptOlderForm:
+    return true;
+  case TFileSystemMatch::Undecided: {
+    struct stat info {};
+    return DesRoot->Stat(getCopyFolder(), info) && S_ISDIR(info.st_mode);
+  }
+  case TFileSystemMatch::Different:
+    break;
+  }
+  return false;
+}
+
+std::string TLocalBackupOperater::getCopyFolder() const {
+  const std::string copy = MyFilePath::getLocalBackupPath(DesItemID, SourcePath);
+  return IsFile ? ParentOf(copy) : copy;
 }
 
 void TLocalBackupOperater::SetBackupCompleted() {
@@ -221,11 +242,10 @@ bool TBackupProcessHandle::ScanHandle() {
     TotalCount = compare->FileCount;
     TotalCompleted = compare->CompletedSize;
     isStopped = compare->ReadIsStopped();
-    if (BackupParamsData.LastSourceFileSystemID.empty()) {
-      const std::string sourceID = MyFileSystemID::Of(SourcePath);
-      if (!sourceID.empty())
-        Reporter.SetSourceFileSystemID(DesItemID, SourcePath, sourceID);
-    }
+    const std::string kept = getFileSystemIdentityToKeep(
+        BackupParamsData.LastSourceFileSystemID, MyFileSystemID::Of(SourcePath));
+    if (!kept.empty())
+      Reporter.SetSourceFileSystemID(DesItemID, SourcePath, kept);
   }
   if (!ScanErrorList.empty()) {
     BackupParamsData.Progress->SetIsLeftOut();

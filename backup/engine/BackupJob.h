@@ -105,6 +105,16 @@ public:
   bool FinishWrites() override;
 
 private:
+  // The opened destination folder is on the file system a job first wrote
+  // to (KnownID; empty: none did yet). A file system with no lasting
+  // identity (squashfs) that came back on another device is taken for the
+  // same while the folder still holds the item's copy folder, which an
+  // empty mount point never does.
+  bool getIsOnKnownFileSystem(const std::string &KnownID,
+                              const TFileSystemIdentity &Current) const;
+  // The item's own copy folder; for a file item, the one its copy is in.
+  std::string getCopyFolder() const;
+
   std::unique_ptr<TRootedFolder> DesRoot;
   std::unique_ptr<TFreeSpaceReader> SpaceReader;
   std::unique_ptr<TLocalCopyFinisher> CopyFinisher;

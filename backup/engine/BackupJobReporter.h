@@ -19,6 +19,12 @@
 
 namespace vm {
 
+namespace DesErrorText {
+inline constexpr const char *OnAnotherFileSystem =
+    "Destination folder is not on the drive it was on: plug that drive in, or add the "
+    "destination again to back up to the drive there now";
+} // namespace DesErrorText
+
 // The records (TBackupErrorAddParams, TBackupSetSpaceParams,
 // TBackupLogAddParams, TCompletedHintParams) are the backup operations'.
 
@@ -44,6 +50,10 @@ public:
   virtual void SetDesIsWrite(const std::string &DesItemID, bool IsWrite) = 0;
   virtual void SetDesIsLackSpace(const std::string &DesItemID, bool IsLack) = 0;
   virtual void SetDesFileSystemID(const std::string &DesItemID, const std::string &ID) = 0;
+  // The destination folder is on another file system than the one a job
+  // first wrote to: an error row for the item says what to do.
+  virtual void SetDesOnAnotherFileSystem(const std::string &DesItemID,
+                                         const std::string &Path) = 0;
   // A storage computer answered the job's connection.
   virtual void SetDesIsConnected(const std::string &DesItemID, bool IsConnected) = 0;
   virtual void SetSourceIsExist(const std::string &DesItemID, const std::string &Path,

@@ -59,7 +59,7 @@ void TFolderCompareHandler::RemoveUnfinished() {
 }
 
 bool TFolderCompareHandler::CheckRemoveAllowed() {
-  if (!LastFileSystemID.empty() && ReadSourceFileSystemID() != LastFileSystemID) {
+  if (!getIsOnLastFileSystem()) {
     AddError(SourceFolderPath, ScanErrorText::SourceMoved);
     return false;
   }
@@ -70,6 +70,33 @@ bool TFolderCompareHandler::CheckRemoveAllowed() {
     return false;
   }
   return true;
+}
+
+bool TFolderCompareHandler::getIsOnLastFileSystem() {
+  if (LastFileSystemID.empty())
+    return true;
+  switch (MatchFileSystem(LastFileSystemID, ReadSourceFileSystem())) {
+  case TFileSystemMatch::Same:
+  case TFileSystemMatch::SameKeptOlderForm:
+    return true;
+  case TFileSystemMatch::Undecided:
+    return getHoldsMostOfItsCopy();
+  case TFileSystemMatch::Different:
+    break;
+  }
+  return false;
+}
+
+bool TFolderCompareHandler::getHoldsMostOfItsCopy() {
+  const size_t copied = DesFileHash.size() + DesFolderHash.size();
+  size_t held = 0;
+  for (const auto &[name, file] : SourceFileHash) {
+    const std::string key = getDesFileName(name);
+    held += !key.empty() && DesFileHash.count(key) > 0;
+  }
+  for (const auto &[name, folder] : SourceFolderHash)
+    held += DesFolderHash.count(name) > 0;
+  return 2 * held > copied || copied == 0;
 }
 
 void TFolderCompareHandler::Update() {

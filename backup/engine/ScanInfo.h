@@ -13,6 +13,7 @@
 // list, which the caller shows on the item.
 
 #include "foundation/MyDatetime.h"
+#include "platform/FileSystemIdentity.h"
 
 #include <cstdint>
 #include <memory>
@@ -116,7 +117,9 @@ namespace ScanErrorText {
 inline constexpr const char *SourceListFailed = "Source folder cannot be read";
 inline constexpr const char *DesListFailed = "Backup folder cannot be read";
 inline constexpr const char *SourceEmpty = "Source folder is empty, removals skipped";
-inline constexpr const char *SourceMoved = "Source file system changed, removals skipped";
+inline constexpr const char *SourceMoved =
+    "Source file system changed, removals skipped: plug in the drive the folder was on, or "
+    "remove the item (keeping its copies) and add it again";
 inline constexpr const char *TooDeep = "Folder too deep";
 } // namespace ScanErrorText
 
@@ -167,9 +170,17 @@ protected:
   // source lists empty while its copy does not, or when the source's file
   // system is not the one of the last run.
   virtual bool CheckRemoveAllowed();
-  // The identity of the file system that holds the source folder; empty
-  // when unknown (base).
-  virtual std::string ReadSourceFileSystemID() { return {}; }
+  // The source folder is on the file system of the last run (or no run
+  // kept one). A file system with no lasting identity (squashfs) that came
+  // back on another device is taken for the same while the folder still
+  // holds most of what its copy holds.
+  bool getIsOnLastFileSystem();
+  // More than half of the names in the copy's top folder are still in the
+  // source folder (listed, before the comparison takes them out).
+  bool getHoldsMostOfItsCopy();
+  // The identity of the file system that holds the source folder; unknown
+  // (base).
+  virtual TFileSystemIdentity ReadSourceFileSystem() { return {}; }
   // A destination name of an unfinished copy. The compare removes those it
   // finds (before anything is copied into the folder): a copy that was to
   // continue did so before the compare, so whatever is left is stale.

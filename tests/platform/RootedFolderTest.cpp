@@ -154,12 +154,10 @@ TEST_F(RootedFolder, ADeletedOrReplacedRootIsGoneAndNothingIsMadeInIt) {
   EXPECT_TRUE(root.getIsGone());
 }
 
-TEST_F(RootedFolder, TheFileSystemIdentityTellsFileSystemsApart) {
-  EXPECT_FALSE(MyFileSystemID::Of(Root).empty());
-  EXPECT_EQ(MyFileSystemID::Of(Root), MyFileSystemID::Of(Outside));
-  EXPECT_NE(MyFileSystemID::Of(Root), MyFileSystemID::Of("/proc"));
-  EXPECT_EQ(MyFileSystemID::Of(Temp / "missing"), "");
-  EXPECT_EQ(TRootedFolder(Root).getFileSystemID(), MyFileSystemID::Of(Root));
+TEST_F(RootedFolder, TheRootsFileSystemIdentityIsThatOfItsPath) {
+  const TFileSystemIdentity identity = TRootedFolder(Root).getFileSystemIdentity();
+  EXPECT_TRUE(identity.IsKnown());
+  EXPECT_EQ(identity.getKept(), MyFileSystemID::Of(Root).getKept());
 }
 
 } // namespace

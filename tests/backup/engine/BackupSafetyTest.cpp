@@ -16,6 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -148,13 +151,14 @@ TEST_F(BackupSafety, ADestinationOnAnotherFileSystemThanAtItsFirstJobGetsNothing
   AddItem(Item());
   Run();
   const std::string known = DesItemInfoReadUtil::ReadFileSystemID(Des);
-  EXPECT_EQ(known, MyFileSystemID::Of(Des)) << "kept at the first job";
+  EXPECT_EQ(known, MyFileSystemID::Of(Des).getKept()) << "kept at the first job";
 
   DesItemAppApi::SetFileSystemID(Des, "fs:another:one");
   PutFile(Source + "/b.txt", "bravo", 1600000000);
   Reporter.Clear();
   Run();
   EXPECT_EQ(Reporter.Count("DesIsExist 0"), 1);
+  EXPECT_EQ(Reporter.Count("DesOnAnotherFileSystem " + Source), 1) << "says what to do";
   EXPECT_FALSE(IsFile(CopyPathOf(Des, Source + "/b.txt", "")));
   EXPECT_EQ(Reporter.Count("Completed"), 0);
 
@@ -162,6 +166,93 @@ TEST_F(BackupSafety, ADestinationOnAnotherFileSystemThanAtItsFirstJobGetsNothing
   Reporter.Clear();
   Run();
   EXPECT_EQ(GetFile(CopyPathOf(Des, Source + "/b.txt", "")), "bravo");
+}
+
+// Every path reads as a file system mounted from the device the test says,
+// with the lasting identity it is given (none, as squashfs has none).
+class TDeviceBoundFileSystems final : public TFileSystemIdentityReader {
+public:
+  explicit TDeviceBoundFileSystems(std::string Lasting = {}) : Lasting(std::move(Lasting)) {
+    MyFileSystemID::Install(this);
+  }
+  ~TDeviceBoundFileSystems() override { MyFileSystemID::Install(nullptr); }
+  TFileSystemIdentity Read(int, const std::string &) override {
+    return {Lasting, "fs:" + std::to_string(Device.load()) + ":0"};
+  }
+  std::atomic<int> Device{0x701};
+
+private:
+  const std::string Lasting;
+};
+
+struct TReplugCase {
+  const char *Name;
+  bool DesCopiesKept;    // else another volume is there, without them
+  int SourceFilesKept;   // of the four its copy holds
+  bool IsWritten;        // the new file is copied
+  bool IsRemovalApplied; // the copy of a file gone from the source goes too
+};
+
+class BackupReplugged : public TBackupJobTest,
+                        public ::testing::WithParamInterface<TReplugCase> {};
+
+TEST_P(BackupReplugged, ADriveWithNoLastingIdentityOnAnotherDeviceIsKnownByWhatItHolds) {
+  const auto &c = GetParam();
+  TDeviceBoundFileSystems fileSystems;
+  const std::vector<std::string> names{"a.txt", "b.txt", "c.txt", "d.txt"};
+  for (const auto &name : names)
+    PutFile(Source + "/" + name, name, 1600000000);
+  AddItem(Item());
+  Run();
+  ASSERT_EQ(Reporter.Count("Completed"), 1);
+  ASSERT_EQ(DesItemInfoReadUtil::ReadFileSystemID(Des), "fs:1793:0");
+
+  fileSystems.Device = 0x702; // both plugged in again, each as another device
+  if (!c.DesCopiesKept)
+    for (const auto &entry : std::filesystem::directory_iterator(Des))
+      std::filesystem::remove_all(entry.path());
+  for (size_t i = static_cast<size_t>(c.SourceFilesKept); i < names.size(); ++i)
+    std::filesystem::remove(Source + "/" + names[i]);
+  PutFile(Source + "/new.txt", "new", 1600000000);
+  Reporter.Clear();
+  Run();
+
+  EXPECT_EQ(IsFile(CopyPathOf(Des, Source + "/new.txt", "")), c.IsWritten);
+  EXPECT_EQ(Reporter.Count("DesOnAnotherFileSystem"), c.DesCopiesKept ? 0 : 1);
+  if (c.DesCopiesKept) {
+    EXPECT_EQ(IsFile(CopyPathOf(Des, Source + "/d.txt", "")), !c.IsRemovalApplied);
+  } else {
+    EXPECT_TRUE(std::filesystem::is_empty(Des)) << "nothing is written to another volume";
+  }
+  EXPECT_EQ(Reporter.Count(RecordedScanError(Source, ScanErrorText::SourceMoved)),
+            c.DesCopiesKept && !c.IsRemovalApplied ? 1 : 0);
+  EXPECT_EQ(Reporter.Count("Completed"), c.IsWritten && c.IsRemovalApplied ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupReplugged,
+                         ::testing::Values(TReplugCase{"SameDrives", true, 3, true, true},
+                                           TReplugCase{"AnotherDestinationVolume", false, 4,
+                                                       false, false},
+                                           TReplugCase{"AnotherSourceVolume", true, 1, true,
+                                                       false}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(BackupSafety, AnIdentityKeptByAnEarlierVersionGivesWayToTheLastingOne) {
+  TDeviceBoundFileSystems fileSystems("uuid:d6b94da2");
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  AddItem(Item());
+  Run();
+  ASSERT_EQ(DesItemInfoReadUtil::ReadFileSystemID(Des), "uuid:d6b94da2");
+  // What an earlier version kept: statfs's f_fsid, made of the device.
+  DesItemAppApi::SetFileSystemID(Des, "fs:1793:0");
+  BackupItemAppApi::SetSourceFileSystemID(Des, Source, "fs:1793:0");
+  PutFile(Source + "/b.txt", "bravo", 1600000000);
+  Reporter.Clear();
+  Run();
+  EXPECT_EQ(GetFile(CopyPathOf(Des, Source + "/b.txt", "")), "bravo");
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+  EXPECT_EQ(DesItemInfoReadUtil::ReadFileSystemID(Des), "uuid:d6b94da2");
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadSourceFileSystemID(Des, Source), "uuid:d6b94da2");
 }
 
 TEST_F(BackupSafety, AnUnmountedVolumeLeavesItsMountPointUntouched) {
@@ -337,7 +428,8 @@ TEST_F(BackupSafety, ASourceOnAnotherFileSystemRemovesNothingAndIsReported) {
   PutFile(Source + "/b.txt", "b", 1600000000);
   AddItem(Item());
   Run();
-  EXPECT_EQ(BackupItemInfoReadUtil::ReadSourceFileSystemID(Des, Source), MyFileSystemID::Of(Source));
+  EXPECT_EQ(BackupItemInfoReadUtil::ReadSourceFileSystemID(Des, Source),
+            MyFileSystemID::Of(Source).getKept());
   BackupItemAppApi::SetSourceFileSystemID(Des, Source, "fs:not:this");
   std::filesystem::remove(Source + "/b.txt");
   Reporter.Clear();

@@ -148,6 +148,10 @@ public:
     TBackupApiReporter::SetSourceIsExist(DesItemID, Path, IsExist);
     Add(std::string("SourceIsExist ") + (IsExist ? "1" : "0"));
   }
+  void SetDesOnAnotherFileSystem(const std::string &DesItemID, const std::string &Path) override {
+    TBackupApiReporter::SetDesOnAnotherFileSystem(DesItemID, Path);
+    Add("DesOnAnotherFileSystem " + Path);
+  }
   void SetScanErrors(const std::string &DesItemID, const std::string &Path,
                      const TScanErrorList &Errors) override {
     TBackupApiReporter::SetScanErrors(DesItemID, Path, Errors);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@ struct TCompareSetup {
   int StopAfter = -1; // files seen before the continue test says stop
   int Seen = 0;
   std::string LastFileSystemID;
+  std::optional<TFileSystemIdentity> SourceFileSystem; // else the real one
 };
 
 class TTestCompare : public TFolderCompareHandler {
@@ -70,8 +73,8 @@ protected:
     TFolderCompareHandler::CheckNextScan();
     return Setup.StopAfter < 0 || Setup.Seen++ < Setup.StopAfter;
   }
-  std::string ReadSourceFileSystemID() override {
-    return MyFileSystemID::Of(SourceFolderPath);
+  TFileSystemIdentity ReadSourceFileSystem() override {
+    return Setup.SourceFileSystem ? *Setup.SourceFileSystem : MyFileSystemID::Of(SourceFolderPath);
   }
   std::unique_ptr<TFolderCompareHandler> CreaterChildCompareHandler(const std::string &) override {
     return std::make_unique<TTestCompare>(Setup);
@@ -260,8 +263,39 @@ TEST(FolderCompareTest, RemovalsAreBlockedWhenTheSourceLooksGone) {
   }
   {
     TTrees trees;
-    trees.Setup.LastFileSystemID = MyFileSystemID::Of(trees.Setup.SourceRoot);
+    trees.Setup.LastFileSystemID = MyFileSystemID::Of(trees.Setup.SourceRoot).getKept();
     EXPECT_TRUE(RunCompare(trees.Setup).Errors.empty());
+  }
+}
+
+TEST(FolderCompareTest, ASourceWithNoLastingIdentityOnAnotherDeviceIsKnownByWhatItHolds) {
+  // The copy's top folder holds five files and two folders.
+  const struct {
+    const char *Name;
+    std::vector<std::string> Gone;
+    bool IsBlocked;
+  } cases[] = {
+      {"FourOfSevenStill", {}, false},
+      {"ThreeOfSevenStill", {"same.txt"}, true},
+      {"OneOfSevenStill", {"same.txt", "late.txt", "grown.txt"}, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTrees trees;
+    for (const auto &name : c.Gone)
+      fs::remove(trees.Setup.SourceRoot + "/" + name);
+    trees.Setup.LastFileSystemID = "fs:1793:0";
+    trees.Setup.SourceFileSystem = TFileSystemIdentity{"", "fs:1794:0"};
+    const auto run = RunCompare(trees.Setup);
+    const auto has = [&](const std::string &result) {
+      return std::find(run.Results.begin(), run.Results.end(), result) != run.Results.end();
+    };
+    EXPECT_EQ(has("remove gone.txt"), !c.IsBlocked);
+    EXPECT_EQ(has("removefolder vanished"), !c.IsBlocked);
+    ASSERT_EQ(run.Errors.size(), c.IsBlocked ? 1u : 0u);
+    if (c.IsBlocked) {
+      EXPECT_EQ(run.Errors[0].Text, ScanErrorText::SourceMoved);
+    }
   }
 }
 
