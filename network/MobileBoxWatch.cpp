@@ -58,17 +58,19 @@ std::optional<std::string> TMobileBoxWatch::getLine(const TFileNotifyEvent &Even
 void TMobileBoxWatch::FileChange(const TFileNotifyEvent &Event) {
   if (Repeat.IsRepeat(FileNotifyKindName(Event.Kind), Event.Path + "|" + Event.NewPath))
     return;
-  const std::optional<std::string> line = getLine(Event, Clock);
-  if (!line || MobileChangeLine::IsReceivingLine(*line) || !Send)
-    return;
-  Send(*line);
+  if (const std::optional<std::string> line = getLine(Event, Clock))
+    Deliver(*line);
 }
 
 void TMobileBoxWatch::SystemChange(const std::string &Line) {
   // A system line names its event and path whole.
-  if (Repeat.IsRepeat(Line, {}) || !Send)
-    return;
-  Send(Line);
+  if (!Repeat.IsRepeat(Line, {}))
+    Deliver(Line);
+}
+
+void TMobileBoxWatch::Deliver(const std::string &Line) {
+  if (!MobileChangeLine::IsReceivingLine(Line) && Send)
+    Send(Line);
 }
 
 } // namespace vm

@@ -51,6 +51,8 @@ public:
 private:
   void FileChange(const TFileNotifyEvent &Event);
   void SystemChange(const std::string &Line);
+  // Sends a line unless it names a file still being received.
+  void Deliver(const std::string &Line);
 
   TSend Send;
   const TClock &Clock;
