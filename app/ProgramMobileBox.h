@@ -3,9 +3,10 @@
 // with the group's mobile devices, their rows on the Mobile page and
 // their part of the store (made before the start-up read); and, once the
 // node runs, its link to the node: the shared list sent to a mobile
-// device that comes online, and the watcher of the mobile-box folder,
-// made when the first mobile device comes online and stopped before the
-// group link.
+// device that comes online, and the watcher of the mobile-box folder and
+// of what the system tells (mounts, servers, free space, default
+// programs), made when the first mobile device comes online and stopped
+// before the group link.
 
 #include "app/HintApi.h"
 #include "network/MobileBoxApi.h"

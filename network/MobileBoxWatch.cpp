@@ -3,16 +3,24 @@
 namespace vm {
 
 TMobileBoxWatch::TMobileBoxWatch(std::string Folder, TSend Send, TLog Log, const TClock &Clock,
-                                 TFileNotifyTimings Timings)
+                                 TMobileBoxWatchSetup Setup)
     : Send(std::move(Send)), Clock(Clock),
-      Notify(std::move(Folder), [this](const TFileNotifyEvent &Event) { FileChange(Event); },
-             std::move(Log), Timings) {}
+      Notify(Folder, [this](const TFileNotifyEvent &Event) { FileChange(Event); }, Log,
+             Setup.FolderTimings),
+      System(std::move(Folder), [this](const std::string &Line) { SystemChange(Line); },
+             std::move(Log), Clock, std::move(Setup.System), Setup.SystemTimings) {}
 
 TMobileBoxWatch::~TMobileBoxWatch() { Stop(); }
 
-void TMobileBoxWatch::Start() { Notify.Start(); }
+void TMobileBoxWatch::Start() {
+  Notify.Start();
+  System.Start();
+}
 
-void TMobileBoxWatch::Stop() { Notify.StopNotify(); }
+void TMobileBoxWatch::Stop() {
+  Notify.StopNotify();
+  System.StopWatch();
+}
 
 std::optional<std::string> TMobileBoxWatch::getLine(const TFileNotifyEvent &Event,
                                                     const TClock &Clock) {
@@ -50,10 +58,19 @@ std::optional<std::string> TMobileBoxWatch::getLine(const TFileNotifyEvent &Even
 void TMobileBoxWatch::FileChange(const TFileNotifyEvent &Event) {
   if (Repeat.IsRepeat(FileNotifyKindName(Event.Kind), Event.Path + "|" + Event.NewPath))
     return;
-  const std::optional<std::string> line = getLine(Event, Clock);
-  if (!line || MobileChangeLine::IsReceivingLine(*line) || !Send)
-    return;
-  Send(*line);
+  if (const std::optional<std::string> line = getLine(Event, Clock))
+    Deliver(*line);
+}
+
+void TMobileBoxWatch::SystemChange(const std::string &Line) {
+  // A system line names its event and path whole.
+  if (!Repeat.IsRepeat(Line, {}))
+    Deliver(Line);
+}
+
+void TMobileBoxWatch::Deliver(const std::string &Line) {
+  if (!MobileChangeLine::IsReceivingLine(Line) && Send)
+    Send(Line);
 }
 
 } // namespace vm

@@ -54,6 +54,31 @@ std::string MobileChangeLine::UpdateDir(const std::string &Folder, const std::st
   return W::UpdateDir + folder + FileName;
 }
 
+std::string MobileChangeLine::DriveAdd(const std::string &MountPoint) {
+  return W::DriveAdd + MountPoint;
+}
+
+std::string MobileChangeLine::DriveRemoved(const std::string &MountPoint) {
+  return W::DriveRemoved + MountPoint;
+}
+
+std::string MobileChangeLine::MediaInserted(const std::string &MountPoint) {
+  return W::MediaInserted + MountPoint;
+}
+
+std::string MobileChangeLine::MediaRemoved(const std::string &MountPoint) {
+  return W::MediaRemoved + MountPoint;
+}
+
+std::string MobileChangeLine::NetShare(const std::string &MountPoint) {
+  return W::NetShare + MountPoint;
+}
+
+std::string MobileChangeLine::ServerDisconnect(const std::string &MountPoint,
+                                               const std::string &Source) {
+  return W::ServerDisconnect + MountPoint + W::ServerSplit + Source;
+}
+
 std::optional<TMobileFileStamp> MobileChangeLine::ReadFileStamp(const std::string &Path) {
   std::error_code error;
   if (!fs::is_regular_file(Path, error))

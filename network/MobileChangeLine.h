@@ -9,6 +9,11 @@
 //   "DELETE: " path, "MKDIR: " path, "RMDIR: " path, "ATTRIBUTES: " path
 //   "RENAMEFOLDER: " old " <to> " new
 //   "UPDATEDIR: " folder "/" file name       a folder's content changed
+//   "DRIVEADD: " / "DRIVEREMOVED: " point    a block device (un)mounted
+//   "MEDIAINSERTED: " / "MEDIAREMOVED: " point   the same, removable
+//   "NETSHARE: " point                       a network file system mounted
+//   "SERVERDISCONNECT: " point "   " source  its server stopped answering
+//   "FREESPACE", "ASSOCCHANGED"              free space, default programs
 //
 // Paths are local POSIX paths, the size is the file's size in bytes as
 // decimal text and the time its last-write time as the program's local
@@ -36,6 +41,16 @@ inline constexpr const char *Rmdir = "RMDIR: ";
 inline constexpr const char *RenameFolder = "RENAMEFOLDER: ";
 inline constexpr const char *UpdateDir = "UPDATEDIR: ";
 inline constexpr const char *Attributes = "ATTRIBUTES: ";
+inline constexpr const char *DriveAdd = "DRIVEADD: ";
+inline constexpr const char *DriveRemoved = "DRIVEREMOVED: ";
+inline constexpr const char *MediaInserted = "MEDIAINSERTED: ";
+inline constexpr const char *MediaRemoved = "MEDIAREMOVED: ";
+inline constexpr const char *NetShare = "NETSHARE: ";
+inline constexpr const char *ServerDisconnect = "SERVERDISCONNECT: ";
+// Between the mount point and the source of a server that went.
+inline constexpr const char *ServerSplit = "   ";
+inline constexpr const char *FreeSpace = "FREESPACE";
+inline constexpr const char *AssocChanged = "ASSOCCHANGED";
 // Between the old and the new path of a rename.
 inline constexpr const char *RenameTo = " <to> ";
 inline constexpr char Split = '|';
@@ -64,6 +79,14 @@ public:
   static std::string Attributes(const std::string &Path);
   // The folder is given its closing "/" when it has none.
   static std::string UpdateDir(const std::string &Folder, const std::string &FileName);
+  static std::string DriveAdd(const std::string &MountPoint);
+  static std::string DriveRemoved(const std::string &MountPoint);
+  static std::string MediaInserted(const std::string &MountPoint);
+  static std::string MediaRemoved(const std::string &MountPoint);
+  static std::string NetShare(const std::string &MountPoint);
+  static std::string ServerDisconnect(const std::string &MountPoint, const std::string &Source);
+  static std::string FreeSpace() { return MobileChangeWord::FreeSpace; }
+  static std::string AssocChanged() { return MobileChangeWord::AssocChanged; }
 
   // Size and time of a regular file (a link to one counts); nothing for
   // anything else or when it cannot be read.

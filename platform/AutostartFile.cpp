@@ -1,27 +1,17 @@
 #include "platform/AutostartFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ConfigFolder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
 namespace vm {
 
-namespace {
-
-std::string ConfigFolder() {
-  const char *xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/')
-    return xdg;
-  const char *home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config";
+std::string MyAutostartFile::getPath() {
+  return MyConfigFolder::getPath() + "/autostart/vaultmoor.desktop";
 }
-
-} // namespace
-
-std::string MyAutostartFile::getPath() { return ConfigFolder() + "/autostart/vaultmoor.desktop"; }
 
 std::string MyAutostartFile::QuoteExecArgument(const std::string &argument) {
   // Inside the quotes ", `, $ and \ are escaped with a backslash; the value

@@ -107,7 +107,8 @@ std::atomic<TVolumes *> &InstalledVolumes() {
 } // namespace
 
 bool TMountEntry::IsNetwork() const {
-  static const std::set<std::string> types{"cifs", "smb3", "smbfs", "nfs", "nfs4"};
+  static const std::set<std::string> types{"cifs", "smb3", "smbfs",
+                                           "nfs",  "nfs4", "fuse.sshfs"};
   return types.count(FsType) != 0;
 }
 
@@ -361,6 +362,10 @@ int64_t TVolumes::getFreeBytes(const std::string &Path) {
   if (!RunProbe(*mount, true, mount->MountPoint, space))
     return -1;
   return space.FreeBytes;
+}
+
+bool TVolumes::IsRemovable(const TMountEntry &Mount) {
+  return Source->IsRemovableDevice(Mount.Major, Mount.Minor);
 }
 
 bool TVolumes::PathExists(const std::string &Path) {

@@ -4,10 +4,11 @@
 // "Drives" are mounted block-device file systems (no tmpfs, proc, overlay
 // and the like); "fixed" means the block device is not removable. The
 // drive that holds the user's home has the home folder as its root, so
-// default folders never go at "/". Network mounts (cifs, smb3, nfs, nfs4)
-// are probed in a worker with a time-out, so a hung server cannot block a
-// caller for long. Everything is read afresh on each call; the layer keeps
-// no state besides the probes still waiting on a hung mount.
+// default folders never go at "/". Network mounts (cifs, smb3, smbfs, nfs,
+// nfs4, sshfs) are probed in a worker with a time-out, so a hung server
+// cannot block a caller for long. Everything is read afresh on each call;
+// the layer keeps no state besides the probes still waiting on a hung
+// mount.
 
 #include <chrono>
 #include <cstdint>
@@ -102,6 +103,8 @@ public:
   // Free bytes of the path's volume for this user; -1 when it is absent or
   // does not answer in time.
   int64_t getFreeBytes(const std::string &Path);
+  // Whether the mount's block device is removable (sysfs).
+  bool IsRemovable(const TMountEntry &Mount);
   // Does the path exist? Bounded on network mounts (false on time-out).
   bool PathExists(const std::string &Path);
 

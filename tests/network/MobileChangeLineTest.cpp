@@ -47,6 +47,17 @@ TEST(MobileChangeLine, EveryFormIsItsWordPathsSizeAndTime) {
       {"folder change, closing slash kept", MobileChangeLine::UpdateDir("/box/sub/", "a.txt"),
        "UPDATEDIR: /box/sub/a.txt"},
       {"folder change, no name", MobileChangeLine::UpdateDir("/box", ""), "UPDATEDIR: /box/"},
+      {"drive mounted", MobileChangeLine::DriveAdd("/mnt/data"), "DRIVEADD: /mnt/data"},
+      {"drive unmounted", MobileChangeLine::DriveRemoved("/mnt/data"), "DRIVEREMOVED: /mnt/data"},
+      {"media mounted", MobileChangeLine::MediaInserted("/media/ann/USB"),
+       "MEDIAINSERTED: /media/ann/USB"},
+      {"media unmounted", MobileChangeLine::MediaRemoved("/media/ann/USB"),
+       "MEDIAREMOVED: /media/ann/USB"},
+      {"share mounted", MobileChangeLine::NetShare("/mnt/share"), "NETSHARE: /mnt/share"},
+      {"server gone", MobileChangeLine::ServerDisconnect("/mnt/share", "//srv/share"),
+       "SERVERDISCONNECT: /mnt/share   //srv/share"},
+      {"free space", MobileChangeLine::FreeSpace(), "FREESPACE"},
+      {"default programs", MobileChangeLine::AssocChanged(), "ASSOCCHANGED"},
   };
   for (const TLineCase &c : cases)
     EXPECT_EQ(c.Line, c.Expected) << c.Name;

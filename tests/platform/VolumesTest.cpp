@@ -23,9 +23,10 @@ TEST(Volumes, ReadsTheMountTableWithEscapesAndOptionalFields) {
                      "rw\n"
                      "41 27 0:50 /sub /srv/bind rw - ext4 /dev/vda rw\n"
                      "garbage line\n"
-                     "42 27 0:51 / /mnt/share rw - cifs //srv/share rw";
+                     "42 27 0:51 / /mnt/share rw - cifs //srv/share rw\n"
+                     "43 27 0:52 / /mnt/ssh rw - fuse.sshfs ann@srv:/home rw";
   auto mounts = TVolumes::ParseMountInfo(text);
-  ASSERT_EQ(mounts.size(), 4u);
+  ASSERT_EQ(mounts.size(), 5u);
   EXPECT_EQ(mounts[1].MountPoint, "/media/ann/My Disk");
   EXPECT_EQ(mounts[1].Major, 8u);
   EXPECT_EQ(mounts[1].Minor, 17u);
@@ -34,6 +35,7 @@ TEST(Volumes, ReadsTheMountTableWithEscapesAndOptionalFields) {
   EXPECT_FALSE(mounts[2].IsDrive()) << "a bind of a subtree is no drive of its own";
   EXPECT_TRUE(mounts[3].IsNetwork());
   EXPECT_FALSE(mounts[3].IsDrive());
+  EXPECT_TRUE(mounts[4].IsNetwork()) << "sshfs is a network file system too";
 }
 
 TEST(Volumes, PrefixTestsAreOnWholeComponents) {
