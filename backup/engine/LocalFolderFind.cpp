@@ -1,6 +1,7 @@
 #include "backup/engine/LocalFolderFind.h"
 
 #include "backup/engine/CopyFileHandle.h"
+#include "backup/engine/FolderTreeText.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
 
@@ -180,16 +181,27 @@ bool TBackupFolderFindHandle::getIsSkipFile(const std::string &Path, const struc
   }
   static const TFileFilterList empty;
   const TFilterFileEntry entry = TFilterFileEntry::Of(name, static_cast<int64_t>(Info.st_size));
-  return !(FileFilterUtil::IsFileInclude(Path, entry, IncludeFilterList ? *IncludeFilterList : empty) &&
-           !FileFilterUtil::IsFileExclude(Path, entry, ExcludeFilterList ? *ExcludeFilterList : empty));
+  if (!FileFilterUtil::IsFileInclude(Path, entry, IncludeFilterList ? *IncludeFilterList : empty) ||
+      FileFilterUtil::IsFileExclude(Path, entry, ExcludeFilterList ? *ExcludeFilterList : empty))
+    return true;
+  return getIsNameRefused(Path);
 }
 
 bool TBackupFolderFindHandle::getIsSkipFolder(const std::string &Path) {
   if (!SkipFolderPath.empty() && Path == SkipFolderPath)
     return true;
   static const TFileFilterList empty;
-  return !(FileFilterUtil::IsFolderInclude(Path, IncludeFilterList ? *IncludeFilterList : empty) &&
-           !FileFilterUtil::IsFolderExclude(Path, ExcludeFilterList ? *ExcludeFilterList : empty));
+  if (!FileFilterUtil::IsFolderInclude(Path, IncludeFilterList ? *IncludeFilterList : empty) ||
+      FileFilterUtil::IsFolderExclude(Path, ExcludeFilterList ? *ExcludeFilterList : empty))
+    return true;
+  return getIsNameRefused(Path);
+}
+
+bool TBackupFolderFindHandle::getIsNameRefused(const std::string &Path) {
+  if (!IsTreeTextNames || FolderTreeText::getIsCarriedName(FileNameOf(Path)))
+    return false;
+  AddError(Path, ScanErrorText::NameNotSent);
+  return true;
 }
 
 void TLocalFileFindHandle::Update() {

@@ -132,12 +132,16 @@ protected:
 
 namespace ScanErrorText {
 inline constexpr const char *NameReserved = "File name is reserved for unfinished copies";
+inline constexpr const char *NameNotSent = "File name cannot be backed up to another computer";
 } // namespace ScanErrorText
 
 // One level of a backup source, filtered by the item's include and exclude
 // rules. A file whose name ends like an unfinished copy is refused
 // (reported), so that no copy can ever be taken for another's unfinished
-// one.
+// one. For a storage computer, which lists its copies back in the folder
+// tree text, names that text cannot carry are refused (reported) too: such
+// a copy would never be listed, so it would be sent again on every run and
+// never be found by a restore.
 class TBackupFolderFindHandle : public TLocalFolderFindHandle {
 public:
   // Not owned.
@@ -150,13 +154,17 @@ public:
   void SetSkipFolderPath(const std::string &Path) { SkipFolderPath = Path; }
   // Called at every entry listed (a network job's keep-alive).
   void SetKeepAlive(std::function<void()> KeepAlive) { this->KeepAlive = std::move(KeepAlive); }
+  void SetIsTreeTextNames(bool Value) { IsTreeTextNames = Value; }
 
 protected:
   bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
   bool getIsSkipFolder(const std::string &Path) override;
   void CheckSleep() override;
+  // An entry the filters keep whose name cannot be sent (reported).
+  bool getIsNameRefused(const std::string &Path);
 
   std::function<void()> KeepAlive;
+  bool IsTreeTextNames = false;
 
   const TFileFilterList *IncludeFilterList = nullptr;
   const TFileFilterList *ExcludeFilterList = nullptr;

@@ -78,6 +78,18 @@ TEST_F(BackupSafety, EveryFileTheScanLeavesOutIsReportedAndKeepsTheItemIncomplet
   EXPECT_EQ(GetFile(CopyPathOf(Des, Source + "/locked/inside.txt", "")), "unreadable");
 }
 
+TEST_F(BackupSafety, NamesHoldingTheTreeTextsSeparatorsAreCopiedToALocalDestination) {
+  const std::vector<std::string> names = {"a<f>b.txt", "a<fi>b.txt", "a<t>b.txt", "a<fo1>b.txt",
+                                          "a<foi2>b.txt", "d<fo2>e/in.txt"};
+  for (const auto &name : names)
+    PutFile(Source + "/" + name, name, 1600000000);
+  AddItem(Item());
+  Run();
+  EXPECT_EQ(Reporter.Count("ScanError"), 0);
+  EXPECT_EQ(CompareCopyTree(Des, Source, ""), "");
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
 TEST_F(BackupSafety, ACopyThatFailsKeepsTheItemIncomplete) {
   PutFile(Source + "/a.txt", "alpha", 1600000000);
   PutFile(Source + "/b.txt", "bravo", 1600000000);

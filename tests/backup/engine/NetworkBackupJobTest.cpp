@@ -4,6 +4,7 @@
 
 #include "backup/engine/BackupFileConnect.h"
 #include "backup/engine/NetworkBackupJob.h"
+#include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/MyZipUtil.h"
 #include "backup/engine/NetworkBackupResult.h"
 #include "backup/engine/TransferBatch.h"
@@ -11,6 +12,7 @@
 
 #include "tests/backup/engine/NetworkJobTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -129,6 +131,52 @@ TEST_F(NetworkBackupJob, AFileItemRemovesItsCopyMadeWithAnotherPasswordOnly) {
   EXPECT_FALSE(IsFile(Service.CopyOf(Source + "/a.txt")));
   EXPECT_EQ(GetFile(Service.CopyOf(Source + "/a.txt.e_notes.txt")), "another file");
   EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+// ---- names the storage computer cannot list back ------------------------------------
+
+// Each holds a separator of the folder tree text, in which the storage
+// computer lists its copies; the last is a folder.
+const std::vector<std::string> NamesNotListed = {"a<f>b.txt", "a<fi>b.txt", "a<t>b.txt",
+                                                 "a<fo1>b.txt", "a<foi2>b.txt", "d<fo2>e"};
+
+TEST_F(NetworkBackupJob, NamesTheTreeTextCannotCarryAreReportedAndNeverSent) {
+  for (const auto &name : NamesNotListed)
+    PutFile(Source + "/" + name + (name.find('.') == std::string::npos ? "/in.txt" : ""), name,
+            1600000000);
+  // Angle brackets alone are ordinary characters.
+  PutFile(Source + "/a<b>c.txt", "brackets", 1600000000);
+  PutFile(Source + "/a<fo0>b.txt", "no level 0", 1600000000);
+  AddItem(Item());
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Reporter.Clear();
+    Run();
+    const auto events = Reporter.Events();
+    for (const auto &name : NamesNotListed) {
+      EXPECT_THAT(events, ::testing::Contains("ScanError " + Source + "/" + name + ": " +
+                                              ScanErrorText::NameNotSent));
+      EXPECT_FALSE(std::filesystem::exists(StoredPath(Source + "/" + name))) << name;
+    }
+    EXPECT_EQ(Reporter.Count("Log "), run == 0 ? 2 : 0) << "nothing is sent again";
+    EXPECT_EQ(Reporter.Count("Completed"), 0);
+  }
+  EXPECT_EQ(Stored(Source + "/a<b>c.txt"), "brackets");
+  EXPECT_EQ(Stored(Source + "/a<fo0>b.txt"), "no level 0");
+}
+
+TEST_F(NetworkBackupJob, AFileItemWhoseNameTheTreeTextCannotCarryIsReportedAndNotSent) {
+  const std::string file = Source + "/a<f>b.txt";
+  PutFile(file, "not listed", 1600000000);
+  auto setup = Item();
+  setup.Source = file;
+  setup.IsFile = true;
+  AddItem(setup);
+  Run(file);
+  EXPECT_EQ(Reporter.Count("ScanError " + file + ": " + ScanErrorText::NameNotSent), 1);
+  EXPECT_FALSE(std::filesystem::exists(StoredPath(file)));
+  EXPECT_EQ(Reporter.Count("Completed"), 0);
 }
 
 // ---- extra senders ------------------------------------------------------------
