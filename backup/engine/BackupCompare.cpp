@@ -107,6 +107,7 @@ bool TLocalBackupFolderCompareHandler::FindDesFileInfo() {
     return true; // nothing copied yet
   TLocalCopyFolderFindHandle find;
   find.SetIsListUnfinished(true);
+  find.SetIsFollowLinks(false);
   find.SetFolderPath(desFolder);
   find.SetScanFile(&DesFileHash);
   find.SetScanFolder(&DesFolderHash);
@@ -196,6 +197,7 @@ void TLocalBackupFileCompareHandler::SetParams(const TBackupParamsData &Params) 
 
 bool TLocalBackupFileCompareHandler::FindDesFileInfo() {
   TLocalFileFindHandle find;
+  find.SetIsFollowLink(false);
   find.SetFilePath(MyFilePath::getLocalBackupPath(DesItemID, DesFilePath));
   find.Update();
   DesFileSize = find.getFileSize();
@@ -206,6 +208,7 @@ bool TLocalBackupFileCompareHandler::FindDesFileInfo() {
 void TLocalBackupFileCompareHandler::FindParentFileInfo() {
   const std::string folder = FolderOf(MyFilePath::getLocalBackupPath(DesItemID, DesFilePath));
   TLocalCopyFolderFindHandle find;
+  find.SetIsFollowLinks(false);
   find.SetFolderPath(folder);
   find.SetScanFile(ParentFileHash.get());
   TScanFolderHash folders;

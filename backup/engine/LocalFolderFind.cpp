@@ -76,6 +76,8 @@ bool TLocalFolderFindHandle::ListOneLevel() {
         continue;
       }
       if (S_ISLNK(info.st_mode)) {
+        if (!IsFollowLinks)
+          continue;
         if (::fstatat(folderFd, entry->d_name, &info, 0) != 0) {
           AddError(fullPath, ScanErrorText::BrokenLink);
           continue;
@@ -118,6 +120,7 @@ bool TLocalFolderFindHandle::Update() {
     child->SetErrorList(ErrorList);
     child->SetDeepInfo(DeepCount, DeepMax);
     child->SetSleepCount(SleepCount);
+    child->SetIsFollowLinks(IsFollowLinks);
     child->Depth = Depth + 1;
     // A subfolder that cannot be listed stays unread; its comparer lists
     // it again and reports it.
@@ -206,7 +209,9 @@ bool TBackupFolderFindHandle::getIsNameRefused(const std::string &Path) {
 
 void TLocalFileFindHandle::Update() {
   struct stat info {};
-  IsExist = ::stat(FilePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const int looked =
+      IsFollowLink ? ::stat(FilePath.c_str(), &info) : ::lstat(FilePath.c_str(), &info);
+  IsExist = looked == 0 && S_ISREG(info.st_mode);
   if (IsExist) {
     FileSize = static_cast<int64_t>(info.st_size);
     FileTime = FileTimeOf(info);

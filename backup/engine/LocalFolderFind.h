@@ -67,6 +67,10 @@ public:
     this->DeepMax = DeepMax;
   }
   void SetSleepCount(int Count) { SleepCount = Count; }
+  // Off for a folder of copies: a link there is never a copy, and is left
+  // out instead of being listed as what it leads to. Subfolders are listed
+  // the same way.
+  void SetIsFollowLinks(bool Value) { IsFollowLinks = Value; }
   int ReadDeepCount() const { return DeepCount; }
   int ReadSleepCount() const { return SleepCount; }
 
@@ -83,6 +87,7 @@ protected:
   int DeepCount = 0;
   int DeepMax = 0;
   int Depth = 0;
+  bool IsFollowLinks = true;
 
 private:
   bool ListOneLevel();
@@ -189,7 +194,12 @@ protected:
 
 class TLocalFileFindHandle : public TFileFindHandle {
 public:
+  // Off for a copy: a link at its name is no copy (the file is missing).
+  void SetIsFollowLink(bool Value) { IsFollowLink = Value; }
   void Update();
+
+private:
+  bool IsFollowLink = true;
 };
 
 // The kept editions of one file: the file's path without edition suffix,
