@@ -179,6 +179,68 @@ TEST_F(NetworkBackupJob, AFileItemWhoseNameTheTreeTextCannotCarryIsReportedAndNo
   EXPECT_EQ(Reporter.Count("Completed"), 0);
 }
 
+// ---- a link planted in the storage folder ---------------------------------------------
+
+struct TStoredLinkCase {
+  const char *Name;
+  bool IsKeepDeleted;
+  TLinkTarget Target;
+  // Too large for a package: sent on its own.
+  bool IsLarge;
+  bool IsFileItem = false;
+};
+
+class NetworkBackupStoredLink : public NetworkBackupJob,
+                                public ::testing::WithParamInterface<TStoredLinkCase> {};
+
+// The link goes, never what it leads to, and the copy takes its place.
+TEST_P(NetworkBackupStoredLink, IsReplacedByTheCopyAndItsTargetIsUntouched) {
+  const auto &c = GetParam();
+  const std::string text = c.IsLarge ? Single("the source's text") : "the source's text";
+  const std::string file = Source + "/a.txt";
+  PutFile(file, text, 1600000000);
+  const std::string outside = Temp / "outside";
+  PutLinkTargets(outside, text, 1600000000);
+  auto setup = Item();
+  setup.IsKeepDeleted = c.IsKeepDeleted;
+  setup.KeepCount = 3;
+  if (c.IsFileItem) {
+    setup.Source = file;
+    setup.IsFile = true;
+  }
+  AddItem(setup);
+  std::filesystem::create_directories(std::filesystem::path(StoredPath(file)).parent_path());
+  std::filesystem::create_symlink(LinkTargetIn(outside, c.Target), StoredPath(file));
+  const std::string before = DescribeTree(Temp.Path());
+  const std::string aroundStore = DescribeTree(Service.Cloud.Path(), Service.Store);
+
+  Run(setup.Source);
+  EXPECT_EQ(DescribeTree(Temp.Path()), before) << "nothing outside the storage folder changed";
+  EXPECT_EQ(DescribeTree(Service.Cloud.Path(), Service.Store), aroundStore);
+  EXPECT_TRUE(IsFile(StoredPath(file))) << "a regular file, not the link";
+  EXPECT_TRUE(Stored(file) == text);
+  std::error_code error;
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::symlink_status(EditionPath(file, "", 1), error)))
+      << "a link is never kept as an edition";
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetworkBackupStoredLink,
+    ::testing::Values(
+        TStoredLinkCase{"ToAFile", false, TLinkTarget::File, false},
+        TStoredLinkCase{"ToAFileWithEditions", true, TLinkTarget::File, false},
+        TStoredLinkCase{"ToAFileSentAlone", false, TLinkTarget::File, true},
+        TStoredLinkCase{"ToAFileSentAloneWithEditions", true, TLinkTarget::File, true},
+        TStoredLinkCase{"ToAFolder", false, TLinkTarget::Folder, false},
+        TStoredLinkCase{"ToAFolderWithEditions", true, TLinkTarget::Folder, true},
+        TStoredLinkCase{"ToAnEqualFile", false, TLinkTarget::EqualFile, false},
+        TStoredLinkCase{"ToAnEqualFileWithEditions", true, TLinkTarget::EqualFile, true},
+        TStoredLinkCase{"OfAFileItem", true, TLinkTarget::File, false, true},
+        TStoredLinkCase{"OfAFileItemToAnEqualFile", false, TLinkTarget::EqualFile, false, true}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
 // ---- extra senders ------------------------------------------------------------
 
 TEST_F(NetworkBackupJob, WithEveryExtraSenderBusyTheNextFileGoesOnTheMainConnection) {
