@@ -1,5 +1,6 @@
 #include "backup/engine/BackupCompare.h"
 
+#include "backup/engine/FolderTreeText.h"
 #include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyEncrypt.h"
@@ -63,6 +64,7 @@ bool TBackupFolderCompareHandler::FindSourceFileInfo() {
   find.SetFilterInfo(IncludeFilterList, ExcludeFilterList);
   find.SetSkipFolderPath(Params->SkipFolderPath);
   find.SetKeepAlive(Params->KeepAlive);
+  find.SetIsTreeTextNames(getIsDesListedAsText());
   find.SetSleepCount(SleepCount);
   const bool ok = find.Update();
   SleepCount = find.ReadSleepCount();
@@ -105,6 +107,7 @@ bool TLocalBackupFolderCompareHandler::FindDesFileInfo() {
     return true; // nothing copied yet
   TLocalCopyFolderFindHandle find;
   find.SetIsListUnfinished(true);
+  find.SetIsFollowLinks(false);
   find.SetFolderPath(desFolder);
   find.SetScanFile(&DesFileHash);
   find.SetScanFolder(&DesFolderHash);
@@ -136,9 +139,15 @@ void TBackupFileCompareHandler::SetParams(const TBackupParamsData &Params) {
 }
 
 bool TBackupFileCompareHandler::FindSourceFileInfo() {
-  if (MyPartCopyUtil::getIsPartName(FileNameOf(SourceFilePath))) {
+  const std::string name = FileNameOf(SourceFilePath);
+  const char *refusal = nullptr;
+  if (MyPartCopyUtil::getIsPartName(name))
+    refusal = ScanErrorText::NameReserved;
+  else if (getIsDesListedAsText() && !FolderTreeText::getIsCarriedName(name))
+    refusal = ScanErrorText::NameNotSent;
+  if (refusal) {
     if (ErrorList)
-      ErrorList->push_back({SourceFilePath, ScanErrorText::NameReserved});
+      ErrorList->push_back({SourceFilePath, refusal});
     return false;
   }
   TLocalFileFindHandle find;
@@ -188,6 +197,7 @@ void TLocalBackupFileCompareHandler::SetParams(const TBackupParamsData &Params) 
 
 bool TLocalBackupFileCompareHandler::FindDesFileInfo() {
   TLocalFileFindHandle find;
+  find.SetIsFollowLink(false);
   find.SetFilePath(MyFilePath::getLocalBackupPath(DesItemID, DesFilePath));
   find.Update();
   DesFileSize = find.getFileSize();
@@ -198,6 +208,7 @@ bool TLocalBackupFileCompareHandler::FindDesFileInfo() {
 void TLocalBackupFileCompareHandler::FindParentFileInfo() {
   const std::string folder = FolderOf(MyFilePath::getLocalBackupPath(DesItemID, DesFilePath));
   TLocalCopyFolderFindHandle find;
+  find.SetIsFollowLinks(false);
   find.SetFolderPath(folder);
   find.SetScanFile(ParentFileHash.get());
   TScanFolderHash folders;

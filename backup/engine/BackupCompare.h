@@ -26,6 +26,9 @@ protected:
   CreaterChildCompareHandler(const std::string &FolderName) override;
   // A new comparer of the same class.
   virtual std::unique_ptr<TBackupFolderCompareHandler> CreateSameHandler() = 0;
+  // The copies are listed back in the folder tree text, so the names it
+  // cannot carry are refused at the source.
+  virtual bool getIsDesListedAsText() const { return false; }
 
   const TBackupParamsData *Params = nullptr;
   std::string DesItemID;
@@ -55,6 +58,8 @@ protected:
   std::string getAddFilePath() override { return SourceFilePath; }
   std::string getRemoveFilePath() override { return DesFilePath; }
   virtual void FindParentFileInfo() {}
+  // As for the folder comparers.
+  virtual bool getIsDesListedAsText() const { return false; }
   // Copies of the same file made without or with another password.
   void FindOldCopies();
 

@@ -487,23 +487,25 @@ bool TCloudFileRequestHandle::CheckRequestTrust(const std::string &Code) {
   return false;
 }
 
-std::string TCloudFileRequestHandle::Contained(const std::string &Path) const {
+std::string TCloudFileRequestHandle::Contained(const std::string &Path,
+                                               bool IsLinkAtNameReplaced) const {
   if (Path.empty() || !OwnerRoot || Path.find('\0') != std::string::npos)
     return {};
   const auto relative = OwnerRoot->getRelativePath(Path);
   if (!relative || relative->empty())
     return {};
-  // Every existing step of the way must be no link.
+  // Every existing step of the way must be no link (the last may be one
+  // that the request replaces).
   for (size_t end = relative->find('/');; end = relative->find('/', end + 1)) {
     const std::string step =
         OwnerFolder + "/" + (end == std::string::npos ? *relative : relative->substr(0, end));
     struct stat info {};
     if (!OwnerRoot->Stat(step, info))
       return errno == ENOENT ? Path : std::string();
+    if (end == std::string::npos)
+      return S_ISLNK(info.st_mode) && !IsLinkAtNameReplaced ? std::string() : Path;
     if (S_ISLNK(info.st_mode))
       return {};
-    if (end == std::string::npos)
-      return Path;
   }
 }
 
@@ -518,9 +520,12 @@ bool TCloudFileRequestHandle::HandleFileRequest(const std::string &Code,
     return false;
   const bool isDeleted = MyBoolean::ReadBool(IsDeletedText, false);
   TCloudStorageFolders &folders = Context.Folders();
-  const std::string copyPath = Contained(folders.ReadCloudFilePath(CloudPath, OwnerPcID, FilePath));
+  // A link planted at a copy's name is no copy: an upload replaces it.
+  const bool isUpload = Code == CloudFileReq::Upload;
+  const std::string copyPath =
+      Contained(folders.ReadCloudFilePath(CloudPath, OwnerPcID, FilePath), isUpload);
   const std::string recyclePath =
-      Contained(folders.ReadCloudRecyclePath(CloudPath, OwnerPcID, FilePath));
+      Contained(folders.ReadCloudRecyclePath(CloudPath, OwnerPcID, FilePath), isUpload);
   const std::string requestPath = isDeleted ? recyclePath : copyPath;
   if (requestPath.empty())
     Refuse("Request " + Code + " of " + OwnerPcID +

@@ -185,8 +185,10 @@ private:
   bool IsNotServedYet(const std::string &Code) const;
   bool CheckRequestTrust(const std::string &Code);
   // The path inside the owner's folder, reached without a link; empty
-  // when it is not one.
-  std::string Contained(const std::string &Path) const;
+  // when it is not one. With IsLinkAtNameReplaced, a link at the last name
+  // itself is accepted: the request puts its file in the link's place and
+  // never follows it (an upload).
+  std::string Contained(const std::string &Path, bool IsLinkAtNameReplaced = false) const;
   void Refuse(const std::string &Why) const;
 
   bool Upload(const std::string &Path);

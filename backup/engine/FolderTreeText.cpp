@@ -41,20 +41,6 @@ bool IsSeparatorTag(std::string_view Tag) {
          ReadLevel(Tag, "fo", level);
 }
 
-// A name that holds one of the text's separators cannot travel in it: the
-// reader would split it. "<" and ">" are ordinary characters of names
-// otherwise.
-bool HoldsSeparator(std::string_view Name) {
-  for (size_t open = Name.find('<'); open != std::string_view::npos;
-       open = Name.find('<', open + 1)) {
-    const size_t close = Name.find_first_of("<>", open + 1);
-    if (close != std::string_view::npos && Name[close] == '>' &&
-        IsSeparatorTag(Name.substr(open + 1, close - open - 1)))
-      return true;
-  }
-  return false;
-}
-
 void LogLeftOut(int Count) {
   if (Count > 0)
     MyDayLog::WriteErrorLine("a listing for another computer left out " + std::to_string(Count) +
@@ -254,13 +240,25 @@ void LogSkips(int SkipCount) {
 
 } // namespace
 
+// "<" and ">" are ordinary characters of names otherwise.
+bool FolderTreeText::getIsCarriedName(std::string_view Name) {
+  for (size_t open = Name.find('<'); open != std::string_view::npos;
+       open = Name.find('<', open + 1)) {
+    const size_t close = Name.find_first_of("<>", open + 1);
+    if (close != std::string_view::npos && Name[close] == '>' &&
+        IsSeparatorTag(Name.substr(open + 1, close - open - 1)))
+      return false;
+  }
+  return true;
+}
+
 // ---- writing ------------------------------------------------------------------
 
 std::string TGetNetworkFileResultStrHandle::get() const {
   std::string text;
   int leftOut = 0;
   for (const auto &[name, file] : ScanFileHash) {
-    if (HoldsSeparator(file->FileName)) {
+    if (!T::getIsCarriedName(file->FileName)) {
       ++leftOut;
       continue;
     }
@@ -279,7 +277,7 @@ std::string TGetNetworkFolderResultStrHandle::get() const {
   std::string text;
   int leftOut = 0;
   for (const auto &[name, folder] : ScanFolderHash) {
-    if (HoldsSeparator(folder->FolderName)) {
+    if (!T::getIsCarriedName(folder->FolderName)) {
       ++leftOut;
       continue;
     }

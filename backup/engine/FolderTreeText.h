@@ -36,6 +36,9 @@ inline constexpr const char *FileInfoSplit = "<fi>";
 inline constexpr int MaxLevel = 513;
 std::string FolderSplit(int Level);
 std::string FolderInfoSplit(int Level);
+// False for a name that holds one of the separators: it cannot travel in
+// the text, so a writer leaves it out.
+bool getIsCarriedName(std::string_view Name);
 } // namespace FolderTreeText
 
 enum class TTreeTextNames { Name, RelativePath };

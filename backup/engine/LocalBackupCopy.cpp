@@ -4,6 +4,8 @@
 #include "backup/engine/RecycleHandle.h"
 #include "platform/RootedFolder.h"
 
+#include <sys/stat.h>
+
 namespace vm {
 
 TLocalCopyFinisher::TLocalCopyFinisher(const TBackupParamsData &Params) : Params(Params) {}
@@ -36,6 +38,15 @@ bool TLocalCopyFinisher::Flush() {
 bool TLocalCopyFinisher::SyncDestination() { return Params.DesRoot->Sync(); }
 
 bool TLocalCopyFinisher::Finish(const TWaitingCopy &Copy) {
+  // A link at the copy's name is no copy (the listings leave links out) and
+  // would block the move that must not replace a file: the link itself
+  // goes, never what it leads to.
+  struct stat info {};
+  if (Params.IsSaveDeleted && Params.DesRoot->Stat(Copy.DesFilePath, info) &&
+      S_ISLNK(info.st_mode)) {
+    Params.Reporter->Trace("Remove Link", Copy.DesFilePath);
+    Params.DesRoot->Unlink(Copy.DesFilePath);
+  }
   // Still the file written, not something put in its place since.
   if (!Params.DesRoot->RenameWritten(Copy.PartPath, Copy.Inode, Copy.DesFilePath,
                                      Params.IsSaveDeleted)) {

@@ -3,8 +3,9 @@
 // with the source's time under its unfinished name beneath the destination
 // folder, then, once its data is on disk, moved into place in one rename.
 // With kept editions on, the move never replaces a file (the old copy must
-// have become an edition first); otherwise it replaces the old copy
-// atomically.
+// have become an edition first; a link found at the copy's name is no copy
+// and is removed, never followed); otherwise it replaces the old copy, or
+// a link, atomically.
 //
 // The finishing waits for a batch: copies gather in the job's finisher
 // until one sync of the destination's file system covers them all (or the

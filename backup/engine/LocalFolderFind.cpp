@@ -1,6 +1,7 @@
 #include "backup/engine/LocalFolderFind.h"
 
 #include "backup/engine/CopyFileHandle.h"
+#include "backup/engine/FolderTreeText.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
 
@@ -75,6 +76,8 @@ bool TLocalFolderFindHandle::ListOneLevel() {
         continue;
       }
       if (S_ISLNK(info.st_mode)) {
+        if (!IsFollowLinks)
+          continue;
         if (::fstatat(folderFd, entry->d_name, &info, 0) != 0) {
           AddError(fullPath, ScanErrorText::BrokenLink);
           continue;
@@ -117,6 +120,7 @@ bool TLocalFolderFindHandle::Update() {
     child->SetErrorList(ErrorList);
     child->SetDeepInfo(DeepCount, DeepMax);
     child->SetSleepCount(SleepCount);
+    child->SetIsFollowLinks(IsFollowLinks);
     child->Depth = Depth + 1;
     // A subfolder that cannot be listed stays unread; its comparer lists
     // it again and reports it.
@@ -180,21 +184,34 @@ bool TBackupFolderFindHandle::getIsSkipFile(const std::string &Path, const struc
   }
   static const TFileFilterList empty;
   const TFilterFileEntry entry = TFilterFileEntry::Of(name, static_cast<int64_t>(Info.st_size));
-  return !(FileFilterUtil::IsFileInclude(Path, entry, IncludeFilterList ? *IncludeFilterList : empty) &&
-           !FileFilterUtil::IsFileExclude(Path, entry, ExcludeFilterList ? *ExcludeFilterList : empty));
+  if (!FileFilterUtil::IsFileInclude(Path, entry, IncludeFilterList ? *IncludeFilterList : empty) ||
+      FileFilterUtil::IsFileExclude(Path, entry, ExcludeFilterList ? *ExcludeFilterList : empty))
+    return true;
+  return getIsNameRefused(Path);
 }
 
 bool TBackupFolderFindHandle::getIsSkipFolder(const std::string &Path) {
   if (!SkipFolderPath.empty() && Path == SkipFolderPath)
     return true;
   static const TFileFilterList empty;
-  return !(FileFilterUtil::IsFolderInclude(Path, IncludeFilterList ? *IncludeFilterList : empty) &&
-           !FileFilterUtil::IsFolderExclude(Path, ExcludeFilterList ? *ExcludeFilterList : empty));
+  if (!FileFilterUtil::IsFolderInclude(Path, IncludeFilterList ? *IncludeFilterList : empty) ||
+      FileFilterUtil::IsFolderExclude(Path, ExcludeFilterList ? *ExcludeFilterList : empty))
+    return true;
+  return getIsNameRefused(Path);
+}
+
+bool TBackupFolderFindHandle::getIsNameRefused(const std::string &Path) {
+  if (!IsTreeTextNames || FolderTreeText::getIsCarriedName(FileNameOf(Path)))
+    return false;
+  AddError(Path, ScanErrorText::NameNotSent);
+  return true;
 }
 
 void TLocalFileFindHandle::Update() {
   struct stat info {};
-  IsExist = ::stat(FilePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const int looked =
+      IsFollowLink ? ::stat(FilePath.c_str(), &info) : ::lstat(FilePath.c_str(), &info);
+  IsExist = looked == 0 && S_ISREG(info.st_mode);
   if (IsExist) {
     FileSize = static_cast<int64_t>(info.st_size);
     FileTime = FileTimeOf(info);

@@ -67,6 +67,10 @@ public:
     this->DeepMax = DeepMax;
   }
   void SetSleepCount(int Count) { SleepCount = Count; }
+  // Off for a folder of copies: a link there is never a copy, and is left
+  // out instead of being listed as what it leads to. Subfolders are listed
+  // the same way.
+  void SetIsFollowLinks(bool Value) { IsFollowLinks = Value; }
   int ReadDeepCount() const { return DeepCount; }
   int ReadSleepCount() const { return SleepCount; }
 
@@ -83,6 +87,7 @@ protected:
   int DeepCount = 0;
   int DeepMax = 0;
   int Depth = 0;
+  bool IsFollowLinks = true;
 
 private:
   bool ListOneLevel();
@@ -132,12 +137,16 @@ protected:
 
 namespace ScanErrorText {
 inline constexpr const char *NameReserved = "File name is reserved for unfinished copies";
+inline constexpr const char *NameNotSent = "File name cannot be backed up to another computer";
 } // namespace ScanErrorText
 
 // One level of a backup source, filtered by the item's include and exclude
 // rules. A file whose name ends like an unfinished copy is refused
 // (reported), so that no copy can ever be taken for another's unfinished
-// one.
+// one. For a storage computer, which lists its copies back in the folder
+// tree text, names that text cannot carry are refused (reported) too: such
+// a copy would never be listed, so it would be sent again on every run and
+// never be found by a restore.
 class TBackupFolderFindHandle : public TLocalFolderFindHandle {
 public:
   // Not owned.
@@ -150,13 +159,17 @@ public:
   void SetSkipFolderPath(const std::string &Path) { SkipFolderPath = Path; }
   // Called at every entry listed (a network job's keep-alive).
   void SetKeepAlive(std::function<void()> KeepAlive) { this->KeepAlive = std::move(KeepAlive); }
+  void SetIsTreeTextNames(bool Value) { IsTreeTextNames = Value; }
 
 protected:
   bool getIsSkipFile(const std::string &Path, const struct stat &Info) override;
   bool getIsSkipFolder(const std::string &Path) override;
   void CheckSleep() override;
+  // An entry the filters keep whose name cannot be sent (reported).
+  bool getIsNameRefused(const std::string &Path);
 
   std::function<void()> KeepAlive;
+  bool IsTreeTextNames = false;
 
   const TFileFilterList *IncludeFilterList = nullptr;
   const TFileFilterList *ExcludeFilterList = nullptr;
@@ -181,7 +194,12 @@ protected:
 
 class TLocalFileFindHandle : public TFileFindHandle {
 public:
+  // Off for a copy: a link at its name is no copy (the file is missing).
+  void SetIsFollowLink(bool Value) { IsFollowLink = Value; }
   void Update();
+
+private:
+  bool IsFollowLink = true;
 };
 
 // The kept editions of one file: the file's path without edition suffix,

@@ -23,6 +23,7 @@ protected:
   // upload cut short: it is removed.
   bool getIsUnfinishedName(const std::string &Name) override;
   std::unique_ptr<TBackupFolderCompareHandler> CreateSameHandler() override;
+  bool getIsDesListedAsText() const override { return true; }
 
 private:
   const TNetworkBackupParamsData *NetworkParams = nullptr;
@@ -37,6 +38,7 @@ public:
 protected:
   bool FindDesFileInfo() override;
   void FindParentFileInfo() override;
+  bool getIsDesListedAsText() const override { return true; }
 
 private:
   TTcpSocket *TcpSocket = nullptr;

@@ -182,6 +182,7 @@ bool TNetworkFolderAccessFindHandle::Update() {
   finder->SetScanFile(&ScanFileHash);
   finder->SetScanFolder(&ScanFolderHash);
   finder->SetDeepInfo(0, IsDeep ? TLocalFolderFindHandle::DeepListMax : 0);
+  finder->SetIsFollowLinks(false); // a link planted among the copies is none
   if (!finder->Update() && getIsFolderThere(FolderPath)) {
     // A folder that is there but cannot be listed is no empty folder: the
     // owner would send everything again over the copies it holds.

@@ -81,6 +81,18 @@ TEST_F(BackupSafety, EveryFileTheScanLeavesOutIsReportedAndKeepsTheItemIncomplet
   EXPECT_EQ(GetFile(CopyPathOf(Des, Source + "/locked/inside.txt", "")), "unreadable");
 }
 
+TEST_F(BackupSafety, NamesHoldingTheTreeTextsSeparatorsAreCopiedToALocalDestination) {
+  const std::vector<std::string> names = {"a<f>b.txt", "a<fi>b.txt", "a<t>b.txt", "a<fo1>b.txt",
+                                          "a<foi2>b.txt", "d<fo2>e/in.txt"};
+  for (const auto &name : names)
+    PutFile(Source + "/" + name, name, 1600000000);
+  AddItem(Item());
+  Run();
+  EXPECT_EQ(Reporter.Count("ScanError"), 0);
+  EXPECT_EQ(CompareCopyTree(Des, Source, ""), "");
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
 TEST_F(BackupSafety, ACopyThatFailsKeepsTheItemIncomplete) {
   PutFile(Source + "/a.txt", "alpha", 1600000000);
   PutFile(Source + "/b.txt", "bravo", 1600000000);
@@ -102,37 +114,58 @@ struct TPlantedLinkCase {
   const char *Name;
   bool IsKeepDeleted;
   bool AtUnfinishedName;
+  TLinkTarget Target;
+  bool IsFileItem = false;
 };
 
 class BackupPlantedLink : public TBackupJobTest,
                           public ::testing::WithParamInterface<TPlantedLinkCase> {};
 
-TEST_P(BackupPlantedLink, NeverRedirectsAWrite) {
+// The link goes, never what it leads to, and the copy takes its place.
+TEST_P(BackupPlantedLink, IsReplacedByTheCopyAndItsTargetIsUntouched) {
   const auto &c = GetParam();
+  const std::string outside = Temp / "outside";
+  PutLinkTargets(outside, "the source's text", 1600000000);
+  PutFile(Source + "/a.txt", "the source's text", 1600000000);
   auto setup = Item();
   setup.IsKeepDeleted = c.IsKeepDeleted;
   setup.KeepCount = 3;
-  PutFile(Source + "/a.txt", "the source's text", 1600000000);
+  if (c.IsFileItem) {
+    setup.Source = Source + "/a.txt";
+    setup.IsFile = true;
+  }
   AddItem(setup);
   const std::string copy = CopyPathOf(Des, Source + "/a.txt", "");
   std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
   const std::string at = c.AtUnfinishedName ? MyPartCopyUtil::getPartPath(copy) : copy;
-  std::filesystem::create_symlink(Temp / "outside.txt", at);
-  Run();
-  EXPECT_EQ(GetFile(Temp / "outside.txt"), "untouched");
-  if (!c.IsKeepDeleted || c.AtUnfinishedName) {
-    EXPECT_FALSE(std::filesystem::is_symlink(copy));
-    EXPECT_EQ(GetFile(copy), "the source's text");
-  }
+  std::filesystem::create_symlink(LinkTargetIn(outside, c.Target), at);
+  const std::string before = DescribeTree(Temp.Path(), Des);
+
+  Run(setup.Source);
+  EXPECT_EQ(DescribeTree(Temp.Path(), Des), before) << "nothing outside the destination changed";
+  EXPECT_TRUE(IsFile(copy)) << "a regular file, not the link";
+  EXPECT_EQ(GetFile(copy), "the source's text");
+  std::error_code error;
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::symlink_status(EditionPathOf(Des, Source + "/a.txt", "", 1), error)))
+      << "a link is never kept as an edition";
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BackupPlantedLink,
-                         ::testing::Values(TPlantedLinkCase{"AtCopyName", false, false},
-                                           TPlantedLinkCase{"AtCopyNameWithEditions", true, false},
-                                           TPlantedLinkCase{"AtUnfinishedName", false, true},
-                                           TPlantedLinkCase{"AtUnfinishedNameWithEditions", true,
-                                                            true}),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupPlantedLink,
+    ::testing::Values(
+        TPlantedLinkCase{"AtCopyName", false, false, TLinkTarget::File},
+        TPlantedLinkCase{"AtCopyNameWithEditions", true, false, TLinkTarget::File},
+        TPlantedLinkCase{"ToAFolder", false, false, TLinkTarget::Folder},
+        TPlantedLinkCase{"ToAFolderWithEditions", true, false, TLinkTarget::Folder},
+        TPlantedLinkCase{"ToAnEqualFile", false, false, TLinkTarget::EqualFile},
+        TPlantedLinkCase{"ToAnEqualFileWithEditions", true, false, TLinkTarget::EqualFile},
+        TPlantedLinkCase{"AtUnfinishedName", false, true, TLinkTarget::File},
+        TPlantedLinkCase{"AtUnfinishedNameWithEditions", true, true, TLinkTarget::File},
+        TPlantedLinkCase{"OfAFileItem", true, false, TLinkTarget::File, true},
+        TPlantedLinkCase{"OfAFileItemToAnEqualFile", false, false, TLinkTarget::EqualFile, true}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(BackupSafety, ALinkedFolderInsideTheDestinationIsNeverEntered) {
   PutFile(Source + "/sub/a.txt", "a", 1600000000);

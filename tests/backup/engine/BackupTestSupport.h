@@ -13,6 +13,7 @@
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
@@ -64,6 +65,63 @@ inline std::vector<std::string> ListFiles(const std::string &root) {
       files.push_back(std::filesystem::relative(it->path(), root).string());
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// Every entry below root (links not followed) but the folder except and
+// what it holds, with its kind, size, time and, for a file, its content:
+// equal texts mean nothing there changed.
+inline std::string DescribeTree(const std::string &root, const std::string &except = {}) {
+  std::vector<std::string> lines;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (!except.empty() && it->path() == except) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0)
+      continue;
+    std::string line = std::filesystem::relative(it->path(), root).string() + " mode " +
+                       std::to_string(info.st_mode) + " size " + std::to_string(info.st_size) +
+                       " time " + std::to_string(info.st_mtim.tv_sec) + "." +
+                       std::to_string(info.st_mtim.tv_nsec);
+    if (S_ISREG(info.st_mode))
+      line += " text " + GetFile(it->path());
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const auto &line : lines)
+    text += line + "\n";
+  return text;
+}
+
+// What a link planted in a destination leads to, outside it.
+enum class TLinkTarget {
+  File,
+  Folder,
+  // A file of the source's size and time, that a compare following the
+  // link would take for an equal copy.
+  EqualFile,
+};
+
+// One target of each kind in Folder; the equal file gets Text and Time.
+inline void PutLinkTargets(const std::string &Folder, const std::string &Text, int64_t Time) {
+  PutFile(Folder + "/file.txt", "untouched", 1500000000);
+  PutFile(Folder + "/folder/inner.txt", "untouched inside", 1500000000);
+  PutFile(Folder + "/equal.txt", Text, Time);
+}
+inline std::string LinkTargetIn(const std::string &Folder, TLinkTarget Target) {
+  switch (Target) {
+  case TLinkTarget::File:
+    return Folder + "/file.txt";
+  case TLinkTarget::Folder:
+    return Folder + "/folder";
+  case TLinkTarget::EqualFile:
+    return Folder + "/equal.txt";
+  }
+  return {};
 }
 
 // The model with one local destination and one item.

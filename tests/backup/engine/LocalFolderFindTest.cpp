@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,43 @@ TEST(LocalFolderFindTest, SkipsAndReportsWhatCannotBeBackedUp) {
                           std::string("co:lon.txt: ") + ScanErrorText::NameNotCarried,
                           std::string("fifo: ") + ScanErrorText::SpecialFile,
                           std::string("broken: ") + ScanErrorText::BrokenLink}));
+}
+
+// For a storage computer the names the folder tree text cannot carry are
+// refused; what the filters leave out is not reported.
+TEST(LocalFolderFindTest, TheSourceOfAStorageComputerRefusesNamesTheTreeTextCannotCarry) {
+  test::TTempFolder temp;
+  for (const char *name : {"plain.txt", "a<b>c.txt", "a<f>b.txt", "a<foi3>b.txt", "x<t>y.tmp"})
+    test::WriteFileText(temp / name, "x");
+  fs::create_directories(temp / "d<fo1>e");
+  fs::create_directories(temp / "d<e>");
+  const TFileFilterList exclude = {{FilterType::Mask, "*.tmp"}};
+  for (const bool isTreeText : {false, true}) {
+    SCOPED_TRACE(isTreeText);
+    TBackupFolderFindHandle finder;
+    finder.SetFilterInfo(nullptr, &exclude);
+    finder.SetIsTreeTextNames(isTreeText);
+    TListing listing;
+    List(finder, temp.Path(), listing);
+    std::set<std::string> listed, reported;
+    for (const auto &[name, file] : listing.Files)
+      listed.insert(name);
+    for (const auto &[name, folder] : listing.Folders)
+      listed.insert(name + "/");
+    for (const auto &error : listing.Errors)
+      reported.insert(error.Path.substr(temp.Path().size() + 1) + ": " + error.Text);
+    if (isTreeText) {
+      EXPECT_EQ(listed, (std::set<std::string>{"plain.txt", "a<b>c.txt", "d<e>/"}));
+      EXPECT_EQ(reported, (std::set<std::string>{
+                              std::string("a<f>b.txt: ") + ScanErrorText::NameNotSent,
+                              std::string("a<foi3>b.txt: ") + ScanErrorText::NameNotSent,
+                              std::string("d<fo1>e: ") + ScanErrorText::NameNotSent}));
+    } else {
+      EXPECT_EQ(listed, (std::set<std::string>{"plain.txt", "a<b>c.txt", "a<f>b.txt",
+                                               "a<foi3>b.txt", "d<fo1>e/", "d<e>/"}));
+      EXPECT_TRUE(reported.empty());
+    }
+  }
 }
 
 TEST(LocalFolderFindTest, AMissingFolderIsAFailureNotAnEmptyListing) {

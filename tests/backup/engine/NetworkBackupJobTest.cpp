@@ -4,6 +4,7 @@
 
 #include "backup/engine/BackupFileConnect.h"
 #include "backup/engine/NetworkBackupJob.h"
+#include "backup/engine/LocalFolderFind.h"
 #include "backup/engine/MyZipUtil.h"
 #include "backup/engine/NetworkBackupResult.h"
 #include "backup/engine/TransferBatch.h"
@@ -11,6 +12,7 @@
 
 #include "tests/backup/engine/NetworkJobTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -130,6 +132,114 @@ TEST_F(NetworkBackupJob, AFileItemRemovesItsCopyMadeWithAnotherPasswordOnly) {
   EXPECT_EQ(GetFile(Service.CopyOf(Source + "/a.txt.e_notes.txt")), "another file");
   EXPECT_EQ(Reporter.Count("Completed"), 1);
 }
+
+// ---- names the storage computer cannot list back ------------------------------------
+
+// Each holds a separator of the folder tree text, in which the storage
+// computer lists its copies; the last is a folder.
+const std::vector<std::string> NamesNotListed = {"a<f>b.txt", "a<fi>b.txt", "a<t>b.txt",
+                                                 "a<fo1>b.txt", "a<foi2>b.txt", "d<fo2>e"};
+
+TEST_F(NetworkBackupJob, NamesTheTreeTextCannotCarryAreReportedAndNeverSent) {
+  for (const auto &name : NamesNotListed)
+    PutFile(Source + "/" + name + (name.find('.') == std::string::npos ? "/in.txt" : ""), name,
+            1600000000);
+  // Angle brackets alone are ordinary characters.
+  PutFile(Source + "/a<b>c.txt", "brackets", 1600000000);
+  PutFile(Source + "/a<fo0>b.txt", "no level 0", 1600000000);
+  AddItem(Item());
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Reporter.Clear();
+    Run();
+    const auto events = Reporter.Events();
+    for (const auto &name : NamesNotListed) {
+      EXPECT_THAT(events, ::testing::Contains("ScanError " + Source + "/" + name + ": " +
+                                              ScanErrorText::NameNotSent));
+      EXPECT_FALSE(std::filesystem::exists(StoredPath(Source + "/" + name))) << name;
+    }
+    EXPECT_EQ(Reporter.Count("Log "), run == 0 ? 2 : 0) << "nothing is sent again";
+    EXPECT_EQ(Reporter.Count("Completed"), 0);
+  }
+  EXPECT_EQ(Stored(Source + "/a<b>c.txt"), "brackets");
+  EXPECT_EQ(Stored(Source + "/a<fo0>b.txt"), "no level 0");
+}
+
+TEST_F(NetworkBackupJob, AFileItemWhoseNameTheTreeTextCannotCarryIsReportedAndNotSent) {
+  const std::string file = Source + "/a<f>b.txt";
+  PutFile(file, "not listed", 1600000000);
+  auto setup = Item();
+  setup.Source = file;
+  setup.IsFile = true;
+  AddItem(setup);
+  Run(file);
+  EXPECT_EQ(Reporter.Count("ScanError " + file + ": " + ScanErrorText::NameNotSent), 1);
+  EXPECT_FALSE(std::filesystem::exists(StoredPath(file)));
+  EXPECT_EQ(Reporter.Count("Completed"), 0);
+}
+
+// ---- a link planted in the storage folder ---------------------------------------------
+
+struct TStoredLinkCase {
+  const char *Name;
+  bool IsKeepDeleted;
+  TLinkTarget Target;
+  // Too large for a package: sent on its own.
+  bool IsLarge;
+  bool IsFileItem = false;
+};
+
+class NetworkBackupStoredLink : public NetworkBackupJob,
+                                public ::testing::WithParamInterface<TStoredLinkCase> {};
+
+// The link goes, never what it leads to, and the copy takes its place.
+TEST_P(NetworkBackupStoredLink, IsReplacedByTheCopyAndItsTargetIsUntouched) {
+  const auto &c = GetParam();
+  const std::string text = c.IsLarge ? Single("the source's text") : "the source's text";
+  const std::string file = Source + "/a.txt";
+  PutFile(file, text, 1600000000);
+  const std::string outside = Temp / "outside";
+  PutLinkTargets(outside, text, 1600000000);
+  auto setup = Item();
+  setup.IsKeepDeleted = c.IsKeepDeleted;
+  setup.KeepCount = 3;
+  if (c.IsFileItem) {
+    setup.Source = file;
+    setup.IsFile = true;
+  }
+  AddItem(setup);
+  std::filesystem::create_directories(std::filesystem::path(StoredPath(file)).parent_path());
+  std::filesystem::create_symlink(LinkTargetIn(outside, c.Target), StoredPath(file));
+  const std::string before = DescribeTree(Temp.Path());
+  const std::string aroundStore = DescribeTree(Service.Cloud.Path(), Service.Store);
+
+  Run(setup.Source);
+  EXPECT_EQ(DescribeTree(Temp.Path()), before) << "nothing outside the storage folder changed";
+  EXPECT_EQ(DescribeTree(Service.Cloud.Path(), Service.Store), aroundStore);
+  EXPECT_TRUE(IsFile(StoredPath(file))) << "a regular file, not the link";
+  EXPECT_TRUE(Stored(file) == text);
+  std::error_code error;
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::symlink_status(EditionPath(file, "", 1), error)))
+      << "a link is never kept as an edition";
+  EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetworkBackupStoredLink,
+    ::testing::Values(
+        TStoredLinkCase{"ToAFile", false, TLinkTarget::File, false},
+        TStoredLinkCase{"ToAFileWithEditions", true, TLinkTarget::File, false},
+        TStoredLinkCase{"ToAFileSentAlone", false, TLinkTarget::File, true},
+        TStoredLinkCase{"ToAFileSentAloneWithEditions", true, TLinkTarget::File, true},
+        TStoredLinkCase{"ToAFolder", false, TLinkTarget::Folder, false},
+        TStoredLinkCase{"ToAFolderWithEditions", true, TLinkTarget::Folder, true},
+        TStoredLinkCase{"ToAnEqualFile", false, TLinkTarget::EqualFile, false},
+        TStoredLinkCase{"ToAnEqualFileWithEditions", true, TLinkTarget::EqualFile, true},
+        TStoredLinkCase{"OfAFileItem", true, TLinkTarget::File, false, true},
+        TStoredLinkCase{"OfAFileItemToAnEqualFile", false, TLinkTarget::EqualFile, false, true}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 // ---- extra senders ------------------------------------------------------------
 
