@@ -154,18 +154,9 @@ TEST_P(BackupTypeChange, TheNewKindIsStoredAndTheOldOneKeptAsEditionsWhenAsked) 
   for (int i = 0; i < TBackupPackageHandler::MaxZipCount; ++i)
     PutFile(Source + "/w/f" + std::to_string(i) + ".txt", "n" + std::to_string(i), T + 100);
 
-  // Locally the folder goes at once. A storage computer removes a folder
-  // in the background when no editions are kept, so a file put in its
-  // place may find it still there once, and be sent again next run.
-  const int allowedRuns =
-      IsNetwork() && Case().IsFolderToFile && !Case().IsKeepDeleted ? 2 : 1;
-  int runs = 0;
-  bool isCompleted = false;
-  while (!isCompleted && runs < allowedRuns) {
-    isCompleted = RunItem();
-    ++runs;
-  }
-  ASSERT_TRUE(isCompleted) << "after " << runs << " runs";
+  // One run: the storage computer removes a folder in the background when
+  // no editions are kept, and what comes in the folder's place waits for it.
+  ASSERT_TRUE(RunItem());
   EXPECT_EQ(CompareCopies(), "");
   EXPECT_EQ(GetFile(CopyOf(Source + "/keep.txt")), "keep two");
   EXPECT_EQ(GetFile(CopyOf(Source + "/w/new.txt")), "new one");
