@@ -30,7 +30,8 @@ TNetworkTimings TNetworkTimings::Scaled(double factor) const {
       &T::RestoreIdleConnKeep,
       &T::BackConnWait,       &T::BackConnStopPoll,
       &T::NextRequestStep,    &T::OwnerOnlineWait,
-      &T::OwnerOnlineStep,    &T::RemoveReplyWait,
+      &T::OwnerOnlineStep,    &T::QueuedRemovalWait,
+      &T::RemoveReplyWait,
       &T::ExtraSenderPoll,
   };
   static_assert(sizeof(Every) / sizeof(Every[0]) * sizeof(TDuration) == sizeof(T),

@@ -99,6 +99,9 @@ struct TNetworkTimings {
   // group has told it of them), and the step at which it looks again.
   TDuration OwnerOnlineWait{10000};
   TDuration OwnerOnlineStep{100};
+  // The storage service's wait, before an upload or a package is put in
+  // place, for the background removal of a path in its way.
+  TDuration QueuedRemovalWait{10000};
   // A backup job's wait for the storage computer's answer to a removal or
   // an edition (a folder tree may take long), and the step at which the
   // job looks at its extra senders while it waits for them.

@@ -125,6 +125,9 @@ private:
     return Parts.SocketSetup.Settings.CheckPeerAddress;
   }
   bool TakeRefusalNotice(const std::string &Ip) override { return RefusalNotices.Take(Ip); }
+  void WaitRemoved(const std::string &Path, std::chrono::milliseconds Wait) override {
+    RemoveFolderThread.WaitRemoved(Path, Wait);
+  }
   void AddDownload(int64_t Bytes) override { SpeedMeter.AddDownload(Bytes); }
   void AddUpload(int64_t Bytes) override { SpeedMeter.AddUpload(Bytes); }
   void AddRestorePackageSent() override { ++RestorePackageCount; }

@@ -711,6 +711,8 @@ bool TCloudFileRequestHandle::ReceiveZip() {
     Refuse("A package of " + OwnerPcID +
            " for a folder outside its own was not unpacked (from " + RemoteIp + ")");
   } else {
+    // The removals that the owner asked for within the item go first.
+    Context.WaitRemoved(savePath, TcpSocket.Setup().Timings.QueuedRemovalWait);
     TUncompressZipStreamHandle unpack(package, Context.Clock());
     unpack.SetSavePath(savePath);
     unpack.SetRoot(OwnerRoot.get());
@@ -731,6 +733,9 @@ bool TCloudFileRequestHandle::Upload(const std::string &Path) {
   // connection goes, so its data is never read as requests.
   if (Path.empty())
     return false;
+  // A folder of this name that the owner removed may still be on its way
+  // out.
+  Context.WaitRemoved(Path, TcpSocket.Setup().Timings.QueuedRemovalWait);
   const bool isIos = MyNetPcInfoReadUtil::ReadIsIos(Context.NetPcInfo(), OwnerPcID);
   TNetworkReceiveCloudFileHandle handle(*OwnerRoot, Path, isIos, Context.Clock());
   TCloudRecieveFileOperator receiveOperator(Context);

@@ -16,6 +16,10 @@
 // below). Unfinished copies show only in the unfiltered listing that the
 // owner's backup compares with, which removes those left over; they are
 // never uploaded to by name, sent, packed, previewed or kept as editions.
+// A folder removal ("5") is answered at once and done in the background;
+// an upload, or a package, that its path is in the way of waits for it
+// first (bounded), so that a folder replaced by a file is gone when the
+// file arrives.
 //
 // A restoring client asks for small files in packages: "28" (bare form)
 // puts a file into the exchange's package and answers nothing, "29" sends
@@ -47,6 +51,7 @@
 #include "network/TcpSocket.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +144,9 @@ public:
   // Queues a removal beneath the owner's folder.
   virtual void AddRemovePath(const std::string &OwnerFolder,
                              const std::string &Path) = 0;
+  // Waits at most Wait until no queued removal is Path, lies inside it or
+  // holds it.
+  virtual void WaitRemoved(const std::string &Path, std::chrono::milliseconds Wait) = 0;
   // The bytes received and sent, for the status bar's meters.
   virtual void AddDownload(int64_t Bytes) = 0;
   virtual void AddUpload(int64_t Bytes) = 0;

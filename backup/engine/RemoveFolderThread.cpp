@@ -83,6 +83,27 @@ void TRemoveFolderThread::AddRemovePath(const std::string &RootPath, const std::
   Wake();
 }
 
+namespace {
+
+// Inner is a path below Outer.
+bool getIsInside(const std::string &Inner, const std::string &Outer) {
+  return Inner.size() > Outer.size() && Inner.compare(0, Outer.size(), Outer) == 0 &&
+         Inner[Outer.size()] == '/';
+}
+
+} // namespace
+
+bool TRemoveFolderThread::WaitRemoved(const std::string &Path, std::chrono::milliseconds Wait) {
+  std::unique_lock lock(DataLock);
+  return Removed.wait_for(lock, Wait, [&] {
+    for (const auto &info : RemoveFolderList)
+      if (info.FilePath == Path || getIsInside(info.FilePath, Path) ||
+          getIsInside(Path, info.FilePath))
+        return false;
+    return true;
+  });
+}
+
 size_t TRemoveFolderThread::getWaitingCount() {
   std::lock_guard guard(DataLock);
   return RemoveFolderList.size();
@@ -101,8 +122,11 @@ void TRemoveFolderThread::Execute() {
       continue;
     }
     TRemoveFolderHandle(info).Update();
-    std::lock_guard guard(DataLock);
-    RemoveFolderList.pop_front();
+    {
+      std::lock_guard guard(DataLock);
+      RemoveFolderList.pop_front();
+    }
+    Removed.notify_all();
   }
 }
 

@@ -4,9 +4,15 @@
 // names the owner's folder it lies in; everything is removed beneath that
 // folder without following a link. A file is removed together with its
 // stored forms in its folder (encryption and edition suffixes).
+//
+// What is put in a queued path's place waits for its removal first
+// (WaitRemoved): a folder removed in the background still holds its name
+// until the worker has passed it.
 
 #include "foundation/DebugThread.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -40,12 +46,17 @@ public:
   void AddRemovePath(const std::string &RootPath, const std::string &FilePath);
   // Entries queued and not removed yet.
   size_t getWaitingCount();
+  // Waits at most Wait until no queued entry is Path, lies inside it or
+  // holds it; true when none is left.
+  bool WaitRemoved(const std::string &Path, std::chrono::milliseconds Wait);
 
 protected:
   void Execute() override;
 
 private:
   std::mutex DataLock;
+  // Raised whenever an entry was removed.
+  std::condition_variable Removed;
   std::deque<TRemoveFolderInfo> RemoveFolderList;
 };
 

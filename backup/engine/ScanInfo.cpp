@@ -58,6 +58,18 @@ void TFolderCompareHandler::RemoveUnfinished() {
   }
 }
 
+void TFolderCompareHandler::RemoveReplacedFolder(const std::string &DesName) {
+  // A copy folder of the file's name, which no source folder keeps, goes
+  // before the file: the destination puts no file in a folder's place.
+  if (!CanRemove() || SourceFolderHash.count(DesName) > 0)
+    return;
+  auto folder = DesFolderHash.find(DesName);
+  if (folder == DesFolderHash.end())
+    return;
+  Append(std::make_unique<TScanResultRemoveFolderInfo>(getChildPath(DesName)));
+  DesFolderHash.erase(folder);
+}
+
 bool TFolderCompareHandler::CheckRemoveAllowed() {
   if (!getIsOnLastFileSystem()) {
     AddError(SourceFolderPath, ScanErrorText::SourceMoved);
@@ -132,6 +144,7 @@ void TFolderCompareHandler::Update() {
       continue;
     auto des = DesFileHash.find(key);
     if (des == DesFileHash.end()) {
+      RemoveReplacedFolder(key);
       Append(std::make_unique<TScanResultAddFileInfo>(getChildPath(name), file->FileSize,
                                                       file->FileTime));
       continue;

@@ -4,6 +4,13 @@
 // never touch the destination. Subclasses say where the two listings come
 // from (local folders, another computer) and what a destination name is.
 //
+// A name that changed its kind has its old copy removed before the new one
+// is added, since no destination puts a file in a folder's place or the
+// other way round: a copy folder replaced by a file is removed just before
+// the file's add (not with the vanished folders at the end), and a copy
+// file replaced by a folder goes with the vanished files, before any
+// folder is added.
+//
 // A compare that cannot be trusted produces no removals: a source folder
 // that could not be listed keeps every copy below it, a destination folder
 // that could not be listed is not compared at all, a stopped compare emits
@@ -205,6 +212,9 @@ protected:
 private:
   void Append(std::unique_ptr<TScanResultInfo> Result);
   void RemoveUnfinished();
+  // Removes the copy folder that a file of the same destination name
+  // replaces.
+  void RemoveReplacedFolder(const std::string &DesName);
   bool CanRemove() const { return IsSupportDeleted && !IsRemoveBlocked && !IsStopped; }
 };
 

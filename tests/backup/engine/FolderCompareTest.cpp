@@ -195,6 +195,59 @@ TEST(FolderCompareTest, WithoutDeletionsOnlyReplacedCopiesAreRemoved) {
   EXPECT_EQ(IndexOf(run.Results, "add new.txt") < run.Results.size(), true) << "adds go on";
 }
 
+TEST(FolderCompareTest, ANameThatChangedItsKindHasItsOldCopyRemovedFirst) {
+  struct TCase {
+    const char *Name;
+    bool IsFolderToFile;
+    bool IsSupportDeleted;
+    std::vector<std::string> Expected; // in list order
+  };
+  const TCase cases[] = {
+      {"folder to file", true, true, {"removefolder x", "add x"}},
+      {"folder to file, no deletions", true, false, {"add x"}},
+      {"file to folder", false, true, {"remove x", "addfolder x", "add x/in.txt"}},
+      {"file to folder, no deletions", false, false, {"addfolder x", "add x/in.txt"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TTempFolder temp;
+    TCompareSetup setup{temp / "src", temp / "des"};
+    if (c.IsFolderToFile) {
+      Write(setup.SourceRoot + "/x", 300, T);
+      Write(setup.DesRoot + "/x/in.txt", 5, T);
+      Write(setup.DesRoot + "/x/deep/more.txt", 5, T);
+    } else {
+      Write(setup.SourceRoot + "/x/in.txt", 5, T);
+      Write(setup.DesRoot + "/x", 300, T);
+    }
+    EXPECT_EQ(RunCompare(setup, c.IsSupportDeleted).Results, c.Expected);
+  }
+}
+
+TEST(FolderCompareTest, AFolderKeptByTheSourceIsNotRemovedForAFileOfItsDestinationName) {
+  // The file "x" is compared under the destination name "x.enc", which is
+  // also the name of a source folder and its copy.
+  class TRenamingCompare : public TTestCompare {
+  public:
+    using TTestCompare::TTestCompare;
+
+  protected:
+    std::string getDesFileName(const std::string &Name) override { return Name + ".enc"; }
+  };
+  test::TTempFolder temp;
+  TCompareSetup setup{temp / "src", temp / "des"};
+  Write(setup.SourceRoot + "/x", 300, T);
+  Write(setup.SourceRoot + "/x.enc/in.txt", 5, T);
+  Write(setup.DesRoot + "/x.enc/in.txt", 5, T);
+  TScanResultList list;
+  TRenamingCompare compare(setup);
+  compare.SetSourceFolderPath(setup.SourceRoot);
+  compare.SetResultList(&list);
+  compare.Update();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_NE(dynamic_cast<const TScanResultAddFileInfo *>(list[0].get()), nullptr);
+}
+
 TEST(FolderCompareTest, AnUnreadableSourceFolderKeepsItsCopiesAndIsReported) {
   TTrees trees;
   trees.Setup.Refused = {trees.Setup.SourceRoot + "/sub"};
