@@ -251,20 +251,26 @@ std::vector<const TVstRestoreDownData *> TMainFormRestore::getSelectedJobs() con
   if (!DownBinder)
     return jobs;
   const TViewTree<TVstRestoreDownData> &tree = Links.DownViews->VstRestoreDown;
-  for (const TViewNode *node : DownBinder->getSelectedNodes())
-    if (node->Parent() == tree.Root())
-      jobs.push_back(tree.Data(node));
+  for (const TViewNode *node : DownBinder->getSelectedNodes()) {
+    const TVstRestoreDownData *job = tree.Data(getJobNode(node));
+    if (job && std::find(jobs.begin(), jobs.end(), job) == jobs.end())
+      jobs.push_back(job);
+  }
   return jobs;
+}
+
+const TViewNode *TMainFormRestore::getJobNode(const TViewNode *Node) const {
+  const TViewNode *root = Links.DownViews->VstRestoreDown.Root();
+  while (Node && Node->Parent() && Node->Parent() != root)
+    Node = Node->Parent();
+  return Node && Node->Parent() == root ? Node : nullptr;
 }
 
 const TVstRestoreDownData *TMainFormRestore::getFocusedJob() const {
   if (!DownBinder)
     return nullptr;
   const TViewTree<TVstRestoreDownData> &tree = Links.DownViews->VstRestoreDown;
-  const TViewNode *focus = DownBinder->getFocusedNode();
-  if (!focus || focus->Parent() != tree.Root())
-    return nullptr;
-  return tree.Data(focus);
+  return tree.Data(getJobNode(DownBinder->getFocusedNode()));
 }
 
 // ---- the restorable copies -------------------------------------------------------------
@@ -374,9 +380,12 @@ void TMainFormRestore::RemoveRestoreDown() {
   if (!DownBinder)
     return;
   std::vector<TRestoreKeyItemInfo> keys;
-  for (const TVstRestoreDownData *job : getSelectedJobs())
+  QStringList names;
+  for (const TVstRestoreDownData *job : getSelectedJobs()) {
     keys.push_back(job->getKey());
-  if (keys.empty() || !MyMessageBox::ShowRemoveComfirm())
+    names.push_back("Restore job: " + QString::fromStdString(job->RestorePath));
+  }
+  if (keys.empty() || !MyMessageBox::ShowRemoveComfirm(names))
     return;
   for (const TRestoreKeyItemInfo &key : keys)
     RestoreDownUserApi::RemoveItem(*Links.DownOps, key);
