@@ -252,6 +252,7 @@ void TfrmMainForm::CreateMainToolBar() {
   tbMainForm = new QToolBar(this);
   tbMainForm->setObjectName("tbMainForm");
   tbMainForm->setMovable(false);
+  tbMainForm->setFloatable(false);
   tbMainForm->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   tbMainForm->setIconSize(QSize(32, 32));
   addToolBar(Qt::TopToolBarArea, tbMainForm);
