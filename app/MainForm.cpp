@@ -42,6 +42,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vm {
 
 namespace {
@@ -113,9 +115,6 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   setWindowTitle(QString(CaptionText) + QString::fromStdString(MyEditionUtil::get()));
   setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
   setAcceptDrops(true);
-  // Wide enough for the Backup page's tool bar with a job selected; the
-  // fit below shrinks it to a smaller screen.
-  resize(1180, 680);
   MyMessageBox::SetMainWindow(this);
   // The one icon list of every tree; made with the window.
   TMyIcon::Global();
@@ -129,6 +128,9 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateMainToolBar();
   CreatePages();
   CreateStatusBar();
+  // Wide enough for every button of the Backup page's tool bar; the fit
+  // below shrinks it to a smaller screen.
+  resize(std::max(1180, tbBackup->sizeHint().width() + 8), 680);
   EnterMainPage(BackupPage);
   SetBackupPcFilter(0);
   SetRestorePcFilter(0);
@@ -432,7 +434,6 @@ TBackupToolbarActions TfrmMainForm::BackupToolbarActions(TBackupCommandsConnecte
   TBackupToolbarActions actions;
   actions.tbtnBackupOptions = tbtnBackupOptions;
   actions.tbtnBackupSelected = tbtnBackupSelected;
-  actions.tbtnJobSetSplit = tbtnJobSetSplit;
   actions.tbtnBackupAll = tbtnBackupAll;
   actions.tbtnBackupStop = tbtnBackupStop;
   actions.tbtnBackupStart = tbtnBackupStart;

@@ -210,8 +210,10 @@ std::vector<std::string> TMainFormBackup::getVisibleTopIDs() const {
 // The selection rules of the buttons are kept by the backup views; only
 // the buttons of commands that are not there are held down here.
 void TMainFormBackup::RefreshButtons() {
-  Form.tbtnBackupAll->setEnabled(static_cast<bool>(Commands.BackupAllItem));
-  Form.tbtnBackupStart->setEnabled(static_cast<bool>(Commands.BackupContinus));
+  if (!Commands.BackupAllItem)
+    Form.tbtnBackupAll->setEnabled(false);
+  if (!Commands.BackupContinus)
+    Form.tbtnBackupStart->setEnabled(false);
   Form.tbtnBackupSpeed->setEnabled(static_cast<bool>(Commands.ShowSpeed));
   if (!Commands.StopBackup)
     Form.tbtnBackupStop->setEnabled(false);
@@ -272,7 +274,7 @@ void TMainFormBackup::StopBackup() {
 }
 
 void TMainFormBackup::StartBackup() {
-  Form.tbtnBackupStart->setVisible(false);
+  Form.tbtnBackupStart->setEnabled(false);
   if (Commands.BackupContinus)
     Commands.BackupContinus();
 }

@@ -93,7 +93,7 @@ void TMainFormRestore::Attach(TRestorePageLinks links) {
   const TRestorePageValues &values = Links.PageState->getValues();
   ExpandedSeen = values.ExpandedRows.size();
   for (auto change : {TRestorePageChange::StartVisible, TRestorePageChange::StopShown,
-                      TRestorePageChange::RunSplit, TRestorePageChange::SpeedHint})
+                      TRestorePageChange::SpeedHint})
     FollowPage(static_cast<int>(change));
   Form.tbtnRestoreDownClear->setEnabled(values.ClearCompletedEnabled);
   if (values.HistoryShown)
@@ -200,16 +200,17 @@ void TMainFormRestore::FollowPage(int change) {
   case TRestorePageChange::RunAgain:
     Form.tbtnRestoreDownAgain->setEnabled(values.RunAgainEnabled);
     break;
+  // The buttons keep their places: one that does not apply now is
+  // disabled where it stands. "Stop Restore" applies only while a job
+  // runs.
   case TRestorePageChange::StartVisible:
-    Form.tbtnRestoreStart->setVisible(values.StartVisible);
     Form.tbtnRestoreStart->setEnabled(values.StartVisible);
     break;
   case TRestorePageChange::StopShown:
-    Form.tbtnRestoreStop->setVisible(values.StopShown);
     Form.tbtnRestoreStop->setEnabled(values.StopShown);
     break;
   case TRestorePageChange::RunSplit:
-    Form.tbtnRestoreDownSplit->setVisible(values.RunSplitVisible);
+    // The separator stays with the buttons it separates.
     break;
   case TRestorePageChange::ClearCompleted:
     Form.tbtnRestoreDownClear->setEnabled(values.ClearCompletedEnabled);
@@ -354,8 +355,7 @@ void TMainFormRestore::StopRestore() {
 }
 
 void TMainFormRestore::StartRestore() {
-  Form.tbtnRestoreStart->setVisible(false);
-  Form.tbtnRestoreDownSplit->setVisible(false);
+  Form.tbtnRestoreStart->setEnabled(false);
   if (Links.DownOps)
     RestoreDownAppApi::ContinusRestore(*Links.DownOps);
 }

@@ -296,8 +296,8 @@ TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
                           form.tbtnRestoreRemove, form.tbtnRestoreExplorer,
                           form.tbtnRestoreDownRemove, form.tbtnRemoveMobile})
     EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-  EXPECT_FALSE(form.tbtnBackupSelected->isVisible());
-  EXPECT_FALSE(form.tbtnJobSetSplit->isVisible());
+  EXPECT_TRUE(form.tbtnBackupSelected->isVisible()) << "disabled in its place";
+  EXPECT_TRUE(form.tbtnJobSetSplit->isVisible());
 
   // The backup buttons follow the rules of the backup views.
   auto views = std::make_unique<TMyBackupFaceInfo>();

@@ -743,14 +743,24 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   RestoreDownAppApi::RestoreStop(Ops, folder);
   Jobs.Queued.clear();
 
-  // The worker runs: Stop shows; stopping tells the worker.
+  // Every button keeps its place; "Stop Restore" is usable only while the
+  // worker runs, and stopping tells the worker.
+  QAction *bar[] = {Form.tbtnRestoreStop, Form.tbtnRestoreStart, Form.tbtnRestoreDownSplit};
+  auto allShown = [&bar] {
+    return std::all_of(std::begin(bar), std::end(bar),
+                       [](const QAction *button) { return button->isVisible(); });
+  };
+  EXPECT_FALSE(Form.tbtnRestoreStop->isEnabled());
+  EXPECT_TRUE(allShown());
   RestoreDownAppApi::StartRestore(Ops);
   EXPECT_TRUE(Form.tbtnRestoreStop->isEnabled());
   EXPECT_FALSE(Form.tbtnRestoreDownAgain->isEnabled());
+  EXPECT_TRUE(allShown());
   Form.tbtnRestoreStop->trigger();
   EXPECT_FALSE(Form.tbtnRestoreStop->isEnabled());
   RestoreDownAppApi::PauseRestore(Ops);
   EXPECT_TRUE(Form.tbtnRestoreStart->isEnabled());
+  EXPECT_TRUE(allShown());
 
   SelectDown({file});
   EXPECT_TRUE(Form.tbtnRestoreDownRun->isEnabled());
@@ -773,6 +783,11 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
             MyMessageBox::getRemoveText({"Restore job: /home/ann/docs"}).toStdString());
   EXPECT_EQ(DownViews.FindJob(folder), nullptr);
   EXPECT_NE(DownViews.FindJob(file), nullptr);
+
+  ASSERT_TRUE(Form.tbtnRestoreStart->isEnabled());
+  Form.tbtnRestoreStart->trigger();
+  EXPECT_FALSE(Form.tbtnRestoreStart->isEnabled());
+  EXPECT_TRUE(allShown()) << "Start Restore is disabled in its place";
 }
 
 // A job whose password was found wrong asks for it again when the user
