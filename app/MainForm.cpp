@@ -163,6 +163,8 @@ void TfrmMainForm::CreateMenus() {
   // "Log" has no action of its own: the logs are the backup jobs' ("Show
   // Logs" on the Backup page) and the day files in the data folder's "Log".
   Log1->setEnabled(false);
+  Log1->setToolTip("The logs are the backup jobs' own: \"Show Logs\" on the Backup page.");
+  pmHelp->setToolTipsVisible(true);
   connect(pmHelp, &QMenu::aboutToShow, this, &TfrmMainForm::RefreshWebPages);
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
                                                   {ContactUs1, TWebPage::ContactUs},
@@ -870,8 +872,12 @@ void TfrmMainForm::RefreshWebPages() {
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
                                                   {ContactUs1, TWebPage::ContactUs},
                                                   {HomePage1, TWebPage::Home}};
-  for (const auto &[item, page] : pages)
+  for (const auto &[item, page] : pages) {
     item->setEnabled(WebPages && MyInternetExplorer::IsWebUrl(WebPages(page)));
+    item->setToolTip(item->isEnabled() ? item->text() : QString(MyUrl::NotSetHint));
+  }
+  Upgrade1->setToolTip(Upgrade1->isEnabled() ? Upgrade1->text()
+                                             : QString(MyUrl::NotSetHint));
 }
 
 void TfrmMainForm::ShowAbout() {

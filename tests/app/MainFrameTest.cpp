@@ -592,6 +592,23 @@ TEST_F(MainFrame, HelpPagesAreThoseOfTheWebAddressesAndDisabledWithoutABase) {
   EXPECT_EQ(TfrmMainForm::WebPageOf(nullptr, TfrmMainForm::TWebPage::Home), "");
 }
 
+// The Help menu's disabled items say in their tool tips why.
+TEST_F(MainFrame, DisabledHelpItemsSayWhy) {
+  TfrmMainForm form;
+  emit form.pmHelp->aboutToShow();
+  EXPECT_TRUE(form.pmHelp->toolTipsVisible());
+  for (QAction *item : {form.Upgrade1, form.OnlineManual1, form.ContactUs1, form.HomePage1}) {
+    SCOPED_TRACE(item->objectName().toStdString());
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(item->toolTip().toStdString(), MyUrl::NotSetHint);
+  }
+  EXPECT_FALSE(form.Log1->isEnabled());
+  EXPECT_NE(form.Log1->toolTip(), form.Log1->text());
+  form.SetWebPages([](TfrmMainForm::TWebPage) { return QString("http://127.0.0.1:9/manual"); });
+  EXPECT_TRUE(form.OnlineManual1->isEnabled());
+  EXPECT_EQ(form.OnlineManual1->toolTip(), form.OnlineManual1->text());
+}
+
 TEST_F(MainFrame, KeepsAScreenshotOfEachPage) {
   TfrmMainForm form;
   form.resize(1000, 650);
