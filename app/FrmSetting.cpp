@@ -1,5 +1,7 @@
 #include "app/FrmSetting.h"
 
+#include "network/MyUrl.h"
+
 #include "backup/model/ui/BackupDialogHooks.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
@@ -490,6 +492,10 @@ void TfrmSetting::ConnectEdits() {
     Edited([&] { NetworkConnChangeUtil::DeleteConnToPc(Values, Parts.Network); });
     ShowNetworkConn();
   });
+  // Without a way to sign up (no web service) the link says why.
+  lkSignupGroup->setEnabled(static_cast<bool>(ShowSignUpGroup));
+  if (!ShowSignUpGroup)
+    lkSignupGroup->setToolTip(MyUrl::NotSetHint);
   connect(lkSignupGroup, &QPushButton::clicked, this, [this] {
     if (ShowSignUpGroup)
       ShowSignUpGroup(Values.cbbGroup);

@@ -42,6 +42,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vm {
 
 namespace {
@@ -113,9 +115,6 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   setWindowTitle(QString(CaptionText) + QString::fromStdString(MyEditionUtil::get()));
   setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
   setAcceptDrops(true);
-  // Wide enough for the Backup page's tool bar with a job selected; the
-  // fit below shrinks it to a smaller screen.
-  resize(1180, 680);
   MyMessageBox::SetMainWindow(this);
   // The one icon list of every tree; made with the window.
   TMyIcon::Global();
@@ -129,6 +128,9 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateMainToolBar();
   CreatePages();
   CreateStatusBar();
+  // Wide enough for every button of the Backup page's tool bar; the fit
+  // below shrinks it to a smaller screen.
+  resize(std::max(1180, tbBackup->sizeHint().width() + 8), 680);
   EnterMainPage(BackupPage);
   SetBackupPcFilter(0);
   SetRestorePcFilter(0);
@@ -161,6 +163,8 @@ void TfrmMainForm::CreateMenus() {
   // "Log" has no action of its own: the logs are the backup jobs' ("Show
   // Logs" on the Backup page) and the day files in the data folder's "Log".
   Log1->setEnabled(false);
+  Log1->setToolTip("The logs are the backup jobs' own: \"Show Logs\" on the Backup page.");
+  pmHelp->setToolTipsVisible(true);
   connect(pmHelp, &QMenu::aboutToShow, this, &TfrmMainForm::RefreshWebPages);
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
                                                   {ContactUs1, TWebPage::ContactUs},
@@ -252,6 +256,7 @@ void TfrmMainForm::CreateMainToolBar() {
   tbMainForm = new QToolBar(this);
   tbMainForm->setObjectName("tbMainForm");
   tbMainForm->setMovable(false);
+  tbMainForm->setFloatable(false);
   tbMainForm->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   tbMainForm->setIconSize(QSize(32, 32));
   addToolBar(Qt::TopToolBarArea, tbMainForm);
@@ -431,7 +436,6 @@ TBackupToolbarActions TfrmMainForm::BackupToolbarActions(TBackupCommandsConnecte
   TBackupToolbarActions actions;
   actions.tbtnBackupOptions = tbtnBackupOptions;
   actions.tbtnBackupSelected = tbtnBackupSelected;
-  actions.tbtnJobSetSplit = tbtnJobSetSplit;
   actions.tbtnBackupAll = tbtnBackupAll;
   actions.tbtnBackupStop = tbtnBackupStop;
   actions.tbtnBackupStart = tbtnBackupStart;
@@ -868,8 +872,12 @@ void TfrmMainForm::RefreshWebPages() {
   const std::pair<QAction *, TWebPage> pages[] = {{OnlineManual1, TWebPage::OnlineManual},
                                                   {ContactUs1, TWebPage::ContactUs},
                                                   {HomePage1, TWebPage::Home}};
-  for (const auto &[item, page] : pages)
+  for (const auto &[item, page] : pages) {
     item->setEnabled(WebPages && MyInternetExplorer::IsWebUrl(WebPages(page)));
+    item->setToolTip(item->isEnabled() ? item->text() : QString(MyUrl::NotSetHint));
+  }
+  Upgrade1->setToolTip(Upgrade1->isEnabled() ? Upgrade1->text()
+                                             : QString(MyUrl::NotSetHint));
 }
 
 void TfrmMainForm::ShowAbout() {

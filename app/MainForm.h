@@ -268,6 +268,9 @@ signals:
   void RestorePcFilterChanged();
 
 protected:
+  // No menu to hide the main tool bar: its buttons are the only way to
+  // the pages, the settings and the exit.
+  QMenu *createPopupMenu() override { return nullptr; }
   void closeEvent(QCloseEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;

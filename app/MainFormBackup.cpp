@@ -161,8 +161,14 @@ std::optional<TBackupRowRef> TMainFormBackup::RowOf(const QModelIndex &index) co
   row.IsBackuping = data->IsBackuping;
   row.DeviceType = data->DeviceType;
   row.DesName = data->DesName;
+  row.MainName = data->MainName;
   if (node->Parent() != tree.Root() && row.IsDes())
     row.NodeType.clear();
+  if (!row.IsDes() && !row.IsJob() && node->Parent() && node->Parent() != tree.Root())
+    if (const TVstBackupData *job = tree.Data(node->Parent())) {
+      row.JobNodeType = job->NodeType;
+      row.JobItemID = node->Parent()->Key();
+    }
   return row;
 }
 
@@ -204,8 +210,10 @@ std::vector<std::string> TMainFormBackup::getVisibleTopIDs() const {
 // The selection rules of the buttons are kept by the backup views; only
 // the buttons of commands that are not there are held down here.
 void TMainFormBackup::RefreshButtons() {
-  Form.tbtnBackupAll->setEnabled(static_cast<bool>(Commands.BackupAllItem));
-  Form.tbtnBackupStart->setEnabled(static_cast<bool>(Commands.BackupContinus));
+  if (!Commands.BackupAllItem)
+    Form.tbtnBackupAll->setEnabled(false);
+  if (!Commands.BackupContinus)
+    Form.tbtnBackupStart->setEnabled(false);
   Form.tbtnBackupSpeed->setEnabled(static_cast<bool>(Commands.ShowSpeed));
   if (!Commands.StopBackup)
     Form.tbtnBackupStop->setEnabled(false);
@@ -266,21 +274,24 @@ void TMainFormBackup::StopBackup() {
 }
 
 void TMainFormBackup::StartBackup() {
-  Form.tbtnBackupStart->setVisible(false);
+  Form.tbtnBackupStart->setEnabled(false);
   if (Commands.BackupContinus)
     Commands.BackupContinus();
 }
 
 void TMainFormBackup::RemoveSelected() {
-  std::vector<TBackupRowRef> rows = getSelectedRows();
+  std::vector<TBackupRowRef> rows = MainFormBackupUtil::getRemoveTargets(getSelectedRows());
   if (rows.empty())
     return;
   // Jobs have copies to delete: a local one's at its destination, a network
   // one's by its storage computer.
   bool isDeleteOffered = std::any_of(rows.begin(), rows.end(),
                                      [](const TBackupRowRef &row) { return row.IsJob(); });
+  QStringList names;
+  for (const std::string &name : MainFormBackupUtil::getRemoveNames(rows))
+    names.push_back(QString::fromStdString(name));
   TfrmBackupDelete confirm(&Form);
-  if (!confirm.getIsRemove(isDeleteOffered))
+  if (!confirm.getIsRemove(isDeleteOffered, names))
     return;
   bool isDelete = confirm.getIsDelete();
   for (const auto &row : rows) {

@@ -25,6 +25,46 @@ std::vector<TBackupRunTarget> MainFormBackupUtil::getRunTargets(
   return targets;
 }
 
+std::vector<TBackupRowRef> MainFormBackupUtil::getRemoveTargets(
+    const std::vector<TBackupRowRef> &Selected) {
+  std::vector<TBackupRowRef> targets;
+  for (const auto &row : Selected) {
+    TBackupRowRef target = row;
+    if (!row.IsDes() && !row.IsJob()) {
+      if (row.JobItemID.empty())
+        continue;
+      target = TBackupRowRef();
+      target.NodeType = row.JobNodeType;
+      target.DesItemID = row.DesItemID;
+      target.ItemID = row.JobItemID;
+    }
+    auto same = [&](const TBackupRowRef &other) {
+      return other.NodeType == target.NodeType && other.DesItemID == target.DesItemID &&
+             other.ItemID == target.ItemID;
+    };
+    if (target.IsDes() || target.IsJob())
+      if (std::none_of(targets.begin(), targets.end(), same))
+        targets.push_back(std::move(target));
+  }
+  return targets;
+}
+
+std::vector<std::string> MainFormBackupUtil::getRemoveNames(
+    const std::vector<TBackupRowRef> &Targets) {
+  std::vector<std::string> names;
+  for (const auto &row : Targets) {
+    if (row.IsJob()) {
+      names.push_back("Backup job: " + row.ItemID);
+      continue;
+    }
+    std::string name = row.MainName.empty() ? row.ItemID : row.MainName;
+    if (!row.DesName.empty())
+      name += " " + row.DesName;
+    names.push_back("Destination: " + name + " (with its jobs)");
+  }
+  return names;
+}
+
 bool MainFormBackupUtil::IsMobileBoxRow(const std::optional<TBackupRowRef> &Row) {
   return Row && Row->DeviceType == DeviceTypeIos;
 }

@@ -21,6 +21,10 @@ struct TBackupRowRef {
   bool IsBackuping = false;
   std::string DeviceType;
   std::string DesName;
+  std::string MainName;
+  // A failed-file row's job: its type and backup path.
+  std::string JobNodeType;
+  std::string JobItemID;
 
   bool IsDes() const;
   bool IsJob() const;
@@ -68,6 +72,12 @@ public:
   // job row starts itself unless its destination row is selected too;
   // failed-file rows are skipped.
   static std::vector<TBackupRunTarget> getRunTargets(const std::vector<TBackupRowRef> &Selected);
+
+  // What "Remove this job" removes, in tree order: destination and job
+  // rows as they are, a failed-file row's job in its place; each once.
+  static std::vector<TBackupRowRef> getRemoveTargets(const std::vector<TBackupRowRef> &Selected);
+  // One line per row that is removed, naming it for the question.
+  static std::vector<std::string> getRemoveNames(const std::vector<TBackupRowRef> &Targets);
 
   // Files dropped on the tree. Target: the row under the drop, if any;
   // VisibleTopIDs: the IDs of the visible top-level rows. Only a target

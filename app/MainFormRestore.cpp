@@ -93,7 +93,7 @@ void TMainFormRestore::Attach(TRestorePageLinks links) {
   const TRestorePageValues &values = Links.PageState->getValues();
   ExpandedSeen = values.ExpandedRows.size();
   for (auto change : {TRestorePageChange::StartVisible, TRestorePageChange::StopShown,
-                      TRestorePageChange::RunSplit, TRestorePageChange::SpeedHint})
+                      TRestorePageChange::SpeedHint})
     FollowPage(static_cast<int>(change));
   Form.tbtnRestoreDownClear->setEnabled(values.ClearCompletedEnabled);
   if (values.HistoryShown)
@@ -200,16 +200,17 @@ void TMainFormRestore::FollowPage(int change) {
   case TRestorePageChange::RunAgain:
     Form.tbtnRestoreDownAgain->setEnabled(values.RunAgainEnabled);
     break;
+  // The buttons keep their places: one that does not apply now is
+  // disabled where it stands. "Stop Restore" applies only while a job
+  // runs.
   case TRestorePageChange::StartVisible:
-    Form.tbtnRestoreStart->setVisible(values.StartVisible);
     Form.tbtnRestoreStart->setEnabled(values.StartVisible);
     break;
   case TRestorePageChange::StopShown:
-    Form.tbtnRestoreStop->setVisible(values.StopShown);
     Form.tbtnRestoreStop->setEnabled(values.StopShown);
     break;
   case TRestorePageChange::RunSplit:
-    Form.tbtnRestoreDownSplit->setVisible(values.RunSplitVisible);
+    // The separator stays with the buttons it separates.
     break;
   case TRestorePageChange::ClearCompleted:
     Form.tbtnRestoreDownClear->setEnabled(values.ClearCompletedEnabled);
@@ -251,20 +252,26 @@ std::vector<const TVstRestoreDownData *> TMainFormRestore::getSelectedJobs() con
   if (!DownBinder)
     return jobs;
   const TViewTree<TVstRestoreDownData> &tree = Links.DownViews->VstRestoreDown;
-  for (const TViewNode *node : DownBinder->getSelectedNodes())
-    if (node->Parent() == tree.Root())
-      jobs.push_back(tree.Data(node));
+  for (const TViewNode *node : DownBinder->getSelectedNodes()) {
+    const TVstRestoreDownData *job = tree.Data(getJobNode(node));
+    if (job && std::find(jobs.begin(), jobs.end(), job) == jobs.end())
+      jobs.push_back(job);
+  }
   return jobs;
+}
+
+const TViewNode *TMainFormRestore::getJobNode(const TViewNode *Node) const {
+  const TViewNode *root = Links.DownViews->VstRestoreDown.Root();
+  while (Node && Node->Parent() && Node->Parent() != root)
+    Node = Node->Parent();
+  return Node && Node->Parent() == root ? Node : nullptr;
 }
 
 const TVstRestoreDownData *TMainFormRestore::getFocusedJob() const {
   if (!DownBinder)
     return nullptr;
   const TViewTree<TVstRestoreDownData> &tree = Links.DownViews->VstRestoreDown;
-  const TViewNode *focus = DownBinder->getFocusedNode();
-  if (!focus || focus->Parent() != tree.Root())
-    return nullptr;
-  return tree.Data(focus);
+  return tree.Data(getJobNode(DownBinder->getFocusedNode()));
 }
 
 // ---- the restorable copies -------------------------------------------------------------
@@ -348,8 +355,7 @@ void TMainFormRestore::StopRestore() {
 }
 
 void TMainFormRestore::StartRestore() {
-  Form.tbtnRestoreStart->setVisible(false);
-  Form.tbtnRestoreDownSplit->setVisible(false);
+  Form.tbtnRestoreStart->setEnabled(false);
   if (Links.DownOps)
     RestoreDownAppApi::ContinusRestore(*Links.DownOps);
 }
@@ -374,9 +380,12 @@ void TMainFormRestore::RemoveRestoreDown() {
   if (!DownBinder)
     return;
   std::vector<TRestoreKeyItemInfo> keys;
-  for (const TVstRestoreDownData *job : getSelectedJobs())
+  QStringList names;
+  for (const TVstRestoreDownData *job : getSelectedJobs()) {
     keys.push_back(job->getKey());
-  if (keys.empty() || !MyMessageBox::ShowRemoveComfirm())
+    names.push_back("Restore job: " + QString::fromStdString(job->RestorePath));
+  }
+  if (keys.empty() || !MyMessageBox::ShowRemoveComfirm(names))
     return;
   for (const TRestoreKeyItemInfo &key : keys)
     RestoreDownUserApi::RemoveItem(*Links.DownOps, key);

@@ -105,8 +105,11 @@ private:
   void DownDoubleClick();
   void FollowPage(int Change);
   std::vector<TRestoreCopyRef> getSelectedCopies() const;
-  // The job rows among the selected rows, in tree order.
+  // The job of a row: the row itself or, for a failed file, its job.
+  const TViewNode *getJobNode(const TViewNode *Node) const;
+  // The jobs of the selected rows, in tree order, each once.
   std::vector<const TVstRestoreDownData *> getSelectedJobs() const;
+  // The focused row's job.
   const TVstRestoreDownData *getFocusedJob() const;
 
   TfrmMainForm &Form;

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/ProgramNetworkViews.h"
 #include "backup/model/MyBackupEventInfo.h"
+#include "network/MyUrl.h"
 #include "network/NetworkModeApi.h"
 #include "network/NetworkOps.h"
 #include "network/NetworkPcApi.h"
@@ -28,6 +29,7 @@ TProgramNetworkDialogs::TProgramNetworkDialogs(TfrmMainForm &Form, TProgramNetwo
                                                const std::string &WebBaseAddress,
                                                TNetworkDialogCommands Commands)
     : Form(Form), Views(Views), Ops(Ops), Commands(std::move(Commands)), ConnTarget(Ops),
+      IsWebServiceSet(MyUrl(WebBaseAddress).IsSet()),
       frmJoinGroup(
           MyUrl(WebBaseAddress),
           [&Ops](const std::string &GroupName, const std::string &Password) {
@@ -53,13 +55,25 @@ TProgramNetworkDialogs::TProgramNetworkDialogs(TfrmMainForm &Form, TProgramNetwo
                    [this] { frmConnComputer.ShowConnToPc(); });
   QObject::connect(Form.NetworkStatus2, &QAction::triggered, &Form,
                    [this] { ShowNetworkStatus(); });
-  for (QAction *item : {Form.miLocalNetwork, Form.SignupaGroup1, Form.JoinaGroup1,
-                        Form.ConnecttoaComputer1, Form.NetworkStatus2, Form.tbtnBackupNetwork})
+  for (QAction *item : {Form.miLocalNetwork, Form.ConnecttoaComputer1, Form.NetworkStatus2,
+                        Form.tbtnBackupNetwork})
     item->setEnabled(true);
+  // Groups are signed up and found through the web service: without its
+  // address these commands say so instead of refusing after the dialog.
+  const QString groupHint = IsGroupServiceSet() ? QString() : MyUrl::NotSetHint;
+  Form.PmNetwork->setToolTipsVisible(true);
+  for (QAction *item : {Form.SignupaGroup1, Form.JoinaGroup1}) {
+    item->setEnabled(IsGroupServiceSet());
+    item->setToolTip(groupHint.isEmpty() ? item->text() : groupHint);
+  }
 
   // The warning board below the backup tree.
   Board = new TNetworkBoardPanel(Views.Status.Board, *this);
   Form.SetNetworkBoard(Board);
+  for (QPushButton *button : {Board->Button1, Board->btnSignupGroup, Board->btnJoinAGroup}) {
+    button->setEnabled(IsGroupServiceSet());
+    button->setToolTip(groupHint);
+  }
   if (!this->Commands.CheckForUpdates)
     Board->btnCheck4Upgrade->setEnabled(false);
   Views.Status.OnBoardChanged = [this] {

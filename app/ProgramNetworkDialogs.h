@@ -50,8 +50,11 @@ public:
   // network restarts once the user confirms.
   void LocalNetworkClick();
   void ShowSignUpGroup(const std::string &GroupName) {
-    frmJoinGroup.ShowSignUpGroup(GroupName);
+    if (IsGroupServiceSet())
+      frmJoinGroup.ShowSignUpGroup(GroupName);
   }
+  // Groups can be signed up and joined only with a web-service address.
+  bool IsGroupServiceSet() const { return IsWebServiceSet; }
 
   TfrmJoinGroup &getJoinGroup() { return frmJoinGroup; }
   TfrmConnComputer &getConnComputer() { return frmConnComputer; }
@@ -84,6 +87,7 @@ private:
   TNetworkOps &Ops;
   TNetworkDialogCommands Commands;
   TNetworkOpsConnToPc ConnTarget;
+  bool IsWebServiceSet = false;
   TfrmJoinGroup frmJoinGroup;
   TfrmConnComputer frmConnComputer;
   TfrmNeworkStatus frmNeworkStatus;

@@ -14,6 +14,9 @@ TfrmBackupDelete::TfrmBackupDelete(QWidget *parent) : QDialog(parent) {
   setObjectName("frmBackupDelete");
   setWindowTitle("Confirm");
   auto *text = new QLabel("Are you sure to remove?", this);
+  lbRemoveNames = new QLabel(this);
+  lbRemoveNames->setObjectName("lbRemoveNames");
+  lbRemoveNames->setTextFormat(Qt::PlainText);
   ChkIsDelete = new QCheckBox("Also delete backuped files", this);
   ChkIsDelete->setObjectName("ChkIsDelete");
   btnYes = new QPushButton("Yes", this);
@@ -29,6 +32,7 @@ TfrmBackupDelete::TfrmBackupDelete(QWidget *parent) : QDialog(parent) {
   layout->setContentsMargins(16, 14, 16, 12);
   layout->setSpacing(10);
   layout->addWidget(text);
+  layout->addWidget(lbRemoveNames);
   layout->addWidget(ChkIsDelete);
   layout->addLayout(FormUtil::RightButtons({btnYes, btnNo}));
 }
@@ -38,7 +42,9 @@ void TfrmBackupDelete::showEvent(QShowEvent *event) {
   FormUtil::SetFocuse(btnYes);
 }
 
-bool TfrmBackupDelete::getIsRemove(bool IsDeleteOffered) {
+bool TfrmBackupDelete::getIsRemove(bool IsDeleteOffered, const QStringList &Names) {
+  lbRemoveNames->setText(Names.join('\n'));
+  lbRemoveNames->setVisible(!Names.isEmpty());
   ChkIsDelete->setEnabled(IsDeleteOffered);
   ChkIsDelete->setChecked(IsDeleteOffered);
   return MyBackupDialogs::Run(*this);

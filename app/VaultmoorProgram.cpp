@@ -187,10 +187,13 @@ int RunMainWindow(int argc, char **argv, bool hidden, TSingleInstance &instance)
                                    : std::function<void()>()});
   if (settings)
     settingsWindow = std::make_unique<TProgramSettingsWindow>(
-        form, *settings, [&networkDialogs](const std::string &groupName) {
-          if (networkDialogs)
-            networkDialogs->ShowSignUpGroup(groupName);
-        });
+        form, *settings,
+        networkDialogs && networkDialogs->IsGroupServiceSet()
+            ? TProgramSettingsWindow::TShowSignUpGroup([&networkDialogs](const std::string &groupName) {
+                if (networkDialogs)
+                  networkDialogs->ShowSignUpGroup(groupName);
+              })
+            : TProgramSettingsWindow::TShowSignUpGroup());
   auto *mobileBox = objects.Get<TProgramMobileBox>(VaultmoorSlot::MyMobileBox);
   auto *cloudInfo = objects.Get<TMyCloudInfo>(VaultmoorSlot::MyCloudInfo);
   if (mobileBox && cloudInfo)

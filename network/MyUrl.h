@@ -15,6 +15,10 @@ public:
   explicit MyUrl(std::string BaseAddress);
 
   bool IsSet() const { return !BaseAddress.empty(); }
+  // The tool tip of a command that needs the web service while no base
+  // address is set.
+  static constexpr const char *NotSetHint =
+      "This needs the web service, and no web-service address is set.";
   const std::string &getBaseAddress() const { return BaseAddress; }
 
   // The public-address lookup.

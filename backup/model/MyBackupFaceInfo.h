@@ -129,13 +129,14 @@ struct TBackupToolbarState {
   bool IsBackupAllVisible = false;
   bool IsExpandAllEnabled = false;
   bool IsCollapseEnabled = false;
-  // "Run This Job": enabled and visible together.
+  // The "Visible" values say whether a command applies now; the bar shows
+  // every button and disables the ones that do not apply.
   bool IsBackupSelectedEnabled = false;
   bool IsBackupStopVisible = false;
   bool IsBackupStopEnabled = false;
   bool IsBackupStartVisible = false;
   bool IsRemoveEnabled = false;
-  // "Job Settings" and its separator.
+  // "Job Settings".
   bool IsOptionsEnabled = false;
   bool IsShowLogEnabled = false;
   bool IsExplorerEnabled = false;

@@ -70,6 +70,16 @@ bool MyMessageBox::ShowConfirm(const QString &ShowStr) {
 
 bool MyMessageBox::ShowRemoveComfirm() { return ShowConfirm(RemoveText); }
 
+bool MyMessageBox::ShowRemoveComfirm(const QStringList &Names) {
+  return ShowConfirm(getRemoveText(Names));
+}
+
+QString MyMessageBox::getRemoveText(const QStringList &Names) {
+  if (Names.isEmpty())
+    return RemoveText;
+  return QString(RemoveText) + "\n\n" + Names.join('\n');
+}
+
 bool MyMessageBox::ShowClearComfirm() { return ShowConfirm(ClearText); }
 
 void MyMessageBox::ShowError(QWidget *Handle, const QString &ShowStr) {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -40,6 +41,9 @@ public:
 
   static bool ShowConfirm(const QString &ShowStr);
   static bool ShowRemoveComfirm();
+  // The remove question followed by what is removed, one line each.
+  static bool ShowRemoveComfirm(const QStringList &Names);
+  static QString getRemoveText(const QStringList &Names);
   static bool ShowClearComfirm();
   static void ShowError(QWidget *Handle, const QString &ShowStr);
   static void ShowError(const QString &ShowStr);

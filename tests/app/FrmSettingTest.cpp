@@ -39,6 +39,8 @@
 #include <QUrl>
 
 #include <gmock/gmock.h>
+#include "network/MyUrl.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -544,6 +546,7 @@ TEST_F(FrmSetting, RememberedEntriesFillTheirFieldsAndDeleteRemovesThem) {
   EXPECT_THAT(Network.Calls, ElementsAre("RemoveGroup Team"));
 
   // The sign-up link opens the sign-up with the group typed so far.
+  EXPECT_TRUE(Form->lkSignupGroup->isEnabled());
   Form->lkSignupGroup->click();
   EXPECT_THAT(SignUps, ElementsAre("Team"));
 
@@ -694,6 +697,15 @@ TEST_F(FrmSetting, FreeSpaceIsMeasuredAwayFromTheWindowAndShownWhenKnown) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return Form->lvSharePath->topLevelItem(0)->text(1) == "2 KB"; }, WaitMs));
   EXPECT_FALSE(Form->getIsMeasuringSpace());
+}
+
+// Without a way to sign up (no web-service address) the link is disabled
+// and says why.
+TEST_F(FrmSetting, WithoutASignUpTheLinkIsDisabledAndSaysWhy) {
+  Load();
+  Form = std::make_unique<TfrmSetting>(Values, Parts, Api, nullptr);
+  EXPECT_FALSE(Form->lkSignupGroup->isEnabled());
+  EXPECT_EQ(Form->lkSignupGroup->toolTip().toStdString(), MyUrl::NotSetHint);
 }
 
 TEST(SharePathSpaceMeter, AMeasuringAskedMeanwhileRunsAfterWithTheLatestFolders) {

@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -130,6 +131,48 @@ TEST(MainFormBackupUtil, RunningTheSelectionStartsADestinationOnce) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(MainFormBackupUtil::getRunTargets(c.Selected), c.Targets) << c.Name;
+}
+
+TEST(MainFormBackupUtil, RemovingAFailedFileRemovesItsJobOnceAndTheQuestionNamesIt) {
+  TBackupRowRef failed{"ErrorItem", "/d", "/s/x"};
+  failed.JobNodeType = "Backup";
+  failed.JobItemID = "/s";
+  TBackupRowRef netFailed{"ErrorItem", "PC1:/box", "/t/y"};
+  netFailed.JobNodeType = "NetworkBackup";
+  netFailed.JobItemID = "/t";
+  TBackupRowRef named = Des("PC1:/box");
+  named.NodeType = "NetworkDes";
+  named.MainName = "Ann's PC";
+  named.DesName = "/box";
+  struct {
+    const char *Name;
+    std::vector<TBackupRowRef> Selected;
+    std::vector<TBackupRowRef> Targets;
+    TList Names;
+  } cases[] = {
+      {"a failed file: its job", {failed}, {Job("/d", "/s")}, {"Backup job: /s"}},
+      {"a network job's failed file",
+       {netFailed},
+       {{"NetworkBackup", "PC1:/box", "/t"}},
+       {"Backup job: /t"}},
+      {"the job and its failed file: once", {Job("/d", "/s"), failed}, {Job("/d", "/s")},
+       {"Backup job: /s"}},
+      {"a destination", {Des("/d")}, {Des("/d")}, {"Destination: /d (with its jobs)"}},
+      {"a destination by its names", {named}, {named},
+       {"Destination: Ann's PC /box (with its jobs)"}},
+      {"a failed file whose job is not known", {{"ErrorItem", "/d", "/s/x"}}, {}, {}},
+      {"nothing", {}, {}, {}},
+  };
+  for (const auto &c : cases) {
+    std::vector<TBackupRowRef> targets = MainFormBackupUtil::getRemoveTargets(c.Selected);
+    ASSERT_EQ(targets.size(), c.Targets.size()) << c.Name;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      EXPECT_EQ(targets[i].NodeType, c.Targets[i].NodeType) << c.Name;
+      EXPECT_EQ(targets[i].DesItemID, c.Targets[i].DesItemID) << c.Name;
+      EXPECT_EQ(targets[i].ItemID, c.Targets[i].ItemID) << c.Name;
+    }
+    EXPECT_EQ(MainFormBackupUtil::getRemoveNames(targets), c.Names) << c.Name;
+  }
 }
 
 TEST(MainFormBackupUtil, DroppedFilesFindTheirDestination) {
@@ -511,6 +554,38 @@ TEST_F(BackupPage, RunThisJobStartsTheDestinationOnceAndRemoveAsksFirst) {
     return false;
   });
   QTest::keyClick(Form.VstBackup, Qt::Key_Delete);
+}
+
+// "Remove this job" on a failed file removes the job it failed in, and
+// the question says which job that is.
+TEST_F(BackupPage, RemoveOnAFailedFileRemovesItsJobNamedInTheQuestion) {
+  DesItemUserApi::AddLocalItem(Dest);
+  BackupItemUserApi::AddItem(Dest, Src, {});
+  Dispatcher.RunAll();
+  TBackupItemErrorAddFace error(Dest, Src);
+  error.SetErrorInfo(Src + "/a.txt", "Read File Error", 5, 0);
+  error.Update();
+  Form.VstBackup->expandAll();
+  QModelIndex job = RowIndex(Dest, Src);
+  ASSERT_TRUE(job.isValid());
+  ASSERT_EQ(Form.VstBackup->model()->rowCount(job), 1);
+  Select({Form.VstBackup->model()->index(0, 0, job)});
+  ASSERT_TRUE(Form.tbtnBackupRemove->isEnabled());
+  QString asked;
+  bool offered = false;
+  Answer<TfrmBackupDelete>([&](TfrmBackupDelete &confirm) {
+    asked = confirm.lbRemoveNames->text();
+    offered = confirm.ChkIsDelete->isEnabled();
+    confirm.ChkIsDelete->setChecked(false);
+    return true;
+  });
+  QTest::keyClick(Form.VstBackup, Qt::Key_Delete);
+  Dispatcher.RunAll();
+  EXPECT_EQ(asked.toStdString(), "Backup job: " + Src);
+  EXPECT_TRUE(offered) << "the job's copies may be deleted too";
+  EXPECT_TRUE(DesItemInfoReadUtil::ReadBackupList(Dest).empty()) << "the job is removed";
+  EXPECT_FALSE(RowIndex(Dest, Src).isValid());
+  EXPECT_TRUE(RowIndex(Dest).isValid()) << "its destination stays";
 }
 
 TEST_F(BackupPage, RemovingWithAlsoDeleteTickedDeletesTheJobsCopiesAndEditionsOnly) {

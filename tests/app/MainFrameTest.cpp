@@ -15,7 +15,10 @@
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QMenu>
@@ -293,8 +296,8 @@ TEST_F(MainFrame, ButtonsAndTheirMenuItemsFollowTheSelection) {
                           form.tbtnRestoreRemove, form.tbtnRestoreExplorer,
                           form.tbtnRestoreDownRemove, form.tbtnRemoveMobile})
     EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-  EXPECT_FALSE(form.tbtnBackupSelected->isVisible());
-  EXPECT_FALSE(form.tbtnJobSetSplit->isVisible());
+  EXPECT_TRUE(form.tbtnBackupSelected->isVisible()) << "disabled in its place";
+  EXPECT_TRUE(form.tbtnJobSetSplit->isVisible());
 
   // The backup buttons follow the rules of the backup views.
   auto views = std::make_unique<TMyBackupFaceInfo>();
@@ -376,6 +379,51 @@ TEST_F(MainFrame, CtrlWithTheRightButtonOpensTheDebugWindow) {
   form.getDebugWindow()->close();
   QTest::mouseClick(backupButton, Qt::RightButton, Qt::ControlModifier);
   EXPECT_TRUE(form.getDebugWindow()->isVisible());
+}
+
+// What a right-click at the place opens: the items of the menu that pops
+// up (closed again at once), or nothing.
+std::vector<QString> RightClickMenu(QWidget *target, QPoint at) {
+  std::vector<QString> items;
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+      opened = true;
+      for (QAction *item : menu->actions())
+        items.push_back(item->text());
+      menu->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QApplication::sendEvent(target, &event);
+  QApplication::processEvents();
+  if (opened && items.empty())
+    items.push_back("(a menu without items)");
+  return items;
+}
+
+TEST_F(MainFrame, NoToolBarCanBeHiddenByTheUser) {
+  TfrmMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QToolBar *bars[] = {form.tbMainForm, form.tbBackup, form.tbRestore, form.tbRestoreDown,
+                      form.tbMobileBox, form.tbStorage};
+  for (QToolBar *bar : bars) {
+    SCOPED_TRACE(bar->objectName().toStdString());
+    // On an empty place of the bar and on its first button.
+    const QPoint empty(bar->width() - 2, bar->height() / 2);
+    EXPECT_EQ(RightClickMenu(bar, empty), std::vector<QString>{});
+    if (QWidget *button = bar->widgetForAction(bar->actions().front())) {
+      EXPECT_EQ(RightClickMenu(button, button->rect().center()), std::vector<QString>{});
+    }
+  }
+  EXPECT_TRUE(form.tbMainForm->isVisible());
+  EXPECT_FALSE(form.tbMainForm->isMovable());
+  EXPECT_FALSE(form.tbMainForm->isFloatable());
+  for (QAction *button : {form.tbtnBackupPage, form.tbtnRestorePage, form.tbtnSettings,
+                          form.tbtnHelp, form.tbtnExit})
+    EXPECT_TRUE(form.tbMainForm->widgetForAction(button)->isVisible())
+        << button->objectName().toStdString();
 }
 
 TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
@@ -542,6 +590,23 @@ TEST_F(MainFrame, HelpPagesAreThoseOfTheWebAddressesAndDisabledWithoutABase) {
                                        QUrl("https://vaultmoor.test/support.asp"),
                                        QUrl("https://vaultmoor.test/")}));
   EXPECT_EQ(TfrmMainForm::WebPageOf(nullptr, TfrmMainForm::TWebPage::Home), "");
+}
+
+// The Help menu's disabled items say in their tool tips why.
+TEST_F(MainFrame, DisabledHelpItemsSayWhy) {
+  TfrmMainForm form;
+  emit form.pmHelp->aboutToShow();
+  EXPECT_TRUE(form.pmHelp->toolTipsVisible());
+  for (QAction *item : {form.Upgrade1, form.OnlineManual1, form.ContactUs1, form.HomePage1}) {
+    SCOPED_TRACE(item->objectName().toStdString());
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(item->toolTip().toStdString(), MyUrl::NotSetHint);
+  }
+  EXPECT_FALSE(form.Log1->isEnabled());
+  EXPECT_NE(form.Log1->toolTip(), form.Log1->text());
+  form.SetWebPages([](TfrmMainForm::TWebPage) { return QString("http://127.0.0.1:9/manual"); });
+  EXPECT_TRUE(form.OnlineManual1->isEnabled());
+  EXPECT_EQ(form.OnlineManual1->toolTip(), form.OnlineManual1->text());
 }
 
 TEST_F(MainFrame, KeepsAScreenshotOfEachPage) {

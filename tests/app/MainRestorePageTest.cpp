@@ -615,7 +615,8 @@ TEST_F(RestorePage, KeysDoubleClicksAndHintsPressTheRightCommands) {
   RestoreDownAppApi::RestoreStop(Ops, job);
   SelectDown({job});
   QTest::keyClick(Form.vstRestoreDown, Qt::Key_Delete);
-  EXPECT_EQ(Boxes.back(), MyMessageBox::RemoveText);
+  EXPECT_EQ(Boxes.back(),
+            MyMessageBox::getRemoveText({"Restore job: /home/ann/docs"}).toStdString());
   EXPECT_EQ(DownViews.FindJob(job), nullptr);
 }
 
@@ -641,6 +642,33 @@ TEST_F(RestorePage, TheHistoryPanelOpensForTheFirstJobAndForAFailedFile) {
   EXPECT_TRUE(Form.vstRestoreDown->isExpanded(row));
   EXPECT_EQ(Page.getDownBinder()->Adapter().index(0, 5, row).data().toString().toStdString(),
             "Read File Error");
+}
+
+// The commands of a failed file's row act on its job: "Remove this job"
+// asks naming the job, and removes it.
+TEST_F(RestorePage, RemoveOnAFailedFileRemovesItsJobNamedInTheQuestion) {
+  TRestoreKeyItemInfo job = AddJob("/home/ann/docs");
+  TRestoreKeyItemInfo other = AddJob("/home/ann/music");
+  RestoreDownAppApi::RestoreStop(Ops, job);
+  TRestoreDownErrorAddParams error;
+  static_cast<TRestoreKeyItemInfo &>(error) = job;
+  error.FilePath = "/home/ann/docs/x.txt";
+  error.FileSize = 10;
+  RestoreDownErrorApi::ReadFileError(Ops, error);
+  QModelIndex jobRow = Page.getDownBinder()->Adapter().IndexOf(DownViews.FindJob(job));
+  QModelIndex errorRow = Page.getDownBinder()->Adapter().index(0, 0, jobRow);
+  ASSERT_TRUE(errorRow.isValid());
+  QTreeView *tree = Form.vstRestoreDown;
+  tree->clearSelection();
+  tree->selectionModel()->setCurrentIndex(
+      errorRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_TRUE(Form.tbtnRestoreDownRemove->isEnabled());
+  Boxes.clear();
+  Form.tbtnRestoreDownRemove->trigger();
+  EXPECT_EQ(Boxes, TList{MyMessageBox::getRemoveText({"Restore job: /home/ann/docs"})
+                             .toStdString()});
+  EXPECT_EQ(DownViews.FindJob(job), nullptr);
+  EXPECT_NE(DownViews.FindJob(other), nullptr);
 }
 
 TEST_F(RestorePage, KeepsAScreenshotOfThePageWithCopiesAndJobs) {
@@ -715,14 +743,24 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   RestoreDownAppApi::RestoreStop(Ops, folder);
   Jobs.Queued.clear();
 
-  // The worker runs: Stop shows; stopping tells the worker.
+  // Every button keeps its place; "Stop Restore" is usable only while the
+  // worker runs, and stopping tells the worker.
+  QAction *bar[] = {Form.tbtnRestoreStop, Form.tbtnRestoreStart, Form.tbtnRestoreDownSplit};
+  auto allShown = [&bar] {
+    return std::all_of(std::begin(bar), std::end(bar),
+                       [](const QAction *button) { return button->isVisible(); });
+  };
+  EXPECT_FALSE(Form.tbtnRestoreStop->isEnabled());
+  EXPECT_TRUE(allShown());
   RestoreDownAppApi::StartRestore(Ops);
   EXPECT_TRUE(Form.tbtnRestoreStop->isEnabled());
   EXPECT_FALSE(Form.tbtnRestoreDownAgain->isEnabled());
+  EXPECT_TRUE(allShown());
   Form.tbtnRestoreStop->trigger();
   EXPECT_FALSE(Form.tbtnRestoreStop->isEnabled());
   RestoreDownAppApi::PauseRestore(Ops);
   EXPECT_TRUE(Form.tbtnRestoreStart->isEnabled());
+  EXPECT_TRUE(allShown());
 
   SelectDown({file});
   EXPECT_TRUE(Form.tbtnRestoreDownRun->isEnabled());
@@ -741,9 +779,15 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
 
   SelectDown({folder});
   Form.tbtnRestoreDownRemove->trigger();
-  EXPECT_EQ(Boxes.back(), MyMessageBox::RemoveText);
+  EXPECT_EQ(Boxes.back(),
+            MyMessageBox::getRemoveText({"Restore job: /home/ann/docs"}).toStdString());
   EXPECT_EQ(DownViews.FindJob(folder), nullptr);
   EXPECT_NE(DownViews.FindJob(file), nullptr);
+
+  ASSERT_TRUE(Form.tbtnRestoreStart->isEnabled());
+  Form.tbtnRestoreStart->trigger();
+  EXPECT_FALSE(Form.tbtnRestoreStart->isEnabled());
+  EXPECT_TRUE(allShown()) << "Start Restore is disabled in its place";
 }
 
 // A job whose password was found wrong asks for it again when the user

@@ -17,6 +17,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include "network/MyUrl.h"
+#include "network/ui/NetworkBoardPanel.h"
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -44,8 +47,15 @@ public:
     Dispatcher.RunAll();
     Views = Vaultmoor.Objects().Get<TProgramNetworkViews>(VaultmoorSlot::NetworkViews);
     Node = Vaultmoor.Objects().Get<TNetworkNode>(VaultmoorSlot::NetworkNode);
+    MakeDialogs(LoopbackWebService);
+  }
+  // The group commands need a web-service address; this one is never
+  // asked in these tests.
+  static constexpr const char *LoopbackWebService = "http://127.0.0.1:9";
+  void MakeDialogs(const std::string &WebBaseAddress) {
+    Dialogs.reset();
     Dialogs = std::make_unique<TProgramNetworkDialogs>(
-        Form, *Views, Node->Ops, "",
+        Form, *Views, Node->Ops, WebBaseAddress,
         TNetworkDialogCommands{[this] { Asked.push_back("new job"); },
                                [this] { Asked.push_back("security ID"); }, {}});
   }
@@ -96,6 +106,34 @@ TEST_F(ProgramNetworkDialogs, TheNetworkMenusEntriesAreEnabledAndOpenTheirDialog
   Form.NetworkStatus2->trigger();
   EXPECT_TRUE(Dialogs->getNetworkStatus().isVisible());
   Dialogs->getNetworkStatus().hide();
+}
+
+// Without a web-service address the group commands are disabled where
+// they are offered and say why, instead of refusing once the dialog's
+// fields are filled.
+TEST_F(ProgramNetworkDialogs, WithoutAWebServiceTheGroupCommandsAreDisabledAndSayWhy) {
+  MakeDialogs("");
+  for (QAction *item : {Form.SignupaGroup1, Form.JoinaGroup1}) {
+    SCOPED_TRACE(item->objectName().toStdString());
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(item->toolTip().toStdString(), MyUrl::NotSetHint);
+    item->trigger();
+    EXPECT_FALSE(Dialogs->getJoinGroup().isVisible());
+  }
+  EXPECT_TRUE(Form.PmNetwork->toolTipsVisible());
+  TNetworkBoardPanel &board = Dialogs->getBoard();
+  for (QPushButton *button : {board.Button1, board.btnSignupGroup, board.btnJoinAGroup}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip().toStdString(), MyUrl::NotSetHint);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(Dialogs->getJoinGroup().isVisible());
+  }
+  EXPECT_TRUE(Form.ConnecttoaComputer1->isEnabled()) << "a computer is reached without it";
+
+  MakeDialogs(LoopbackWebService);
+  EXPECT_TRUE(Form.SignupaGroup1->isEnabled());
+  EXPECT_TRUE(Dialogs->getBoard().btnSignupGroup->isEnabled());
 }
 
 TEST_F(ProgramNetworkDialogs, LocalNetworkAsksBeforeItRestartsTheCurrentMode) {

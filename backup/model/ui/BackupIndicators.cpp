@@ -22,34 +22,23 @@ void TBackupToolbarBinder::ToolbarChanged() { Apply(Views.Toolbar, Actions); }
 
 void TBackupToolbarBinder::Apply(const TBackupToolbarState &bar,
                                  const TBackupToolbarActions &a) {
-  auto set = [](QAction *action, bool visible, bool enabled) {
-    if (!action)
-      return;
-    action->setVisible(visible);
-    action->setEnabled(enabled);
-  };
-  auto show = [](QAction *action, bool visible) {
-    if (action)
-      action->setVisible(visible);
-  };
+  // Every button keeps its place on the bar: one whose command does not
+  // apply now is disabled where it stands, never hidden, so that a click
+  // lands on the button that was aimed at.
   auto enable = [](QAction *action, bool enabled) {
     if (action)
       action->setEnabled(enabled);
   };
-  show(a.tbtnBackupAll, bar.IsBackupAllVisible);
-  show(a.tbtnBackupStop, bar.IsBackupStopVisible);
-  show(a.tbtnBackupStart, bar.IsBackupStartVisible);
-  if (a.IsRunCommandsConnected) {
-    enable(a.tbtnBackupAll, true);
-    enable(a.tbtnBackupStop, bar.IsBackupStopEnabled);
-    enable(a.tbtnBackupStart, true);
-  }
+  const bool run = a.IsRunCommandsConnected;
+  enable(a.tbtnBackupAll, run && bar.IsBackupAllVisible);
+  // Only while a job runs.
+  enable(a.tbtnBackupStop, run && bar.IsBackupStopVisible && bar.IsBackupStopEnabled);
+  enable(a.tbtnBackupStart, run && bar.IsBackupStartVisible);
   enable(a.tbtnBackupExpandAll, bar.IsExpandAllEnabled);
   enable(a.tbtnBackupCollapse, bar.IsCollapseEnabled);
-  set(a.tbtnBackupSelected, bar.IsBackupSelectedEnabled, bar.IsBackupSelectedEnabled);
+  enable(a.tbtnBackupSelected, bar.IsBackupSelectedEnabled);
   enable(a.tbtnBackupRemove, bar.IsRemoveEnabled);
-  set(a.tbtnBackupOptions, bar.IsOptionsEnabled, bar.IsOptionsEnabled);
-  show(a.tbtnJobSetSplit, bar.IsOptionsEnabled);
+  enable(a.tbtnBackupOptions, bar.IsOptionsEnabled);
   enable(a.tbtnBackupShowLog, bar.IsShowLogEnabled);
   enable(a.tbtnBackupExplorer, bar.IsExplorerEnabled);
   if (a.tbtnBackupSpeed) {

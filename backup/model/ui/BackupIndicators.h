@@ -19,7 +19,6 @@ namespace vm {
 struct TBackupToolbarActions {
   QAction *tbtnBackupOptions = nullptr;
   QAction *tbtnBackupSelected = nullptr;
-  QAction *tbtnJobSetSplit = nullptr;
   QAction *tbtnBackupAll = nullptr;
   QAction *tbtnBackupStop = nullptr;
   QAction *tbtnBackupStart = nullptr;
