@@ -220,6 +220,11 @@ void TRestoreDownSetIsDesBusyHandle::Update() {
   PostFace<TRestoreDownSetIsDesBusyFace>(IsDesBusy);
 }
 
+void TRestoreDownSetIsUserCancelledHandle::Update() {
+  W::SetIsUserCancelled(Ops.Model, Key, IsUserCancelled);
+  PostXml<TRestoreDownSetIsUserCancelledXml>(IsUserCancelled);
+}
+
 void TRestoreDownSetIsCompletedHandle::Update() {
   W::SetIsCompleted(Ops.Model, Key, IsCompleted);
   PostFace<TRestoreDownSetIsCompletedFace>(IsCompleted);
@@ -287,12 +292,18 @@ void TRestoreFileEditionClearHandle::Update() {
 // ---- a job's run ----------------------------------------------------------------------
 
 bool TRestoreSelectItemHandle::Update() {
+  // The user said no to the job's question, or its password is wrong:
+  // only the user starts it again.
+  if (!IsUserStart && (R::ReadIsUserCancelled(Ops.Model, Key) ||
+                       R::ReadIsPasswordWrong(Ops.Model, Key)))
+    return false;
   // The test and the mark are one locked step: of two starts only one
   // goes on.
   if (!W::TryMarkRestoring(Ops.Model, Key))
     return false;
   if (IsUserStart) {
-    W::SetIsUserCancelled(Ops.Model, Key, false);
+    if (R::ReadIsUserCancelled(Ops.Model, Key))
+      RestoreDownAppApi::SetIsUserCancelled(Ops, Key, false);
     W::SetIsPasswordWrong(Ops.Model, Key, false);
   }
   PostFace<TRestoreDownSetIsRestoringFace>(true);
@@ -596,6 +607,13 @@ void RestoreDownAppApi::SetIsLostConn(const TRestoreDownOps &Ops, const TRestore
   W::SetIsLostConn(Ops.Model, Key, IsLostConn);
 }
 
+void RestoreDownAppApi::SetIsUserCancelled(const TRestoreDownOps &Ops,
+                                           const TRestoreKeyItemInfo &Key, bool IsUserCancelled) {
+  TRestoreDownSetIsUserCancelledHandle handle(Ops, Key);
+  handle.SetIsUserCancelled(IsUserCancelled);
+  handle.Update();
+}
+
 void RestoreDownAppApi::SetIsCompleted(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
                                        bool IsCompleted) {
   TRestoreDownSetIsCompletedHandle handle(Ops, Key);
@@ -748,6 +766,7 @@ void TRestoreDownReadHandles::ReadRestoreDown(const TRestoreDownStoreInfo &Store
     handle.SetIsOnline(false);
     handle.Update();
   }
+  W::SetIsUserCancelled(Ops.Model, key, job.IsUserCancelled);
   for (const TRestoreDownContinusInfo &mark : job.RestoreDownContinusList) {
     TShareDownContinusReadHandle handle(Ops, key);
     handle.SetFilePath(mark.FilePath);

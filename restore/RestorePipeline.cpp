@@ -264,7 +264,7 @@ bool TRestoreFileConfirmHandle::Update() {
   if (!answer.IsStopped)
     // The user's no: the automatic checks leave the job alone until the
     // user starts it.
-    RestoreDownInfoWriteUtil::SetIsUserCancelled(Params.Ops.Model, Params.Key, true);
+    RestoreDownAppApi::SetIsUserCancelled(Params.Ops, Params.Key, true);
   else if (Params.ReadIsConnLost())
     // The holding computer went while the question waited: the job is
     // retried as any job whose connection was lost.
