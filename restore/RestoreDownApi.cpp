@@ -20,12 +20,8 @@ std::string KeyText(const TRestoreKeyItemInfo &Key) {
   return "\"" + Key.RestorePath + "\" of " + Key.OwnerPcID + " from " + Key.RestoreFrom;
 }
 
-// The hints' source: the local destination path, or the name of the
-// computer that holds the copy.
 std::string SourceName(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key) {
-  if (Key.OwnerPcID == RestoreMyComputerID)
-    return Key.RestoreFrom;
-  return Ops.NetPcInfo.ReadName(NetworkDesItemUtil::getPcID(Key.RestoreFrom));
+  return RestoreDownSourceReadUtil::ReadSourceName(Ops, Key);
 }
 
 template <class TFace, class... TArgs>
@@ -503,6 +499,13 @@ bool RestoreDownUserApi::RestoreSelectLocalItem(const TRestoreDownOps &Ops,
 bool RestoreDownUserApi::RestoreSelectNetworkItem(const TRestoreDownOps &Ops,
                                                   const TRestoreKeyItemInfo &Key) {
   return StartItem<TRestoreSelectNetworkItemHandle>(Ops, Key, true);
+}
+
+std::string RestoreDownSourceReadUtil::ReadSourceName(const TRestoreDownOps &Ops,
+                                                      const TRestoreKeyItemInfo &Key) {
+  if (Key.OwnerPcID == RestoreMyComputerID)
+    return Key.RestoreFrom;
+  return Ops.NetPcInfo.ReadName(NetworkDesItemUtil::getPcID(Key.RestoreFrom));
 }
 
 // ---- RestoreDownAppApi ---------------------------------------------------------------

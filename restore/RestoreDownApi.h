@@ -469,6 +469,14 @@ public:
 
 // ---- operations ----------------------------------------------------------------------
 
+// Where a job's copy lies, as the hints and the overwrite question name
+// it: the local destination path, or the name of the computer that holds
+// the copy.
+class RestoreDownSourceReadUtil {
+public:
+  static std::string ReadSourceName(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
+};
+
 class RestoreDownUserApi {
 public:
   // Adds the job, or refreshes the one of that key, as not completed with
