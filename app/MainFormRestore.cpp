@@ -4,8 +4,10 @@
 #include "app/ProgramRestore.h"
 #include "app/Vaultmoor.h"
 #include "backup/model/MyBackupEventInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyCloudInfo.h"
 #include "foundation/MyFilePath.h"
+#include "foundation/MySize.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "restore/RestoreHandler.h"
@@ -322,18 +324,33 @@ bool TMainFormRestore::NewRestoreMenuItemClick(int tag) {
   return false;
 }
 
+std::string TMainFormRestore::DeleteQuestion(const std::vector<TRestoreCopyRef> &Copies) {
+  std::string text = DeleteText;
+  for (const TRestoreCopyRef &copy : Copies)
+    text += "\n" + copy.Copy.ItemID + "  ( " + MySize::getFileSizeStr(copy.Copy.FileSize) + " )";
+  return text;
+}
+
 void TMainFormRestore::DeleteBackupFiles() {
-  std::vector<TRestoreCopyRef> copies = getSelectedCopies();
-  if (copies.empty() || !MyMessageBox::ShowConfirm(DeleteText))
-    return;
+  // The storage computer deletes the sender's own copy of the path: a copy
+  // of another owner is not ours to delete.
   const std::string myPcID = Links.MyPcID ? Links.MyPcID() : std::string();
+  std::vector<TRestoreCopyRef> copies = getSelectedCopies();
+  std::erase_if(copies, [&](const TRestoreCopyRef &copy) {
+    const bool isOurs =
+        copy.Copy.NodeType == RestoreShowNodeType::LocalRestore ||
+        (copy.Copy.NodeType == RestoreShowNodeType::NetworkRestore && !myPcID.empty() &&
+         copy.Copy.OwnerID == myPcID);
+    return !isOurs;
+  });
+  if (copies.empty() || !MyMessageBox::ShowConfirm(QString::fromStdString(DeleteQuestion(copies))))
+    return;
   for (const TRestoreCopyRef &copy : copies) {
+    // The item backed up there no longer claims the protection it had.
+    BackupItemAppApi::SetCopyDeleted(copy.DesItemID, copy.Copy.ItemID);
     if (copy.Copy.NodeType == RestoreShowNodeType::LocalRestore)
       TLocalBackupEvent::Current().RemoveBackupItem(copy.DesItemID, copy.Copy.ItemID);
-    // The storage computer deletes the sender's own copy of the path: a
-    // copy of another owner is not ours to delete.
-    else if (copy.Copy.NodeType == RestoreShowNodeType::NetworkRestore && !myPcID.empty() &&
-             copy.Copy.OwnerID == myPcID)
+    else
       TNetworkBackupEvent::Current().RemoveBackupItem(copy.DesItemID, copy.Copy.ItemID);
   }
 }

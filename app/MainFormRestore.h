@@ -53,6 +53,9 @@ struct TRestorePageLinks {
 class TMainFormRestore final : public QObject {
 public:
   static constexpr const char *DeleteText = "Are you sure to delete backuped files";
+  // The question before "Delete Backuped Files": DeleteText, then each
+  // copy to delete with its size, one a line.
+  static std::string DeleteQuestion(const std::vector<TRestoreCopyRef> &Copies);
 
   explicit TMainFormRestore(TfrmMainForm &Form);
   ~TMainFormRestore() override;

@@ -16,7 +16,7 @@ TViewNode *TViewNode::FindChild(std::string_view key) const {
 }
 
 TViewTreeBase::TViewTreeBase(std::vector<std::string> captions, std::unique_ptr<TViewNode> root)
-    : Captions(std::move(captions)), RootNode(std::move(root)) {}
+    : Captions(std::move(captions)), ColumnHints(Captions.size()), RootNode(std::move(root)) {}
 
 TViewTreeBase::~TViewTreeBase() = default;
 

@@ -73,6 +73,9 @@ public:
   TViewNode *Root() const { return RootNode.get(); }
   int ColumnCount() const { return static_cast<int>(Captions.size()); }
   const std::string &ColumnCaption(int column) const { return Captions.at(column); }
+  // The header's tool tip of a column; empty for none.
+  const std::string &ColumnHint(int column) const { return ColumnHints.at(column); }
+  void SetColumnHint(int column, std::string hint) { ColumnHints.at(column) = std::move(hint); }
   virtual TViewCell Cell(const TViewNode *node, int column) const = 0;
 
   // Null when the parent is null or has no child with that key.
@@ -117,6 +120,7 @@ private:
   static void Renumber(TViewNode *parent, int from);
 
   std::vector<std::string> Captions;
+  std::vector<std::string> ColumnHints;
   std::unique_ptr<TViewNode> RootNode;
   std::vector<TViewTreeListener *> Listeners;
 };

@@ -9,8 +9,9 @@
 // holds their names and intervals.
 //
 // A job whose overwrite confirmation the user cancelled is left alone by
-// all three until the user starts it again; otherwise the question would
-// come back every few minutes.
+// all three until the user starts it again (the program's own start skips
+// it, and the mark is stored); otherwise the question would come back
+// every few minutes, and after every restart.
 
 #include "restore/RestoreDownApi.h"
 

@@ -125,6 +125,11 @@ void TRestoreDownSetCompletedSizeXml::Update() {
     U::AddChild(RestoreDownNode, X::CompletedSize, CompletedSize);
 }
 
+void TRestoreDownSetIsUserCancelledXml::Update() {
+  if (FindRestoreDown())
+    U::AddChild(RestoreDownNode, X::IsUserCancelled, IsUserCancelled);
+}
+
 void TRestoreDownSetPasswordXml::Update() {
   if (FindRestoreDown())
     WritePassword(RestoreDownNode, Password);
@@ -293,6 +298,7 @@ TRestoreDownStoreInfo ReadJob(TXmlNode Node) {
   job.IsEncrypt = U::GetChildBoolValue(Node, X::IsEncrypt);
   job.Password = MyEncrypt::DecodeStr(U::GetChildValue(Node, X::Password));
   job.SavePath = U::GetChildValue(Node, X::SavePath);
+  job.IsUserCancelled = U::GetChildBoolValue(Node, X::IsUserCancelled);
   job.Kind = U::GetChildValue(Node, X::RestoreType) == X::RestoreTypeLocal
                  ? TRestoreDownKind::Local
                  : TRestoreDownKind::Network;
@@ -369,6 +375,7 @@ void TRestoreDownModelReadSink::ReadRestoreDown(const TRestoreDownStoreInfo &Sto
     W::AddLocalItem(Info, job.getKey(), job);
   else
     W::AddNetworkItem(Info, job.getKey(), job);
+  W::SetIsUserCancelled(Info, job.getKey(), job.IsUserCancelled);
   for (const TRestoreDownContinusInfo &mark : job.RestoreDownContinusList)
     W::AddContinus(Info, job.getKey(), mark);
   for (const TFileEditionInfo &edition : job.FileEditionList)

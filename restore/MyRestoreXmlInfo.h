@@ -46,6 +46,9 @@ inline constexpr const char *IsEncrypt = "ie";
 inline constexpr const char *Password = "pd";
 inline constexpr const char *SavePath = "sp";
 inline constexpr const char *RestoreType = "rdt";
+// The user cancelled the job's overwrite question: only the user starts it
+// again. Stores written before it was kept read as not cancelled.
+inline constexpr const char *IsUserCancelled = "iuc";
 inline constexpr const char *RestoreTypeLocal = "l";
 inline constexpr const char *RestoreTypeNetwork = "n";
 inline constexpr const char *ContinusList = "sdcl";
@@ -172,6 +175,16 @@ public:
 
 private:
   int64_t CompletedSize;
+};
+
+class TRestoreDownSetIsUserCancelledXml final : public TRestoreDownWriteXml {
+public:
+  TRestoreDownSetIsUserCancelledXml(TRestoreKeyItemInfo Key, bool IsUserCancelled)
+      : TRestoreDownWriteXml(std::move(Key)), IsUserCancelled(IsUserCancelled) {}
+  void Update() override;
+
+private:
+  bool IsUserCancelled;
 };
 
 // The password the user gave again, enciphered as every stored one.
@@ -368,8 +381,9 @@ public:
 
 // ---- start-up readers ------------------------------------------------------
 
-// One job as stored: its kind, key, values, marks and editions (the run
-// state is never stored and reads as false), and its owner's name.
+// One job as stored: its kind, key, values, marks and editions, whether
+// the user cancelled its overwrite question (the rest of the run state is
+// never stored and reads as false), and its owner's name.
 struct TRestoreDownStoreInfo {
   TRestoreDownInfo Item;
   std::string OwnerName;

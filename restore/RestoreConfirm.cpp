@@ -21,7 +21,7 @@ TRestoreConfirmAnswer Unasked() {
 } // namespace
 
 struct TRestoreConfirmAsker::TQuestion {
-  std::vector<TRestoreConfirmInfo> Rows;
+  TRestoreConfirmQuestion Asked;
   // Under the state's lock.
   bool IsAnswered = false;
   bool IsWithdrawn = false;
@@ -79,7 +79,7 @@ struct TRestoreConfirmAsker::TState {
       Shown = next;
       std::weak_ptr<TState> weak = Self;
       try {
-        Form->ShowQuestion(next->Rows, [weak, next](TRestoreConfirmAnswer Answer) {
+        Form->ShowQuestion(next->Asked, [weak, next](TRestoreConfirmAnswer Answer) {
           if (auto state = weak.lock())
             state->Answered(next, std::move(Answer));
         });
@@ -142,11 +142,11 @@ void TRestoreConfirmAsker::Shutdown() {
   State->Changed.notify_all();
 }
 
-TRestoreConfirmAnswer TRestoreConfirmAsker::Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+TRestoreConfirmAnswer TRestoreConfirmAsker::Confirm(const TRestoreConfirmQuestion &Question,
                                                     const std::function<bool()> &IsRun,
                                                     const std::function<void()> &WhileWaiting) {
   auto question = std::make_shared<TQuestion>();
-  question->Rows = Rows;
+  question->Asked = Question;
   {
     std::lock_guard guard(State->Lock);
     if (State->IsShutdown)

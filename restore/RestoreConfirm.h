@@ -30,6 +30,29 @@ struct TRestoreConfirmInfo {
   bool operator==(const TRestoreConfirmInfo &) const = default;
 };
 
+// The job that asks: which copy, which edition of it, and where it goes.
+struct TRestoreConfirmJob {
+  // The file or folder as it was backed up.
+  std::string RestorePath;
+  // Where the copy lies: the local destination, or the computer that holds
+  // it.
+  std::string SourceName;
+  // A kept edition rather than the current copy; EditionNum 1 is the
+  // newest, 0 (a folder of kept editions) means each file's chosen one.
+  bool IsDeleted = false;
+  int32_t EditionNum = 0;
+  // The file or folder restored into.
+  std::string SavePath;
+  bool operator==(const TRestoreConfirmJob &) const = default;
+};
+
+// One question: the job and the files it would replace.
+struct TRestoreConfirmQuestion {
+  TRestoreConfirmJob Job;
+  std::vector<TRestoreConfirmInfo> Rows;
+  bool operator==(const TRestoreConfirmQuestion &) const = default;
+};
+
 struct TRestoreConfirmAnswer {
   // OK was pressed; Cancel, closing the window, a failure to ask or the
   // end of the wait count as not confirmed.
@@ -45,11 +68,11 @@ struct TRestoreConfirmAnswer {
 class TRestoreUserConfirm {
 public:
   virtual ~TRestoreUserConfirm() = default;
-  // Asks about the rows and waits for the answer. While it waits it calls
+  // Asks about the job's rows and waits for the answer. While it waits it calls
   // WhileWaiting about once a second (a network job keeps its connection
   // alive there) and ends the wait unconfirmed as soon as IsRun answers
   // false (the job was stopped, the program shuts down).
-  virtual TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+  virtual TRestoreConfirmAnswer Confirm(const TRestoreConfirmQuestion &Question,
                                         const std::function<bool()> &IsRun,
                                         const std::function<void()> &WhileWaiting) = 0;
 };
@@ -60,10 +83,10 @@ class TRestoreConfirmForm {
 public:
   using TAnswered = std::function<void(TRestoreConfirmAnswer Answer)>;
   virtual ~TRestoreConfirmForm() = default;
-  // Shows the rows in place of any shown before and returns without
-  // waiting; Answered runs once, on the UI thread, when the user closes
-  // the dialog.
-  virtual void ShowQuestion(const std::vector<TRestoreConfirmInfo> &Rows, TAnswered Answered) = 0;
+  // Shows the job and its rows in place of any shown before and returns
+  // without waiting; Answered runs once, on the UI thread, when the user
+  // closes the dialog.
+  virtual void ShowQuestion(const TRestoreConfirmQuestion &Question, TAnswered Answered) = 0;
   // Closes the dialog without an answer: its job stopped waiting.
   virtual void WithdrawQuestion() = 0;
 };
@@ -91,7 +114,7 @@ public:
   // the questions asked later.
   void Shutdown();
 
-  TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+  TRestoreConfirmAnswer Confirm(const TRestoreConfirmQuestion &Question,
                                 const std::function<bool()> &IsRun,
                                 const std::function<void()> &WhileWaiting) override;
 

@@ -13,8 +13,10 @@ namespace {
 
 TViewCell TextCell(std::string Text, int Image = -1) { return {std::move(Text), Image, {}}; }
 
-// A time that a narrow column cuts off is whole in the hint.
-TViewCell TimeCell(const std::string &Text) { return {Text, -1, Text}; }
+// The hint says which file the time is of, and holds the time whole.
+TViewCell TimeCell(const std::string &Text, const std::string &Which, const std::string &Path) {
+  return {Text, -1, Which + ": " + Path + "\nModified " + Text};
+}
 
 std::string FileNameOf(const std::string &LocalPath) {
   return std::filesystem::path(LocalPath).filename().string();
@@ -33,11 +35,33 @@ TRestoreConfirmList::TRestoreConfirmList(TLocalTimeText TimeText)
              return TextCell(FileNameOf(d.LocalPath), d.ImageIndex);
            }},
           {DateModifyCaption,
-           [](const TRestoreConfirmData &d) { return TimeCell(d.LocalDateText); }},
+           [](const TRestoreConfirmData &d) {
+             return TimeCell(d.LocalDateText, "On disk", d.LocalPath);
+           }},
           {RestoreToCaption,
-           [](const TRestoreConfirmData &d) { return TimeCell(d.RestoreDateText); }},
+           [](const TRestoreConfirmData &d) {
+             return TimeCell(d.RestoreDateText, "In the backup copy", d.RestorePath);
+           }},
       }),
-      TimeText(std::move(TimeText)) {}
+      TimeText(std::move(TimeText)) {
+  LvConfirm.SetColumnHint(1, DateModifyHint);
+  LvConfirm.SetColumnHint(2, RestoreToHint);
+}
+
+std::string TRestoreConfirmList::JobText(const TRestoreConfirmJob &Job) {
+  std::string edition = "the current copy";
+  if (Job.IsDeleted)
+    edition = Job.EditionNum > 0
+                  ? "kept edition " + std::to_string(Job.EditionNum) + " (1 is the newest)"
+                  : "the kept editions chosen";
+  return "Copy: " + Job.RestorePath + "  ( " + Job.SourceName + " )\n" +
+         "Edition: " + edition + "\n" + "Restore to: " + Job.SavePath;
+}
+
+void TRestoreConfirmList::SetQuestion(const TRestoreConfirmQuestion &Question) {
+  Job = Question.Job;
+  SetItems(Question.Rows);
+}
 
 void TRestoreConfirmList::ClearItems() { LvConfirm.ClearChildren(LvConfirm.Root()); }
 

@@ -29,6 +29,12 @@ public:
   static constexpr const char *FileNameCaption = "File Name";
   static constexpr const char *DateModifyCaption = "Date Modify";
   static constexpr const char *RestoreToCaption = "Restore to";
+  // The two dates' header tool tips: which file each one is of.
+  static constexpr const char *DateModifyHint =
+      "Date Modify: when the file on disk, in the target folder, was last changed";
+  static constexpr const char *RestoreToHint =
+      "Restore to: when the version in the backup copy, which replaces the file on disk, "
+      "was last changed";
 
   // How a local wall-clock time is written; the dialog gives the user's
   // locale form.
@@ -44,6 +50,12 @@ public:
   void AddItem(const TRestoreConfirmInfo &Info);
   // Replaces the rows by the ones of a new question.
   void SetItems(const std::vector<TRestoreConfirmInfo> &Rows);
+  // The job and its rows, in place of the last question's.
+  void SetQuestion(const TRestoreConfirmQuestion &Question);
+  const TRestoreConfirmJob &getJob() const { return Job; }
+  // The job as the dialog names it: the copy and where it lies, the
+  // edition, the target; one line each.
+  static std::string JobText(const TRestoreConfirmJob &Job);
 
   int Count() const { return LvConfirm.Root()->ChildCount(); }
   const TRestoreConfirmData *Row(int Index) const;
@@ -61,6 +73,7 @@ public:
 private:
   void SetAllChecked(bool IsChecked);
   TLocalTimeText TimeText;
+  TRestoreConfirmJob Job;
 };
 
 } // namespace vm

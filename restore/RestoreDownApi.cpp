@@ -20,12 +20,8 @@ std::string KeyText(const TRestoreKeyItemInfo &Key) {
   return "\"" + Key.RestorePath + "\" of " + Key.OwnerPcID + " from " + Key.RestoreFrom;
 }
 
-// The hints' source: the local destination path, or the name of the
-// computer that holds the copy.
 std::string SourceName(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key) {
-  if (Key.OwnerPcID == RestoreMyComputerID)
-    return Key.RestoreFrom;
-  return Ops.NetPcInfo.ReadName(NetworkDesItemUtil::getPcID(Key.RestoreFrom));
+  return RestoreDownSourceReadUtil::ReadSourceName(Ops, Key);
 }
 
 template <class TFace, class... TArgs>
@@ -220,6 +216,11 @@ void TRestoreDownSetIsDesBusyHandle::Update() {
   PostFace<TRestoreDownSetIsDesBusyFace>(IsDesBusy);
 }
 
+void TRestoreDownSetIsUserCancelledHandle::Update() {
+  W::SetIsUserCancelled(Ops.Model, Key, IsUserCancelled);
+  PostXml<TRestoreDownSetIsUserCancelledXml>(IsUserCancelled);
+}
+
 void TRestoreDownSetIsCompletedHandle::Update() {
   W::SetIsCompleted(Ops.Model, Key, IsCompleted);
   PostFace<TRestoreDownSetIsCompletedFace>(IsCompleted);
@@ -287,12 +288,18 @@ void TRestoreFileEditionClearHandle::Update() {
 // ---- a job's run ----------------------------------------------------------------------
 
 bool TRestoreSelectItemHandle::Update() {
+  // The user said no to the job's question, or its password is wrong:
+  // only the user starts it again.
+  if (!IsUserStart && (R::ReadIsUserCancelled(Ops.Model, Key) ||
+                       R::ReadIsPasswordWrong(Ops.Model, Key)))
+    return false;
   // The test and the mark are one locked step: of two starts only one
   // goes on.
   if (!W::TryMarkRestoring(Ops.Model, Key))
     return false;
   if (IsUserStart) {
-    W::SetIsUserCancelled(Ops.Model, Key, false);
+    if (R::ReadIsUserCancelled(Ops.Model, Key))
+      RestoreDownAppApi::SetIsUserCancelled(Ops, Key, false);
     W::SetIsPasswordWrong(Ops.Model, Key, false);
   }
   PostFace<TRestoreDownSetIsRestoringFace>(true);
@@ -494,6 +501,13 @@ bool RestoreDownUserApi::RestoreSelectNetworkItem(const TRestoreDownOps &Ops,
   return StartItem<TRestoreSelectNetworkItemHandle>(Ops, Key, true);
 }
 
+std::string RestoreDownSourceReadUtil::ReadSourceName(const TRestoreDownOps &Ops,
+                                                      const TRestoreKeyItemInfo &Key) {
+  if (Key.OwnerPcID == RestoreMyComputerID)
+    return Key.RestoreFrom;
+  return Ops.NetPcInfo.ReadName(NetworkDesItemUtil::getPcID(Key.RestoreFrom));
+}
+
 // ---- RestoreDownAppApi ---------------------------------------------------------------
 
 bool RestoreDownAppApi::AutoRestoreLocalItem(const TRestoreDownOps &Ops,
@@ -594,6 +608,13 @@ void RestoreDownAppApi::SetIsRestoring(const TRestoreDownOps &Ops, const TRestor
 void RestoreDownAppApi::SetIsLostConn(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
                                       bool IsLostConn) {
   W::SetIsLostConn(Ops.Model, Key, IsLostConn);
+}
+
+void RestoreDownAppApi::SetIsUserCancelled(const TRestoreDownOps &Ops,
+                                           const TRestoreKeyItemInfo &Key, bool IsUserCancelled) {
+  TRestoreDownSetIsUserCancelledHandle handle(Ops, Key);
+  handle.SetIsUserCancelled(IsUserCancelled);
+  handle.Update();
 }
 
 void RestoreDownAppApi::SetIsCompleted(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
@@ -748,6 +769,7 @@ void TRestoreDownReadHandles::ReadRestoreDown(const TRestoreDownStoreInfo &Store
     handle.SetIsOnline(false);
     handle.Update();
   }
+  W::SetIsUserCancelled(Ops.Model, key, job.IsUserCancelled);
   for (const TRestoreDownContinusInfo &mark : job.RestoreDownContinusList) {
     TShareDownContinusReadHandle handle(Ops, key);
     handle.SetFilePath(mark.FilePath);

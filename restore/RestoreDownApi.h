@@ -260,6 +260,18 @@ private:
   bool IsCompleted = false;
 };
 
+// Model and store: a job the user cancelled stays left alone by the
+// program's own starts after a restart too.
+class TRestoreDownSetIsUserCancelledHandle final : public TRestoreDownWriteHandle {
+public:
+  using TRestoreDownWriteHandle::TRestoreDownWriteHandle;
+  void SetIsUserCancelled(bool Cancelled) { IsUserCancelled = Cancelled; }
+  void Update();
+
+private:
+  bool IsUserCancelled = false;
+};
+
 class TRestoreDownSetSpaceInfoHandle final : public TRestoreDownWriteHandle {
 public:
   using TRestoreDownWriteHandle::TRestoreDownWriteHandle;
@@ -370,7 +382,7 @@ public:
 // completed, not busy, not lost, no error rows, then queues it. True when
 // it was queued. A start by the user also takes away the marks of a
 // confirmation the user cancelled and of a wrong password; the program's
-// own starts keep them.
+// own starts leave a job with either mark alone.
 class TRestoreSelectItemHandle : public TRestoreDownWriteHandle {
 public:
   using TRestoreDownWriteHandle::TRestoreDownWriteHandle;
@@ -457,6 +469,14 @@ public:
 
 // ---- operations ----------------------------------------------------------------------
 
+// Where a job's copy lies, as the hints and the overwrite question name
+// it: the local destination path, or the name of the computer that holds
+// the copy.
+class RestoreDownSourceReadUtil {
+public:
+  static std::string ReadSourceName(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
+};
+
 class RestoreDownUserApi {
 public:
   // Adds the job, or refreshes the one of that key, as not completed with
@@ -520,6 +540,9 @@ public:
   // Model only.
   static void SetIsLostConn(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
                             bool IsLostConn);
+  // Model and store.
+  static void SetIsUserCancelled(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
+                                 bool IsUserCancelled);
   // Model, row and store.
   static void SetIsCompleted(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key,
                              bool IsCompleted);
@@ -535,9 +558,10 @@ public:
   static void StopRestore(const TRestoreDownOps &Ops);
   static void PauseRestore(const TRestoreDownOps &Ops);
 
-  // The program's own starts (the automatic checks, computers coming
-  // online): as the user's, but a job whose confirmation the user
-  // cancelled keeps its mark. True when the job was queued.
+  // The program's own starts (the automatic checks, the program's start,
+  // computers coming online): as the user's, but a job whose confirmation
+  // the user cancelled, or whose password is wrong, is not started. True
+  // when the job was queued.
   static bool AutoRestoreLocalItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
   static bool AutoRestoreNetworkItem(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key);
   // Starts every local job that is not completed.

@@ -249,13 +249,18 @@ bool TRestoreFileConfirmHandle::Update() {
   const std::vector<TReplacement> replacements = FindReplacements();
   if (replacements.empty())
     return true;
-  std::vector<TRestoreConfirmInfo> rows;
+  TRestoreConfirmQuestion question;
+  question.Job.RestorePath = Params.Key.RestorePath;
+  question.Job.SourceName = RestoreDownSourceReadUtil::ReadSourceName(Params.Ops, Params.Key);
+  question.Job.IsDeleted = Params.IsDeleted;
+  question.Job.EditionNum = Params.EditionNum;
+  question.Job.SavePath = Params.SavePath;
   for (const auto &replacement : replacements)
-    rows.push_back(replacement.Row);
+    question.Rows.push_back(replacement.Row);
   TRestoreCancelReader *cancel = Params.RestoreCancelReader;
   TRestoreParamsData &params = Params;
   const TRestoreConfirmAnswer answer = Params.UserConfirm.Confirm(
-      rows, [cancel] { return !cancel || cancel->getIsRun(); },
+      question, [cancel] { return !cancel || cancel->getIsRun(); },
       [&params] { params.CheckHeartBeat(); });
   if (answer.IsConfirm) {
     RemoveCancelled(replacements, answer.CancelList);
@@ -264,7 +269,7 @@ bool TRestoreFileConfirmHandle::Update() {
   if (!answer.IsStopped)
     // The user's no: the automatic checks leave the job alone until the
     // user starts it.
-    RestoreDownInfoWriteUtil::SetIsUserCancelled(Params.Ops.Model, Params.Key, true);
+    RestoreDownAppApi::SetIsUserCancelled(Params.Ops, Params.Key, true);
   else if (Params.ReadIsConnLost())
     // The holding computer went while the question waited: the job is
     // retried as any job whose connection was lost.

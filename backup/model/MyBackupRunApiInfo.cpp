@@ -390,6 +390,24 @@ void TBackupItemNetworkCompletedHandle::SendCompletedEvent(
   TNetworkBackupEvent::Current().BackupCompleted(P);
 }
 
+// ---- a copy deleted ----------------------------------------------------------------------
+
+void TBackupItemCopyDeletedHandle::Update() {
+  BackupItemAppApi::SetIsCompleted(DesItemID, BackupPath, false);
+  const TRestoreSourceInfo item =
+      BackupItemInfoReadUtil::ReadRestoreSourceInfo(DesItemID, BackupPath);
+  BackupItemAppApi::SetSpaceInfo({DesItemID, BackupPath, item.FileCount, item.ItemSpace, 0});
+  for (const TBackupContinusInfo &mark :
+       BackupItemInfoReadUtil::ReadContinuesList(DesItemID, BackupPath))
+    BackupContinusAppApi::RemoveItem(DesItemID, BackupPath, mark.FilePath);
+  TBackupChangeSink::PostSaveSoon();
+}
+
+void BackupItemAppApi::SetCopyDeleted(const std::string &DesItemID,
+                                      const std::string &BackupPath) {
+  TBackupItemCopyDeletedHandle(DesItemID, BackupPath).Update();
+}
+
 // ---- error rows -------------------------------------------------------------------------
 
 void BackupErrorAppApi::ClearItem(const std::string &DesItemID, const std::string &BackupPath) {

@@ -174,6 +174,24 @@ protected:
   void SendCompletedEvent(const TBackupCompletedEventParams &Params) override;
 };
 
+// ---- a copy deleted --------------------------------------------------------------
+
+// The user deleted the item's copy at its destination (the Restore page's
+// "Delete Backuped Files"): the item no longer claims protection. It is
+// not completed, nothing of it is done (0 %), and its resume marks go with
+// the partial files they name; model, views and store at once. Its next
+// run finds no copy and copies everything. Nothing for a destination that
+// holds no such item.
+class TBackupItemCopyDeletedHandle {
+public:
+  TBackupItemCopyDeletedHandle(std::string desItemID, std::string backupPath)
+      : DesItemID(std::move(desItemID)), BackupPath(std::move(backupPath)) {}
+  void Update();
+
+private:
+  std::string DesItemID, BackupPath;
+};
+
 // ---- operations --------------------------------------------------------------------
 
 class BackupItemAppApi {
@@ -225,6 +243,8 @@ public:
                                       const std::string &BackupPath);
   static void SetNetworkBackupCompleted(const std::string &DesItemID,
                                         const std::string &BackupPath);
+  // The item's copy was deleted by the user.
+  static void SetCopyDeleted(const std::string &DesItemID, const std::string &BackupPath);
 
 private:
   static inline std::atomic<bool> IsBackupPaused{false};

@@ -67,10 +67,13 @@ QVariant TViewModelAdapter::data(const QModelIndex &index, int role) const {
 }
 
 QVariant TViewModelAdapter::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-      section >= Tree.ColumnCount())
+  if (orientation != Qt::Horizontal || section < 0 || section >= Tree.ColumnCount())
     return {};
-  return QString::fromStdString(Tree.ColumnCaption(section));
+  if (role == Qt::DisplayRole)
+    return QString::fromStdString(Tree.ColumnCaption(section));
+  if (role == Qt::ToolTipRole && !Tree.ColumnHint(section).empty())
+    return QString::fromStdString(Tree.ColumnHint(section));
+  return {};
 }
 
 void TViewModelAdapter::RowsAboutToBeInserted(TViewNode *parent, int first, int last) {

@@ -10,12 +10,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vm {
 
@@ -27,6 +30,7 @@ constexpr int ToolBarHeight = 30;
 constexpr int ToolButtonWidth = 90;
 constexpr int DateColumnWidth = 130;
 constexpr int ButtonPanelHeight = 43;
+constexpr int JobMargin = 6;
 
 QAction *AddButton(QToolBar *tb, const char *name, const char *caption,
                    QStyle::StandardPixmap image) {
@@ -66,6 +70,13 @@ TfrmUserConfirm::TfrmUserConfirm(QWidget *parent) : QDialog(parent) {
       },
       [this](const TViewNode *node, bool checked) { List.SetChecked(node, checked); });
 
+  lbJob = new QLabel(this);
+  lbJob->setObjectName("lbJob");
+  lbJob->setContentsMargins(JobMargin, JobMargin, JobMargin, JobMargin);
+  lbJob->setTextFormat(Qt::PlainText);
+  lbJob->setWordWrap(true);
+  lbJob->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
   lvConfirm = new QTreeView(this);
   lvConfirm->setObjectName("lvConfirm");
   lvConfirm->setModel(CheckModel.get());
@@ -77,8 +88,7 @@ TfrmUserConfirm::TfrmUserConfirm(QWidget *parent) : QDialog(parent) {
   QHeaderView *header = lvConfirm->header();
   header->setStretchLastSection(false);
   header->setSectionResizeMode(0, QHeaderView::Stretch);
-  header->resizeSection(1, DateColumnWidth);
-  header->resizeSection(2, DateColumnWidth);
+  FitDateColumns();
 
   auto *buttonPanel = new QWidget(this);
   buttonPanel->setObjectName("plButton");
@@ -91,6 +101,7 @@ TfrmUserConfirm::TfrmUserConfirm(QWidget *parent) : QDialog(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(tbMain);
+  layout->addWidget(lbJob);
   layout->addWidget(lvConfirm, 1);
   layout->addWidget(buttonPanel);
 
@@ -106,9 +117,20 @@ TfrmUserConfirm::~TfrmUserConfirm() {
   lvConfirm->setModel(nullptr);
 }
 
-void TfrmUserConfirm::ShowQuestion(const std::vector<TRestoreConfirmInfo> &Rows,
+void TfrmUserConfirm::FitDateColumns() {
+  QHeaderView *header = lvConfirm->header();
+  for (int column : {1, 2}) {
+    lvConfirm->resizeColumnToContents(column);
+    header->resizeSection(column, std::max({DateColumnWidth, header->sectionSize(column),
+                                            header->sectionSizeHint(column)}));
+  }
+}
+
+void TfrmUserConfirm::ShowQuestion(const TRestoreConfirmQuestion &Question,
                                    TAnswered NewAnswered) {
-  List.SetItems(Rows);
+  List.SetQuestion(Question);
+  lbJob->setText(QString::fromStdString(TRestoreConfirmList::JobText(Question.Job)));
+  FitDateColumns();
   Answered = std::move(NewAnswered);
   setWindowModality(Qt::ApplicationModal);
   show();

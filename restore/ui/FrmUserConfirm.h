@@ -1,6 +1,7 @@
 #pragma once
 // "Restore Confirm": the files of the save folder that a restore job is
-// about to replace, one ticked row each. The user unticks the files that
+// about to replace, one ticked row each, under the name of the job (the
+// copy, its edition, the target). The user unticks the files that
 // must stay untouched and presses OK, or presses Cancel (or closes the
 // window) to restore nothing; Escape does nothing. Made once at program
 // start and reused for every question; the rows of the last question stay
@@ -19,6 +20,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QPushButton;
 class QToolBar;
 class QTreeView;
@@ -39,7 +41,7 @@ public:
   // The Qt locale's date-time text (short form) of a local time.
   static std::string LocaleTimeText(TDateTime Local);
 
-  void ShowQuestion(const std::vector<TRestoreConfirmInfo> &Rows, TAnswered Answered) override;
+  void ShowQuestion(const TRestoreConfirmQuestion &Question, TAnswered Answered) override;
   void WithdrawQuestion() override;
 
   // The LocalPath of every unticked row, in row order.
@@ -50,6 +52,7 @@ public:
   // ---- controls ----
   QToolBar *tbMain = nullptr;
   QAction *tbtnSelectAll = nullptr, *tbtnUnselectAll = nullptr;
+  QLabel *lbJob = nullptr;
   QTreeView *lvConfirm = nullptr;
   QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
@@ -57,6 +60,9 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  // Each date column at least its own width, and as wide as its longest
+  // text, so both dates read whole.
+  void FitDateColumns();
   void Finished(int Result);
 
   std::unique_ptr<TViewModelAdapter> Adapter;

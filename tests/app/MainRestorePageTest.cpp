@@ -10,7 +10,10 @@
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupEventInfo.h"
+#include "backup/model/MyBackupFaceInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyCloudInfo.h"
+#include "foundation/MySize.h"
 #include "foundation/Clock.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/UiDispatcher.h"
@@ -488,7 +491,11 @@ TEST_F(RestorePage, DeleteIsForLocalCopiesAndThisComputersOwnCopiesOnly) {
               ShowIndex(BobStore, "/home/cat/theirs", "PCCAT003")});
   ASSERT_TRUE(Form.tbtnRestoreRemove->isEnabled());
   Form.tbtnRestoreRemove->trigger();
-  EXPECT_EQ(Boxes, TList{"Are you sure to delete backuped files"});
+  // The question names each copy that goes, with its size; a copy of
+  // another owner is not among them.
+  const std::string size = "  ( " + MySize::getFileSizeStr(3000) + " )";
+  EXPECT_EQ(Boxes, TList{"Are you sure to delete backuped files\n/home/ann/a.txt" + size +
+                         "\n/home/ann/mine" + size});
   EXPECT_EQ(events.Calls, (TList{"/media/usb /home/ann/a.txt", "PCBOB002:/store /home/ann/mine"}));
   TLocalBackupEvent::Install(nullptr);
   TNetworkBackupEvent::Install(nullptr);
@@ -922,12 +929,11 @@ TEST(RestorePageOfTheProgram, ShowsTheProgramsViewsAndDeletesALocalCopyThroughIt
     std::filesystem::create_directories(editions);
     WriteFileText(copies + "/a.txt", "copy");
     WriteFileText(editions + "/a.txt.d_1", "edition");
-    TBackupCompletedEventParams completed;
-    completed.DesItemID = des;
-    completed.SourcePath = source;
-    completed.FileCount = 2;
-    TLocalBackupEvent::Current().BackupCompleted(completed);
+    // Its run completed.
+    BackupItemAppApi::SetSpaceInfo({des, source, 2, 11, 11});
+    BackupItemAppApi::SetLocalBackupCompleted(des, source);
     dispatcher.RunAll();
+    ASSERT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(des, source));
     QTreeView *tree = form.vstRestoreShow;
     ASSERT_EQ(tree->model()->rowCount(), 1);
     QModelIndex desRow = tree->model()->index(0, 0);
@@ -949,6 +955,16 @@ TEST(RestorePageOfTheProgram, ShowsTheProgramsViewsAndDeletesALocalCopyThroughIt
     EXPECT_FALSE(std::filesystem::exists(copies)) << "the copy is deleted";
     EXPECT_FALSE(std::filesystem::exists(editions)) << "and its kept editions";
     EXPECT_EQ(DesItemInfoReadUtil::ReadBackupList(des), TList{source}) << "the job stays";
+    // and no longer claims the protection it had: not completed, 0 %.
+    EXPECT_FALSE(BackupItemInfoReadUtil::ReadIsCompleted(des, source));
+    TMyBackupFaceInfo *backupViews = TMyBackupFaceInfo::Installed();
+    ASSERT_NE(backupViews, nullptr);
+    auto &backupTree = backupViews->VstBackup;
+    const TVstBackupData *row = backupTree.Data(
+        backupTree.FindChild(backupTree.FindChild(backupTree.Root(), des), source));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Percentage, 0);
+    EXPECT_EQ(VstBackupUtil::getBackupStatus(*row), "Incompleted ( 0 % )");
     page.Release();
   }
   MyMessageBox::SetAnswerer(nullptr);

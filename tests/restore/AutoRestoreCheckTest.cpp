@@ -131,15 +131,14 @@ TEST_F(AutoRestoreCheck, AJobWhoseConfirmationTheUserCancelledWaitsForTheUser) {
     EXPECT_TRUE(Run(AutoRestoreApi::CheckLostConn).empty()) << round;
   }
 
-  // A computer coming online starts its jobs but leaves the mark.
+  // Neither the holding computer coming online nor the program's start
+  // asks again.
+  const size_t before = Jobs.getQueued().size();
   App::CheckPcOnlineRestore(Ops, "PCBOB002");
-  EXPECT_TRUE(R::ReadIsUserCancelled(Model, Photos));
-  for (const TRestoreKeyItemInfo &key : {Photos, busy, lost})
-    App::RestoreStop(Ops, key);
   App::CheckLocalRestoreOnline(Ops);
-  EXPECT_TRUE(R::ReadIsUserCancelled(Model, Docs));
-  App::RestoreStop(Ops, Docs);
-  EXPECT_TRUE(Run(AutoRestoreApi::CheckIncompleted).empty());
+  EXPECT_TRUE(QueuedSince(before).empty());
+  for (const TRestoreKeyItemInfo &key : {Docs, Photos, busy, lost})
+    EXPECT_TRUE(R::ReadIsUserCancelled(Model, key));
 
   // Each of the user's starts takes the mark away; the checks then start
   // the job again when its run ends unfinished.
@@ -159,6 +158,7 @@ TEST_F(AutoRestoreCheck, AJobWhoseConfirmationTheUserCancelledWaitsForTheUser) {
     EXPECT_FALSE(R::ReadIsUserCancelled(Model, test.Key)) << test.Name;
     App::RestoreStop(Ops, test.Key);
   }
+  // "Start Restore" started the others again too.
   for (const TRestoreKeyItemInfo &key : {Docs, Photos, busy})
     App::RestoreStop(Ops, key);
   EXPECT_EQ(Run(AutoRestoreApi::CheckIncompleted),
@@ -184,6 +184,46 @@ TEST_F(AutoRestoreCheck, AJobWhosePasswordIsWrongWaitsForTheUser) {
   EXPECT_FALSE(R::ReadIsPasswordWrong(Model, Photos));
   App::RestoreStop(Ops, Photos);
   EXPECT_EQ(Run(AutoRestoreApi::CheckIncompleted), (TQueuedList{{false, Docs}, {true, Photos}}));
+}
+
+// The cancel is kept in the store: after a restart neither the program's
+// start nor any check asks the question again, until the user starts the
+// job, which clears the stored mark as well.
+TEST_F(AutoRestoreCheck, ACancelledJobStaysCancelledAfterARestart) {
+  AddStopped(Docs);
+  AddStopped(Photos);
+  for (const TRestoreKeyItemInfo &key : {Docs, Photos})
+    App::SetIsUserCancelled(Ops, key, true);
+
+  struct TRestarted {
+    explicit TRestarted(const TRestoreDownOps &Base)
+        : Ops{Model, Base.Views, Base.Post, Base.NetPcInfo, Jobs, Base.Hints} {
+      TRestoreDownReadHandles handles(Ops);
+      TMyRestoreDownReadXml(handles).Update();
+      RestoreDownAppApi::CheckLocalRestoreOnline(Ops);
+      RestoreDownAppApi::CheckPcOnlineRestore(Ops, "PCBOB002");
+      for (auto check : {AutoRestoreApi::CheckBusy, AutoRestoreApi::CheckLostConn,
+                         AutoRestoreApi::CheckIncompleted})
+        check(Ops);
+    }
+    TMyRestoreDownInfo Model;
+    test::TRecordingRestoreJobs Jobs;
+    TRestoreDownOps Ops;
+  };
+  Restart();
+  {
+    TRestarted restarted(Ops);
+    EXPECT_TRUE(restarted.Jobs.getQueued().empty());
+    EXPECT_TRUE(R::ReadIsUserCancelled(restarted.Model, Docs));
+    EXPECT_TRUE(R::ReadIsUserCancelled(restarted.Model, Photos));
+  }
+
+  ASSERT_TRUE(User::RestoreSelectLocalItem(Ops, Docs));
+  App::RestoreStop(Ops, Docs);
+  Restart();
+  TRestarted restarted(Ops);
+  EXPECT_EQ(restarted.Jobs.getQueued(), (TQueuedList{{false, Docs}}));
+  EXPECT_TRUE(R::ReadIsUserCancelled(restarted.Model, Photos));
 }
 
 TEST_F(AutoRestoreCheck, TheLocalAddTakesTheMarkAwayToo) {

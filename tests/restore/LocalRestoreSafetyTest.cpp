@@ -147,7 +147,7 @@ TEST_F(LocalRestoreSafety, LinksInTheSaveFolderPointingOutAreNeverFollowed) {
   EXPECT_TRUE(IsFile(Save + "/a.txt"));
   EXPECT_EQ(GetFile(Save + "/a.txt"), "alpha");
   ASSERT_EQ(Confirm.Asked.size(), 1u);
-  EXPECT_EQ(Confirm.Asked[0].size(), 1u);
+  EXPECT_EQ(Confirm.Asked[0].Rows.size(), 1u);
   // Nothing went below the folder link; the job stays incompleted.
   EXPECT_TRUE(std::filesystem::is_symlink(Save + "/sub"));
   EXPECT_FALSE(ErrorRows(key).empty());

@@ -33,12 +33,13 @@ class TScriptedConfirm final : public TRestoreUserConfirm {
 public:
   bool IsConfirm = true;
   std::set<std::string> UntickNames;
-  std::vector<std::vector<TRestoreConfirmInfo>> Asked;
+  std::vector<TRestoreConfirmQuestion> Asked;
 
-  TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+  TRestoreConfirmAnswer Confirm(const TRestoreConfirmQuestion &Question,
                                 const std::function<bool()> &IsRun,
                                 const std::function<void()> &WhileWaiting) override {
-    Asked.push_back(Rows);
+    Asked.push_back(Question);
+    const std::vector<TRestoreConfirmInfo> &Rows = Question.Rows;
     WhileWaiting();
     TRestoreConfirmAnswer answer;
     answer.IsConfirm = IsConfirm && IsRun();

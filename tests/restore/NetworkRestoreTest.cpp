@@ -418,7 +418,7 @@ protected:
 class TSlowConfirm final : public TRestoreUserConfirm {
 public:
   explicit TSlowConfirm(TManualClock &Clock) : Clock(Clock) {}
-  TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &,
+  TRestoreConfirmAnswer Confirm(const TRestoreConfirmQuestion &,
                                 const std::function<bool()> &IsRun,
                                 const std::function<void()> &WhileWaiting) override {
     for (int step = 0; step < 30 && IsRun(); ++step) {
@@ -471,12 +471,12 @@ class TCutWhileAsking final : public TRestoreUserConfirm {
 public:
   TCutWhileAsking(TRecordingConnSource &Conns, TRestoreUserConfirm &Asker)
       : Conns(Conns), Asker(Asker) {}
-  TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &Rows,
+  TRestoreConfirmAnswer Confirm(const TRestoreConfirmQuestion &Question,
                                 const std::function<bool()> &IsRun,
                                 const std::function<void()> &WhileWaiting) override {
     ++Asked;
     Conns.CutInUse();
-    return Asker.Confirm(Rows, IsRun, WhileWaiting);
+    return Asker.Confirm(Question, IsRun, WhileWaiting);
   }
   int Asked = 0;
 

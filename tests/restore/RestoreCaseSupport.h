@@ -88,10 +88,17 @@ template <class TFixture> void RunRestoreCase(TFixture &t, const TRestoreCaseOf<
 
   EXPECT_EQ(BytesOf(TreeState(t.Save)), expected);
   ASSERT_EQ(t.Confirm.Asked.size(), c.AskedRows ? 1u : 0u);
-  if (c.AskedRows) {
-    EXPECT_EQ(t.Confirm.Asked[0].size(), c.AskedRows);
-  }
   const TRestoreDownInfo job = t.Job(key);
+  if (c.AskedRows) {
+    EXPECT_EQ(t.Confirm.Asked[0].Rows.size(), c.AskedRows);
+    // The question names the job: its copy and where it lies, the
+    // edition, the target.
+    const TRestoreConfirmJob asked{key.RestorePath,
+                                   RestoreDownSourceReadUtil::ReadSourceName(t.Ops, key),
+                                   job.IsDeleted, job.EditionNum, job.SavePath};
+    EXPECT_EQ(t.Confirm.Asked[0].Job, asked);
+    EXPECT_FALSE(asked.SavePath.empty());
+  }
   EXPECT_EQ(job.IsCompleted, c.IsCompleted);
   EXPECT_EQ(job.IsUserCancelled, !c.IsConfirm);
   EXPECT_EQ(t.Hints.CompletedCount, c.IsCompleted ? 1 : 0);

@@ -30,6 +30,11 @@ const std::vector<TRestoreConfirmInfo> ThreeRows = {Replacement("/home/ann/Resto
                                                     Replacement("/home/ann/Restored/sub/b.odt"),
                                                     Replacement("/home/ann/Restored/c")};
 
+const TRestoreConfirmJob DocsJob{"/home/ann/Documents", "/media/usb/Store", false, 0,
+                                 "/home/ann/Restored"};
+const TRestoreConfirmJob PhotoEditionJob{"/home/ann/photo.jpg", "Bob's Desktop", true, 2,
+                                         "/home/ann/Restored/photo.jpg"};
+
 Texts Column(const TRestoreConfirmList &List, int ColumnIndex) {
   Texts texts;
   for (int row = 0; row < List.Count(); ++row)
@@ -112,14 +117,59 @@ TEST(RestoreConfirmList, ANewQuestionShowsOnlyItsOwnRowsAndRowsNeverMerge) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(RestoreConfirmList, TheDatesSayWhichFileTheyAreOf) {
+  test::TScopedTimeZone zone("UTC");
+  TRestoreConfirmList list;
+  list.SetItems({Replacement("/home/ann/Restored/a.txt", TDateTime::Encode(2024, 5, 6, 12, 0, 0),
+                             TDateTime::Encode(2024, 12, 31, 23, 30, 5))});
+  const TViewNode *row = list.LvConfirm.Root()->Child(0);
+  EXPECT_EQ(list.LvConfirm.Cell(row, 1).Hint,
+            "On disk: /home/ann/Restored/a.txt\nModified 2024-05-06 12:00:00");
+  EXPECT_EQ(list.LvConfirm.Cell(row, 2).Hint,
+            "In the backup copy: /srv/Storage/copy/home/ann/Restored/a.txt\n"
+            "Modified 2024-12-31 23:30:05");
+  EXPECT_TRUE(list.LvConfirm.ColumnHint(0).empty());
+  EXPECT_NE(list.LvConfirm.ColumnHint(1).find("the file on disk"), std::string::npos);
+  EXPECT_NE(list.LvConfirm.ColumnHint(2).find("the backup copy"), std::string::npos);
+}
+
+TEST(RestoreConfirmList, TheQuestionNamesItsJob) {
+  struct TCase {
+    TRestoreConfirmJob Job;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {DocsJob, "Copy: /home/ann/Documents  ( /media/usb/Store )\n"
+                "Edition: the current copy\n"
+                "Restore to: /home/ann/Restored"},
+      {PhotoEditionJob, "Copy: /home/ann/photo.jpg  ( Bob's Desktop )\n"
+                        "Edition: kept edition 2 (1 is the newest)\n"
+                        "Restore to: /home/ann/Restored/photo.jpg"},
+      {{"/home/ann/Old", "/media/usb/Store", true, 0, "/home/ann/Back"},
+       "Copy: /home/ann/Old  ( /media/usb/Store )\n"
+       "Edition: the kept editions chosen\n"
+       "Restore to: /home/ann/Back"},
+  };
+  for (const TCase &test : cases)
+    EXPECT_EQ(TRestoreConfirmList::JobText(test.Job), test.Text);
+
+  TRestoreConfirmList list;
+  list.SetQuestion({PhotoEditionJob, ThreeRows});
+  EXPECT_EQ(list.getJob(), PhotoEditionJob);
+  EXPECT_EQ(list.Count(), 3);
+  list.SetQuestion({DocsJob, {ThreeRows[0]}});
+  EXPECT_EQ(list.getJob(), DocsJob);
+  EXPECT_EQ(list.Count(), 1) << "the rows of the last question go";
+}
+
 // ---- the asker
 // --------------------------------------------------------------------------
 
 // A form that records each question and answers when the test says so.
 class TRecordingForm final : public TRestoreConfirmForm {
 public:
-  void ShowQuestion(const std::vector<TRestoreConfirmInfo> &Rows, TAnswered Answered) override {
-    Shown.push_back(Rows);
+  void ShowQuestion(const TRestoreConfirmQuestion &Question, TAnswered Answered) override {
+    Shown.push_back(Question);
     Pending = std::move(Answered);
   }
   void WithdrawQuestion() override {
@@ -133,7 +183,7 @@ public:
     answered(std::move(Answer));
   }
 
-  std::vector<std::vector<TRestoreConfirmInfo>> Shown;
+  std::vector<TRestoreConfirmQuestion> Shown;
   TAnswered Pending;
   int Withdrawn = 0;
 };
@@ -146,10 +196,12 @@ protected:
   RestoreConfirmAsker() { Asker.SetForm(&Form); }
 
   // Asks from a worker thread, as a restore job does.
-  std::future<TRestoreConfirmAnswer> AskFromWorker(std::vector<TRestoreConfirmInfo> Rows) {
-    return std::async(std::launch::async, [this, Rows = std::move(Rows)] {
+  std::future<TRestoreConfirmAnswer> AskFromWorker(std::vector<TRestoreConfirmInfo> Rows,
+                                                   TRestoreConfirmJob Job = DocsJob) {
+    TRestoreConfirmQuestion question{std::move(Job), std::move(Rows)};
+    return std::async(std::launch::async, [this, question = std::move(question)] {
       return Asker.Confirm(
-          Rows, [this] { return IsRun.load(); }, [this] { ++Steps; });
+          question, [this] { return IsRun.load(); }, [this] { ++Steps; });
     });
   }
 
@@ -179,7 +231,8 @@ protected:
 TEST_F(RestoreConfirmAsker, TheWorkerWaitsInStepsUntilTheUiThreadAnswers) {
   auto answer = AskFromWorker(ThreeRows);
   ASSERT_TRUE(RunUiUntil([&] { return Form.Shown.size() == 1; }));
-  EXPECT_EQ(Form.Shown[0], ThreeRows);
+  EXPECT_EQ(Form.Shown[0].Rows, ThreeRows);
+  EXPECT_EQ(Form.Shown[0].Job, DocsJob) << "the question names its job";
   // The worker keeps waiting, calling WhileWaiting once a step.
   ASSERT_TRUE(RunUiUntil([&] { return Steps >= 3; }));
   EXPECT_FALSE(IsDone(answer));
@@ -206,7 +259,7 @@ TEST_F(RestoreConfirmAsker, AStoppedJobEndsItsWaitUnconfirmedAndItsQuestionLeave
   const std::vector<TRestoreConfirmInfo> second = {Replacement("/home/ann/Other/z.txt")};
   auto next = AskFromWorker(second);
   ASSERT_TRUE(RunUiUntil([&] { return Form.Shown.size() == 2; }));
-  EXPECT_EQ(Form.Shown[1], second);
+  EXPECT_EQ(Form.Shown[1].Rows, second);
   Form.Answer({true, {}});
   EXPECT_TRUE(next.get().IsConfirm);
 }
@@ -216,7 +269,7 @@ TEST_F(RestoreConfirmAsker, AQuestionWithdrawnBeforeItsTurnIsNeverShown) {
   // UI thread has run anything.
   std::atomic<int> asked{0};
   TRestoreConfirmAnswer got = Asker.Confirm(
-      ThreeRows, [&] { return asked++ == 0; }, [] {});
+      {DocsJob, ThreeRows}, [&] { return asked++ == 0; }, [] {});
   EXPECT_FALSE(got.IsConfirm);
   EXPECT_EQ(Ui.RunAll(), 2u) << "the question and its withdrawal";
   EXPECT_TRUE(Form.Shown.empty());
@@ -251,7 +304,7 @@ TEST_F(RestoreConfirmAsker, TwoWorkersQuestionsTakeTurnsInTheDialog) {
   const std::vector<TRestoreConfirmInfo> second = {Replacement("/home/ann/Other/z.txt")};
   auto first = AskFromWorker(ThreeRows);
   ASSERT_TRUE(RunUiUntil([&] { return Form.Shown.size() == 1; }));
-  auto other = AskFromWorker(second);
+  auto other = AskFromWorker(second, PhotoEditionJob);
   size_t ran = 0;
   ASSERT_TRUE(RunUiUntil([&] { return (ran += Ui.RunAll()) >= 1; })) << "the second question";
   EXPECT_EQ(Form.Shown.size(), 1u) << "the second waits for the first";
@@ -260,7 +313,7 @@ TEST_F(RestoreConfirmAsker, TwoWorkersQuestionsTakeTurnsInTheDialog) {
   EXPECT_FALSE(cancelled.IsConfirm);
   EXPECT_FALSE(cancelled.IsStopped) << "the user's cancel";
   ASSERT_TRUE(RunUiUntil([&] { return Form.Shown.size() == 2; }));
-  EXPECT_EQ(Form.Shown[1], second);
+  EXPECT_EQ(Form.Shown[1], (TRestoreConfirmQuestion{PhotoEditionJob, second}));
   Form.Answer({true, {}});
   EXPECT_TRUE(other.get().IsConfirm);
 }

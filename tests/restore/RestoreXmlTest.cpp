@@ -272,6 +272,32 @@ TEST_F(RestoreXml, StoredJobsReadBackAsTheyAreKept) {
   EXPECT_EQ(read.RestoreSpeedInfo, TRestoreSpeedInfo{}) << "no \"rs\": no limit";
 }
 
+// A store written before the user's cancel was kept has no "iuc": its jobs
+// read as not cancelled. A kept cancel reads back, and one taken away
+// reads as not cancelled again.
+TEST_F(RestoreXml, TheUsersCancelIsKeptBesideTheOlderValues) {
+  Run(TRestoreDownAddLocalXml(Docs, "Ann", Values()));
+  Run(TRestoreDownAddNetworkXml(Music, "Bob", {}));
+  const std::string older = SectionText();
+  auto cancelled = [] {
+    std::vector<bool> marks;
+    for (const TRestoreDownStoreInfo &job : MyRestoreXmlReadUtil::ReadRestoreDown().RestoreDownList)
+      marks.push_back(job.Item.IsUserCancelled);
+    return marks;
+  };
+  EXPECT_EQ(cancelled(), (std::vector<bool>{false, false}));
+
+  Run(TRestoreDownSetIsUserCancelledXml(Music, true));
+  EXPECT_NE(SectionText().find("<iuc>-1</iuc>"), std::string::npos) << SectionText();
+  EXPECT_EQ(cancelled(), (std::vector<bool>{false, true}));
+  Run(TRestoreDownSetIsUserCancelledXml(Music, false));
+  EXPECT_EQ(cancelled(), (std::vector<bool>{false, false}));
+  // The elements an older program reads stay as they were.
+  std::string now = SectionText();
+  now.erase(now.find("      <iuc>0</iuc>\n"), std::string("      <iuc>0</iuc>\n").size());
+  EXPECT_EQ(now, older);
+}
+
 // A job with an empty key part would restore a whole destination (or all
 // of an owner's copies), so the start-up read leaves it out.
 TEST_F(RestoreXml, AJobWithAnEmptyKeyPartIsSkipped) {
@@ -318,6 +344,8 @@ TEST_F(RestoreXml, AWrittenModelReadsBackEqual) {
   both([&] { W::AddCompletedSpace(written, Music, 50); },
        TRestoreDownSetAddCompletedSpaceXml(Music, 50));
   both([&] { W::SetIsCompleted(written, Docs, true); }, TRestoreDownSetIsCompletedXml(Docs, true));
+  both([&] { W::SetIsUserCancelled(written, Music, true); },
+       TRestoreDownSetIsUserCancelledXml(Music, true));
   both([&] { W::RemoveItem(written, photos); }, TRestoreDownRemoveXml(photos));
   both([&] { W::SetSpeedLimit(written, {true, 64, 0}); }, TRestoreSpeedLimitXml({true, 64, 0}));
   // Run state is not kept.

@@ -216,6 +216,54 @@ TEST_F(BackupRun, CompletionReachesModelViewsStoreLogAndAnnouncement) {
                                 "event BackupCompleted " + Local + " " + item + " file0")));
 }
 
+// The copy of a completed item is deleted on the Restore page: at once the
+// item is no longer completed, nothing of it is done and no resume mark
+// is left, in model, row and store; the item's sizes stay, and the next run
+// starts from nothing. Another item keeps its state.
+TEST_F(BackupRun, ADeletedCopyMakesTheItemNotCompletedAtOnce) {
+  const std::string item = Source + "/a.txt";
+  const std::string other = Source;
+  AddItem(Local, item);
+  AddItem(Local, other);
+  for (const std::string &path : {item, other}) {
+    BackupItemUserApi::BackupSelectItem(Local, path);
+    RunToCompletion(Local, path);
+  }
+  BackupContinusAppApi::AddItem({Local, item, item, 100, TDateTime(40000)});
+  World.RunAll();
+  ASSERT_EQ(VstBackupUtil::getBackupStatus(*Row(Local, item)), "Backup Completed");
+  ASSERT_TRUE(World.Store.SaveNow());
+
+  BackupItemAppApi::SetCopyDeleted(Local, item);
+  World.RunAll();
+
+  EXPECT_FALSE(BackupItemInfoReadUtil::ReadIsCompleted(Local, item));
+  const TVstBackupData *row = Row(Local, item);
+  EXPECT_FALSE(row->IsCompleted);
+  EXPECT_EQ(row->CompletedSize, 0);
+  EXPECT_EQ(row->ItemSize, 10);
+  EXPECT_EQ(row->Percentage, 0);
+  EXPECT_EQ(VstBackupUtil::getBackupStatus(*row), "Incompleted ( 0 % )");
+  EXPECT_EQ(Stored(item, "ic"), "0");
+  EXPECT_EQ(Stored(item, "cs"), "0");
+  EXPECT_EQ(Stored(item, "is"), "10");
+  EXPECT_THAT(BackupItemInfoReadUtil::ReadContinuesList(Local, item), IsEmpty());
+  EXPECT_TRUE(World.Store.getIsSaveRequested()) << "the store follows soon";
+  EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, other));
+  EXPECT_EQ(Row(Local, other)->Percentage, 100);
+
+  // Its next run copies it all again.
+  BackupItemUserApi::BackupSelectItem(Local, item);
+  RunToCompletion(Local, item);
+  EXPECT_EQ(Row(Local, item)->CompletedSize, 10);
+  EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, item));
+
+  // A destination without that item: nothing changes.
+  BackupItemAppApi::SetCopyDeleted(Local2, item);
+  World.RunAll();
+  EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, item));
+}
+
 TEST_F(BackupRun, PauseFlagStaysUntilTheWorkerStartsAgain) {
   BackupItemAppApi::BackupStart();
   World.RunFaces();

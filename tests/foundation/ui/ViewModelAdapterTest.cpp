@@ -82,6 +82,14 @@ TEST_F(ViewModelAdapter, ShowsTextsHintsIconsAndKeys) {
   EXPECT_EQ(model.columnCount(), 2);
 }
 
+TEST_F(ViewModelAdapter, AColumnHintIsTheHeadersToolTip) {
+  TViewModelAdapter model(Tree);
+  Tree.SetColumnHint(1, "Bytes on disk");
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), "Bytes on disk");
+  EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Size");
+}
+
 TEST_F(ViewModelAdapter, FollowsDataChanges) {
   TViewModelAdapter model(Tree);
   Tree.Add(Tree.Root(), "a", {"a", "1"});

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -34,13 +35,17 @@ const std::vector<TRestoreConfirmInfo> Rows = {
     {"/home/ann/Restored/notes.txt", "/srv/copy/notes.txt", 7, 8, {}, {}},
 };
 
+// An older edition of a file over the current one.
+const TRestoreConfirmJob Job{"/home/ann/Documents/report.odt", "/media/usb/Store", true, 2,
+                             "/home/ann/Restored/report.odt"};
+
 class FrmUserConfirm : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { test::EnsureQApplication(); }
 
   void Ask(const std::vector<TRestoreConfirmInfo> &Question = Rows) {
     Answer.reset();
-    Form.ShowQuestion(Question, [this](TRestoreConfirmAnswer Got) { Answer = std::move(Got); });
+    Form.ShowQuestion({Job, Question}, [this](TRestoreConfirmAnswer Got) { Answer = std::move(Got); });
   }
 
   QString Cell(int Row, int Column) const {
@@ -73,8 +78,33 @@ TEST_F(FrmUserConfirm, TheDialogShowsItsCaptionColumnsAndButtons) {
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "File Name");
   EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Date Modify");
   EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Restore to");
-  EXPECT_EQ(Form.lvConfirm->header()->sectionSize(1), 130);
-  EXPECT_EQ(Form.lvConfirm->header()->sectionSize(2), 130);
+  EXPECT_GE(Form.lvConfirm->header()->sectionSize(1), 130);
+  EXPECT_GE(Form.lvConfirm->header()->sectionSize(2), 130);
+  // Each date column says which file its date is of.
+  EXPECT_TRUE(model->headerData(1, Qt::Horizontal, Qt::ToolTipRole)
+                  .toString()
+                  .contains("the file on disk"));
+  EXPECT_TRUE(model->headerData(2, Qt::Horizontal, Qt::ToolTipRole)
+                  .toString()
+                  .contains("the backup copy"));
+}
+
+TEST_F(FrmUserConfirm, TheQuestionNamesItsJobAndShowsBothDatesWhole) {
+  Ask();
+  const QString text = Form.lbJob->text();
+  for (const char *part : {"/home/ann/Documents/report.odt", "/media/usb/Store", "kept edition 2",
+                           "/home/ann/Restored/report.odt"})
+    EXPECT_TRUE(text.contains(part)) << part << " in " << text.toStdString();
+  EXPECT_TRUE(Form.lbJob->isVisibleTo(&Form));
+  QHeaderView *header = Form.lvConfirm->header();
+  for (int column : {1, 2}) {
+    const int textWidth = Form.lvConfirm->fontMetrics().horizontalAdvance(Cell(0, column));
+    EXPECT_GT(header->sectionSize(column), textWidth) << column;
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+  }
+  EXPECT_TRUE(Form.lvConfirm->model()->index(0, 1).data(Qt::ToolTipRole).toString().startsWith(
+      "On disk: /home/ann/Restored/report.odt"));
+  Form.WithdrawQuestion();
 }
 
 TEST_F(FrmUserConfirm, RowsShowTheFileNameAndTheLocalTimesTicked) {
@@ -162,7 +192,7 @@ TEST_F(FrmUserConfirm, AWorkersQuestionReachesTheDialogAndTheNextShowsOnlyItsOwn
   auto ask = [&](std::vector<TRestoreConfirmInfo> question) {
     return std::async(std::launch::async, [&asker, question] {
       return asker.Confirm(
-          question, [] { return true; }, [] {});
+          {Job, question}, [] { return true; }, [] {});
     });
   };
   auto runUiUntil = [&](const std::function<bool()> &test) {
