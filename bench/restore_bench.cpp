@@ -158,7 +158,7 @@ std::string SmallCopyFolder() {
 // Never asked: every run restores into a target that is not there.
 class TNoReplacing final : public TRestoreUserConfirm {
 public:
-  TRestoreConfirmAnswer Confirm(const std::vector<TRestoreConfirmInfo> &,
+  TRestoreConfirmAnswer Confirm(const TRestoreConfirmQuestion &,
                                 const std::function<bool()> &,
                                 const std::function<void()> &) override {
     ++Asked;
