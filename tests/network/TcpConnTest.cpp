@@ -516,14 +516,28 @@ TEST_F(Handshake, ABigStringDoesNotStretchTheHandshake) {
   EXPECT_LT(SecondsSince(start), 2.0) << "each attempt ends at the line that is no answer";
 }
 
-TEST(ListenerQueue, HoldsSixtyFourAndClosesTheRestAtOnce) {
-  // Ten mute handshakes hold the ten accept handlers for the test's time.
-  TNetworkTimings timings = ShortTimings();
-  timings.AcceptFirstLineWait = 60s;
+// A listener whose handshakes wait for their first line far beyond the
+// test, so that mute connections hold their accept handlers.
+class ListenerQueue : public ::testing::Test {
+protected:
+  static TNetworkTimings LongHandshakes() {
+    TNetworkTimings timings = ShortTimings();
+    timings.AcceptFirstLineWait = 60s;
+    return timings;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(node.Listener.StartListenLan("0"));
+    port = node.Listener.getLanPort();
+  }
+  void TearDown() override { node.StopRun(); }
+
   TTestLinks links;
-  TNetworkNode node(LoopbackSettings(), links.Links(), timings);
-  ASSERT_TRUE(node.Listener.StartListenLan("0"));
-  const uint16_t port = node.Listener.getLanPort();
+  TNetworkNode node{LoopbackSettings(), links.Links(), LongHandshakes()};
+  uint16_t port = 0;
+};
+
+TEST_F(ListenerQueue, HoldsSixtyFourAndClosesTheRestAtOnce) {
+  // Ten mute handshakes hold the ten accept handlers for the test's time.
   // From a few addresses each, within each address's bound.
   auto source = [](size_t i) {
     static std::vector<std::string> names;
@@ -547,16 +561,9 @@ TEST(ListenerQueue, HoldsSixtyFourAndClosesTheRestAtOnce) {
   EXPECT_EQ(node.Listener.getQueuedCount(), TMyListener::MaxQueued);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_FALSE(waiting[i]->IsClosedWithin(0ms)) << i;
-  node.StopRun();
 }
 
-TEST(ListenerQueue, OneAddressHasAtMostFiveWaitingOrInTheirHandshake) {
-  TNetworkTimings timings = ShortTimings();
-  timings.AcceptFirstLineWait = 60s;
-  TTestLinks links;
-  TNetworkNode node(LoopbackSettings(), links.Links(), timings);
-  ASSERT_TRUE(node.Listener.StartListenLan("0"));
-  const uint16_t port = node.Listener.getLanPort();
+TEST_F(ListenerQueue, OneAddressHasAtMostFiveWaitingOrInTheirHandshake) {
   std::vector<std::unique_ptr<TMuteConnection>> mute;
   for (size_t i = 0; i < TMyListener::MaxOpeningPerAddress; ++i) {
     mute.push_back(std::make_unique<TMuteConnection>(port, "127.0.0.9"));
@@ -568,7 +575,6 @@ TEST(ListenerQueue, OneAddressHasAtMostFiveWaitingOrInTheirHandshake) {
   // Another address still gets its handshake.
   TMuteConnection other(port, "127.0.0.10");
   EXPECT_TRUE(other.WaitReceived(ConnResultOK.size() + 2, 5s));
-  node.StopRun();
 }
 
 TEST_F(Handshake, TwoHundredMuteConnectionsAreClosedAndAProperOneIsStillServed) {
