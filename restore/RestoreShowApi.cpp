@@ -17,10 +17,7 @@ namespace vm {
 // ---- what the operations reach
 // -------------------------------------------------------
 
-void TStorageApiPage::AddMyComputer(const std::string &Path, const std::string &ShowName,
-                                    int64_t Size) {
-  StorageApi::AddMyComputer(Path, ShowName, Size);
-}
+void TStorageApiPage::AddMyComputer(const TStorageCopy &Copy) { StorageApi::AddMyComputer(Copy); }
 
 void TCloudServiceFolderRemoval::AddRemovePath(const std::string &RootFolder,
                                                const std::string &Path) {
@@ -151,7 +148,8 @@ public:
   using TRestoreItemAddHandle::TRestoreItemAddHandle;
   void Update() override {
     AddToFace<TRestoreItemAddLocalFace>(ReadCopyIcon());
-    Ops.StoragePage.AddMyComputer(Params.DesItemID, MyLocalBackupsName, Params.ItemSize);
+    Ops.StoragePage.AddMyComputer({Params.DesItemID, Params.DesItemID, MyLocalBackupsName,
+                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize});
   }
 
 private:
@@ -212,8 +210,9 @@ private:
                                " not listed as stored here: not an owner folder of ours");
       return;
     }
-    Ops.StoragePage.AddMyComputer(MyFilePath::getPath(cloudPath) + Params.OwnerID,
-                                  Params.OwnerName + "'s Backups", Params.ItemSize);
+    const std::string ownerFolder = MyFilePath::getPath(cloudPath) + Params.OwnerID;
+    Ops.StoragePage.AddMyComputer({ownerFolder, ownerFolder, Params.OwnerName + "'s Backups",
+                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize});
   }
 };
 

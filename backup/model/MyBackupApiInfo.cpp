@@ -191,7 +191,8 @@ void TBackupItemReadHandle::AddToFace() {
   if (IsNetworkDes(DesItemID)) {
     std::string pcName =
         TNetPcInfoReader::Current().ReadName(NetworkDesItemUtil::getPcID(DesItemID));
-    StorageApi::AddNetworkComputer(BackupPath, "on " + pcName + "'s Computer", ItemSize);
+    StorageApi::AddNetworkComputer({BackupPath, BackupPath, "on " + pcName + "'s Computer",
+                                    {DesItemID, BackupPath}, ItemSize});
   }
 }
 

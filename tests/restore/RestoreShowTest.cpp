@@ -51,8 +51,10 @@ public:
 class TRecordingStoragePage final : public TRestoreStoragePage {
 public:
   Texts Rows;
-  void AddMyComputer(const std::string &Path, const std::string &ShowName, int64_t Size) override {
-    Rows.push_back(Path + " | " + ShowName + " | " + std::to_string(Size));
+  // "entry | name | copy's destination and path | size"
+  void AddMyComputer(const TStorageCopy &Copy) override {
+    Rows.push_back(Copy.ChildItemID + " | " + Copy.ShowName + " | " + Copy.Key.DesItemID + " " +
+                   Copy.Key.BackupPath + " | " + std::to_string(Copy.Size));
   }
 };
 
@@ -269,7 +271,8 @@ struct TStorageCase {
 
 TEST_F(RestoreShow, OnlyACopyInOneOfOurStorageFoldersIsListedAsStoredHere) {
   const TStorageCase cases[] = {
-      {"PCANN001:/srv/Storage", "PCDAN004", "/srv/Storage/PCDAN004 | Dan's Backups | 3000"},
+      {"PCANN001:/srv/Storage", "PCDAN004",
+       "/srv/Storage/PCDAN004 | Dan's Backups | PCANN001:/srv/Storage /home/dan | 3000"},
       {"PCBOB002:/srv/Storage", "PCDAN004", std::nullopt},
       {"PCANN001:/srv/Other", "PCDAN004", std::nullopt},
       {"PCANN001:/srv/Storage", "../../etc", std::nullopt},
@@ -475,7 +478,8 @@ TEST_F(RestoreShowStore, ALocalDestinationAndItsCopyAreStoredAndReadBackWithoutS
   TRestoreShowOps ops{views, Post, PcInfo, page, Removal, StorageFolders};
   RestoreShowReadApi::ReadLocal(ops, MyRestoreXmlReadUtil::ReadRestoreShow());
   EXPECT_EQ(Post.XmlCount.load(), xmlBefore);
-  EXPECT_EQ(page.Rows, (Texts{"/media/usb | My Local Backups | 3000"}));
+  EXPECT_EQ(page.Rows,
+            (Texts{"/media/usb | My Local Backups | /media/usb /home/ann/a.txt | 3000"}));
   const TViewNode *row =
       views.FindCopy(views.FindDes("/media/usb"), "/home/ann/a.txt", RestoreShowMyComputer);
   ASSERT_NE(row, nullptr);
@@ -547,7 +551,8 @@ TEST_F(RestoreShowLocalBackups, ACompletedBackupListsItsCopyAsMyComputersBackedU
   EXPECT_EQ(copy.LastBackupTime, TDateTime::Now(Clock));
   EXPECT_EQ(copy.FileSize, 4096);
   EXPECT_TRUE(copy.IsSaveDeleted);
-  EXPECT_EQ(StoragePage.Rows, (Texts{Des + " | My Local Backups | 4096"}));
+  EXPECT_EQ(StoragePage.Rows,
+            (Texts{Des + " | My Local Backups | " + Des + " /home/ann/A | 4096"}));
   const auto stored = MyRestoreXmlReadUtil::ReadRestoreShow();
   ASSERT_EQ(stored.size(), 1u);
   ASSERT_EQ(stored[0].ShowItemList.size(), 1u);
