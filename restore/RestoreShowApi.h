@@ -39,12 +39,18 @@ class TRestoreStoragePage {
 public:
   virtual ~TRestoreStoragePage() = default;
   virtual void AddMyComputer(const TStorageCopy &Copy) = 0;
+  virtual void RemoveMyComputerCopy(const std::string &ChildItemID,
+                                    const TStorageCopyKey &Key) = 0;
+  // Every copy the destination holds.
+  virtual void RemoveMyComputerDes(const std::string &DesItemID) = 0;
 };
 
 // The program's Storage page (StorageApi).
 class TStorageApiPage final : public TRestoreStoragePage {
 public:
   void AddMyComputer(const TStorageCopy &Copy) override;
+  void RemoveMyComputerCopy(const std::string &ChildItemID, const TStorageCopyKey &Key) override;
+  void RemoveMyComputerDes(const std::string &DesItemID) override;
 };
 
 // Deletes folders in the background, beneath the folder they lie in and
