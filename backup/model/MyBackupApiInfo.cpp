@@ -138,6 +138,7 @@ void TDesItemRemoveNetworkHandle::RemoveFromFace() {
   TDesItemRemoveHandle::RemoveFromFace();
   PostFace(std::make_unique<TFrmNetworkDesRemove>(DesItemID));
   PostFace(std::make_unique<TFrmBackupPcFilterRemove>(DesItemID));
+  StorageApi::RemoveDes(StorageRoot::NetworkComputer, DesItemID);
 }
 
 // ---- items -----------------------------------------------------------------
@@ -188,12 +189,7 @@ void TBackupItemReadHandle::AddToFace() {
     status->SetBackupItemStatus(BackupStatusPasswordMissing);
     PostFace(std::move(status));
   }
-  if (IsNetworkDes(DesItemID)) {
-    std::string pcName =
-        TNetPcInfoReader::Current().ReadName(NetworkDesItemUtil::getPcID(DesItemID));
-    StorageApi::AddNetworkComputer({BackupPath, BackupPath, "on " + pcName + "'s Computer",
-                                    {DesItemID, BackupPath}, ItemSize});
-  }
+  BackupItemStorageUtil::ShowCopy(DesItemID, BackupPath, ItemSize);
 }
 
 void TBackupItemAddHandle::Update() {
@@ -218,6 +214,7 @@ void TBackupItemAddHandle::AddToXml() {
 void TBackupItemRemoveHandle::Update() {
   TBackupItemRemoveInfo(DesItemID, BackupPath).Update();
   PostFace(std::make_unique<TBackupItemRemoveFace>(DesItemID, BackupPath));
+  RemoveFromStoragePage();
   PostXml(std::make_unique<TBackupItemRemoveXml>(DesItemID, BackupPath));
   if (IsDelete)
     RemoveFromEvent();
@@ -227,8 +224,39 @@ void TBackupItemRemoveLocalHandle::RemoveFromEvent() {
   TLocalBackupEvent::Current().RemoveBackupItem(DesItemID, BackupPath);
 }
 
+void TBackupItemRemoveNetworkHandle::RemoveFromStoragePage() {
+  BackupItemStorageUtil::RemoveCopy(DesItemID, BackupPath);
+}
+
 void TBackupItemRemoveNetworkHandle::RemoveFromEvent() {
   TNetworkBackupEvent::Current().RemoveBackupItem(DesItemID, BackupPath);
+}
+
+// ---- the Storage page --------------------------------------------------------
+
+void BackupItemStorageUtil::ShowCopy(const std::string &DesItemID, const std::string &BackupPath,
+                                     int64_t Size) {
+  if (!IsNetworkDes(DesItemID))
+    return;
+  const std::string pcName =
+      TNetPcInfoReader::Current().ReadName(NetworkDesItemUtil::getPcID(DesItemID));
+  StorageApi::AddNetworkComputer({getEntryID(DesItemID, BackupPath), BackupPath,
+                                  getShowName(pcName), {DesItemID, BackupPath}, Size});
+}
+
+void BackupItemStorageUtil::RemoveCopy(const std::string &DesItemID,
+                                       const std::string &BackupPath) {
+  StorageApi::RemoveCopy(StorageRoot::NetworkComputer, getEntryID(DesItemID, BackupPath),
+                         {DesItemID, BackupPath});
+}
+
+std::string BackupItemStorageUtil::getEntryID(const std::string &DesItemID,
+                                              const std::string &BackupPath) {
+  return NetworkDesItemUtil::getPcID(DesItemID) + ":" + BackupPath;
+}
+
+std::string BackupItemStorageUtil::getShowName(const std::string &PcName) {
+  return "on " + PcName + "'s Computer";
 }
 
 // ---- filters ---------------------------------------------------------------
