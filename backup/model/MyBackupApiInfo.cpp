@@ -80,6 +80,9 @@ void TDesItemReadNetworkHandle::AddToFace() {
   if (pcID == pcInfo.ReadMyPcID())
     return;
   std::string pcName = pcInfo.ReadName(pcID);
+  // The computer may have been renamed since its items were listed.
+  StorageApi::RenamePc(StorageRoot::NetworkComputer, pcID,
+                       BackupItemStorageUtil::getShowName(pcName));
   bool isLan = pcInfo.ReadIsLanPc(pcID);
   std::string deviceType = pcInfo.ReadIsIos(pcID) ? "ios" : pcInfo.ReadIsMac(pcID) ? "mac" : "pc";
   if (cloudPath.find(MobileBoxFolder) != std::string::npos)

@@ -1142,6 +1142,12 @@ bool TStorageCopySizes::HasDes(const std::string &DesItemID) const {
                      [&](const auto &copy) { return copy.first.DesItemID == DesItemID; });
 }
 
+bool TStorageCopySizes::HasPc(const std::string &PcID) const {
+  return std::any_of(Sizes.begin(), Sizes.end(), [&](const auto &copy) {
+    return NetworkDesItemUtil::getPcID(copy.first.DesItemID) == PcID;
+  });
+}
+
 int64_t TStorageCopySizes::Total() const {
   int64_t total = 0;
   for (const auto &copy : Sizes)
@@ -1225,14 +1231,14 @@ void TVstStorageDesRemoveFace::Update() {
     EditStorageCopies(top, *entry, [this](TVstStorageData &d) { d.Copies.RemoveDes(DesItemID); });
 }
 
-void TVstStorageDesRenameFace::Update() {
+void TVstStoragePcRenameFace::Update() {
   TViewNode *top = FindStorageTop(ItemID);
   if (!top)
     return;
   auto &tree = TMyBackupFaceInfo::Installed()->VstStorage;
   for (int row = 0; row < top->ChildCount(); ++row) {
     TViewNode *entry = top->Child(row);
-    if (tree.Data(entry)->Copies.HasDes(DesItemID))
+    if (tree.Data(entry)->Copies.HasPc(PcID))
       tree.Edit(entry, [this](TVstStorageData &d) { d.ShowName = ShowName; });
   }
 }
@@ -1269,10 +1275,10 @@ void StorageApi::RemoveDes(const std::string &ItemID, const std::string &DesItem
       std::make_unique<TVstStorageDesRemoveFace>(ItemID, DesItemID));
 }
 
-void StorageApi::RenameDes(const std::string &ItemID, const std::string &DesItemID,
-                           const std::string &ShowName) {
+void StorageApi::RenamePc(const std::string &ItemID, const std::string &PcID,
+                          const std::string &ShowName) {
   TBackupChangeSink::Current().AddFace(
-      std::make_unique<TVstStorageDesRenameFace>(ItemID, DesItemID, ShowName));
+      std::make_unique<TVstStoragePcRenameFace>(ItemID, PcID, ShowName));
 }
 
 void StorageApi::ShowStorageBtn() {

@@ -112,6 +112,8 @@ public:
   // Removes every copy the destination holds; false when it held none.
   bool RemoveDes(const std::string &DesItemID);
   bool HasDes(const std::string &DesItemID) const;
+  // Whether a copy lies on a destination of that computer.
+  bool HasPc(const std::string &PcID) const;
   bool IsEmpty() const { return Sizes.empty(); }
   int64_t Total() const;
 
@@ -923,17 +925,16 @@ private:
   std::string ItemID, DesItemID;
 };
 
-// Names anew the entries below a top row that count a copy the
-// destination holds (its computer was renamed).
-class TVstStorageDesRenameFace final : public TFaceChangeInfo {
+// Names anew the entries below a top row that count a copy on a
+// destination of the computer (it was renamed).
+class TVstStoragePcRenameFace final : public TFaceChangeInfo {
 public:
-  TVstStorageDesRenameFace(std::string itemID, std::string desItemID, std::string showName)
-      : ItemID(std::move(itemID)), DesItemID(std::move(desItemID)),
-        ShowName(std::move(showName)) {}
+  TVstStoragePcRenameFace(std::string itemID, std::string pcID, std::string showName)
+      : ItemID(std::move(itemID)), PcID(std::move(pcID)), ShowName(std::move(showName)) {}
   void Update() override;
 
 private:
-  std::string ItemID, DesItemID, ShowName;
+  std::string ItemID, PcID, ShowName;
 };
 
 // Shows the Storage page button (through the views' ShowStorageBtn).
@@ -953,8 +954,8 @@ public:
   static void RemoveCopy(const std::string &ItemID, const std::string &ChildItemID,
                          const TStorageCopyKey &Key);
   static void RemoveDes(const std::string &ItemID, const std::string &DesItemID);
-  static void RenameDes(const std::string &ItemID, const std::string &DesItemID,
-                        const std::string &ShowName);
+  static void RenamePc(const std::string &ItemID, const std::string &PcID,
+                       const std::string &ShowName);
   static void ShowStorageBtn();
   // The two top rows, as start-up makes them.
   static void AddRoots();

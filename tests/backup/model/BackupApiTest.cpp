@@ -68,8 +68,8 @@ TEST_F(BackupApi, EveryOperationReachesModelThenViewsThenStoreThenAnnouncement) 
         "event AddDesPath " + Local, "save soon"}},
       {"add network destination",
        [](BackupApi &t) { DesItemAppApi::AddNetworkItem(t.Net, 1000); },
-       {"face TDesItemAddNetworkFace", "face TFrmBackupPcFilterAdd", "face TFrmNetworkDesAdd",
-        "xml TDesItemAddNetworkXml"}},
+       {"face TVstStoragePcRenameFace", "face TDesItemAddNetworkFace",
+        "face TFrmBackupPcFilterAdd", "face TFrmNetworkDesAdd", "xml TDesItemAddNetworkXml"}},
       {"add item",
        [file](BackupApi &t) {
          BackupItemUserApi::AddItem(t.Local, file, t.Config({{"Mask", "*.txt"}}));
@@ -366,7 +366,18 @@ INSTANTIATE_TEST_SUITE_P(
                               DesItemUserApi::RemoveNetworkItem(s.AnnsOther);
                               DesItemUserApi::RemoveNetworkItem(s.Cys);
                             },
-                            {"PC000001:<src> | on Ann's Computer | 1000"}}),
+                            {"PC000001:<src> | on Ann's Computer | 1000"}},
+        TStorageEntriesCase{"a computer's new name reaches its entries when it announces a "
+                            "destination",
+                            [](BackupApiStorageEntries &s) {
+                              s.Add(s.Net);
+                              s.Add(s.Cys);
+                              s.World.PcNames["PC000001"] = "Annie";
+                              s.World.PcNames["PC000002"] = "Cyril";
+                              DesItemAppApi::AddNetworkItem(s.AnnsOther, 100);
+                            },
+                            {"PC000001:<src> | on Annie's Computer | 0",
+                             "PC000002:<src> | on Cy's Computer | 0"}}),
     [](const ::testing::TestParamInfo<TStorageEntriesCase> &info) {
       return "Case" + std::to_string(info.index);
     });

@@ -118,13 +118,15 @@ TEST_F(StoragePageModel, AnEntryShowsTheSumOfItsCopiesAsTheyAreNow) {
         [] { StorageApi::AddMyComputer(HeldHere(Cy, "Cy's Backups", Usb, "/d", 3)); },
         [] { StorageApi::RemoveDes(StorageRoot::MyComputer, Here); }},
        {std::string(Usb) + " | My Local Backups | 30", std::string(Cy) + " | Cy's Backups | 3"}},
-      {"a new name reaches the entries counting the destination's copies only",
-       {[] { StorageApi::AddMyComputer(HeldHere(Bob, "Bob's Backups", Here, "/a", 1)); },
-        [] { StorageApi::AddMyComputer(HeldHere(Usb, "My Local Backups", Usb, "/a", 2)); },
-        [] { StorageApi::RenameDes(StorageRoot::MyComputer, Here, "Robert's Backups"); },
-        [] { StorageApi::RenameDes(StorageRoot::NetworkComputer, Usb, "Renamed"); }},
-       {std::string(Bob) + " | Robert's Backups | 1",
-        std::string(Usb) + " | My Local Backups | 2"}},
+      {"a computer's new name reaches the entries counting copies on it only",
+       {[] { StorageApi::AddMyComputer(HeldHere(Bob, "Bob's", "PCANN001:/srv", "/a", 1)); },
+        [] { StorageApi::AddMyComputer(HeldHere(Cy, "Cy's Backups", Here, "/b", 2)); },
+        [] { StorageApi::AddMyComputer(HeldHere(Usb, "My Local Backups", Usb, "/a", 4)); },
+        [] { StorageApi::RenamePc(StorageRoot::MyComputer, "PCANN001", "Ann's"); },
+        [] { StorageApi::RenamePc(StorageRoot::MyComputer, "PCBOB002", "Bob's"); },
+        [] { StorageApi::RenamePc(StorageRoot::NetworkComputer, "PCANN001", "Elsewhere"); }},
+       {std::string(Bob) + " | Ann's | 1", std::string(Cy) + " | Ann's | 2",
+        std::string(Usb) + " | My Local Backups | 4"}},
   };
   for (const TEntryCase &c : cases) {
     SCOPED_TRACE(c.What);
