@@ -146,8 +146,12 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
           {"Directory", [](const TBackupPcFilterData &d) { return TextCell(d.Directory); }},
       }),
       VstStorage({
+          // An entry's hint is the folder it opens: entries of one computer
+          // share its name.
           {"Storage",
-           [](const TVstStorageData &d) { return TextCell(d.ShowName, d.ShowIcon); }},
+           [](const TVstStorageData &d) {
+             return TViewCell{d.ShowName, d.ShowIcon, d.ItemPath};
+           }},
           {"Size",
            [](const TVstStorageData &d) {
              return TextCell(d.ItemSize < 0 ? "" : MySize::getFileSizeStr(d.ItemSize));

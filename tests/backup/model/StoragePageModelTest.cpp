@@ -155,6 +155,10 @@ TEST_F(StoragePageModel, AnEntryOpensTheFolderItWasMadeFor) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->ItemPath, "/home/ann/Music");
   EXPECT_EQ(entry->ShowIcon, 42) << "the icon of the folder it opens";
+  TViewNode *top = Tree().FindChild(Tree().Root(), "NetworkComputer");
+  EXPECT_EQ(Tree().Cell(top->FindChild("PCBOB002:/home/ann/Music"), 0).Hint, "/home/ann/Music")
+      << "and names it in its hint";
+  EXPECT_EQ(Tree().Cell(top, 0).Hint, "") << "a top row opens no folder";
 }
 
 TEST_F(StoragePageModel, AnEntryAddedBeforeItsTopRowIsDropped) {
