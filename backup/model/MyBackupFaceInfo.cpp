@@ -1136,9 +1136,8 @@ void TStorageCopySizes::Set(const TStorageCopyKey &Key, int64_t Size) {
 
 void TStorageCopySizes::Remove(const TStorageCopyKey &Key) { Sizes.erase(Key); }
 
-bool TStorageCopySizes::RemoveDes(const std::string &DesItemID) {
-  return std::erase_if(Sizes, [&](const auto &copy) { return copy.first.DesItemID == DesItemID; }) >
-         0;
+void TStorageCopySizes::RemoveDes(const std::string &DesItemID) {
+  std::erase_if(Sizes, [&](const auto &copy) { return copy.first.DesItemID == DesItemID; });
 }
 
 bool TStorageCopySizes::HasDes(const std::string &DesItemID) const {

@@ -109,8 +109,8 @@ public:
   // Adds the copy or replaces its size.
   void Set(const TStorageCopyKey &Key, int64_t Size);
   void Remove(const TStorageCopyKey &Key);
-  // Removes every copy the destination holds; false when it held none.
-  bool RemoveDes(const std::string &DesItemID);
+  // Removes every copy the destination holds.
+  void RemoveDes(const std::string &DesItemID);
   bool HasDes(const std::string &DesItemID) const;
   // Whether a copy lies on a destination of that computer.
   bool HasPc(const std::string &PcID) const;
