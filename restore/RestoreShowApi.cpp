@@ -17,9 +17,15 @@ namespace vm {
 // ---- what the operations reach
 // -------------------------------------------------------
 
-void TStorageApiPage::AddMyComputer(const std::string &Path, const std::string &ShowName,
-                                    int64_t Size) {
-  StorageApi::AddMyComputer(Path, ShowName, Size);
+void TStorageApiPage::AddMyComputer(const TStorageCopy &Copy) { StorageApi::AddMyComputer(Copy); }
+
+void TStorageApiPage::RemoveMyComputerCopy(const std::string &ChildItemID,
+                                           const TStorageCopyKey &Key) {
+  StorageApi::RemoveCopy(StorageRoot::MyComputer, ChildItemID, Key);
+}
+
+void TStorageApiPage::RemoveMyComputerDes(const std::string &DesItemID) {
+  StorageApi::RemoveDes(StorageRoot::MyComputer, DesItemID);
 }
 
 void TCloudServiceFolderRemoval::AddRemovePath(const std::string &RootFolder,
@@ -35,6 +41,18 @@ namespace {
 
 // The Storage page's name of the local copies.
 constexpr const char *MyLocalBackupsName = "My Local Backups";
+
+// Whether a network destination is one of this computer's own storage
+// folders, whose copies the Storage page lists as stored here.
+bool IsHeldHere(const TRestoreShowOps &Ops, const std::string &DesItemID) {
+  return NetworkDesItemUtil::getPcID(DesItemID) == Ops.PcInfo.ReadMyPcID();
+}
+
+// The Storage page entry of an owner's copies in a storage folder: the
+// owner's folder there.
+std::string getOwnerFolder(const std::string &DesItemID, const std::string &OwnerID) {
+  return MyFilePath::getPath(NetworkDesItemUtil::getCloudPath(DesItemID)) + OwnerID;
+}
 
 // ---- destination handles
 // ----------------------------------------------------------------
@@ -90,11 +108,21 @@ public:
   }
 };
 
-// A network destination goes from the tree only.
+// A network destination goes from the tree, and one of this computer's
+// storage folders from the Storage page too.
 class TRestoreDesRemoveHandle : public TRestoreDesWriteHandle {
 public:
   using TRestoreDesWriteHandle::TRestoreDesWriteHandle;
-  void Update() override { RemoveFromFace(); }
+  void Update() override {
+    RemoveFromFace();
+    RemoveFromStoragePage();
+  }
+
+protected:
+  virtual void RemoveFromStoragePage() {
+    if (IsHeldHere(Ops, DesItemID))
+      Ops.StoragePage.RemoveMyComputerDes(DesItemID);
+  }
 
 private:
   void RemoveFromFace() {
@@ -109,6 +137,9 @@ public:
     TRestoreDesRemoveHandle::Update();
     RemoveFromXml();
   }
+
+protected:
+  void RemoveFromStoragePage() override { Ops.StoragePage.RemoveMyComputerDes(DesItemID); }
 
 private:
   void RemoveFromXml() {
@@ -151,7 +182,8 @@ public:
   using TRestoreItemAddHandle::TRestoreItemAddHandle;
   void Update() override {
     AddToFace<TRestoreItemAddLocalFace>(ReadCopyIcon());
-    Ops.StoragePage.AddMyComputer(Params.DesItemID, MyLocalBackupsName, Params.ItemSize);
+    Ops.StoragePage.AddMyComputer({Params.DesItemID, Params.DesItemID, MyLocalBackupsName,
+                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize});
   }
 
 private:
@@ -203,7 +235,7 @@ private:
   // A copy in one of this computer's own storage folders is listed with
   // the backups stored here, at its owner's folder.
   void AddToStoragePage() {
-    if (NetworkDesItemUtil::getPcID(Params.DesItemID) != Ops.PcInfo.ReadMyPcID())
+    if (!IsHeldHere(Ops, Params.DesItemID))
       return;
     const std::string cloudPath = NetworkDesItemUtil::getCloudPath(Params.DesItemID);
     if (!MyCloudInfoReadUtil::IsPlainPcID(Params.OwnerID) ||
@@ -212,8 +244,9 @@ private:
                                " not listed as stored here: not an owner folder of ours");
       return;
     }
-    Ops.StoragePage.AddMyComputer(MyFilePath::getPath(cloudPath) + Params.OwnerID,
-                                  Params.OwnerName + "'s Backups", Params.ItemSize);
+    const std::string ownerFolder = getOwnerFolder(Params.DesItemID, Params.OwnerID);
+    Ops.StoragePage.AddMyComputer({ownerFolder, ownerFolder, Params.OwnerName + "'s Backups",
+                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize});
   }
 };
 
@@ -224,10 +257,20 @@ public:
       : Ops(Ops), DesItemID(std::move(DesItemID)), BackupPath(std::move(BackupPath)),
         OwnerID(std::move(OwnerID)) {}
   virtual ~TRestoreItemRemoveHandle() = default;
-  // A network copy goes from the tree only.
-  virtual void Update() { RemoveFromFace(); }
+  // A network copy goes from the tree, and one in this computer's own
+  // storage folder from its owner's Storage page entry too.
+  virtual void Update() {
+    RemoveFromFace();
+    RemoveFromStoragePage();
+  }
 
 protected:
+  virtual void RemoveFromStoragePage() {
+    if (IsHeldHere(Ops, DesItemID))
+      Ops.StoragePage.RemoveMyComputerCopy(getOwnerFolder(DesItemID, OwnerID),
+                                           {DesItemID, BackupPath});
+  }
+
   const TRestoreShowOps &Ops;
   std::string DesItemID, BackupPath, OwnerID;
 
@@ -250,6 +293,11 @@ public:
     RemoveFromXml();
     if (IsRemoveFiles)
       RemoveFiles();
+  }
+
+protected:
+  void RemoveFromStoragePage() override {
+    Ops.StoragePage.RemoveMyComputerCopy(DesItemID, {DesItemID, BackupPath});
   }
 
 private:

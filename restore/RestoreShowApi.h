@@ -12,6 +12,7 @@
 // destination is removed from the disk with its kept editions only when
 // both folders lie strictly below the destination.
 
+#include "backup/model/MyBackupFaceInfo.h"
 #include "foundation/MyDatetime.h"
 #include "restore/MyRestoreFaceInfo.h"
 #include "restore/MyRestoreXmlInfo.h"
@@ -33,18 +34,23 @@ struct TRestoreAddParams : TRestoreShowItemInfo {
   std::string DesItemID;
 };
 
-// The "Backups stored on My Computer" rows of the Storage page.
+// The "Backups stored on My Computer" entries of the Storage page.
 class TRestoreStoragePage {
 public:
   virtual ~TRestoreStoragePage() = default;
-  virtual void AddMyComputer(const std::string &Path, const std::string &ShowName,
-                             int64_t Size) = 0;
+  virtual void AddMyComputer(const TStorageCopy &Copy) = 0;
+  virtual void RemoveMyComputerCopy(const std::string &ChildItemID,
+                                    const TStorageCopyKey &Key) = 0;
+  // Every copy the destination holds.
+  virtual void RemoveMyComputerDes(const std::string &DesItemID) = 0;
 };
 
 // The program's Storage page (StorageApi).
 class TStorageApiPage final : public TRestoreStoragePage {
 public:
-  void AddMyComputer(const std::string &Path, const std::string &ShowName, int64_t Size) override;
+  void AddMyComputer(const TStorageCopy &Copy) override;
+  void RemoveMyComputerCopy(const std::string &ChildItemID, const TStorageCopyKey &Key) override;
+  void RemoveMyComputerDes(const std::string &DesItemID) override;
 };
 
 // Deletes folders in the background, beneath the folder they lie in and

@@ -80,6 +80,9 @@ void TDesItemReadNetworkHandle::AddToFace() {
   if (pcID == pcInfo.ReadMyPcID())
     return;
   std::string pcName = pcInfo.ReadName(pcID);
+  // The computer may have been renamed since its items were listed.
+  StorageApi::RenamePc(StorageRoot::NetworkComputer, pcID,
+                       BackupItemStorageUtil::getShowName(pcName));
   bool isLan = pcInfo.ReadIsLanPc(pcID);
   std::string deviceType = pcInfo.ReadIsIos(pcID) ? "ios" : pcInfo.ReadIsMac(pcID) ? "mac" : "pc";
   if (cloudPath.find(MobileBoxFolder) != std::string::npos)
@@ -138,6 +141,7 @@ void TDesItemRemoveNetworkHandle::RemoveFromFace() {
   TDesItemRemoveHandle::RemoveFromFace();
   PostFace(std::make_unique<TFrmNetworkDesRemove>(DesItemID));
   PostFace(std::make_unique<TFrmBackupPcFilterRemove>(DesItemID));
+  StorageApi::RemoveDes(StorageRoot::NetworkComputer, DesItemID);
 }
 
 // ---- items -----------------------------------------------------------------
@@ -188,11 +192,7 @@ void TBackupItemReadHandle::AddToFace() {
     status->SetBackupItemStatus(BackupStatusPasswordMissing);
     PostFace(std::move(status));
   }
-  if (IsNetworkDes(DesItemID)) {
-    std::string pcName =
-        TNetPcInfoReader::Current().ReadName(NetworkDesItemUtil::getPcID(DesItemID));
-    StorageApi::AddNetworkComputer(BackupPath, "on " + pcName + "'s Computer", ItemSize);
-  }
+  BackupItemStorageUtil::ShowCopy(DesItemID, BackupPath, ItemSize);
 }
 
 void TBackupItemAddHandle::Update() {
@@ -217,6 +217,7 @@ void TBackupItemAddHandle::AddToXml() {
 void TBackupItemRemoveHandle::Update() {
   TBackupItemRemoveInfo(DesItemID, BackupPath).Update();
   PostFace(std::make_unique<TBackupItemRemoveFace>(DesItemID, BackupPath));
+  RemoveFromStoragePage();
   PostXml(std::make_unique<TBackupItemRemoveXml>(DesItemID, BackupPath));
   if (IsDelete)
     RemoveFromEvent();
@@ -226,8 +227,39 @@ void TBackupItemRemoveLocalHandle::RemoveFromEvent() {
   TLocalBackupEvent::Current().RemoveBackupItem(DesItemID, BackupPath);
 }
 
+void TBackupItemRemoveNetworkHandle::RemoveFromStoragePage() {
+  BackupItemStorageUtil::RemoveCopy(DesItemID, BackupPath);
+}
+
 void TBackupItemRemoveNetworkHandle::RemoveFromEvent() {
   TNetworkBackupEvent::Current().RemoveBackupItem(DesItemID, BackupPath);
+}
+
+// ---- the Storage page --------------------------------------------------------
+
+void BackupItemStorageUtil::ShowCopy(const std::string &DesItemID, const std::string &BackupPath,
+                                     int64_t Size) {
+  if (!IsNetworkDes(DesItemID))
+    return;
+  const std::string pcName =
+      TNetPcInfoReader::Current().ReadName(NetworkDesItemUtil::getPcID(DesItemID));
+  StorageApi::AddNetworkComputer({getEntryID(DesItemID, BackupPath), BackupPath,
+                                  getShowName(pcName), {DesItemID, BackupPath}, Size});
+}
+
+void BackupItemStorageUtil::RemoveCopy(const std::string &DesItemID,
+                                       const std::string &BackupPath) {
+  StorageApi::RemoveCopy(StorageRoot::NetworkComputer, getEntryID(DesItemID, BackupPath),
+                         {DesItemID, BackupPath});
+}
+
+std::string BackupItemStorageUtil::getEntryID(const std::string &DesItemID,
+                                              const std::string &BackupPath) {
+  return NetworkDesItemUtil::getPcID(DesItemID) + ":" + BackupPath;
+}
+
+std::string BackupItemStorageUtil::getShowName(const std::string &PcName) {
+  return "on " + PcName + "'s Computer";
 }
 
 // ---- filters ---------------------------------------------------------------

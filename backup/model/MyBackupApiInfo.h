@@ -214,6 +214,7 @@ public:
   void Update();
 
 protected:
+  virtual void RemoveFromStoragePage() {}
   virtual void RemoveFromEvent() = 0;
   bool IsDelete = false;
 };
@@ -231,6 +232,7 @@ public:
   using TBackupItemRemoveHandle::TBackupItemRemoveHandle;
 
 protected:
+  void RemoveFromStoragePage() override;
   void RemoveFromEvent() override;
 };
 
@@ -317,6 +319,19 @@ public:
 };
 
 // ---- operations -------------------------------------------------------------
+
+// The Storage page's "My Backups stored on Network Computer": one entry
+// per destination computer and source path, named after that computer and
+// counting the item's copies on its destinations there.
+class BackupItemStorageUtil {
+public:
+  // The item's copy on a network destination, at its size now; nothing
+  // for an item of a local destination.
+  static void ShowCopy(const std::string &DesItemID, const std::string &BackupPath, int64_t Size);
+  static void RemoveCopy(const std::string &DesItemID, const std::string &BackupPath);
+  static std::string getEntryID(const std::string &DesItemID, const std::string &BackupPath);
+  static std::string getShowName(const std::string &PcName);
+};
 
 class DesItemUserApi {
 public:

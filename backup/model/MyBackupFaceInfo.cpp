@@ -146,8 +146,12 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
           {"Directory", [](const TBackupPcFilterData &d) { return TextCell(d.Directory); }},
       }),
       VstStorage({
+          // An entry's hint is the folder it opens: entries of one computer
+          // share its name.
           {"Storage",
-           [](const TVstStorageData &d) { return TextCell(d.ShowName, d.ShowIcon); }},
+           [](const TVstStorageData &d) {
+             return TViewCell{d.ShowName, d.ShowIcon, d.ItemPath};
+           }},
           {"Size",
            [](const TVstStorageData &d) {
              return TextCell(d.ItemSize < 0 ? "" : MySize::getFileSizeStr(d.ItemSize));
@@ -1126,25 +1130,120 @@ void TVstStorageAddFace::Update() {
   tree.Add(tree.Root(), ItemID, std::move(data));
 }
 
-void TVstStorageChildAddFace::Update() {
+void TStorageCopySizes::Set(const TStorageCopyKey &Key, int64_t Size) {
+  Sizes[Key] = std::max<int64_t>(Size, 0);
+}
+
+void TStorageCopySizes::Remove(const TStorageCopyKey &Key) { Sizes.erase(Key); }
+
+void TStorageCopySizes::RemoveDes(const std::string &DesItemID) {
+  std::erase_if(Sizes, [&](const auto &copy) { return copy.first.DesItemID == DesItemID; });
+}
+
+bool TStorageCopySizes::HasDes(const std::string &DesItemID) const {
+  return std::any_of(Sizes.begin(), Sizes.end(),
+                     [&](const auto &copy) { return copy.first.DesItemID == DesItemID; });
+}
+
+bool TStorageCopySizes::HasPc(const std::string &PcID) const {
+  return std::any_of(Sizes.begin(), Sizes.end(), [&](const auto &copy) {
+    return NetworkDesItemUtil::getPcID(copy.first.DesItemID) == PcID;
+  });
+}
+
+int64_t TStorageCopySizes::Total() const {
+  int64_t total = 0;
+  for (const auto &copy : Sizes)
+    total += copy.second;
+  return total;
+}
+
+namespace {
+
+// The storage page's top row with that key; null without the views or
+// the row.
+TViewNode *FindStorageTop(const std::string &ItemID) {
   TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
   if (!views)
+    return nullptr;
+  return views->VstStorage.FindChild(views->VstStorage.Root(), ItemID);
+}
+
+// Edits an entry's copies and shows their sum; the entry goes when no copy
+// is left.
+void EditStorageCopies(TViewNode *Top, TViewNode *Entry,
+                       const std::function<void(TVstStorageData &)> &Edit) {
+  auto &tree = TMyBackupFaceInfo::Installed()->VstStorage;
+  bool isEmpty = false;
+  tree.Edit(Entry, [&](TVstStorageData &d) {
+    Edit(d);
+    d.ItemSize = d.Copies.Total();
+    isEmpty = d.Copies.IsEmpty();
+  });
+  if (isEmpty) {
+    const std::string key = Entry->Key();
+    tree.RemoveChild(Top, key);
+  }
+}
+
+} // namespace
+
+void TVstStorageChildAddFace::Update() {
+  TViewNode *top = FindStorageTop(ItemID);
+  if (!top)
     return;
-  auto &tree = views->VstStorage;
-  TViewNode *top = tree.FindChild(tree.Root(), ItemID);
-  if (!top || tree.FindChild(top, ChildItemID))
+  auto &tree = TMyBackupFaceInfo::Installed()->VstStorage;
+  TViewNode *entry = tree.FindChild(top, Copy.ChildItemID);
+  if (!entry) {
+    TVstStorageData data;
+    data.ItemID = Copy.ChildItemID;
+    data.ItemPath = Copy.ChildPath;
+    // Copies held here show the network computer they came from; this
+    // computer's backups elsewhere show the icon of their own path.
+    data.ShowIcon = ItemID == StorageRoot::MyComputer
+                        ? MyShellTransActionIconUtil::getNetworkPc()
+                        : MyIconUtil::getIconByFilePath(Copy.ChildPath);
+    entry = tree.Add(top, Copy.ChildItemID, std::move(data));
+  }
+  EditStorageCopies(top, entry, [this](TVstStorageData &d) {
+    d.ShowName = Copy.ShowName;
+    d.Copies.Set(Copy.Key, Copy.Size);
+  });
+}
+
+void TVstStorageCopyRemoveFace::Update() {
+  TViewNode *top = FindStorageTop(ItemID);
+  if (!top)
     return;
-  TVstStorageData data;
-  data.ItemID = ChildItemID;
-  data.ItemPath = ChildItemID;
-  data.ItemSize = ItemSize;
-  data.ShowName = ShowName;
-  // Copies held here show the network computer they came from; this
-  // computer's backups elsewhere show the icon of their own path.
-  data.ShowIcon = ItemID == StorageRoot::MyComputer
-                      ? MyShellTransActionIconUtil::getNetworkPc()
-                      : MyIconUtil::getIconByFilePath(ChildItemID);
-  tree.Add(top, ChildItemID, std::move(data));
+  TViewNode *entry = top->FindChild(ChildItemID);
+  if (entry)
+    EditStorageCopies(top, entry, [this](TVstStorageData &d) { d.Copies.Remove(Key); });
+}
+
+void TVstStorageDesRemoveFace::Update() {
+  TViewNode *top = FindStorageTop(ItemID);
+  if (!top)
+    return;
+  std::vector<TViewNode *> holding;
+  auto &tree = TMyBackupFaceInfo::Installed()->VstStorage;
+  for (int row = 0; row < top->ChildCount(); ++row)
+    if (tree.Data(top->Child(row))->Copies.HasDes(DesItemID))
+      holding.push_back(top->Child(row));
+  // From the last, so the rows before stay where they are.
+  for (auto entry = holding.rbegin(); entry != holding.rend(); ++entry)
+    EditStorageCopies(top, *entry, [this](TVstStorageData &d) { d.Copies.RemoveDes(DesItemID); });
+}
+
+void TVstStoragePcRenameFace::Update() {
+  TViewNode *top = FindStorageTop(ItemID);
+  if (!top)
+    return;
+  auto &tree = TMyBackupFaceInfo::Installed()->VstStorage;
+  for (int row = 0; row < top->ChildCount(); ++row) {
+    TViewNode *entry = top->Child(row);
+    if (tree.Data(entry)->Copies.HasPc(PcID))
+      tree.Edit(entry, [this](TVstStorageData &d) { d.ShowName = ShowName; });
+  }
 }
 
 void TStorageBtnShowFace::Update() {
@@ -1157,21 +1256,36 @@ void StorageApi::Add(const std::string &ItemID, const std::string &ShowName) {
   TBackupChangeSink::Current().AddFace(std::make_unique<TVstStorageAddFace>(ItemID, ShowName));
 }
 
-void StorageApi::AddMyComputer(const std::string &Path, const std::string &ShowName,
-                               int64_t Size) {
+void StorageApi::AddMyComputer(const TStorageCopy &Copy) {
   TBackupChangeSink::Current().AddFace(
-      std::make_unique<TVstStorageChildAddFace>(StorageRoot::MyComputer, Path, ShowName, Size));
+      std::make_unique<TVstStorageChildAddFace>(StorageRoot::MyComputer, Copy));
   ShowStorageBtn();
+}
+
+void StorageApi::AddNetworkComputer(const TStorageCopy &Copy) {
+  TBackupChangeSink::Current().AddFace(
+      std::make_unique<TVstStorageChildAddFace>(StorageRoot::NetworkComputer, Copy));
+}
+
+void StorageApi::RemoveCopy(const std::string &ItemID, const std::string &ChildItemID,
+                            const TStorageCopyKey &Key) {
+  TBackupChangeSink::Current().AddFace(
+      std::make_unique<TVstStorageCopyRemoveFace>(ItemID, ChildItemID, Key));
+}
+
+void StorageApi::RemoveDes(const std::string &ItemID, const std::string &DesItemID) {
+  TBackupChangeSink::Current().AddFace(
+      std::make_unique<TVstStorageDesRemoveFace>(ItemID, DesItemID));
+}
+
+void StorageApi::RenamePc(const std::string &ItemID, const std::string &PcID,
+                          const std::string &ShowName) {
+  TBackupChangeSink::Current().AddFace(
+      std::make_unique<TVstStoragePcRenameFace>(ItemID, PcID, ShowName));
 }
 
 void StorageApi::ShowStorageBtn() {
   TBackupChangeSink::Current().AddFace(std::make_unique<TStorageBtnShowFace>());
-}
-
-void StorageApi::AddNetworkComputer(const std::string &Path, const std::string &ShowName,
-                                    int64_t Size) {
-  TBackupChangeSink::Current().AddFace(std::make_unique<TVstStorageChildAddFace>(
-      StorageRoot::NetworkComputer, Path, ShowName, Size));
 }
 
 void StorageApi::AddRoots() {

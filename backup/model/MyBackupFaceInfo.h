@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,13 +94,41 @@ struct TBackupPcFilterData {
   bool IsChecked = false;
 };
 
-// One row of the storage page.
+// One copy a storage page entry counts: the destination that holds it and
+// the source path it is a copy of.
+struct TStorageCopyKey {
+  std::string DesItemID;
+  std::string BackupPath;
+  auto operator<=>(const TStorageCopyKey &) const = default;
+};
+
+// The copies of one storage page entry with the size each last had. An
+// unknown (negative) size counts as nothing.
+class TStorageCopySizes {
+public:
+  // Adds the copy or replaces its size.
+  void Set(const TStorageCopyKey &Key, int64_t Size);
+  void Remove(const TStorageCopyKey &Key);
+  // Removes every copy the destination holds.
+  void RemoveDes(const std::string &DesItemID);
+  bool HasDes(const std::string &DesItemID) const;
+  // Whether a copy lies on a destination of that computer.
+  bool HasPc(const std::string &PcID) const;
+  bool IsEmpty() const { return Sizes.empty(); }
+  int64_t Total() const;
+
+private:
+  std::map<TStorageCopyKey, int64_t> Sizes;
+};
+
+// One row of the storage page. An entry's size is the sum of its copies'.
 struct TVstStorageData {
   std::string ItemID;
   int64_t ItemSize = -1;
   std::string ItemPath;
   std::string ShowName;
   int32_t ShowIcon = 0;
+  TStorageCopySizes Copies;
 };
 
 // Indexes of the shared icon list that the backup views name. Below
@@ -850,17 +879,63 @@ private:
   std::string ItemID, ShowName;
 };
 
+// One copy as the storage page lists it: the entry that counts it (its
+// key, the folder it opens and its name) and the copy with its size now.
+struct TStorageCopy {
+  std::string ChildItemID;
+  std::string ChildPath;
+  std::string ShowName;
+  TStorageCopyKey Key;
+  int64_t Size = 0;
+};
+
+// Counts a copy in its entry below a top row: the entry is made when
+// missing, takes the copy's name and adds or replaces the copy's size.
 class TVstStorageChildAddFace final : public TFaceChangeInfo {
 public:
-  TVstStorageChildAddFace(std::string itemID, std::string childItemID, std::string showName,
-                          int64_t itemSize)
-      : ItemID(std::move(itemID)), ChildItemID(std::move(childItemID)),
-        ShowName(std::move(showName)), ItemSize(itemSize) {}
+  TVstStorageChildAddFace(std::string itemID, TStorageCopy copy)
+      : ItemID(std::move(itemID)), Copy(std::move(copy)) {}
   void Update() override;
 
 private:
-  std::string ItemID, ChildItemID, ShowName;
-  int64_t ItemSize;
+  std::string ItemID;
+  TStorageCopy Copy;
+};
+
+// Takes a copy out of its entry; the entry goes with its last copy.
+class TVstStorageCopyRemoveFace final : public TFaceChangeInfo {
+public:
+  TVstStorageCopyRemoveFace(std::string itemID, std::string childItemID, TStorageCopyKey key)
+      : ItemID(std::move(itemID)), ChildItemID(std::move(childItemID)), Key(std::move(key)) {}
+  void Update() override;
+
+private:
+  std::string ItemID, ChildItemID;
+  TStorageCopyKey Key;
+};
+
+// Takes every copy a destination holds out of the entries below a top
+// row; an entry goes with its last copy.
+class TVstStorageDesRemoveFace final : public TFaceChangeInfo {
+public:
+  TVstStorageDesRemoveFace(std::string itemID, std::string desItemID)
+      : ItemID(std::move(itemID)), DesItemID(std::move(desItemID)) {}
+  void Update() override;
+
+private:
+  std::string ItemID, DesItemID;
+};
+
+// Names anew the entries below a top row that count a copy on a
+// destination of the computer (it was renamed).
+class TVstStoragePcRenameFace final : public TFaceChangeInfo {
+public:
+  TVstStoragePcRenameFace(std::string itemID, std::string pcID, std::string showName)
+      : ItemID(std::move(itemID)), PcID(std::move(pcID)), ShowName(std::move(showName)) {}
+  void Update() override;
+
+private:
+  std::string ItemID, PcID, ShowName;
 };
 
 // Shows the Storage page button (through the views' ShowStorageBtn).
@@ -873,10 +948,15 @@ public:
 class StorageApi {
 public:
   static void Add(const std::string &ItemID, const std::string &ShowName);
-  // Also shows the Storage page button.
-  static void AddMyComputer(const std::string &Path, const std::string &ShowName, int64_t Size);
-  static void AddNetworkComputer(const std::string &Path, const std::string &ShowName,
-                                 int64_t Size);
+  // A copy this computer holds; also shows the Storage page button.
+  static void AddMyComputer(const TStorageCopy &Copy);
+  // A copy of this computer's backups that another computer holds.
+  static void AddNetworkComputer(const TStorageCopy &Copy);
+  static void RemoveCopy(const std::string &ItemID, const std::string &ChildItemID,
+                         const TStorageCopyKey &Key);
+  static void RemoveDes(const std::string &ItemID, const std::string &DesItemID);
+  static void RenamePc(const std::string &ItemID, const std::string &PcID,
+                       const std::string &ShowName);
   static void ShowStorageBtn();
   // The two top rows, as start-up makes them.
   static void AddRoots();

@@ -293,6 +293,7 @@ void BackupItemAppApi::SetSpaceInfo(const TBackupSetSpaceParams &P) {
   auto face = std::make_unique<TBackupItemSetSpaceInfoFace>(P.DesItemID, P.BackupPath);
   face->SetSpaceInfo(P.FileCount, P.FileSpace, P.CompletedSpce);
   PostFace(std::move(face));
+  BackupItemStorageUtil::ShowCopy(P.DesItemID, P.BackupPath, P.FileSpace);
   auto xml = std::make_unique<TBackupItemSetSpaceInfoXml>(P.DesItemID, P.BackupPath);
   xml->SetSpaceInfo(P.FileCount, P.FileSpace, P.CompletedSpce);
   PostXml(std::move(xml));

@@ -55,8 +55,11 @@ TEST_F(StoragePageForm, TheMainWindowShowsTheStoredCopiesAndTheSpeedsOfATransfer
   EXPECT_FALSE(form.tbtnStorage->isVisible());
 
   StorageApi::AddRoots();
-  StorageApi::AddMyComputer("/data/Vaultmoor.Storage/PC01", "Bob's Computer", 12 * MySize::MB);
-  StorageApi::AddNetworkComputer("/home/ann/Pictures", "on Bob's Computer", 3 * MySize::GB);
+  StorageApi::AddMyComputer({"/data/Vaultmoor.Storage/PC01", "/data/Vaultmoor.Storage/PC01",
+                             "Bob's Computer", {"PCANN001:/data/Vaultmoor.Storage", "/a"},
+                             12 * MySize::MB});
+  StorageApi::AddNetworkComputer({"/home/ann/Pictures", "/home/ann/Pictures", "on Bob's Computer",
+                                  {"PCBOB002:/srv", "/home/ann/Pictures"}, 3 * MySize::GB});
   // One second of a transfer: the storage service receives, a restore
   // receives, a backup sends.
   TTransferSpeedMeter service;

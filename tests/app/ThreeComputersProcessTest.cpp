@@ -294,8 +294,8 @@ protected:
   // B's Storage page lists A's copies under "Backups stored on My
   // Computer" as "Ann's Backups" at A's owner folder, with their size; A's
   // lists its encrypted item under "My Backups stored on Network
-  // Computer" as kept on B's computer, named as A knew B when it read the
-  // item (its ID before A has met B).
+  // Computer" as kept on B's computer (its entry keyed by B's ID and the
+  // item's path), named as A last knew B (its ID before A has met B).
   bool ExpectStoragePages(bool IsExpected, bool IsBobKnown = false) {
     const auto bob = Computers.TreeRows(B, "vstStorage");
     const auto ann = Computers.TreeRows(A, "vstStorage");
@@ -318,7 +318,7 @@ protected:
         isUnder(ann, "My Backups stored on Network Computer", [&](const std::string &row) {
           return (StartsWith(row, "on Bob's Computer | ") ||
                   (!IsBobKnown && StartsWith(row, "on " + Bob().ID + "'s Computer | "))) &&
-                 row.find(" {" + Source + "}") != std::string::npos;
+                 row.find(" {" + Bob().ID + ":" + Source + "}") != std::string::npos;
         });
     if (IsExpected) {
       EXPECT_TRUE(isBob) << Rows(B, "vstStorage");

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -51,8 +52,16 @@ public:
 class TRecordingStoragePage final : public TRestoreStoragePage {
 public:
   Texts Rows;
-  void AddMyComputer(const std::string &Path, const std::string &ShowName, int64_t Size) override {
-    Rows.push_back(Path + " | " + ShowName + " | " + std::to_string(Size));
+  // "entry | name | copy's destination and path | size"
+  void AddMyComputer(const TStorageCopy &Copy) override {
+    Rows.push_back(Copy.ChildItemID + " | " + Copy.ShowName + " | " + Copy.Key.DesItemID + " " +
+                   Copy.Key.BackupPath + " | " + std::to_string(Copy.Size));
+  }
+  void RemoveMyComputerCopy(const std::string &ChildItemID, const TStorageCopyKey &Key) override {
+    Rows.push_back("remove " + ChildItemID + " | " + Key.DesItemID + " " + Key.BackupPath);
+  }
+  void RemoveMyComputerDes(const std::string &DesItemID) override {
+    Rows.push_back("remove all " + DesItemID);
   }
 };
 
@@ -269,7 +278,8 @@ struct TStorageCase {
 
 TEST_F(RestoreShow, OnlyACopyInOneOfOurStorageFoldersIsListedAsStoredHere) {
   const TStorageCase cases[] = {
-      {"PCANN001:/srv/Storage", "PCDAN004", "/srv/Storage/PCDAN004 | Dan's Backups | 3000"},
+      {"PCANN001:/srv/Storage", "PCDAN004",
+       "/srv/Storage/PCDAN004 | Dan's Backups | PCANN001:/srv/Storage /home/dan | 3000"},
       {"PCBOB002:/srv/Storage", "PCDAN004", std::nullopt},
       {"PCANN001:/srv/Other", "PCDAN004", std::nullopt},
       {"PCANN001:/srv/Storage", "../../etc", std::nullopt},
@@ -282,6 +292,74 @@ TEST_F(RestoreShow, OnlyACopyInOneOfOurStorageFoldersIsListedAsStoredHere) {
     RestoreDesAppApi::AddNetworkItem(Ops, c.DesItemID);
     RestoreItemAppApi::AddNetworkItem(Ops, Copy(c.DesItemID, "/home/dan", c.OwnerID, "Dan"));
     EXPECT_EQ(StoragePage.Rows, c.Row ? Texts{*c.Row} : Texts{});
+  }
+}
+
+// What a removal takes from the Storage page: the copy from the entry it
+// was counted in, or all a destination holds.
+struct TStorageRemovalCase {
+  const char *What;
+  std::function<void(const TRestoreShowOps &)> Remove;
+  Texts Rows;
+};
+
+TEST_F(RestoreShow, ACopyOrDestinationThatGoesLeavesTheStoragePageEntriesItWasCountedIn) {
+  const TStorageRemovalCase cases[] = {
+      {"a local copy forgotten",
+       [](const TRestoreShowOps &ops) {
+         RestoreItemAppApi::ForgetLocalItem(ops, "/media/usb", "/home/ann/a",
+                                            RestoreShowMyComputer);
+       },
+       {"remove /media/usb | /media/usb /home/ann/a"}},
+      {"a local copy deleted",
+       [](const TRestoreShowOps &ops) {
+         RestoreItemAppApi::RemoveLocalItem(ops, "/media/usb", "/home/ann/a",
+                                            RestoreShowMyComputer);
+       },
+       {"remove /media/usb | /media/usb /home/ann/a"}},
+      {"a local destination",
+       [](const TRestoreShowOps &ops) { RestoreDesAppApi::RemoveLocalItem(ops, "/media/usb"); },
+       {"remove all /media/usb"}},
+      {"a copy in our storage folder",
+       [](const TRestoreShowOps &ops) {
+         RestoreItemAppApi::RemoveNetworkItem(ops, "PCANN001:/srv/Storage", "/home/dan",
+                                              "PCDAN004");
+       },
+       {"remove /srv/Storage/PCDAN004 | PCANN001:/srv/Storage /home/dan"}},
+      {"a copy on another computer",
+       [](const TRestoreShowOps &ops) {
+         RestoreItemAppApi::RemoveNetworkItem(ops, "PCBOB002:/srv/Storage", "/home/dan",
+                                              "PCDAN004");
+       },
+       {}},
+      {"our storage folder",
+       [](const TRestoreShowOps &ops) {
+         RestoreDesAppApi::RemoveNetworkItem(ops, "PCANN001:/srv/Storage");
+       },
+       {"remove all PCANN001:/srv/Storage"}},
+      {"another computer's storage folder",
+       [](const TRestoreShowOps &ops) {
+         RestoreDesAppApi::RemoveNetworkItem(ops, "PCBOB002:/srv/Storage");
+       },
+       {}},
+  };
+  RestoreDesAppApi::AddLocalItem(Ops, "/media/usb");
+  RestoreDesAppApi::AddNetworkItem(Ops, "PCANN001:/srv/Storage");
+  RestoreDesAppApi::AddNetworkItem(Ops, "PCBOB002:/srv/Storage");
+  for (const TStorageRemovalCase &c : cases) {
+    SCOPED_TRACE(c.What);
+    StoragePage.Rows.clear();
+    RestoreItemAppApi::AddLocalItem(Ops, Copy("/media/usb", "/home/ann/a"));
+    for (const char *des : {"PCANN001:/srv/Storage", "PCBOB002:/srv/Storage"})
+      RestoreItemAppApi::AddNetworkItem(Ops, Copy(des, "/home/dan", "PCDAN004", "Dan"));
+    // The removal names each copy as its announcement did.
+    ASSERT_EQ(StoragePage.Rows,
+              (Texts{"/media/usb | My Local Backups | /media/usb /home/ann/a | 3000",
+                     "/srv/Storage/PCDAN004 | Dan's Backups | PCANN001:/srv/Storage /home/dan | "
+                     "3000"}));
+    StoragePage.Rows.clear();
+    c.Remove(Ops);
+    EXPECT_EQ(StoragePage.Rows, c.Rows);
   }
 }
 
@@ -475,7 +553,8 @@ TEST_F(RestoreShowStore, ALocalDestinationAndItsCopyAreStoredAndReadBackWithoutS
   TRestoreShowOps ops{views, Post, PcInfo, page, Removal, StorageFolders};
   RestoreShowReadApi::ReadLocal(ops, MyRestoreXmlReadUtil::ReadRestoreShow());
   EXPECT_EQ(Post.XmlCount.load(), xmlBefore);
-  EXPECT_EQ(page.Rows, (Texts{"/media/usb | My Local Backups | 3000"}));
+  EXPECT_EQ(page.Rows,
+            (Texts{"/media/usb | My Local Backups | /media/usb /home/ann/a.txt | 3000"}));
   const TViewNode *row =
       views.FindCopy(views.FindDes("/media/usb"), "/home/ann/a.txt", RestoreShowMyComputer);
   ASSERT_NE(row, nullptr);
@@ -547,7 +626,8 @@ TEST_F(RestoreShowLocalBackups, ACompletedBackupListsItsCopyAsMyComputersBackedU
   EXPECT_EQ(copy.LastBackupTime, TDateTime::Now(Clock));
   EXPECT_EQ(copy.FileSize, 4096);
   EXPECT_TRUE(copy.IsSaveDeleted);
-  EXPECT_EQ(StoragePage.Rows, (Texts{Des + " | My Local Backups | 4096"}));
+  EXPECT_EQ(StoragePage.Rows,
+            (Texts{Des + " | My Local Backups | " + Des + " /home/ann/A | 4096"}));
   const auto stored = MyRestoreXmlReadUtil::ReadRestoreShow();
   ASSERT_EQ(stored.size(), 1u);
   ASSERT_EQ(stored[0].ShowItemList.size(), 1u);

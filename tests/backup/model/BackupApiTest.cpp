@@ -68,8 +68,8 @@ TEST_F(BackupApi, EveryOperationReachesModelThenViewsThenStoreThenAnnouncement) 
         "event AddDesPath " + Local, "save soon"}},
       {"add network destination",
        [](BackupApi &t) { DesItemAppApi::AddNetworkItem(t.Net, 1000); },
-       {"face TDesItemAddNetworkFace", "face TFrmBackupPcFilterAdd", "face TFrmNetworkDesAdd",
-        "xml TDesItemAddNetworkXml"}},
+       {"face TVstStoragePcRenameFace", "face TDesItemAddNetworkFace",
+        "face TFrmBackupPcFilterAdd", "face TFrmNetworkDesAdd", "xml TDesItemAddNetworkXml"}},
       {"add item",
        [file](BackupApi &t) {
          BackupItemUserApi::AddItem(t.Local, file, t.Config({{"Mask", "*.txt"}}));
@@ -103,7 +103,7 @@ TEST_F(BackupApi, EveryOperationReachesModelThenViewsThenStoreThenAnnouncement) 
       {"remove network destination",
        [](BackupApi &t) { DesItemUserApi::RemoveNetworkItem(t.Net); },
        {"face TDesItemRemoveFace", "face TFrmNetworkDesRemove", "face TFrmBackupPcFilterRemove",
-        "xml TDesItemRemoveXml", "save soon"}},
+        "face TVstStorageDesRemoveFace", "xml TDesItemRemoveXml", "save soon"}},
       {"remove local destination", [](BackupApi &t) { DesItemUserApi::RemoveLocalItem(t.Local); },
        {"face TDesItemRemoveFace", "face TFrmNetworkDesRemove", "xml TDesItemRemoveXml",
         "event RemoveDesPath " + Local, "save soon"}},
@@ -254,13 +254,133 @@ TEST_F(BackupApi, ItemsOfNetworkDestinationsGoToTheStoragePage) {
   World.RunAll();
   auto &storage = World.Roots.Views.VstStorage;
   EXPECT_EQ(TopKeys(storage), (TList{"MyComputer", "NetworkComputer"}));
-  ASSERT_EQ(ChildKeys(storage, "NetworkComputer"), TList{Source});
-  TViewNode *entry = storage.FindChild(storage.FindChild(storage.Root(), "NetworkComputer"), Source);
+  ASSERT_EQ(ChildKeys(storage, "NetworkComputer"), TList{"PC000001:" + Source});
+  TViewNode *entry =
+      storage.FindChild(storage.FindChild(storage.Root(), "NetworkComputer"), "PC000001:" + Source);
   EXPECT_EQ(storage.Data(entry)->ShowName, "on Ann's Computer");
+  EXPECT_EQ(storage.Data(entry)->ItemPath, Source);
   auto whats = World.Whats();
   EXPECT_EQ(std::count(whats.begin(), whats.end(), "event HideError"), 0)
       << "the network error stays for a network destination";
 }
+
+// "My Backups stored on Network Computer" after a script of operations on
+// the items of a local destination and of three network destinations, two
+// of them on Ann's computer; entries as "key | name | size".
+class BackupApiStorageEntries;
+struct TStorageEntriesCase {
+  const char *What;
+  std::function<void(BackupApiStorageEntries &)> Run;
+  TList Entries;
+};
+
+void PrintTo(const TStorageEntriesCase &c, std::ostream *out) { *out << c.What; }
+
+class BackupApiStorageEntries : public BackupApi,
+                                public ::testing::WithParamInterface<TStorageEntriesCase> {
+protected:
+  BackupApiStorageEntries() {
+    World.PcNames = {{"PC000001", "Ann"}, {"PC000002", "Cy"}};
+    StorageApi::AddRoots();
+    DesItemUserApi::AddLocalItem(Local);
+    for (const std::string &des : {Net, AnnsOther, Cys})
+      DesItemAppApi::AddNetworkItem(des, 100);
+  }
+
+  TList Entries() {
+    TList entries;
+    auto &storage = World.Roots.Views.VstStorage;
+    TViewNode *top = storage.FindChild(storage.Root(), StorageRoot::NetworkComputer);
+    for (int row = 0; row < top->ChildCount(); ++row) {
+      const TVstStorageData &d = *storage.Data(top->Child(row));
+      entries.push_back(d.ItemID + " | " + d.ShowName + " | " + std::to_string(d.ItemSize));
+    }
+    return entries;
+  }
+
+public:
+  const std::string AnnsOther = "PC000001:/srv/other";
+  const std::string Cys = "PC000002:/srv/storage";
+
+  void Add(const std::string &des) { BackupItemUserApi::AddItem(des, Source, Config()); }
+  void Size(const std::string &des, int64_t size) {
+    BackupItemAppApi::SetSpaceInfo({des, Source, 1, size, size});
+  }
+};
+
+TEST_P(BackupApiStorageEntries, AreOnePerComputerAndItemWithTheSizesOfItsCopiesNow) {
+  GetParam().Run(*this);
+  World.RunAll();
+  TList expected;
+  for (std::string entry : GetParam().Entries)
+    expected.push_back(entry.replace(entry.find("<src>"), 5, Source));
+  EXPECT_EQ(Entries(), expected) << GetParam().What;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupApiStorageEntries,
+    ::testing::Values(
+        TStorageEntriesCase{"one entry per computer, none for the local destination",
+                            [](BackupApiStorageEntries &s) {
+                              s.Add(s.Local);
+                              s.Add(s.Net);
+                              s.Add(s.Cys);
+                            },
+                            {"PC000001:<src> | on Ann's Computer | 0",
+                             "PC000002:<src> | on Cy's Computer | 0"}},
+        TStorageEntriesCase{"the size follows the item's",
+                            [](BackupApiStorageEntries &s) {
+                              s.Add(s.Net);
+                              s.Size(s.Net, 1000);
+                              s.Size(s.Net, 800);
+                              s.Add(s.Local);
+                              s.Size(s.Local, 5);
+                            },
+                            {"PC000001:<src> | on Ann's Computer | 800"}},
+        TStorageEntriesCase{"the copies in two folders of one computer add up",
+                            [](BackupApiStorageEntries &s) {
+                              s.Add(s.Net);
+                              s.Add(s.AnnsOther);
+                              s.Size(s.Net, 1000);
+                              s.Size(s.AnnsOther, 500);
+                            },
+                            {"PC000001:<src> | on Ann's Computer | 1500"}},
+        TStorageEntriesCase{"a removed item's copy goes",
+                            [](BackupApiStorageEntries &s) {
+                              s.Add(s.Net);
+                              s.Add(s.AnnsOther);
+                              s.Add(s.Cys);
+                              s.Size(s.Net, 1000);
+                              s.Size(s.AnnsOther, 500);
+                              BackupItemUserApi::RemoveNetworkItem(s.Net, s.Source, true);
+                              BackupItemUserApi::RemoveNetworkItem(s.Cys, s.Source, false);
+                            },
+                            {"PC000001:<src> | on Ann's Computer | 500"}},
+        TStorageEntriesCase{"a removed destination's copies go",
+                            [](BackupApiStorageEntries &s) {
+                              s.Add(s.Net);
+                              s.Add(s.AnnsOther);
+                              s.Add(s.Cys);
+                              s.Size(s.Net, 1000);
+                              s.Size(s.AnnsOther, 500);
+                              DesItemUserApi::RemoveNetworkItem(s.AnnsOther);
+                              DesItemUserApi::RemoveNetworkItem(s.Cys);
+                            },
+                            {"PC000001:<src> | on Ann's Computer | 1000"}},
+        TStorageEntriesCase{"a computer's new name reaches its entries when it announces a "
+                            "destination",
+                            [](BackupApiStorageEntries &s) {
+                              s.Add(s.Net);
+                              s.Add(s.Cys);
+                              s.World.PcNames["PC000001"] = "Annie";
+                              s.World.PcNames["PC000002"] = "Cyril";
+                              DesItemAppApi::AddNetworkItem(s.AnnsOther, 100);
+                            },
+                            {"PC000001:<src> | on Annie's Computer | 0",
+                             "PC000002:<src> | on Cy's Computer | 0"}}),
+    [](const ::testing::TestParamInfo<TStorageEntriesCase> &info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST_F(BackupApi, TheDialogRemoveChoosesTheOperationByTheRowKind) {
   DesItemUserApi::AddLocalItem(Local);

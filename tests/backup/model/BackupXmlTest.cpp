@@ -111,7 +111,7 @@ TEST_F(BackupXml, AGoldenStoreReadsIntoModelAndViewsAndAScriptLeavesTheExpectedT
   EXPECT_EQ(views.VstBackup.Data(docs)->IncludeFilterStr,
             FileFilterUtil::getFilterStr({{"Mask", "*.doc"}}));
   EXPECT_EQ(views.VstBackup.Data(docs)->PasswordHint, "the cat");
-  EXPECT_EQ(ChildKeys(views.VstStorage, "NetworkComputer"), TList{"/home/ann/Music"});
+  EXPECT_EQ(ChildKeys(views.VstStorage, "NetworkComputer"), TList{"PC000001:/home/ann/Music"});
   EXPECT_EQ(views.Toolbar.SpeedCaption, "Speed ( Limited )");
 
   // A fixed script of operations.

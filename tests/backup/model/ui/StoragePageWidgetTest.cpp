@@ -56,9 +56,12 @@ public:
 
   void Drain() { Dispatcher.RunAll(); }
   void AddEntries() {
-    StorageApi::AddMyComputer(HeldHere, "Bob's Computer", 3 * MySize::MB);
-    StorageApi::AddMyComputer(HeldHere2, "Cy's Computer", 700);
-    StorageApi::AddNetworkComputer(KeptElsewhere, "on Bob's Computer", 5 * MySize::GB);
+    StorageApi::AddMyComputer(
+        {HeldHere, HeldHere, "Bob's Computer", {"PCANN001:/data", "/a"}, 3 * MySize::MB});
+    StorageApi::AddMyComputer(
+        {HeldHere2, HeldHere2, "Cy's Computer", {"PCANN001:/data", "/b"}, 700});
+    StorageApi::AddNetworkComputer({KeptElsewhere, KeptElsewhere, "on Bob's Computer",
+                                    {"PCBOB002:/srv", KeptElsewhere}, 5 * MySize::GB});
     Drain();
   }
   QAbstractItemModel &Model() { return *View->model(); }
