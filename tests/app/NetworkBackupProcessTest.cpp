@@ -88,5 +88,45 @@ TEST_F(NetworkBackupProcess, AnUnfinishedItemRunsWhenItsStorageComputerComesOnli
   EXPECT_EQ(storerStore.Text("/vm/mpi/pi"), StorageID) << "the stored identity was kept";
 }
 
+TEST_F(NetworkBackupProcess, AFolderReplacedByAFileOfItsNameIsStoredAsTheFileInTheNextRun) {
+  ASSERT_FALSE(DiscoveryPort.empty());
+  auto storer = Start(StorageHome, StorageIp);
+  ASSERT_TRUE(storer->WaitForLine("network settled: " + StorageID + " server", Settle));
+  auto owner = Start(OwnerHome, OwnerIp);
+  ASSERT_TRUE(EventuallyWhileRunning(
+      {owner.get(), storer.get()}, [&] { return OwnerItem("ic") == "-1"; }, Settle))
+      << LinesText(*owner) << LinesText(*storer);
+  StopAndExpectCleanExit(*owner);
+  StopAndExpectCleanExit(*storer);
+  ASSERT_TRUE(std::filesystem::is_directory(Storage + "/" + OwnerID + "/" +
+                                            MyFilePath::getNativePath(
+                                                MyFilePath::getDownloadPath(Source + "/sub"))));
+
+  // The folder "sub" becomes a file "sub", and the item is due again.
+  std::filesystem::remove_all(Source + "/sub");
+  const std::string file = Bytes(300 * 1024, 's');
+  WriteFileText(Source + "/sub", file);
+  TFiles now = Files;
+  for (auto entry = now.begin(); entry != now.end();)
+    entry = entry->first.rfind("sub/", 0) == 0 ? now.erase(entry) : std::next(entry);
+  now["sub"] = file;
+  std::filesystem::remove(OwnerHome + "/MyInfo.dat");
+  std::filesystem::remove(StorageHome + "/MyInfo.dat");
+  PutSourceAndStores(now);
+
+  storer = Start(StorageHome, StorageIp);
+  ASSERT_TRUE(storer->WaitForLine("network settled: " + StorageID + " server", Settle));
+  owner = Start(OwnerHome, OwnerIp);
+  EXPECT_TRUE(EventuallyWhileRunning(
+      {owner.get(), storer.get()}, [&] { return OwnerItem("ic") == "-1"; }, Settle))
+      << "the item completed with the file in the folder's place\n"
+      << LinesText(*owner) << LinesText(*storer);
+  EXPECT_TRUE(std::filesystem::is_regular_file(CopyOf("sub")));
+  EXPECT_TRUE(ReadFileText(CopyOf("sub")) == file);
+  EXPECT_TRUE(ReadFileText(CopyOf("letter.txt")) == Files.at("letter.txt"));
+  StopAndExpectCleanExit(*owner);
+  StopAndExpectCleanExit(*storer);
+}
+
 } // namespace
 } // namespace vm
