@@ -2,6 +2,8 @@
 // Runs work on the UI thread. The program binds it to a queued Qt call;
 // tests use TManualUiDispatcher and run what was posted by hand.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,8 +20,11 @@ public:
 class TManualUiDispatcher final : public TUiDispatcher {
 public:
   void Post(std::function<void()> work) override {
-    std::lock_guard guard(Mutex);
-    Pending.push_back(std::move(work));
+    {
+      std::lock_guard guard(Mutex);
+      Pending.push_back(std::move(work));
+    }
+    Posted.notify_all();
   }
 
   // Runs what is queued now, not what that work posts; returns how many ran.
@@ -51,8 +56,16 @@ public:
     return Pending.size();
   }
 
+  // Waits until something is queued (from another thread); false when
+  // nothing came within Timeout.
+  bool WaitPending(std::chrono::milliseconds Timeout) {
+    std::unique_lock lock(Mutex);
+    return Posted.wait_for(lock, Timeout, [this] { return !Pending.empty(); });
+  }
+
 private:
   std::mutex Mutex;
+  std::condition_variable Posted;
   std::deque<std::function<void()>> Pending;
 };
 

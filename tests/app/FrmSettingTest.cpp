@@ -734,8 +734,7 @@ TEST(SharePathSpaceMeter, AMeasuringAskedMeanwhileRunsAfterWithTheLatestFolders)
     probe.Release();
     // The first answer starts the latest measuring instead of being told.
     for (int round = 0; round < 2; ++round) {
-      for (int i = 0; i < WaitMs && dispatcher.PendingCount() == 0; ++i)
-        std::this_thread::yield();
+      ASSERT_TRUE(dispatcher.WaitPending(std::chrono::milliseconds(WaitMs)));
       ASSERT_EQ(dispatcher.RunPosted(), 1u);
     }
     EXPECT_FALSE(meter.getIsRunning());
