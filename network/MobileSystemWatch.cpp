@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace vm {
@@ -16,14 +15,9 @@ TMobileSystemWatch::TMobileSystemWatch(std::string Folder, TSink Sink, TLog Log,
                                        const TClock &Clock, TMobileSystemSources Sources,
                                        TMobileSystemTimings Timings)
     : TDebugThread("TMobileSystemWatch"), Folder(std::move(Folder)), Sink(std::move(Sink)),
-      Log(std::move(Log)), Sources(std::move(Sources)), Timings(Timings),
-      WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), FreeSpace(Clock) {}
+      Log(std::move(Log)), Sources(std::move(Sources)), Timings(Timings), FreeSpace(Clock) {}
 
-TMobileSystemWatch::~TMobileSystemWatch() {
-  StopWatch();
-  if (WakeFd >= 0)
-    ::close(WakeFd);
-}
+TMobileSystemWatch::~TMobileSystemWatch() { StopWatch(); }
 
 std::string TMobileSystemWatch::DefaultAssocFile() {
   return MyConfigFolder::getPath() + "/mimeapps.list";
@@ -31,10 +25,7 @@ std::string TMobileSystemWatch::DefaultAssocFile() {
 
 void TMobileSystemWatch::StopWatch() {
   Terminate();
-  if (WakeFd >= 0) {
-    uint64_t one = 1;
-    [[maybe_unused]] auto ignored = ::write(WakeFd, &one, sizeof one);
-  }
+  Wake.Wake();
   Stop();
 }
 
@@ -61,7 +52,7 @@ void TMobileSystemWatch::Execute() {
   LookAtServersAndSpace(volumes);
   FinishLook();
   while (!Terminated()) {
-    pollfd waiting[3] = {{WakeFd, POLLIN, 0}, {table.getFd(), POLLPRI, 0},
+    pollfd waiting[3] = {{Wake.getFd(), POLLIN, 0}, {table.getFd(), POLLPRI, 0},
                          {assoc.getFd(), POLLIN, 0}};
     const int count = ::poll(waiting, 3, static_cast<int>(Timings.Look.count()));
     if (count < 0 && errno != EINTR) {
@@ -71,10 +62,8 @@ void TMobileSystemWatch::Execute() {
     }
     if (Terminated())
       break;
-    if ((waiting[0].revents & POLLIN) != 0) {
-      uint64_t value = 0;
-      [[maybe_unused]] auto ignored = ::read(WakeFd, &value, sizeof value);
-    }
+    if ((waiting[0].revents & POLLIN) != 0)
+      Wake.Drain();
     if ((waiting[2].revents & POLLIN) != 0 && assoc.TakeChange())
       Emit(MobileChangeLine::AssocChanged());
     assoc.Rewatch();

@@ -13,6 +13,7 @@
 #include "foundation/DebugThread.h"
 #include "network/MobileSystemLines.h"
 #include "platform/MountTableWatch.h"
+#include "platform/PollWake.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -72,7 +73,7 @@ private:
   const TLog Log;
   const TMobileSystemSources Sources;
   const TMobileSystemTimings Timings;
-  int WakeFd = -1;
+  TPollWake Wake;
 
   std::vector<TMobileMount> Mounts;
   TMobileFreeSpaceRule FreeSpace;

@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,14 +117,9 @@ TFileNotify::TFileNotify(std::string Folder, TSink Sink, TLogSink Log, TFileNoti
       Log(std::move(Log)), Timings(Timings),
       AddWatchFn([](int Fd, const std::string &Path, uint32_t Mask) {
         return ::inotify_add_watch(Fd, Path.c_str(), Mask);
-      }),
-      WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      }) {}
 
-TFileNotify::~TFileNotify() {
-  StopNotify();
-  if (WakeFd >= 0)
-    ::close(WakeFd);
-}
+TFileNotify::~TFileNotify() { StopNotify(); }
 
 void TFileNotify::SetAddWatch(TAddWatch AddWatch) {
   if (!IsStarted())
@@ -139,20 +133,13 @@ bool TFileNotify::WaitWatching(std::chrono::milliseconds Timeout) {
 
 void TFileNotify::InjectOverflow() {
   IsOverflowInjected.store(true);
-  Wakeup();
+  Wake.Wake();
 }
 
 void TFileNotify::StopNotify() {
   Terminate();
-  Wakeup();
+  Wake.Wake();
   Stop();
-}
-
-void TFileNotify::Wakeup() {
-  if (WakeFd >= 0) {
-    uint64_t one = 1;
-    [[maybe_unused]] auto ignored = ::write(WakeFd, &one, sizeof one);
-  }
 }
 
 void TFileNotify::Warn(const std::string &Text) {
@@ -169,7 +156,7 @@ void TFileNotify::SetWatching() {
 }
 
 void TFileNotify::Execute() {
-  if (WakeFd < 0) {
+  if (Wake.getFd() < 0) {
     Warn("The folder " + Folder + " is not watched: no wake-up descriptor could be made");
     SetWatching();
     return;
@@ -178,7 +165,7 @@ void TFileNotify::Execute() {
     WatchTree(Folder, TReport::Nothing);
   SetWatching();
   while (!Terminated()) {
-    pollfd waiting[2] = {{WakeFd, POLLIN, 0}, {NotifyFd, POLLIN, 0}};
+    pollfd waiting[2] = {{Wake.getFd(), POLLIN, 0}, {NotifyFd, POLLIN, 0}};
     int count = ::poll(waiting, NotifyFd >= 0 ? 2 : 1, PollTimeoutMs());
     if (count < 0 && errno != EINTR) {
       Warn("The watch of " + Folder + " ended: " + std::strerror(errno));
@@ -186,10 +173,8 @@ void TFileNotify::Execute() {
     }
     if (Terminated())
       break;
-    if ((waiting[0].revents & POLLIN) != 0) {
-      uint64_t value = 0;
-      [[maybe_unused]] auto ignored = ::read(WakeFd, &value, sizeof value);
-    }
+    if ((waiting[0].revents & POLLIN) != 0)
+      Wake.Drain();
     if (IsOverflowInjected.exchange(false))
       Rebuild();
     else if (NotifyFd >= 0 && (waiting[1].revents & POLLIN) != 0)

@@ -26,6 +26,7 @@
 // "/", beginning with the watched folder as given (made absolute).
 
 #include "foundation/DebugThread.h"
+#include "platform/PollWake.h"
 
 #include <atomic>
 #include <chrono>
@@ -132,7 +133,6 @@ private:
   int PollTimeoutMs() const;
   void Emit(TFileNotifyKind Kind, const std::string &Path, const std::string &NewPath = {});
   void Flush();
-  void Wakeup();
   void Warn(const std::string &Text);
   void SetWatching();
 
@@ -143,7 +143,7 @@ private:
   TAddWatch AddWatchFn;
 
   int NotifyFd = -1;
-  int WakeFd = -1;
+  TPollWake Wake;
   std::map<int, std::string> Watches; // watch descriptor -> folder path
   std::deque<TSlot> Backlog;
   size_t BacklogBase = 0; // slot number of Backlog.front()
