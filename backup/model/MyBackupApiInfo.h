@@ -214,7 +214,7 @@ public:
   void Update();
 
 protected:
-  virtual void RemoveFromStoragePage() {}
+  virtual void RemoveFromStoragePage() = 0;
   virtual void RemoveFromEvent() = 0;
   bool IsDelete = false;
 };
@@ -224,6 +224,8 @@ public:
   using TBackupItemRemoveHandle::TBackupItemRemoveHandle;
 
 protected:
+  // The Storage page lists only copies kept by other computers.
+  void RemoveFromStoragePage() override {}
   void RemoveFromEvent() override;
 };
 
