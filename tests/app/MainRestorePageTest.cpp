@@ -726,6 +726,7 @@ TEST_F(RestorePage, DestinationsThatDifferAtTheirEndReadApartAndHintTheirWholeNa
   QTreeView *tree = Form.vstRestoreShow;
   tree->header()->resizeSection(0, 260);
   tree->clearSelection();
+  tree->setCurrentIndex({});
   QApplication::processEvents();
   std::vector<QImage> cells;
   for (const std::string &des : {common + "/Ann", common + "/Bob"}) {

@@ -206,6 +206,7 @@ TEST_F(BackupTreeWidget, DestinationsThatDifferAtTheirEndReadApartAndHintTheirWh
   ASSERT_EQ(Tree().model()->rowCount(), 2);
   Tree().header()->resizeSection(0, 260);
   Tree().clearSelection();
+  Tree().setCurrentIndex({});
   QCoreApplication::processEvents();
   std::vector<QString> names;
   for (int row = 0; row < 2; ++row) {
