@@ -240,7 +240,9 @@ TVstRestoreDownBinder::TVstRestoreDownBinder(QTreeView &tree, TMyRestoreDownFace
   Tree.setModel(&Model);
   Tree.setMouseTracking(true);
   Tree.setTextElideMode(Qt::ElideMiddle);
-  Tree.header()->resizeSection(0, 320);
+  // The item and its target share the width the item had alone.
+  Tree.header()->resizeSection(0, 240);
+  Tree.header()->resizeSection(1, 200);
   connect(&Model, &QAbstractItemModel::rowsRemoved, this, [this] { Changed(); });
   connect(&Model, &QAbstractItemModel::rowsInserted, this, [this] { Changed(); });
   connect(&Model, &QAbstractItemModel::dataChanged, this, [this] { Changed(); });
