@@ -40,7 +40,9 @@ TMyRestoreFaceInfo::TMyRestoreFaceInfo(TRestorePcFilterInfo &PcFilter)
            [](const TVstRestoreData &d) {
              if (IsCopyRow(d))
                return TextCell(d.MainName, d.MainIcon);
-             return TextCell(d.MainName + " " + d.DesName, d.MainIcon);
+             // A destination's whole name, however narrow its column.
+             const std::string text = d.MainName + " " + d.DesName;
+             return TViewCell{text, d.MainIcon, text};
            }},
           {"Owner",
            [](const TVstRestoreData &d) {

@@ -91,6 +91,9 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
              std::string text = d.MainName;
              if (!d.DesName.empty())
                text += " " + d.DesName;
+             // A destination's whole name, however narrow its column.
+             if (VstBackupUtil::getIsDesNode(d.NodeType))
+               return TViewCell{text, d.MainIcon, text};
              return TextCell(text, d.MainIcon);
            }},
           {"Files",
@@ -131,7 +134,8 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
       VstNetworkDes({
           {"Destination",
            [](const TNetworkDesData &d) {
-             return TextCell(d.MainName + " " + d.DesName, d.MainIcon);
+             const std::string text = d.MainName + " " + d.DesName;
+             return TViewCell{text, d.MainIcon, text};
            }},
           {"Available",
            [](const TNetworkDesData &d) {

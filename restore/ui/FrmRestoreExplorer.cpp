@@ -40,6 +40,7 @@ constexpr int ExplorerNameWidth = 262;
 constexpr int SearchNameWidth = 236;
 constexpr int SizeWidth = 80;
 constexpr int TimeWidth = 120;
+constexpr int SearchFolderWidth = 150;
 constexpr int TimeMargin = 16;
 constexpr const char *SearchFilesText = "Search Files";
 constexpr const char *ShowDeletedText = "Show Deleted Files";
@@ -449,7 +450,11 @@ void TfrmRestoreExplorer::CreateViews() {
       header->setStretchLastSection(false);
       header->setSectionResizeMode(0, QHeaderView::Stretch);
       header->setMinimumSectionSize(RestoreExplorerColumn::MarkWidth);
-      header->resizeSection(3, RestoreExplorerColumn::MarkWidth);
+      header->resizeSection(RestoreExplorerColumn::SearchFolder, SearchFolderWidth);
+      header->resizeSection(RestoreExplorerColumn::SearchMark, RestoreExplorerColumn::MarkWidth);
+      // Long names and folders keep both their ends, so that two of them
+      // never read the same.
+      page.Vst->setTextElideMode(Qt::ElideMiddle);
     } else {
       header->setStretchLastSection(true);
     }
@@ -511,7 +516,7 @@ void TfrmRestoreExplorer::prepare(const TRestoreSelectParams &NewParams) {
   ShowPreiveBtn(false);
   PageRecord.SetRecycleButtonsVisible(false);
   PageRecord.SetToolbarsVisible(isFolder);
-  vstSearchFile->setColumnHidden(3, !Params.HasDeleted);
+  vstSearchFile->setColumnHidden(RestoreExplorerColumn::SearchMark, !Params.HasDeleted);
 
   // A new generation: answers still arriving for an earlier copy are
   // dropped.

@@ -448,6 +448,27 @@ TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
   EXPECT_FALSE(form.getIsShowHint()) << "no hints while exiting";
 }
 
+TEST_F(MainFrame, TheFirstCloseToTheTraySaysSoAndLaterOnesDoNot) {
+  AnswerConfirmations(false);
+  TfrmMainForm::SetTrayAvailable([] { return true; });
+  TfrmMainForm form;
+  form.CreateVaultmoor();
+  TfrmMainForm::SetTrayAvailable(nullptr);
+  ASSERT_TRUE(form.HasTray());
+  std::vector<QString> said;
+  form.SetTrayMessenger(
+      [&said](const QString &Title, const QString &Text) { said.push_back(Title + ": " + Text); });
+  for (int round = 0; round < 3; ++round) {
+    form.ShowYourself();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << round;
+    EXPECT_TRUE(form.getIsHideForm()) << round;
+  }
+  EXPECT_EQ(said, std::vector<QString>{"Vaultmoor: Vaultmoor keeps running in the tray"});
+  EXPECT_TRUE(Asked.empty()) << "a tray asks nothing";
+}
+
 TEST_F(MainFrame, WithoutATrayClosingAsksWhetherToExitOrToMinimise) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
   for (bool exit : {false, true}) {

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace vm {
 namespace {
 
@@ -192,11 +194,41 @@ TEST_F(FrmRestoreExplorer, TheDialogShowsItsCaptionPagesAndColumns) {
   EXPECT_EQ(Form->vstExplorer->header()->sectionSize(1), 80);
   // At least 120, wider when the locale's date-time form needs it.
   EXPECT_GE(Form->vstSearchFile->header()->sectionSize(2), 120);
-  EXPECT_EQ(Form->vstSearchFile->header()->sectionSize(3), 20);
+  EXPECT_EQ(Form->vstSearchFile->header()->sectionSize(RestoreExplorerColumn::SearchMark), 20);
   EXPECT_EQ(Form->tmrExploring->interval(), 1500);
   EXPECT_EQ(Form->tmrExploringDeleted->interval(), 1500);
   EXPECT_EQ(Form->tmrSearching->interval(), 1500);
   EXPECT_EQ(Form->tmrStop->interval(), 100);
+}
+
+TEST_F(FrmRestoreExplorer, SearchResultsOfOneNameShowTheirFolders) {
+  Form->prepare(FolderCopy(true));
+  Search("notes.txt");
+  TRestoreSearchStartFace(Form->Views).Update();
+  TRestoreSearchAddFace(Form->Views, Requests.Search.back().Generation,
+                        {Hit("/home/ann/docs/2023/notes.txt", true, false),
+                         Hit("/home/ann/docs/2024/notes.txt", true, false),
+                         Hit("/home/ann/docs/2024/notes.txt", true, true, 1)})
+      .Update();
+  QAbstractItemModel *model = Form->vstSearchFile->model();
+  EXPECT_EQ(model->headerData(RestoreExplorerColumn::SearchFolder, Qt::Horizontal).toString(),
+            "Folder");
+  ASSERT_EQ(model->rowCount(), 3);
+  std::set<QString> folders;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    EXPECT_EQ(model->index(row, 0).data().toString(), "notes.txt");
+    const QString folder =
+        model->index(row, RestoreExplorerColumn::SearchFolder).data().toString();
+    folders.insert(folder);
+    EXPECT_FALSE(Form->vstSearchFile->isColumnHidden(RestoreExplorerColumn::SearchFolder));
+  }
+  EXPECT_EQ(folders, (std::set<QString>{"/home/ann/docs/2023", "/home/ann/docs/2024"}));
+  // The deleted one keeps its mark in the last column.
+  EXPECT_FALSE(model->index(2, RestoreExplorerColumn::SearchMark)
+                   .data(Qt::DecorationRole)
+                   .isNull());
+  // A folder too long for its column keeps both its ends.
+  EXPECT_EQ(Form->vstSearchFile->textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(FrmRestoreExplorer, OpeningACopyWithKeptEditionsAsksForBothListings) {
@@ -218,7 +250,7 @@ TEST_F(FrmRestoreExplorer, OpeningACopyWithKeptEditionsAsksForBothListings) {
   // The copy's own node heads the Explorer and Recycled trees.
   EXPECT_EQ(Name(TExplorerPage::Explorer, {0}), "/home/ann/docs");
   EXPECT_EQ(Name(TExplorerPage::Recycled, {0}), "/home/ann/docs");
-  EXPECT_FALSE(Form->vstSearchFile->isColumnHidden(3));
+  EXPECT_FALSE(Form->vstSearchFile->isColumnHidden(RestoreExplorerColumn::SearchMark));
   EXPECT_FALSE(Form->tbExplorer->isHidden());
   EXPECT_TRUE(Form->vstExplorer->rootIsDecorated());
   EXPECT_TRUE(Form->tbtnSearch->isVisible());
@@ -232,7 +264,7 @@ TEST_F(FrmRestoreExplorer, ACopyWithoutKeptEditionsAsksForNoRecycledListing) {
   Form->prepare(FolderCopy(false));
   ASSERT_EQ(Requests.Explorer.size(), 1u);
   EXPECT_FALSE(Requests.Explorer[0].Params.IsDeleted);
-  EXPECT_TRUE(Form->vstSearchFile->isColumnHidden(3));
+  EXPECT_TRUE(Form->vstSearchFile->isColumnHidden(RestoreExplorerColumn::SearchMark));
   EXPECT_EQ(Form->vstDeleteFile->model()->rowCount(), 0);
 
   Form->cbbSearchName->setEditText("x");
