@@ -296,6 +296,7 @@ QWidget *TfrmRestoreExplorer::CreateExplorerPage() {
 // A page from top to bottom: its tool bar, what stands above the tree
 // (the search row), the tree, the status panel and the progress bar.
 QWidget *TfrmRestoreExplorer::LayOutPage(TPage &Page, QWidget *AboveTree) {
+  Page.Vst->SetMenuBar(Page.Tb);
   auto *layout = new QVBoxLayout(Page.Sheet);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -672,7 +673,6 @@ void TfrmRestoreExplorer::FocusChanged(TExplorerPage Kind, const QModelIndex &Cu
   const TViewNode *node = NodeOf(Kind, Current);
   if (!node)
     return;
-  const bool isUserMoved = page.Vst->IsUserMoved();
   const bool isOpen = PreviewWindow.isOpen();
   std::string filePath;
   const bool isFile = OnTree(Views, Kind, [&](auto &tree) {
@@ -685,12 +685,11 @@ void TfrmRestoreExplorer::FocusChanged(TExplorerPage Kind, const QModelIndex &Cu
   page.Preview->setEnabled(canPreview);
   page.Preview->setVisible(canPreview);
   page.Split->setVisible(canPreview);
+  // The focus only selects: a row's box changes by its own click or Space.
   if (isOpen && isFile) {
     const auto [isDeleted, editionNum] = PreviewEdition(Kind, node);
     ShowPreview(filePath, isDeleted, editionNum);
   }
-  if (!isOpen && isUserMoved)
-    CheckNode(Kind, node, true);
 }
 
 std::pair<bool, int32_t> TfrmRestoreExplorer::PreviewEdition(TExplorerPage Kind,

@@ -15,6 +15,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -561,25 +564,73 @@ TEST_F(FrmRestoreExplorer, PicksComeExplorerFirstThenRecycledThenSearch) {
                                 {"/home/ann/docs/A/a.txt", true, 1, 9, true, 4}}));
 }
 
-TEST_F(FrmRestoreExplorer, OnlyAFocusTheUserMovesChecksTheRow) {
+TEST_F(FrmRestoreExplorer, AClickOnANameSelectsItAndOnlySpaceOrTheBoxTicksIt) {
   Form->prepare(FolderCopy(false));
   Form->show();
   ListRoot();
   QTreeView *vst = Form->vstExplorer;
-  // Focus set by code checks nothing.
-  vst->setCurrentIndex(Row(TExplorerPage::Explorer, {0, 0}));
-  EXPECT_EQ(Check(Row(TExplorerPage::Explorer, {0, 0})), Qt::Unchecked);
-  EXPECT_FALSE(Form->btnOK->isEnabled());
+  const QModelIndex folder = Row(TExplorerPage::Explorer, {0, 0});
+  const QModelIndex file = Row(TExplorerPage::Explorer, {0, 2});
+  auto nameAt = [vst](const QModelIndex &Index) {
+    const QRect rect = vst->visualRect(Index);
+    return QPoint(rect.right() - 10, rect.center().y());
+  };
+  auto noneChecked = [&] {
+    for (int row = 0; row < 3; ++row)
+      if (Check(Row(TExplorerPage::Explorer, {0, row})) != Qt::Unchecked)
+        return false;
+    return Check(Row(TExplorerPage::Explorer, {0})) == Qt::Unchecked;
+  };
 
-  // The user's click on a row's name checks it.
-  const QRect rect = vst->visualRect(Row(TExplorerPage::Explorer, {0, 2}));
-  QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 10, rect.center().y()));
-  EXPECT_EQ(vst->currentIndex(), Row(TExplorerPage::Explorer, {0, 2}));
-  EXPECT_EQ(Check(Row(TExplorerPage::Explorer, {0, 2})), Qt::Checked);
-  EXPECT_TRUE(Form->btnOK->isEnabled());
+  // A click on a name, a right-click and the arrow keys select rows only.
+  QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, nameAt(file));
+  EXPECT_EQ(vst->currentIndex(), file);
+  EXPECT_TRUE(noneChecked());
+  EXPECT_FALSE(Form->btnOK->isEnabled());
   // A file with the preview window closed offers its preview.
   EXPECT_TRUE(Form->tbtnPreview->isVisible());
   EXPECT_TRUE(Form->tbtnPreview->isEnabled());
+  QTest::mouseClick(vst->viewport(), Qt::RightButton, {}, nameAt(folder));
+  EXPECT_EQ(vst->currentIndex(), folder);
+  QTest::keyClick(vst, Qt::Key_Down);
+  EXPECT_EQ(vst->currentIndex().row(), 1);
+  EXPECT_TRUE(noneChecked());
+  EXPECT_FALSE(Form->btnOK->isEnabled());
+
+  // Space ticks and unticks the current row, whichever column is current.
+  vst->setCurrentIndex(file.siblingAtColumn(2));
+  QTest::keyClick(vst, Qt::Key_Space);
+  EXPECT_EQ(Check(file), Qt::Checked);
+  EXPECT_TRUE(Form->btnOK->isEnabled());
+  QTest::keyClick(vst, Qt::Key_Space);
+  EXPECT_EQ(Check(file), Qt::Unchecked);
+  EXPECT_FALSE(Form->btnOK->isEnabled());
+}
+
+TEST_F(FrmRestoreExplorer, ARightClickOffersThePagesUsableButtons) {
+  Form->prepare(FolderCopy(false));
+  Form->show();
+  ListRoot();
+  TExplorerTreeView *vst = Form->vstExplorer;
+  const QModelIndex file = Row(TExplorerPage::Explorer, {0, 2});
+  const QRect rect = vst->visualRect(file);
+  const QPoint at(rect.right() - 10, rect.center().y());
+  QTest::mouseClick(vst->viewport(), Qt::RightButton, {}, at);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, vst->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(vst->viewport(), &menuEvent);
+  ASSERT_NE(vst->getMenu(), nullptr);
+  EXPECT_TRUE(vst->getMenu()->isVisible());
+  QStringList items;
+  for (const QAction *item : vst->getMenu()->actions())
+    items << item->text();
+  // "Show Deleted Files" waits for the recycled check; it is not offered.
+  EXPECT_EQ(items, (QStringList{"Preview", "Search Files"}));
+  EXPECT_EQ(Check(file), Qt::Unchecked) << "a right-click ticks nothing";
+  vst->getMenu()->actions().value(0)->trigger();
+  EXPECT_TRUE(Window.IsOpen) << "the item does what its button does";
+  ASSERT_EQ(Previews.Requests.size(), 1u);
+  EXPECT_EQ(Previews.Requests[0].Params.RestorePath, "/home/ann/docs/report.txt");
+  vst->getMenu()->close();
 }
 
 TEST_F(FrmRestoreExplorer, AClickOnTheCheckBoxOfAnotherRowTicksItOnce) {
