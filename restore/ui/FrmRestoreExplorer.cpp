@@ -709,11 +709,13 @@ std::pair<bool, int32_t> TfrmRestoreExplorer::PreviewEdition(TExplorerPage Kind,
 void TfrmRestoreExplorer::PreviewClick(TExplorerPage Kind) {
   if (PreviewWindow.isOpen()) {
     PreviewWindow.Close();
+    ShowPreiveBtn(PreviewWindow.isOpen());
     return;
   }
   TPage &page = Page(Kind);
   const TViewNode *node = NodeOf(Kind, page.Vst->currentIndex());
   if (!node) {
+    // The click pressed its button; the window stays closed.
     ShowPreiveBtn(false);
     return;
   }
@@ -747,12 +749,12 @@ void TfrmRestoreExplorer::ShowPreviewForm() {
   const int frameExtra = frame.width() - width();
   resize(placement.Dialog.Width - frameExtra, height());
   move(placement.Dialog.Left, placement.Dialog.Top);
-  PreviewWindow.SetIniPosition(placement.Preview);
   // The window is shared with the backup-log window: the one that shows
   // it is told when it closes.
   PreviewWindow.SetClosedNotice([this] { ClosePreviewForm(); });
-  PreviewWindow.Show();
-  ShowPreiveBtn(true);
+  PreviewWindow.SetIniPosition(placement.Preview, static_cast<TWindowHandle>(winId()));
+  // The buttons show whether the window did open.
+  ShowPreiveBtn(PreviewWindow.isOpen());
 }
 
 void TfrmRestoreExplorer::ClosePreviewForm() {

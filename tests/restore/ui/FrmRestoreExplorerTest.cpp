@@ -82,8 +82,13 @@ public:
     Files.push_back(FilePath);
     return Files.size();
   }
-  void SetIniPosition(const TWindowRect &Rect) override { Position = Rect; }
-  void Show() override { IsOpen = true; }
+  void SetIniPosition(const TWindowRect &Rect, TWindowHandle Owner) override {
+    Position = Rect;
+    OwnerSeen = Owner;
+    Show();
+  }
+  // A window system that does not show the window leaves it closed.
+  void Show() override { IsOpen = !IsShowRefused; }
   void Close() override {
     IsOpen = false;
     if (Closed)
@@ -92,6 +97,8 @@ public:
   void SetClosedNotice(std::function<void()> Notice) override { Closed = std::move(Notice); }
 
   bool IsOpen = false;
+  bool IsShowRefused = false;
+  TWindowHandle OwnerSeen = 0;
   Texts Files;
   TWindowRect Position;
   std::function<void()> Closed;
@@ -626,7 +633,8 @@ TEST_F(FrmRestoreExplorer, ARightClickOffersThePagesUsableButtons) {
   // "Show Deleted Files" waits for the recycled check; it is not offered.
   EXPECT_EQ(items, (QStringList{"Preview", "Search Files"}));
   EXPECT_EQ(Check(file), Qt::Unchecked) << "a right-click ticks nothing";
-  vst->getMenu()->actions().value(0)->trigger();
+  ASSERT_FALSE(vst->getMenu()->actions().isEmpty());
+  vst->getMenu()->actions().front()->trigger();
   EXPECT_TRUE(Window.IsOpen) << "the item does what its button does";
   ASSERT_EQ(Previews.Requests.size(), 1u);
   EXPECT_EQ(Previews.Requests[0].Params.RestorePath, "/home/ann/docs/report.txt");
@@ -766,6 +774,8 @@ TEST_F(FrmRestoreExplorer, ThePreviewStandsBesideTheDialogAndFollowsTheFocus) {
   const QRect frame = Form->frameGeometry();
   EXPECT_EQ(Window.Position, (TWindowRect{frame.left() - frame.width(), frame.top(), frame.width(),
                                           frame.height()}));
+  EXPECT_EQ(Window.OwnerSeen, static_cast<TWindowHandle>(Form->winId()))
+      << "it stands by the dialog";
 
   // A kept edition focused while the window is open is previewed at once.
   TRestoreDeleteExplorerAddFace(Form->Views, Generation(),
@@ -782,6 +792,41 @@ TEST_F(FrmRestoreExplorer, ThePreviewStandsBesideTheDialogAndFollowsTheFocus) {
   Form->tbtnRecyclePreview->trigger();
   EXPECT_FALSE(Window.IsOpen);
   EXPECT_FALSE(Form->tbtnPreview->isChecked());
+}
+
+// The Preview buttons are pressed exactly while the preview window shows:
+// the user closing it releases all three, even when another window took
+// its closing notice meanwhile, and a window that did not open leaves
+// them released.
+TEST_F(FrmRestoreExplorer, ThePreviewButtonsShowWhetherThePreviewWindowShows) {
+  Form->prepare(FolderCopy(true));
+  Form->show();
+  ListRoot();
+  Form->vstExplorer->setCurrentIndex(Row(TExplorerPage::Explorer, {0, 2}));
+  auto pressed = [this] {
+    return QList<bool>{Form->tbtnPreview->isChecked(), Form->tbtnRecyclePreview->isChecked(),
+                       Form->tbtnSearchPreview->isChecked()};
+  };
+  const QList<bool> all{true, true, true}, none{false, false, false};
+
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  ASSERT_TRUE(Window.IsOpen);
+  EXPECT_EQ(pressed(), all);
+  // The user closes it.
+  Window.Close();
+  EXPECT_EQ(pressed(), none);
+
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  EXPECT_EQ(pressed(), all);
+  Window.Closed = nullptr; // the backup-log window took the notice and let go of it
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  EXPECT_FALSE(Window.IsOpen);
+  EXPECT_EQ(pressed(), none);
+
+  Window.IsShowRefused = true;
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  EXPECT_FALSE(Window.IsOpen);
+  EXPECT_EQ(pressed(), none);
 }
 
 TEST_F(FrmRestoreExplorer, WithoutAPreviewWindowThePreviewButtonsStayHidden) {
