@@ -279,7 +279,8 @@ TBackupLogReadParams TBackupLogView::ReadParams(const TVstBackupLogData &Row) co
   return params;
 }
 
-void TBackupLogView::Preview(const TWindowRect &WorkArea, const TWindowRect &Frame) {
+void TBackupLogView::Preview(const TWindowRect &WorkArea, const TWindowRect &Frame,
+                             TWindowHandle Owner) {
   if (PreviewWindow.isOpen()) {
     PreviewWindow.Close();
     return;
@@ -292,13 +293,13 @@ void TBackupLogView::Preview(const TWindowRect &WorkArea, const TWindowRect &Fra
   const TPreviewPlacement placement = RestoreExplorerPlacement::ShowPreview(WorkArea, Frame);
   if (OnPlaced)
     OnPlaced(placement);
-  PreviewWindow.SetIniPosition(placement.Preview);
   // The preview window tells whichever window opened it last.
   PreviewWindow.SetClosedNotice([this] { ClosePreviewForm(); });
   IsPreviewOwner = true;
   PreviewFocused();
-  PreviewWindow.Show();
-  State.IsPreviewDown = true;
+  PreviewWindow.SetIniPosition(placement.Preview, Owner);
+  // The button shows whether the window did open.
+  State.IsPreviewDown = PreviewWindow.isOpen();
   NotifyState();
 }
 

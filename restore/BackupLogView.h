@@ -145,8 +145,9 @@ public:
   void SetFocusedRow(const TViewNode *Node);
   const TViewNode *getFocusedRow() const { return FocusedRow; }
   // Opens the preview window beside this window for the focused row, or
-  // closes it when it is open. WorkArea and Frame are screen rectangles.
-  void Preview(const TWindowRect &WorkArea, const TWindowRect &Frame);
+  // closes it when it is open. WorkArea and Frame are screen rectangles;
+  // Owner is this window's handle.
+  void Preview(const TWindowRect &WorkArea, const TWindowRect &Frame, TWindowHandle Owner);
   // One restore request per file path among the rows, from its newest
   // row whose version differs from the file on disk.
   void Restore(const std::vector<const TViewNode *> &SelectedRows);

@@ -329,7 +329,8 @@ void TfrmBackupLog::FocusChanged(const QModelIndex &Current) {
 // ---- commands ------------------------------------------------------------------------------
 
 void TfrmBackupLog::tbtnPreviewClick() {
-  LogView.Preview(ToRect(screen()->availableGeometry()), ToRect(frameGeometry()));
+  LogView.Preview(ToRect(screen()->availableGeometry()), ToRect(frameGeometry()),
+                  static_cast<TWindowHandle>(winId()));
   ApplyState();
 }
 

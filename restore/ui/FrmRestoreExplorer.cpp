@@ -297,6 +297,7 @@ QWidget *TfrmRestoreExplorer::CreateExplorerPage() {
 // A page from top to bottom: its tool bar, what stands above the tree
 // (the search row), the tree, the status panel and the progress bar.
 QWidget *TfrmRestoreExplorer::LayOutPage(TPage &Page, QWidget *AboveTree) {
+  Page.Vst->SetMenuBar(Page.Tb);
   auto *layout = new QVBoxLayout(Page.Sheet);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -677,7 +678,6 @@ void TfrmRestoreExplorer::FocusChanged(TExplorerPage Kind, const QModelIndex &Cu
   const TViewNode *node = NodeOf(Kind, Current);
   if (!node)
     return;
-  const bool isUserMoved = page.Vst->IsUserMoved();
   const bool isOpen = PreviewWindow.isOpen();
   std::string filePath;
   const bool isFile = OnTree(Views, Kind, [&](auto &tree) {
@@ -690,12 +690,11 @@ void TfrmRestoreExplorer::FocusChanged(TExplorerPage Kind, const QModelIndex &Cu
   page.Preview->setEnabled(canPreview);
   page.Preview->setVisible(canPreview);
   page.Split->setVisible(canPreview);
+  // The focus only selects: a row's box changes by its own click or Space.
   if (isOpen && isFile) {
     const auto [isDeleted, editionNum] = PreviewEdition(Kind, node);
     ShowPreview(filePath, isDeleted, editionNum);
   }
-  if (!isOpen && isUserMoved)
-    CheckNode(Kind, node, true);
 }
 
 std::pair<bool, int32_t> TfrmRestoreExplorer::PreviewEdition(TExplorerPage Kind,
@@ -715,11 +714,13 @@ std::pair<bool, int32_t> TfrmRestoreExplorer::PreviewEdition(TExplorerPage Kind,
 void TfrmRestoreExplorer::PreviewClick(TExplorerPage Kind) {
   if (PreviewWindow.isOpen()) {
     PreviewWindow.Close();
+    ShowPreiveBtn(PreviewWindow.isOpen());
     return;
   }
   TPage &page = Page(Kind);
   const TViewNode *node = NodeOf(Kind, page.Vst->currentIndex());
   if (!node) {
+    // The click pressed its button; the window stays closed.
     ShowPreiveBtn(false);
     return;
   }
@@ -753,12 +754,12 @@ void TfrmRestoreExplorer::ShowPreviewForm() {
   const int frameExtra = frame.width() - width();
   resize(placement.Dialog.Width - frameExtra, height());
   move(placement.Dialog.Left, placement.Dialog.Top);
-  PreviewWindow.SetIniPosition(placement.Preview);
   // The window is shared with the backup-log window: the one that shows
   // it is told when it closes.
   PreviewWindow.SetClosedNotice([this] { ClosePreviewForm(); });
-  PreviewWindow.Show();
-  ShowPreiveBtn(true);
+  PreviewWindow.SetIniPosition(placement.Preview, static_cast<TWindowHandle>(winId()));
+  // The buttons show whether the window did open.
+  ShowPreiveBtn(PreviewWindow.isOpen());
 }
 
 void TfrmRestoreExplorer::ClosePreviewForm() {

@@ -284,6 +284,10 @@ TEST(MainFormRules, RestoreButtonsFollowTheSelection) {
   TRestoreDownButtons busy = MainFormUtil::getRestoreDownButtons({true, true, true, false});
   EXPECT_FALSE(busy.Again || busy.Run);
   EXPECT_TRUE(busy.Remove);
+  // Run opens a completed file, starts what is not completed.
+  EXPECT_TRUE(MainFormUtil::getRestoreDownButtons({true, true, false, true, true}).Run);
+  EXPECT_FALSE(MainFormUtil::getRestoreDownButtons({true, true, false, false, true}).Run);
+  EXPECT_TRUE(MainFormUtil::getRestoreDownButtons({true, true, false, false, false}).Run);
   TRestoreDownButtons none = MainFormUtil::getRestoreDownButtons({});
   EXPECT_FALSE(none.Again || none.Run || none.Remove);
 }

@@ -823,7 +823,9 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   std::ofstream(saved) << "x";
   TRestoreKeyItemInfo file = AddJob("/home/ann/f.txt", true, saved);
   TRestoreKeyItemInfo folder = AddJob("/home/ann/docs");
+  RestoreDownAppApi::RestoreCompleted(Ops, file);
   RestoreDownAppApi::RestoreStop(Ops, file);
+  RestoreDownAppApi::RestoreCompleted(Ops, folder);
   RestoreDownAppApi::RestoreStop(Ops, folder);
   Jobs.Queued.clear();
 
@@ -854,7 +856,7 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   EXPECT_EQ(Opened, (TList{"stop", "open " + saved, "show " + saved}));
 
   SelectDown({folder, file});
-  EXPECT_FALSE(Form.tbtnRestoreDownRun->isEnabled()) << "a folder is focused";
+  EXPECT_FALSE(Form.tbtnRestoreDownRun->isEnabled()) << "a completed folder is focused";
   Form.tbtnRestoreDownAgain->trigger();
   EXPECT_FALSE(Form.tbtnRestoreDownAgain->isEnabled());
   ASSERT_EQ(Jobs.Queued.size(), 2u);
@@ -909,6 +911,59 @@ TEST_F(RestorePage, RunAgainAsksForThePasswordOfAJobWhosePasswordWasWrong) {
   EXPECT_EQ(Jobs.Queued.size(), 2u);
 }
 
+// "Run" on a job that has not restored everything starts it, as the
+// user's own start: a restore the user cancelled in the overwrite question
+// is no longer left alone. Only a completed file job opens its file, and a
+// job that runs or a completed folder offers nothing to run.
+TEST_F(RestorePage, RunStartsAJobThatIsNotCompleted) {
+  std::filesystem::create_directories(Folder / "saved");
+  const std::string saved = (Folder / "saved/f.txt");
+  std::ofstream(saved) << "partial";
+  struct TCase {
+    const char *Path;
+    bool IsFile;
+    bool IsCompleted;
+    bool IsUserCancelled;
+    bool IsRunEnabled;
+    bool IsStarted;
+  };
+  const TCase cases[] = {
+      {"/home/ann/incomplete", false, false, false, true, true},
+      {"/home/ann/cancelled.txt", true, false, true, true, true},
+      {"/home/ann/done", false, true, false, false, false},
+      {"/home/ann/done.txt", true, true, false, true, false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TRestoreKeyItemInfo job = AddJob(c.Path, c.IsFile, c.IsFile ? saved : "");
+    if (c.IsCompleted)
+      RestoreDownAppApi::RestoreCompleted(Ops, job);
+    RestoreDownAppApi::RestoreStop(Ops, job);
+    RestoreDownAppApi::SetIsUserCancelled(Ops, job, c.IsUserCancelled);
+    Jobs.Queued.clear();
+    Opened.clear();
+
+    SelectDown({});
+    SelectDown({job});
+    ASSERT_EQ(Form.tbtnRestoreDownRun->isEnabled(), c.IsRunEnabled);
+    if (!c.IsRunEnabled)
+      continue;
+    Form.tbtnRestoreDownRun->trigger();
+    if (c.IsStarted) {
+      ASSERT_EQ(Jobs.Queued.size(), 1u);
+      EXPECT_EQ(Jobs.Queued[0].Key, job);
+      EXPECT_TRUE(RestoreDownInfoReadUtil::ReadIsRestoring(Model, job));
+      EXPECT_FALSE(RestoreDownInfoReadUtil::ReadIsUserCancelled(Model, job));
+      EXPECT_TRUE(Opened.empty()) << "a job not completed is started, its file not opened";
+      EXPECT_FALSE(Form.tbtnRestoreDownRun->isEnabled()) << "the job runs now";
+      RestoreDownAppApi::RestoreStop(Ops, job);
+    } else {
+      EXPECT_TRUE(Jobs.Queued.empty());
+      EXPECT_EQ(Opened, TList{"open " + saved});
+    }
+  }
+}
+
 // Without a program of the desktop that opens them, Explorer and Run say
 // which folder or file they could not open.
 TEST_F(RestorePage, ExplorerAndRunWarnNamingWhatTheDesktopCouldNotOpen) {
@@ -916,6 +971,7 @@ TEST_F(RestorePage, ExplorerAndRunWarnNamingWhatTheDesktopCouldNotOpen) {
   const std::string saved = (Folder / "saved/f.txt");
   std::ofstream(saved) << "x";
   TRestoreKeyItemInfo file = AddJob("/home/ann/f.txt", true, saved);
+  RestoreDownAppApi::RestoreCompleted(Ops, file);
   RestoreDownAppApi::RestoreStop(Ops, file);
   IsDesktopOpener = false;
   Boxes.clear();
