@@ -166,6 +166,7 @@ public:
     Calls.push_back(Des + " " + Path);
   }
   void BackupCompleted(const TBackupCompletedEventParams &) override {}
+  void CopyHeld(const TBackupCompletedEventParams &) override {}
 };
 
 struct TQtFirst {
