@@ -53,18 +53,22 @@ TEST_P(CutTransfer, AConnectionShutDownFromAnotherThreadIsALostConnection) {
   {
     TFileTransfer transfer(temp / "source.bin", temp / "target.bin");
     transfer.SetCipher(isEncrypt, false);
-    std::promise<void> cut;
+    // The receiver waits where it is until the connection is down, so
+    // that the rest of the file cannot arrive first on a busy machine.
+    std::promise<void> cut, down;
+    std::shared_future<void> isDown = down.get_future().share();
     std::atomic<int64_t> received{0};
-    bool isCut = false;
+    std::atomic<bool> isCut{false};
     transfer.ReceiveOperator.OnSpace = [&](int64_t bytes) {
-      if ((received += bytes) >= CutAt && !isCut) {
-        isCut = true;
+      if ((received += bytes) >= CutAt && !isCut.exchange(true)) {
         cut.set_value();
+        isDown.wait_for(30s);
       }
     };
     std::thread cutter([&] {
       if (cut.get_future().wait_for(30s) == std::future_status::ready)
         transfer.Sockets.Sender->Disconnect();
+      down.set_value();
     });
     const auto outcome = transfer.Run();
     cutter.join();
@@ -133,16 +137,20 @@ TEST_P(CutMidBatch, KeepsTheWholePiecesThatArrivedAndResumesFromThem) {
   {
     TFileTransfer transfer(temp / "source.bin", temp / "target.bin");
     transfer.SetCipher(param.IsEncrypt, param.IsDecrypt);
-    std::promise<void> cut;
+    std::promise<void> cut, down;
+    std::shared_future<void> isDown = down.get_future().share();
     std::atomic<int64_t> received{0};
     std::atomic<bool> isCut{false};
     transfer.ReceiveOperator.OnSpace = [&](int64_t bytes) {
-      if ((received += bytes) >= cutAt && !isCut.exchange(true))
+      if ((received += bytes) >= cutAt && !isCut.exchange(true)) {
         cut.set_value();
+        isDown.wait_for(30s);
+      }
     };
     std::thread cutter([&] {
       if (cut.get_future().wait_for(30s) == std::future_status::ready)
         transfer.Sockets.Sender->Disconnect();
+      down.set_value();
     });
     const auto outcome = transfer.Run();
     cutter.join();
