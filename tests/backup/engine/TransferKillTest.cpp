@@ -43,6 +43,43 @@ void ResumeAndCompare(const std::string &source, const std::string &target, bool
   EXPECT_TRUE(GetFile(target) == (isEncrypt ? Ciphered(data) : data));
 }
 
+// Shuts the sender's connection down from a thread of its own once the
+// receiver has taken At bytes, and holds the receiver there until the
+// connection is down, so that the rest of the file cannot arrive first on
+// a busy machine.
+class TCutAfter {
+public:
+  TCutAfter(TFileTransfer &Transfer, int64_t At)
+      : IsDown(Down.get_future().share()), Cutter([this, &Transfer] {
+          if (Cut.get_future().wait_for(30s) == std::future_status::ready)
+            Transfer.Sockets.Sender->Disconnect();
+          Down.set_value();
+        }) {
+    Transfer.ReceiveOperator.OnSpace = [this, At](int64_t bytes) {
+      if ((Received += bytes) >= At && !IsCutDone.exchange(true)) {
+        Cut.set_value();
+        IsDown.wait_for(30s);
+      }
+    };
+  }
+  ~TCutAfter() { Join(); }
+  TCutAfter(const TCutAfter &) = delete;
+  TCutAfter &operator=(const TCutAfter &) = delete;
+
+  void Join() {
+    if (Cutter.joinable())
+      Cutter.join();
+  }
+  bool IsCut() const { return IsCutDone.load(); }
+
+private:
+  std::promise<void> Cut, Down;
+  std::shared_future<void> IsDown;
+  std::atomic<int64_t> Received{0};
+  std::atomic<bool> IsCutDone{false};
+  std::thread Cutter;
+};
+
 class CutTransfer : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CutTransfer, AConnectionShutDownFromAnotherThreadIsALostConnection) {
@@ -53,25 +90,9 @@ TEST_P(CutTransfer, AConnectionShutDownFromAnotherThreadIsALostConnection) {
   {
     TFileTransfer transfer(temp / "source.bin", temp / "target.bin");
     transfer.SetCipher(isEncrypt, false);
-    // The receiver waits where it is until the connection is down, so
-    // that the rest of the file cannot arrive first on a busy machine.
-    std::promise<void> cut, down;
-    std::shared_future<void> isDown = down.get_future().share();
-    std::atomic<int64_t> received{0};
-    std::atomic<bool> isCut{false};
-    transfer.ReceiveOperator.OnSpace = [&](int64_t bytes) {
-      if ((received += bytes) >= CutAt && !isCut.exchange(true)) {
-        cut.set_value();
-        isDown.wait_for(30s);
-      }
-    };
-    std::thread cutter([&] {
-      if (cut.get_future().wait_for(30s) == std::future_status::ready)
-        transfer.Sockets.Sender->Disconnect();
-      down.set_value();
-    });
+    TCutAfter cut(transfer, CutAt);
     const auto outcome = transfer.Run();
-    cutter.join();
+    cut.Join();
     EXPECT_FALSE(outcome.IsSent);
     EXPECT_FALSE(outcome.IsReceived);
     EXPECT_EQ(transfer.ReceiveOperator.Record.Errors(), std::vector<std::string>{"LostConnectError"});
@@ -137,24 +158,10 @@ TEST_P(CutMidBatch, KeepsTheWholePiecesThatArrivedAndResumesFromThem) {
   {
     TFileTransfer transfer(temp / "source.bin", temp / "target.bin");
     transfer.SetCipher(param.IsEncrypt, param.IsDecrypt);
-    std::promise<void> cut, down;
-    std::shared_future<void> isDown = down.get_future().share();
-    std::atomic<int64_t> received{0};
-    std::atomic<bool> isCut{false};
-    transfer.ReceiveOperator.OnSpace = [&](int64_t bytes) {
-      if ((received += bytes) >= cutAt && !isCut.exchange(true)) {
-        cut.set_value();
-        isDown.wait_for(30s);
-      }
-    };
-    std::thread cutter([&] {
-      if (cut.get_future().wait_for(30s) == std::future_status::ready)
-        transfer.Sockets.Sender->Disconnect();
-      down.set_value();
-    });
+    TCutAfter cut(transfer, cutAt);
     const auto outcome = transfer.Run();
-    cutter.join();
-    ASSERT_TRUE(isCut.load());
+    cut.Join();
+    ASSERT_TRUE(cut.IsCut());
     EXPECT_FALSE(outcome.IsSent);
     EXPECT_FALSE(outcome.IsReceived);
     EXPECT_TRUE(transfer.ReceiveOperator.Record.IsMarked());
