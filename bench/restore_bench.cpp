@@ -247,7 +247,7 @@ TRestoreKeyItemInfo AddJob(const TRestoreJob &job) {
     RestoreDownUserApi::AddNetworkItem(Computer().Ops, params);
   else
     RestoreDownUserApi::AddLocalItem(Computer().Ops, params);
-  return {params.RestorePath, params.OwnerPcID, params.RestoreFrom};
+  return {params.RestorePath, params.OwnerPcID, params.RestoreFrom, params.SavePath};
 }
 
 // One run of the job, as the restore worker runs it.

@@ -330,6 +330,16 @@ bool RestoreDownInfoReadUtil::ReadIsDeleted(TMyRestoreDownInfo &Info,
   return ReadItem(Info, Key, false, [](const TRestoreDownInfo &job) { return job.IsDeleted; });
 }
 
+bool RestoreDownInfoReadUtil::ReadIsCopyDeleted(TMyRestoreDownInfo &Info,
+                                                const TRestoreKeyItemInfo &Key) {
+  TRestoreDownListAccessInfo access(Info);
+  for (const TRestoreDownInfo &job : access.getRestoreDownList())
+    if (job.IsDeleted && job.RestorePath == Key.RestorePath && job.OwnerPcID == Key.OwnerPcID &&
+        job.RestoreFrom == Key.RestoreFrom)
+      return true;
+  return false;
+}
+
 bool RestoreDownInfoReadUtil::ReadIsEncrypt(TMyRestoreDownInfo &Info,
                                             const TRestoreKeyItemInfo &Key) {
   return ReadItem(Info, Key, false, [](const TRestoreDownInfo &job) { return job.IsEncrypt; });

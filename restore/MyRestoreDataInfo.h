@@ -12,9 +12,11 @@
 // reference into the model beyond one access.
 //
 // A job is known by its key: the path as backed up on the owner computer,
-// the owner ("My Computer" for copies in local destinations) and the
-// destination that holds the copy. Keys are compared exactly, letter case
-// included.
+// the owner ("My Computer" for copies in local destinations), the
+// destination that holds the copy and the target it is restored to. So the
+// same copy restored to two targets is two jobs, and restoring it again to
+// a target is that target's job again. Keys are compared exactly, letter
+// case included.
 
 #include "backup/model/FileBaseInfo.h"
 #include "foundation/DataInfo.h"
@@ -30,11 +32,16 @@ namespace vm {
 // The owner of copies in local destinations.
 inline constexpr const char *RestoreMyComputerID = "My Computer";
 
-// A job's key.
+// A job's key: the copy and the target. Work that only reads a copy
+// (browsing, searching, previews, the connections to a holding computer)
+// leaves the target empty.
 struct TRestoreKeyItemInfo {
   std::string RestorePath;
   std::string OwnerPcID;
   std::string RestoreFrom;
+  // Where the job restores to: the folder of a folder job, the file's own
+  // path for a file job.
+  std::string SavePath;
   bool operator==(const TRestoreKeyItemInfo &) const = default;
 };
 using TRestoreKeyItemList = std::vector<TRestoreKeyItemInfo>;
@@ -48,8 +55,8 @@ struct TRestoreDownContinusInfo {
 };
 using TRestoreDownContinusList = std::vector<TRestoreDownContinusInfo>;
 
-// What adding a job sets: the totals of its last scan, the options chosen
-// for it and where it restores to.
+// What adding a job sets: the totals of its last scan and the options
+// chosen for it (where it restores to is part of its key).
 struct TRestoreDownValues {
   bool IsFile = false;
   bool IsCompleted = false;
@@ -62,7 +69,6 @@ struct TRestoreDownValues {
   int32_t EditionNum = 0;
   bool IsEncrypt = false;
   std::string Password; // plain, in memory only
-  std::string SavePath;
   bool operator==(const TRestoreDownValues &) const = default;
 };
 
@@ -271,6 +277,9 @@ public:
   static bool ReadIsRestoring(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsFile(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsDeleted(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
+  // Some job of the key's copy, whatever its target, restores kept
+  // editions (the key's target is not looked at).
+  static bool ReadIsCopyDeleted(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsEncrypt(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsLocal(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);
   static bool ReadIsUserCancelled(TMyRestoreDownInfo &Info, const TRestoreKeyItemInfo &Key);

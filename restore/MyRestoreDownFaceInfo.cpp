@@ -101,7 +101,8 @@ TViewNode *TMyRestoreDownFaceInfo::FindJob(const TRestoreKeyItemInfo &Key) const
 
 std::string TMyRestoreDownFaceInfo::getJobRowKey(const TRestoreKeyItemInfo &Key) {
   std::string rowKey;
-  for (const std::string *part : {&Key.RestorePath, &Key.OwnerPcID, &Key.RestoreFrom})
+  for (const std::string *part :
+       {&Key.RestorePath, &Key.OwnerPcID, &Key.RestoreFrom, &Key.SavePath})
     rowKey += std::to_string(part->size()) + ":" + *part;
   return rowKey;
 }
@@ -188,6 +189,7 @@ void TRestoreDownAddFace::Update() {
     fresh.RestorePath = Key.RestorePath;
     fresh.OwnerPcID = Key.OwnerPcID;
     fresh.RestoreFrom = Key.RestoreFrom;
+    fresh.SavePath = Key.SavePath;
     // The newest job goes on top.
     tree.Insert(root, 0, TMyRestoreDownFaceInfo::getJobRowKey(Key), std::move(fresh));
   }
@@ -212,7 +214,6 @@ void TRestoreDownAddFace::Update() {
     Data.CompletedSize = CompletedSize;
     Data.IsDeleted = IsDeleted;
     Data.IsEncrypt = IsEncrypt;
-    Data.SavePath = SavePath;
     Data.NodeStatus.clear();
     Data.MainIcon = icon;
     SetDownNodeType(Data);

@@ -65,7 +65,7 @@ struct TVstRestoreDownData {
   std::string NodeStatus;
   std::string NodeType;
 
-  TRestoreKeyItemInfo getKey() const { return {RestorePath, OwnerPcID, RestoreFrom}; }
+  TRestoreKeyItemInfo getKey() const { return {RestorePath, OwnerPcID, RestoreFrom, SavePath}; }
 };
 
 // The Restore page's controls that the job list's changes drive. The main
@@ -107,8 +107,8 @@ public:
 
   // The job row of the key; null when there is none.
   TViewNode *FindJob(const TRestoreKeyItemInfo &Key) const;
-  // The row key of a job: its three parts, each with its length in front,
-  // so no two keys run together.
+  // The row key of a job: the parts of its key, each with its length in
+  // front, so no two keys run together.
   static std::string getJobRowKey(const TRestoreKeyItemInfo &Key);
 };
 
@@ -162,7 +162,6 @@ public:
   }
   void SetIsDeleted(bool Value) { IsDeleted = Value; }
   void SetIsEncrypt(bool Value) { IsEncrypt = Value; }
-  void SetSavePath(std::string Value) { SavePath = std::move(Value); }
   void Update() override;
 
 protected:
@@ -174,7 +173,6 @@ private:
   int32_t FileCount = -1;
   int64_t FileSize = 0, CompletedSize = 0;
   bool IsDeleted = false, IsEncrypt = false;
-  std::string SavePath;
 };
 
 class TRestoreDownAddLocalFace final : public TRestoreDownAddFace {

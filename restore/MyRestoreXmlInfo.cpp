@@ -58,7 +58,8 @@ bool TRestoreDownWriteXml::FindRestoreDown() {
   RestoreDownNode = U::FindListItem(RestoreDownNodeList, [this](TXmlNode job) {
     return U::GetChildValue(job, X::RestorePath) == Key.RestorePath &&
            U::GetChildValue(job, X::RestoreOwner) == Key.OwnerPcID &&
-           U::GetChildValue(job, X::RestoreFrom) == Key.RestoreFrom;
+           U::GetChildValue(job, X::RestoreFrom) == Key.RestoreFrom &&
+           U::GetChildValue(job, X::SavePath) == Key.SavePath;
   });
   return bool(RestoreDownNode);
 }
@@ -82,7 +83,7 @@ void TRestoreDownAddXml::Update() {
   U::AddChild(RestoreDownNode, X::EditionNum, Values.EditionNum);
   U::AddChild(RestoreDownNode, X::IsEncrypt, Values.IsEncrypt);
   WritePassword(RestoreDownNode, Values.Password);
-  U::AddChild(RestoreDownNode, X::SavePath, Values.SavePath);
+  U::AddChild(RestoreDownNode, X::SavePath, Key.SavePath);
   SetRestoreType();
 }
 

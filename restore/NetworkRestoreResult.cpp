@@ -239,7 +239,7 @@ void TNetworkFileRestoreHandler::IniHandle() {
     return;
   const TRestoreKeyItemInfo &key = Params->Key;
   for (auto &socket :
-       params.ConnSource->getExtraConns(key.RestorePath, key.OwnerPcID, key.RestoreFrom))
+       params.ConnSource->getExtraConns(key))
     ShareDownThreadList.push_back(
         std::make_unique<TRestoreDownThread>(params, std::move(socket), *Idle));
 }

@@ -13,11 +13,12 @@ using R = RestoreDownInfoReadUtil;
 namespace {
 
 TRestoreKeyItemInfo KeyOf(const TRestoreDownAddParams &Params) {
-  return {Params.RestorePath, Params.OwnerPcID, Params.RestoreFrom};
+  return {Params.RestorePath, Params.OwnerPcID, Params.RestoreFrom, Params.SavePath};
 }
 
 std::string KeyText(const TRestoreKeyItemInfo &Key) {
-  return "\"" + Key.RestorePath + "\" of " + Key.OwnerPcID + " from " + Key.RestoreFrom;
+  return "\"" + Key.RestorePath + "\" of " + Key.OwnerPcID + " from " + Key.RestoreFrom + " to \"" +
+         Key.SavePath + "\"";
 }
 
 std::string SourceName(const TRestoreDownOps &Ops, const TRestoreKeyItemInfo &Key) {
@@ -53,7 +54,6 @@ bool AddItem(const TRestoreDownOps &Ops, const TRestoreDownAddParams &Params) {
   handle.SetSpaceInfo(Params.FileCount, Params.FileSize, 0);
   handle.SetDeletedInfo(Params.IsDeleted, Params.EditionNum);
   handle.SetEncryptInfo(Params.IsEncrypt, Params.Password);
-  handle.SetSavePath(Params.SavePath);
   return handle.Update();
 }
 
@@ -78,7 +78,6 @@ void SetStoredValues(TRestoreDownReadHandle &Handle, const TRestoreDownStoreInfo
   Handle.SetSpaceInfo(job.FileCount, job.FileSize, job.CompletedSize);
   Handle.SetDeletedInfo(job.IsDeleted, job.EditionNum);
   Handle.SetEncryptInfo(job.IsEncrypt, job.Password);
-  Handle.SetSavePath(job.SavePath);
 }
 
 } // namespace
@@ -140,7 +139,6 @@ void TRestoreDownReadHandle::SetFaceValues(TRestoreDownAddFace &Face) const {
   Face.SetSpaceInfo(Values.FileCount, Values.FileSize, Values.CompletedSize);
   Face.SetIsDeleted(Values.IsDeleted);
   Face.SetIsEncrypt(Values.IsEncrypt);
-  Face.SetSavePath(Values.SavePath);
 }
 
 bool TRestoreDownReadLocalHandle::AddToInfo() {
@@ -310,7 +308,7 @@ bool TRestoreSelectItemHandle::Update() {
   RestoreDownErrorApi::ClearItem(Ops, Key);
 
   std::unique_ptr<TRestoreDownloadInfo> job = AddRestoreJobInfo();
-  job->SetItemInfo(Key.RestorePath, Key.OwnerPcID, Key.RestoreFrom);
+  job->SetKey(Key);
   if (Ops.Jobs.AddRestoreJob(std::move(job)))
     return true;
   // Nothing will run it (the program is shutting down): it ends here as
@@ -395,7 +393,7 @@ TRestoreDownAddParams ParamsOf(const TRestoreKeyItemInfo &Key, const TRestoreDow
   params.Password = Pick.Values.Password;
   params.FileCount = Pick.Values.FileCount;
   params.FileSize = Pick.Values.FileSize;
-  params.SavePath = Pick.Values.SavePath;
+  params.SavePath = Key.SavePath;
   return params;
 }
 
@@ -411,7 +409,6 @@ TRestoreDownPick PickOf(const TRestoreDownAddParams &Params, TRestoreDownKind Ki
   pick.Values.EditionNum = Params.EditionNum;
   pick.Values.IsEncrypt = Params.IsEncrypt;
   pick.Values.Password = Params.Password;
-  pick.Values.SavePath = Params.SavePath;
   pick.IsEditionsChosen = Editions != nullptr;
   if (Editions)
     pick.Editions = *Editions;

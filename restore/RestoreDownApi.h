@@ -167,7 +167,6 @@ public:
   void SetSpaceInfo(int32_t FileCount, int64_t FileSize, int64_t CompletedSize);
   void SetDeletedInfo(bool IsDeleted, int32_t EditionNum);
   void SetEncryptInfo(bool IsEncrypt, std::string Password);
-  void SetSavePath(std::string SavePath) { Values.SavePath = std::move(SavePath); }
   // The model and job-list steps; false (nothing done) when an add finds
   // the job restoring.
   virtual bool Update();

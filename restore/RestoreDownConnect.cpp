@@ -90,11 +90,11 @@ public:
 
 private:
   static bool IsRun(const std::function<bool()> &Test) { return !Test || Test(); }
-  // Browsing a copy that the restore list marks deleted is browsing its
-  // kept editions.
+  // Browsing a copy that a restore job marks deleted (to whatever target)
+  // is browsing its kept editions.
   bool IsDeleted() const {
     return Kind == TRestoreConnKind::Explorer &&
-           RestoreDownInfoReadUtil::ReadIsDeleted(Parts.DownOps.Model, Key);
+           RestoreDownInfoReadUtil::ReadIsCopyDeleted(Parts.DownOps.Model, Key);
   }
 
   const TRestoreDownConnectParts &Parts;
@@ -111,13 +111,13 @@ TMyRestoreDownConnectHandler::TMyRestoreDownConnectHandler(TRestoreDownConnectPa
 
 TMyRestoreDownConnectHandler::~TMyRestoreDownConnectHandler() { StopRun(); }
 
-std::unique_ptr<TTcpSocket> TMyRestoreDownConnectHandler::getRestoreConn(
-    const std::string &RestorePath, const std::string &OwnerID, TRestoreConnKind RestoreConn,
-    const std::string &RestoreFrom) {
-  TRequester requester(Parts, {RestorePath, OwnerID, RestoreFrom}, RestoreConn);
-  auto socket = Connector.getConn(NetworkDesItemUtil::getPcID(RestoreFrom), requester);
-  const TStorageHeader header{NetworkDesItemUtil::getCloudPath(RestoreFrom), OwnerID,
-                              RestorePath};
+std::unique_ptr<TTcpSocket>
+TMyRestoreDownConnectHandler::getRestoreConn(const TRestoreKeyItemInfo &Key,
+                                             TRestoreConnKind RestoreConn) {
+  TRequester requester(Parts, Key, RestoreConn);
+  auto socket = Connector.getConn(NetworkDesItemUtil::getPcID(Key.RestoreFrom), requester);
+  const TStorageHeader header{NetworkDesItemUtil::getCloudPath(Key.RestoreFrom), Key.OwnerPcID,
+                              Key.RestorePath};
   if (socket && SendStorageHeader(*socket, header))
     return socket;
   return nullptr;
@@ -128,19 +128,17 @@ std::string TMyRestoreDownConnectHandler::ReadAccessResult(TTcpSocket &Socket) {
 }
 
 std::vector<std::unique_ptr<TTcpSocket>>
-TMyRestoreDownConnectHandler::getExtraConns(const std::string &RestorePath,
-                                            const std::string &OwnerID,
-                                            const std::string &RestoreFrom) {
+TMyRestoreDownConnectHandler::getExtraConns(const TRestoreKeyItemInfo &Key) {
   std::vector<std::unique_ptr<TTcpSocket>> extras;
-  const std::string pcID = NetworkDesItemUtil::getPcID(RestoreFrom);
+  const std::string pcID = NetworkDesItemUtil::getPcID(Key.RestoreFrom);
   // Over the Internet, or by connections back, one connection does.
   if (!Parts.DownOps.NetPcInfo.ReadIsLanPc(pcID) ||
       !MyNetPcInfoReadUtil::ReadIsCanConnectTo(Parts.NetOps.Model.NetPcInfo, pcID))
     return extras;
-  const TStorageHeader header{NetworkDesItemUtil::getCloudPath(RestoreFrom), OwnerID,
-                              RestorePath};
+  const TStorageHeader header{NetworkDesItemUtil::getCloudPath(Key.RestoreFrom), Key.OwnerPcID,
+                              Key.RestorePath};
   for (size_t i = 0; i < ExtraConnCount; ++i) {
-    TRequester requester(Parts, {RestorePath, OwnerID, RestoreFrom}, TRestoreConnKind::Down);
+    TRequester requester(Parts, Key, TRestoreConnKind::Down);
     auto socket = Connector.getConn(pcID, requester, true);
     if (!socket)
       break;

@@ -105,14 +105,13 @@ public:
   explicit TMyRestoreDownConnectHandler(TRestoreDownConnectParts Parts);
   ~TMyRestoreDownConnectHandler() override;
 
-  // A connection to the holding computer of RestoreFrom on which the
-  // header for OwnerID's RestorePath has been sent, or nothing (a busy or
-  // unreachable computer has then been reported for the kind, an offline
-  // one not). Given back with AddLastConn (RestoreFrom, connection).
-  std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
-                                             const std::string &OwnerID,
-                                             TRestoreConnKind RestoreConn,
-                                             const std::string &RestoreFrom);
+  // A connection to the holding computer of the key's RestoreFrom on
+  // which the header for OwnerPcID's RestorePath has been sent, or nothing
+  // (a busy or unreachable computer has then been reported for the kind,
+  // on the restore job of the key for "Down"; an offline one not). Given
+  // back with AddLastConn (RestoreFrom, connection).
+  std::unique_ptr<TTcpSocket> getRestoreConn(const TRestoreKeyItemInfo &Key,
+                                             TRestoreConnKind RestoreConn);
   // The holding computer's access answer to the header: "OK", "NotExit"
   // or "CannotWrite"; empty when the connection was lost.
   static std::string ReadAccessResult(TTcpSocket &Socket);
@@ -120,9 +119,7 @@ public:
   // whose access answer was "OK", only toward a computer of the local
   // network that this computer can connect to (no connection back is
   // asked for them). Those answered otherwise are closed.
-  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const std::string &RestorePath,
-                                                         const std::string &OwnerID,
-                                                         const std::string &RestoreFrom);
+  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const TRestoreKeyItemInfo &Key);
 
 private:
   class TRequester;

@@ -23,7 +23,7 @@ std::unique_ptr<TTcpSocket> TRestoreWorkConnSource::getAcceptedConn(const TResto
 
 std::unique_ptr<TTcpSocket> TRestoreWorkConnectSource::getRestoreConn(const TRestoreKeyItemInfo &Key,
                                                                       TRestoreConnKind Kind) {
-  return Handler.getRestoreConn(Key.RestorePath, Key.OwnerPcID, Kind, Key.RestoreFrom);
+  return Handler.getRestoreConn(Key, Kind);
 }
 
 void TRestoreWorkConnectSource::AddLastConn(const std::string &RestoreFrom,

@@ -20,7 +20,12 @@ public:
     this->OwnerID = OwnerID;
     this->RestoreFrom = RestoreFrom;
   }
-  TRestoreKeyItemInfo getKey() const { return {RestorePath, OwnerID, RestoreFrom}; }
+  // A restore job: the whole key, its target too.
+  void SetKey(const TRestoreKeyItemInfo &Key) {
+    SetItemInfo(Key.RestorePath, Key.OwnerPcID, Key.RestoreFrom);
+    SavePath = Key.SavePath;
+  }
+  TRestoreKeyItemInfo getKey() const { return {RestorePath, OwnerID, RestoreFrom, SavePath}; }
 
   // The path as backed up on the owner computer.
   std::string RestorePath;
@@ -30,6 +35,8 @@ public:
   // The destination that holds the copy: a local folder, or the storage
   // computer's ID, ":" and its storage folder.
   std::string RestoreFrom;
+  // A restore job's target; empty for work that only reads the copy.
+  std::string SavePath;
 };
 
 // A restore job; everything else it needs is read from the restore model

@@ -11,10 +11,8 @@
 namespace vm {
 
 std::unique_ptr<TTcpSocket>
-TRestoreDownConnectSource::getRestoreConn(const std::string &RestorePath,
-                                          const std::string &OwnerID,
-                                          const std::string &RestoreFrom) {
-  return Handler.getRestoreConn(RestorePath, OwnerID, TRestoreConnKind::Down, RestoreFrom);
+TRestoreDownConnectSource::getRestoreConn(const TRestoreKeyItemInfo &Key) {
+  return Handler.getRestoreConn(Key, TRestoreConnKind::Down);
 }
 
 void TRestoreDownConnectSource::AddLastConn(const std::string &RestoreFrom,
@@ -23,19 +21,14 @@ void TRestoreDownConnectSource::AddLastConn(const std::string &RestoreFrom,
 }
 
 std::vector<std::unique_ptr<TTcpSocket>>
-TRestoreDownConnectSource::getExtraConns(const std::string &RestorePath,
-                                         const std::string &OwnerID,
-                                         const std::string &RestoreFrom) {
-  return Handler.getExtraConns(RestorePath, OwnerID, RestoreFrom);
+TRestoreDownConnectSource::getExtraConns(const TRestoreKeyItemInfo &Key) {
+  return Handler.getExtraConns(Key);
 }
 
 std::unique_ptr<TTcpSocket>
-TRestoreDownJobRunner::TCurrentSource::getRestoreConn(const std::string &RestorePath,
-                                                      const std::string &OwnerID,
-                                                      const std::string &RestoreFrom) {
+TRestoreDownJobRunner::TCurrentSource::getRestoreConn(const TRestoreKeyItemInfo &Key) {
   std::shared_lock guard(Runner.SourceLock);
-  return Runner.ConnSource ? Runner.ConnSource->getRestoreConn(RestorePath, OwnerID, RestoreFrom)
-                           : nullptr;
+  return Runner.ConnSource ? Runner.ConnSource->getRestoreConn(Key) : nullptr;
 }
 
 void TRestoreDownJobRunner::TCurrentSource::AddLastConn(const std::string &RestoreFrom,
@@ -47,13 +40,11 @@ void TRestoreDownJobRunner::TCurrentSource::AddLastConn(const std::string &Resto
 }
 
 std::vector<std::unique_ptr<TTcpSocket>>
-TRestoreDownJobRunner::TCurrentSource::getExtraConns(const std::string &RestorePath,
-                                                     const std::string &OwnerID,
-                                                     const std::string &RestoreFrom) {
+TRestoreDownJobRunner::TCurrentSource::getExtraConns(const TRestoreKeyItemInfo &Key) {
   std::shared_lock guard(Runner.SourceLock);
   if (!Runner.ConnSource)
     return {};
-  return Runner.ConnSource->getExtraConns(RestorePath, OwnerID, RestoreFrom);
+  return Runner.ConnSource->getExtraConns(Key);
 }
 
 void TRestoreDownJobRunner::SetConnSource(TRestoreDownConnSource *Source) {
@@ -86,7 +77,7 @@ void TRestoreDownJobRunner::RunNetworkRestore(const TRestoreDownloadInfo &Job,
       RestoreDownAppApi::SetIsConnected(Ops, key, false);
       return;
     }
-    socket = ConnSource->getRestoreConn(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    socket = ConnSource->getRestoreConn(key);
   }
   // Nothing: the connection handler has reported why.
   if (!socket)

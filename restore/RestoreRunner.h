@@ -28,31 +28,24 @@ class TMyRestoreDownConnectHandler;
 class TRestoreDownConnSource {
 public:
   virtual ~TRestoreDownConnSource() = default;
-  // Nothing when there is no connection; a busy or unreachable computer
-  // has then been reported.
-  virtual std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
-                                                     const std::string &OwnerID,
-                                                     const std::string &RestoreFrom) = 0;
+  // The connection for the job of the key. Nothing when there is none; a
+  // busy or unreachable computer has then been reported on that job.
+  virtual std::unique_ptr<TTcpSocket> getRestoreConn(const TRestoreKeyItemInfo &Key) = 0;
   // Back into the pool; one no longer connected is closed.
   virtual void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) = 0;
   // The extra connections of a folder job, their access answers "OK"
   // read: only toward a computer of the local network reached directly.
   virtual std::vector<std::unique_ptr<TTcpSocket>>
-  getExtraConns(const std::string &RestorePath, const std::string &OwnerID,
-                const std::string &RestoreFrom) = 0;
+  getExtraConns(const TRestoreKeyItemInfo &Key) = 0;
 };
 
 // The restore connection handler of a node as that source.
 class TRestoreDownConnectSource final : public TRestoreDownConnSource {
 public:
   explicit TRestoreDownConnectSource(TMyRestoreDownConnectHandler &Handler) : Handler(Handler) {}
-  std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
-                                             const std::string &OwnerID,
-                                             const std::string &RestoreFrom) override;
+  std::unique_ptr<TTcpSocket> getRestoreConn(const TRestoreKeyItemInfo &Key) override;
   void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override;
-  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const std::string &RestorePath,
-                                                         const std::string &OwnerID,
-                                                         const std::string &RestoreFrom) override;
+  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const TRestoreKeyItemInfo &Key) override;
 
 private:
   TMyRestoreDownConnectHandler &Handler;
@@ -84,13 +77,9 @@ private:
   class TCurrentSource final : public TRestoreDownConnSource {
   public:
     explicit TCurrentSource(TRestoreDownJobRunner &Runner) : Runner(Runner) {}
-    std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
-                                               const std::string &OwnerID,
-                                               const std::string &RestoreFrom) override;
+    std::unique_ptr<TTcpSocket> getRestoreConn(const TRestoreKeyItemInfo &Key) override;
     void AddLastConn(const std::string &RestoreFrom, std::unique_ptr<TTcpSocket> Socket) override;
-    std::vector<std::unique_ptr<TTcpSocket>>
-    getExtraConns(const std::string &RestorePath, const std::string &OwnerID,
-                  const std::string &RestoreFrom) override;
+    std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const TRestoreKeyItemInfo &Key) override;
 
   private:
     TRestoreDownJobRunner &Runner;

@@ -287,7 +287,7 @@ TEST_F(BackupRunBackEnd, ARestoreJobOfTheProgramBringsBackAFolderFromItsLocalCop
   params.FileSize = 200005;
   params.SavePath = target;
   ASSERT_TRUE(RestoreDownUserApi::AddLocalItem(restore->DownOps, params));
-  const TRestoreKeyItemInfo key{Source, RestoreMyComputerID, Local};
+  const TRestoreKeyItemInfo key{Source, RestoreMyComputerID, Local, target};
   // The run is over (the sizes reach the total while the last file is
   // still being put in place).
   EXPECT_TRUE(test::Eventually(

@@ -274,11 +274,12 @@ protected:
 
   TRestoreKeyItemInfo AddJob(const std::string &path, bool isFile = false,
                              std::string savePath = "") {
-    TRestoreDownAddParams params = AddParams({path, "My Computer", Usb});
+    const TRestoreKeyItemInfo key{path, "My Computer", Usb,
+                                  savePath.empty() ? (Folder / "saved") : savePath};
+    TRestoreDownAddParams params = AddParams(key);
     params.IsFile = isFile;
-    params.SavePath = savePath.empty() ? (Folder / "saved") : savePath;
     RestoreDownUserApi::AddLocalItem(Ops, params);
-    return {path, "My Computer", Usb};
+    return key;
   }
 
   TfrmMainForm Form;
@@ -332,7 +333,8 @@ TEST_F(RestorePage, TheMenuTagsCountCopiesAndTenPerDestinationAndAnItemStartsIts
   EXPECT_EQ(Ask.Asked, TList{"target /home/ann/b.txt"});
   ASSERT_EQ(Jobs.Queued.size(), 1u);
   EXPECT_TRUE(Jobs.Queued[0].IsNetwork);
-  EXPECT_EQ(Jobs.Queued[0].Key, (TRestoreKeyItemInfo{"/home/ann/b.txt", MyPc, BobStore}));
+  EXPECT_EQ(Jobs.Queued[0].Key,
+            (TRestoreKeyItemInfo{"/home/ann/b.txt", MyPc, BobStore, "/restored/b.txt"}));
 
   // The folder goes through the restore explorer.
   Ask.Asked.clear();
@@ -362,7 +364,8 @@ TEST_F(RestorePage, ACancelledPasswordAddsNothingAndEndsTheSelection) {
   Form.tbtnRestoreSelected->trigger();
   EXPECT_EQ(Ask.Asked, (TList{"password /home/ann/a.txt", "target /home/ann/a.txt",
                               "target /home/ann/b.txt"}));
-  EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(Model, {"/home/ann/a.txt", "My Computer", Usb}),
+  EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(
+                Model, {"/home/ann/a.txt", "My Computer", Usb, "/restored/a.txt"}),
             "secret");
 }
 
@@ -382,8 +385,11 @@ TEST_F(RestorePage, APasswordGivenOnceIsNotAskedAgainForItsCopyInTheSession) {
   Form.tbtnRestoreSelected->trigger();
   EXPECT_EQ(Ask.Asked, (TList{"password /home/ann/a.txt", "target /home/ann/a.txt",
                               "target /home/ann/a.txt"}));
-  EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(Model, {"/home/ann/a.txt", "My Computer", Usb}),
-            "secret");
+  for (const char *target : {"/restored/one/a.txt", "/restored/two/a.txt"})
+    EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(
+                  Model, {"/home/ann/a.txt", "My Computer", Usb, target}),
+              "secret")
+        << target;
 
   // Another copy asks for its own.
   Ask.Asked.clear();
@@ -412,8 +418,8 @@ TEST_F(RestorePage, AFileRestoredIntoAnExistingFolderGoesInUnderItsName) {
     SelectShow({ShowIndex(Usb, c.CopyPath)});
     Ask.Targets = {c.Answer};
     Form.tbtnRestoreSelected->trigger();
-    EXPECT_EQ(RestoreDownInfoReadUtil::ReadSavePath(Model, {c.CopyPath, "My Computer", Usb}),
-              c.SavePath)
+    const TList jobs = JobSavePaths();
+    EXPECT_NE(std::find(jobs.begin(), jobs.end(), c.CopyPath + " -> " + c.SavePath), jobs.end())
         << c.CopyPath;
   }
   // A target that is no absolute path is not taken.
@@ -444,12 +450,13 @@ TEST_F(RestorePage, TheExplorerAsksOnceForEachParentFolderInListOrder) {
   for (const TRestoreDownInfo &job : RestoreDownInfoReadUtil::ReadRestoreDownList(Model))
     EXPECT_EQ(job.FileCount, -1) << job.RestorePath;
   EXPECT_EQ(RestoreDownInfoReadUtil::ReadIsEditionNum(
-                Model, {"/home/ann/docs/A/y.(2).txt", "My Computer", Usb}),
+                Model, {"/home/ann/docs/A/y.(2).txt", "My Computer", Usb, "/restored/A/y.txt"}),
             2);
   EXPECT_EQ(Jobs.Queued.size(), 4u);
 
   // A cancelled target adds none of them.
-  RestoreDownUserApi::RemoveItem(Ops, {"/home/ann/docs/A/x.txt", "My Computer", Usb});
+  RestoreDownUserApi::RemoveItem(
+      Ops, {"/home/ann/docs/A/x.txt", "My Computer", Usb, "/restored/A/x.txt"});
   Ask.Asked.clear();
   Jobs.Queued.clear();
   Ask.Targets = {"/restored/A"};
@@ -467,7 +474,7 @@ TEST_F(RestorePage, AFileAndItsKeptEditionTickedTogetherRunOneAfterTheOther) {
   Ask.Targets = {"/restored"};
   SelectShow({ShowIndex(Usb, "/home/ann/docs")});
   Form.tbtnRestoreSelected->trigger();
-  const TRestoreKeyItemInfo key{"/home/ann/docs/a.txt", "My Computer", Usb};
+  const TRestoreKeyItemInfo key{"/home/ann/docs/a.txt", "My Computer", Usb, "/restored/a.txt"};
   ASSERT_EQ(Jobs.Queued.size(), 1u);
   EXPECT_FALSE(RestoreDownInfoReadUtil::ReadIsDeleted(Model, key)) << "the current file first";
 
@@ -799,6 +806,36 @@ TEST_F(RestorePage, EveryJobRowNamesItsTarget) {
   for (const auto &c : cases)
     EXPECT_EQ(adapter.IndexOf(DownViews.FindJob(c.Key), 1).data().toString(), c.Target);
   EXPECT_EQ(Form.vstRestoreDown->model()->headerData(1, Qt::Horizontal).toString(), "Restore To");
+}
+
+TEST_F(RestorePage, ACopyRestoredToTwoTargetsIsTwoRowsEachNamingItsTarget) {
+  AddLocalDes(Usb);
+  AddLocalCopy({"/home/ann/a.txt"});
+  SelectShow({ShowIndex(Usb, "/home/ann/a.txt")});
+  Ask.Targets = {"/restored/one/a.txt", "/restored/two/a.txt", "/restored/one/a.txt"};
+  Form.tbtnRestoreSelected->trigger();
+  Form.tbtnRestoreSelected->trigger();
+  QAbstractItemModel *shown = Form.vstRestoreDown->model();
+  auto targets = [&] {
+    TList texts;
+    for (int row = 0; row < shown->rowCount(); ++row)
+      texts.push_back(shown->index(row, 1).data().toString().toStdString() + " " +
+                      shown->index(row, 0).data().toString().toStdString());
+    return texts;
+  };
+  EXPECT_EQ(targets(), (TList{"/restored/two/a.txt /home/ann/a.txt",
+                              "/restored/one/a.txt /home/ann/a.txt"}));
+  EXPECT_EQ(JobSavePaths(), (TList{"/home/ann/a.txt -> /restored/one/a.txt",
+                                   "/home/ann/a.txt -> /restored/two/a.txt"}));
+  ASSERT_EQ(Jobs.Queued.size(), 2u);
+
+  // Once its run has ended, the first target again is its own row again.
+  RestoreDownAppApi::RestoreStop(Ops, Jobs.Queued[0].Key);
+  Form.tbtnRestoreSelected->trigger();
+  EXPECT_EQ(targets(), (TList{"/restored/two/a.txt /home/ann/a.txt",
+                              "/restored/one/a.txt /home/ann/a.txt"}));
+  ASSERT_EQ(Jobs.Queued.size(), 3u);
+  EXPECT_EQ(Jobs.Queued[2].Key, Jobs.Queued[0].Key);
 }
 
 TEST_F(RestorePage, ClearingSuccessRecordsRemovesOnlyCompletedJobs) {

@@ -21,9 +21,12 @@ namespace {
 
 using test::TStoreFile;
 
+// Their target is among their stored values ("sp"); the network job has
+// none.
 const TRestoreKeyItemInfo LocalJob{"/home/ann/Documents", RestoreMyComputerID,
-                                   "/media/usb/Store"};
-const TRestoreKeyItemInfo NetworkJob{"/home/bob/Music", "PC000001", "PC000002:/srv/storage"};
+                                   "/media/usb/Store", "/home/ann/Restored"};
+const TRestoreKeyItemInfo NetworkJob{"/home/bob/Music", "PC000001", "PC000002:/srv/storage",
+                                     ""};
 
 // A local job part-way through (a resume mark, a chosen kept edition, its
 // password in the stored form), a network job, a job without an owner, the

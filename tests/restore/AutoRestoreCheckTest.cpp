@@ -23,9 +23,12 @@ using test::AddParams;
 using Q = test::TRecordingRestoreJobs::TQueued;
 using TQueuedList = std::vector<Q>;
 
-const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
-const TRestoreKeyItemInfo Photos{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/storage"};
-const TRestoreKeyItemInfo Music{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/storage"};
+const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store",
+                               "/home/ann/Restored"};
+const TRestoreKeyItemInfo Photos{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/storage",
+                                 "/home/ann/Restored"};
+const TRestoreKeyItemInfo Music{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/storage",
+                                "/home/ann/Restored"};
 
 class AutoRestoreCheck : public test::TRestoreDownOpsTest {
 protected:

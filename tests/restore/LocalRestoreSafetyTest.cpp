@@ -513,10 +513,11 @@ TEST_F(LocalRestoreSafety, TheRunnerRestoresLocalJobsAndEndsNetworkJobsAtOnce) {
   TMyRestoreDownHandler handler(RModel, runner, reporter);
 
   TLocalRestorePathInfo localJob;
-  localJob.SetItemInfo(local.RestorePath, local.OwnerPcID, local.RestoreFrom);
+  localJob.SetKey(local);
   runner.RunRestoreStart(localJob, handler);
   TNetworkRestorePathInfo networkJob;
-  networkJob.SetItemInfo(network.RestorePath, network.OwnerPcID, network.RestoreFrom);
+  networkJob.SetKey(
+      {network.RestorePath, network.OwnerPcID, network.RestoreFrom, network.SavePath});
   runner.RunRestoreStart(networkJob, handler);
   handler.StopRun();
 

@@ -179,13 +179,13 @@ public:
     if (params.SavePath.empty())
       params.SavePath = Save;
     EXPECT_TRUE(RestoreDownUserApi::AddLocalItem(Ops, params));
-    return {params.RestorePath, params.OwnerPcID, params.RestoreFrom};
+    return {params.RestorePath, params.OwnerPcID, params.RestoreFrom, params.SavePath};
   }
 
   // One run of the job as the worker runs it, then its stop.
   void RunJob(const TRestoreKeyItemInfo &key, std::function<bool()> isRun = {}) {
     TLocalRestorePathInfo job;
-    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    job.SetKey(key);
     TRestoreStartHandle start(job, Ops, Confirm, isRun ? isRun : [] { return true; }, Clock);
     start.Update();
     RestoreDownAppApi::RestoreStop(Ops, key);

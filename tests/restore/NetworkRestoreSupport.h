@@ -35,10 +35,8 @@ public:
 class TRecordingConnSource final : public TRestoreDownConnSource {
 public:
   explicit TRecordingConnSource(TRestoreDownConnSource &Inner) : Inner(Inner) {}
-  std::unique_ptr<TTcpSocket> getRestoreConn(const std::string &RestorePath,
-                                             const std::string &OwnerID,
-                                             const std::string &RestoreFrom) override {
-    auto socket = Inner.getRestoreConn(RestorePath, OwnerID, RestoreFrom);
+  std::unique_ptr<TTcpSocket> getRestoreConn(const TRestoreKeyItemInfo &Key) override {
+    auto socket = Inner.getRestoreConn(Key);
     std::lock_guard guard(Lock);
     InUse = socket.get();
     Extras.clear();
@@ -54,10 +52,8 @@ public:
     }
     Inner.AddLastConn(RestoreFrom, std::move(Socket));
   }
-  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const std::string &RestorePath,
-                                                         const std::string &OwnerID,
-                                                         const std::string &RestoreFrom) override {
-    auto extras = Inner.getExtraConns(RestorePath, OwnerID, RestoreFrom);
+  std::vector<std::unique_ptr<TTcpSocket>> getExtraConns(const TRestoreKeyItemInfo &Key) override {
+    auto extras = Inner.getExtraConns(Key);
     std::lock_guard guard(Lock);
     for (const auto &socket : extras)
       Extras.push_back(socket.get());
@@ -145,13 +141,13 @@ public:
     if (params.SavePath.empty())
       params.SavePath = Save;
     EXPECT_TRUE(RestoreDownUserApi::AddNetworkItem(Ops, params));
-    return {params.RestorePath, params.OwnerPcID, params.RestoreFrom};
+    return {params.RestorePath, params.OwnerPcID, params.RestoreFrom, params.SavePath};
   }
 
   // One run of the job as the worker runs it, then its stop.
   void RunJob(const TRestoreKeyItemInfo &key) {
     TNetworkRestorePathInfo job;
-    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    job.SetKey(key);
     Runner.RunRestoreStart(job, DownHandler);
     RestoreDownAppApi::RestoreStop(Ops, key);
   }
@@ -162,7 +158,7 @@ public:
     runner.SetConnSource(&ConnSource);
     TMyRestoreDownHandler handler(RModel, runner, DownApp);
     TNetworkRestorePathInfo job;
-    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    job.SetKey(key);
     runner.RunRestoreStart(job, handler);
     RestoreDownAppApi::RestoreStop(Ops, key);
     runner.SetConnSource(nullptr);

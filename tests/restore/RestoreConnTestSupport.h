@@ -39,8 +39,8 @@ public:
 struct TRestoreJobs {
   explicit TRestoreJobs(const std::string &MyPcID) : Facts(MyPcID) {}
 
-  // A network folder job with its row.
-  bool AddJob(const TRestoreKeyItemInfo &Key, const std::string &SavePath) {
+  // A network folder job with its row, restoring to the key's target.
+  bool AddJob(const TRestoreKeyItemInfo &Key) {
     TRestoreDownAddParams params;
     params.RestorePath = Key.RestorePath;
     params.OwnerPcID = Key.OwnerPcID;
@@ -48,7 +48,7 @@ struct TRestoreJobs {
     params.OwnerName = "Ann";
     params.FileCount = 3;
     params.FileSize = 3000;
-    params.SavePath = SavePath;
+    params.SavePath = Key.SavePath;
     return RestoreDownUserApi::AddNetworkItem(DownOps, params);
   }
   bool IsDesBusy(const TRestoreKeyItemInfo &Key) {

@@ -18,16 +18,18 @@ namespace {
 using W = RestoreDownInfoWriteUtil;
 using R = RestoreDownInfoReadUtil;
 
-const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
-const TRestoreKeyItemInfo Music{"/home/ann/Music", "PC000001", "PC000002:/srv/storage"};
-const TRestoreKeyItemInfo Report{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store"};
+const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store",
+                               "/tmp/x"};
+const TRestoreKeyItemInfo Music{"/home/ann/Music", "PC000001", "PC000002:/srv/storage",
+                                "/tmp/music"};
+const TRestoreKeyItemInfo Report{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store",
+                                 "/tmp/x/report.odt"};
 
-TRestoreDownValues Values(int64_t FileSize, int64_t CompletedSize, std::string SavePath = "/tmp/x") {
+TRestoreDownValues Values(int64_t FileSize, int64_t CompletedSize) {
   TRestoreDownValues values;
   values.FileCount = 3;
   values.FileSize = FileSize;
   values.CompletedSize = CompletedSize;
-  values.SavePath = std::move(SavePath);
   return values;
 }
 
@@ -51,7 +53,7 @@ TEST(RestoreModel, EdgeCases) {
          W::SetIsRestoring(m, Music, true);
          W::AddContinus(m, Music, Mark("/a", 1));
          W::AddFileEdition(m, Music, {"/a", 2});
-         EXPECT_FALSE(W::AddLocalItem(m, Music, Values(20, 5, "/tmp/again")));
+         EXPECT_FALSE(W::AddLocalItem(m, Music, Values(20, 5)));
        },
        [](TMyRestoreDownInfo &m) {
          const TRestoreDownList jobs = R::ReadRestoreDownList(m);
@@ -59,7 +61,6 @@ TEST(RestoreModel, EdgeCases) {
          EXPECT_EQ(jobs[0].getKey(), Music) << "the job keeps its place";
          EXPECT_FALSE(jobs[0].IsLocal()) << "and its kind";
          EXPECT_EQ(jobs[0].FileSize, 20);
-         EXPECT_EQ(jobs[0].SavePath, "/tmp/again");
          EXPECT_FALSE(jobs[0].IsDesBusy);
          EXPECT_FALSE(jobs[0].IsLostConn);
          EXPECT_FALSE(jobs[0].IsRestoring);
@@ -71,20 +72,41 @@ TEST(RestoreModel, EdgeCases) {
          W::AddLocalItem(m, Docs, Values(10, 4));
          W::AddNetworkItem(m, Music, Values(10, 4));
          EXPECT_TRUE(W::TryMarkRestoring(m, Docs));
-         EXPECT_FALSE(W::AddLocalItemUnlessRestoring(m, Docs, Values(20, 0, "/tmp/again")));
-         EXPECT_FALSE(W::AddNetworkItemUnlessRestoring(m, Docs, Values(20, 0, "/tmp/again")));
-         EXPECT_TRUE(W::AddNetworkItemUnlessRestoring(m, Music, Values(30, 0, "/tmp/music")));
+         EXPECT_FALSE(W::AddLocalItemUnlessRestoring(m, Docs, Values(20, 0)));
+         EXPECT_FALSE(W::AddNetworkItemUnlessRestoring(m, Docs, Values(20, 0)));
+         EXPECT_TRUE(W::AddNetworkItemUnlessRestoring(m, Music, Values(30, 0)));
          EXPECT_TRUE(W::AddLocalItemUnlessRestoring(m, Report, Values(5, 0)));
        },
        [](TMyRestoreDownInfo &m) {
          const TRestoreDownList jobs = R::ReadRestoreDownList(m);
          ASSERT_EQ(jobs.size(), 3u);
          EXPECT_EQ(jobs[0].FileSize, 10);
-         EXPECT_EQ(jobs[0].SavePath, "/tmp/x");
          EXPECT_TRUE(jobs[0].IsRestoring);
          EXPECT_EQ(jobs[1].FileSize, 30);
-         EXPECT_EQ(jobs[1].SavePath, "/tmp/music");
          EXPECT_TRUE(jobs[2].IsLocal());
+       }},
+      {"the same copy to another target is a job of its own; again to a target is its job",
+       [](TMyRestoreDownInfo &m) {
+         TRestoreKeyItemInfo elsewhere = Docs;
+         elsewhere.SavePath = "/tmp/elsewhere";
+         EXPECT_TRUE(W::AddLocalItem(m, Docs, Values(10, 4)));
+         EXPECT_TRUE(W::AddLocalItem(m, elsewhere, Values(10, 0)));
+         EXPECT_TRUE(W::TryMarkRestoring(m, Docs));
+         EXPECT_TRUE(W::AddLocalItemUnlessRestoring(m, elsewhere, Values(20, 0)))
+             << "the other target's job is not restoring";
+         EXPECT_TRUE(W::AddContinus(m, Docs, Mark("/a", 1)));
+         EXPECT_FALSE(W::AddLocalItem(m, Docs, Values(10, 6)));
+       },
+       [](TMyRestoreDownInfo &m) {
+         const TRestoreDownList jobs = R::ReadRestoreDownList(m);
+         ASSERT_EQ(jobs.size(), 2u);
+         EXPECT_EQ(jobs[0].SavePath, "/tmp/x");
+         EXPECT_EQ(jobs[0].CompletedSize, 6);
+         EXPECT_EQ(jobs[0].RestoreDownContinusList.size(), 1u);
+         EXPECT_EQ(jobs[1].SavePath, "/tmp/elsewhere");
+         EXPECT_EQ(jobs[1].FileSize, 20);
+         EXPECT_TRUE(jobs[1].RestoreDownContinusList.empty()) << "marks are the job's own";
+         EXPECT_EQ(R::ReadSavePath(m, jobs[1].getKey()), "/tmp/elsewhere");
        }},
       {"a second mark for one file leaves the first unchanged",
        [](TMyRestoreDownInfo &m) {
@@ -133,13 +155,16 @@ TEST(RestoreModel, EdgeCases) {
       {"keys differing in letter case are different jobs",
        [](TMyRestoreDownInfo &m) {
          W::AddLocalItem(m, Docs, Values(10, 0));
-         W::AddLocalItem(m, {"/home/ann/documents", Docs.OwnerPcID, Docs.RestoreFrom},
-                         Values(1, 0));
-         W::AddLocalItem(m, {Docs.RestorePath, "my computer", Docs.RestoreFrom}, Values(1, 0));
-         W::AddLocalItem(m, {Docs.RestorePath, Docs.OwnerPcID, "/media/usb/store"}, Values(1, 0));
+         const TRestoreKeyItemInfo others[] = {
+             {"/home/ann/documents", Docs.OwnerPcID, Docs.RestoreFrom, Docs.SavePath},
+             {Docs.RestorePath, "my computer", Docs.RestoreFrom, Docs.SavePath},
+             {Docs.RestorePath, Docs.OwnerPcID, "/media/usb/store", Docs.SavePath},
+             {Docs.RestorePath, Docs.OwnerPcID, Docs.RestoreFrom, "/tmp/X"}};
+         for (const TRestoreKeyItemInfo &other : others)
+           EXPECT_TRUE(W::AddLocalItem(m, other, Values(1, 0))) << other.RestorePath;
        },
        [](TMyRestoreDownInfo &m) {
-         EXPECT_EQ(R::ReadRestoreDownList(m).size(), 4u);
+         EXPECT_EQ(R::ReadRestoreDownList(m).size(), 5u);
          EXPECT_EQ(R::ReadRestoreDownList(m)[0].FileSize, 10);
        }},
       {"nothing of nothing is completed; less than the size is not; 64-bit sizes compare whole",

@@ -22,6 +22,7 @@
 #include <latch>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -37,10 +38,14 @@ using U = MyXmlUtil;
 using test::AddParams;
 using test::TRecordingRestoreJobs;
 
-const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
-const TRestoreKeyItemInfo Report{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store"};
-const TRestoreKeyItemInfo Photos{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/storage"};
-const TRestoreKeyItemInfo Music{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/storage"};
+const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store",
+                               "/home/ann/Restored"};
+const TRestoreKeyItemInfo Report{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store",
+                                 "/home/ann/Restored"};
+const TRestoreKeyItemInfo Photos{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/storage",
+                                 "/home/ann/Restored"};
+const TRestoreKeyItemInfo Music{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/storage",
+                                "/home/ann/Restored"};
 
 // A job as the start-up read finds it in the store.
 TRestoreDownStoreInfo Stored(const TRestoreKeyItemInfo &Key, TRestoreDownKind Kind,
@@ -72,7 +77,8 @@ protected:
     for (TXmlNode job : list.children(U::ListChildName))
       if (U::GetChildValue(job, "rp") == Key.RestorePath &&
           U::GetChildValue(job, "ro") == Key.OwnerPcID &&
-          U::GetChildValue(job, "rf") == Key.RestoreFrom)
+          U::GetChildValue(job, "rf") == Key.RestoreFrom &&
+          U::GetChildValue(job, "sp") == Key.SavePath)
         return job;
     return {};
   }
@@ -168,9 +174,11 @@ TEST_F(RestoreDownApi, APickOfAJobThatIsRestoringRunsOnceThatRunHasEnded) {
   const int faces = Post.FaceCount, xmls = Post.XmlCount;
 
   TRestoreDownAddParams again = AddParams(Docs, 9000);
-  again.SavePath = "/elsewhere";
+  again.IsDeleted = true;
+  again.EditionNum = 1;
   TRestoreDownAddParams later = AddParams(Docs, 500);
-  later.SavePath = "/later";
+  later.IsDeleted = true;
+  later.EditionNum = 2;
   EXPECT_TRUE(User::AddLocalItem(Ops, again));
   EXPECT_TRUE(User::AddLocalItem(Ops, later));
 
@@ -180,7 +188,7 @@ TEST_F(RestoreDownApi, APickOfAJobThatIsRestoringRunsOnceThatRunHasEnded) {
   running.PendingPicks.clear();
   EXPECT_EQ(running, before);
   EXPECT_TRUE(R::ReadIsRestoring(Model, Docs));
-  EXPECT_EQ(Row(Docs)->SavePath, "/home/ann/Restored");
+  EXPECT_FALSE(Row(Docs)->IsDeleted);
   EXPECT_EQ(Row(Docs)->CompletedSize, 1200);
   EXPECT_EQ(StoredValue(Docs, "cs"), "1200");
   EXPECT_EQ(Post.FaceCount, faces);
@@ -192,15 +200,15 @@ TEST_F(RestoreDownApi, APickOfAJobThatIsRestoringRunsOnceThatRunHasEnded) {
   EXPECT_TRUE(R::ReadIsRestoring(Model, Docs));
   EXPECT_EQ(ModelJob(Docs).FileSize, 9000);
   EXPECT_EQ(ModelJob(Docs).CompletedSize, 0);
-  EXPECT_EQ(Row(Docs)->SavePath, "/elsewhere");
+  EXPECT_TRUE(Row(Docs)->IsDeleted);
   EXPECT_EQ(StoredValue(Docs, "cs"), "0");
-  EXPECT_EQ(StoredValue(Docs, "sp"), "/elsewhere");
+  EXPECT_EQ(StoredValue(Docs, "en"), "1");
   EXPECT_EQ(Queued().size(), 2u);
   EXPECT_EQ(R::ReadRestoreDownList(Model).size(), 1u);
 
   // Then the next one, and after it nothing more.
   App::RestoreStop(Ops, Docs);
-  EXPECT_EQ(ModelJob(Docs).SavePath, "/later");
+  EXPECT_EQ(ModelJob(Docs).EditionNum, 2);
   EXPECT_EQ(Queued().size(), 3u);
   App::RestoreStop(Ops, Docs);
   EXPECT_FALSE(R::ReadIsRestoring(Model, Docs));
@@ -208,10 +216,66 @@ TEST_F(RestoreDownApi, APickOfAJobThatIsRestoringRunsOnceThatRunHasEnded) {
   EXPECT_EQ(Queued().size(), 3u);
 }
 
+// The same copy restored to two targets is two jobs: each has its row and
+// its stored element, the worker's reports of one reach only its row, and
+// a restart reads both back. Restoring again to a target is that target's
+// job again.
+TEST_F(RestoreDownApi, ACopyRestoredToTwoTargetsIsTwoJobsEachWithItsOwnRow) {
+  TRestoreDownAddParams toOne = AddParams(Docs);
+  toOne.SavePath = "/restored/one";
+  TRestoreDownAddParams toTwo = AddParams(Docs);
+  toTwo.SavePath = "/restored/two";
+  ASSERT_TRUE(User::AddLocalItem(Ops, toOne));
+  ASSERT_TRUE(User::AddLocalItem(Ops, toTwo));
+  const TRestoreDownList jobs = R::ReadRestoreDownList(Model);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].SavePath, "/restored/one");
+  EXPECT_EQ(jobs[1].SavePath, "/restored/two");
+  ASSERT_EQ(Queued().size(), 2u);
+  EXPECT_EQ(Queued()[0].Key, jobs[0].getKey());
+  EXPECT_EQ(Queued()[1].Key, jobs[1].getKey());
+
+  const TRestoreKeyItemInfo one = jobs[0].getKey();
+  const TRestoreKeyItemInfo two = jobs[1].getKey();
+  App::SetSpaceInfo(Ops, {one, 3, 3000, 0});
+  App::SetStartRestore(Ops, one);
+  App::AddCompletedSpace(Ops, one, 1000);
+  App::RestoreStop(Ops, one);
+  // Target and done bytes of each row, newest on top.
+  auto rows = [&] {
+    std::vector<std::pair<std::string, int64_t>> shown;
+    const TViewNode *root = Views.VstRestoreDown.Root();
+    for (int i = 0; i < root->ChildCount(); ++i) {
+      const TVstRestoreDownData *row = Views.VstRestoreDown.Data(root->Child(i));
+      shown.emplace_back(row->SavePath, row->CompletedSize);
+    }
+    return shown;
+  };
+  using TRows = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(rows(), (TRows{{"/restored/two", 0}, {"/restored/one", 1000}}));
+  EXPECT_EQ(ModelJob(one).CompletedSize, 1000);
+  EXPECT_EQ(ModelJob(two).CompletedSize, 0);
+  EXPECT_TRUE(R::ReadIsRestoring(Model, two)) << "the other job still waits for its run";
+
+  // Again to the first target: the first job, started anew.
+  ASSERT_TRUE(User::AddLocalItem(Ops, toOne));
+  EXPECT_EQ(R::ReadRestoreDownList(Model).size(), 2u);
+  EXPECT_EQ(rows(), (TRows{{"/restored/two", 0}, {"/restored/one", 0}}));
+  App::AddCompletedSpace(Ops, one, 500);
+
+  Restart();
+  TMyRestoreDownInfo read;
+  TMyRestoreDownReadXml(read).Update();
+  std::vector<std::pair<std::string, int64_t>> stored;
+  for (const TRestoreDownInfo &job : R::ReadRestoreDownList(read))
+    stored.emplace_back(job.SavePath, job.CompletedSize);
+  EXPECT_EQ(stored, (TRows{{"/restored/one", 500}, {"/restored/two", 0}}));
+}
+
 TEST_F(RestoreDownApi, AJobRemovedWhileAPickWaitsTakesThePickAlong) {
   ASSERT_TRUE(User::AddLocalItem(Ops, AddParams(Docs)));
   TRestoreDownAddParams again = AddParams(Docs);
-  again.SavePath = "/elsewhere";
+  again.IsDeleted = true;
   ASSERT_TRUE(User::AddLocalItem(Ops, again));
   User::RemoveItem(Ops, Docs);
   App::RestoreStop(Ops, Docs);
@@ -405,6 +469,59 @@ TEST_F(RestoreDownApi, TheStartUpReadGivesModelAndRowsButWritesNoStore) {
   // The program's start then starts the local job.
   App::CheckLocalRestoreOnline(Ops);
   EXPECT_EQ(Queued(), (std::vector<TRecordingRestoreJobs::TQueued>{{false, Docs}}));
+}
+
+// A job stored by the version before targets told jobs apart: the same
+// elements, its target among its values. It reads back with its target and
+// a resume mark, and a restore of its copy to another target is a second
+// job beside it; its element stays as it was.
+TEST_F(RestoreDownApi, AnOlderStoredJobKeepsItsTargetAndAnotherTargetIsAJobBesideIt) {
+  {
+    std::lock_guard guard(Store->getXmlLock());
+    TXmlNode job = U::AddListChild(U::AddChild(U::AddChild(Store->getRoot(), "mrdi"), "rdl"));
+    const std::pair<const char *, const char *> values[] = {
+        {"rp", "/home/ann/Documents"}, {"ro", "My Computer"}, {"rf", "/media/usb/Store"},
+        {"if", "0"}, {"ic", "0"}, {"OwnerName", "Ann"}, {"fc", "2"}, {"fs", "500"},
+        {"cs", "100"}, {"id", "0"}, {"en", "0"}, {"ie", "0"}, {"pd", ""},
+        {"sp", "/home/ann/Old place"}, {"rdt", "l"}};
+    for (const auto &[name, value] : values)
+      U::AddChild(job, name, std::string(value));
+    TXmlNode mark = U::AddListChild(U::AddChild(job, "sdcl"));
+    U::AddChild(mark, "fp", std::string("/home/ann/Documents/a.txt"));
+  }
+  Restart();
+  const std::string older = [&] {
+    std::ostringstream out;
+    Store->getRoot().child("mrdi").child("rdl").first_child().print(out);
+    return out.str();
+  }();
+  TRestoreDownReadHandles handles(Ops);
+  TMyRestoreDownReadXml(handles).Update();
+  TRestoreDownList jobs = R::ReadRestoreDownList(Model);
+  ASSERT_EQ(jobs.size(), 1u);
+  const TRestoreKeyItemInfo old = jobs[0].getKey();
+  EXPECT_EQ(jobs[0].SavePath, "/home/ann/Old place");
+  EXPECT_EQ(R::ReadContinuesList(Model, old).size(), 1u);
+  EXPECT_EQ(StatusText(old), "Incompleted ( 20 % )");
+
+  TRestoreDownAddParams elsewhere = AddParams(Docs);
+  elsewhere.SavePath = "/home/ann/New place";
+  ASSERT_TRUE(User::AddLocalItem(Ops, elsewhere));
+  jobs = R::ReadRestoreDownList(Model);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].SavePath, "/home/ann/Old place");
+  EXPECT_EQ(jobs[0].CompletedSize, 100);
+  EXPECT_EQ(jobs[1].SavePath, "/home/ann/New place");
+  EXPECT_EQ(StatusText(old), "Incompleted ( 20 % )");
+  EXPECT_EQ(R::ReadContinuesList(Model, old).size(), 1u);
+  TXmlNode list = Store->getRoot().child("mrdi").child("rdl");
+  std::vector<std::string> targets;
+  for (TXmlNode job : list.children(U::ListChildName))
+    targets.push_back(U::GetChildValue(job, "sp"));
+  EXPECT_EQ(targets, (std::vector<std::string>{"/home/ann/Old place", "/home/ann/New place"}));
+  std::ostringstream now;
+  list.first_child().print(now);
+  EXPECT_EQ(now.str(), older);
 }
 
 TEST_F(RestoreDownApi, LimitSpeedCountsMegabytesForTypeOneAndKilobytesOtherwise) {

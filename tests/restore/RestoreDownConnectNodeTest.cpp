@@ -35,7 +35,8 @@ const std::string HoldID = "HOLDING1";
 const std::string OwnID = "RESTORE1";
 const std::string RestorePath = "/home/ann/docs";
 const TRestoreKeyItemInfo Key{RestorePath, OwnID,
-                              NetworkDesItemUtil::getDesItemID(HoldID, "/srv/store")};
+                              NetworkDesItemUtil::getDesItemID(HoldID, "/srv/store"),
+                              "/home/ann/restored"};
 
 // Where the holding computer's requests to connect back for a restore
 // arrive; the rest of its storage folders is not asked for here.
@@ -80,7 +81,7 @@ protected:
     // Reached only by a connection back, at its own address.
     NetworkPcApi::SetSocketInfo(Restoring.Node.Ops, HoldID, "127.0.0.2", true, Holding.Port());
     NetworkPcApi::SetCanConnectTo(Restoring.Node.Ops, HoldID, false);
-    EXPECT_TRUE(Jobs.AddJob(Key, Folder / "restored"));
+    EXPECT_TRUE(Jobs.AddJob(Key));
   }
   ~RestoreDownConnectNode() override {
     if (Connect)
@@ -92,8 +93,7 @@ protected:
   }
 
   std::unique_ptr<TTcpSocket> Request() {
-    return Connect->Handler().getRestoreConn(RestorePath, OwnID, TRestoreConnKind::Down,
-                                             Key.RestoreFrom);
+    return Connect->Handler().getRestoreConn(Key, TRestoreConnKind::Down);
   }
 
   TRestoreBackConnRequests Requests;

@@ -96,7 +96,7 @@ protected:
     NetworkPcApi::PcOnline(Client.Ops, HoldID);
     NetworkPcApi::SetSocketInfo(Service.Ops.Ops, OwnerID, "127.0.0.1", true,
                                 std::to_string(MyListener.getLanPort()));
-    EXPECT_TRUE(Jobs.AddJob(Key, Folder / "restored"));
+    EXPECT_TRUE(Jobs.AddJob(Key));
   }
   ~RestoreDownConnect() override {
     MyListener.StopListen();
@@ -106,8 +106,10 @@ protected:
 
   std::unique_ptr<TTcpSocket> Get(TRestoreConnKind kind = TRestoreConnKind::Down,
                                   const std::string &restoreFrom = {}) {
-    return Handler->getRestoreConn(RestorePath, OwnerID, kind,
-                                   restoreFrom.empty() ? Key.RestoreFrom : restoreFrom);
+    TRestoreKeyItemInfo key = Key;
+    if (!restoreFrom.empty())
+      key.RestoreFrom = restoreFrom;
+    return Handler->getRestoreConn(key, kind);
   }
   // Connected, the header sent and the access answer "OK".
   std::unique_ptr<TTcpSocket> GetOpen() {
@@ -134,7 +136,8 @@ protected:
   std::mutex AcceptedLock;
   std::vector<TTcpSocket *> Accepted;
   const TRestoreKeyItemInfo Key{RestorePath, OwnerID,
-                                NetworkDesItemUtil::getDesItemID(HoldID, Service.Store)};
+                                NetworkDesItemUtil::getDesItemID(HoldID, Service.Store),
+                                Folder / "restored"};
 
   TRestoreJobs Jobs{OwnerID};
 
@@ -391,8 +394,9 @@ TEST_F(RestoreDownConnect, AWaitForAConnectionBackBlocksNeitherGivingBackNorTheP
   std::promise<void> asked;
   Seams.OnAddItem = [&](const std::string &) { asked.set_value(); };
   auto waiting = std::async(std::launch::async, [&] {
-    return Handler->getRestoreConn(RestorePath, OwnerID, TRestoreConnKind::Down,
-                                   NetworkDesItemUtil::getDesItemID(otherID, "/srv"));
+    TRestoreKeyItemInfo other = Key;
+    other.RestoreFrom = NetworkDesItemUtil::getDesItemID(otherID, "/srv");
+    return Handler->getRestoreConn(other, TRestoreConnKind::Down);
   });
   asked.get_future().wait();
   // While that request waits, the pooled connection is taken and given back.
@@ -436,7 +440,7 @@ TEST_P(RestoreDownConnectExtras, ExtraConnectionsOnlyTowardALanComputerThatWeCan
   Seams.OnAddItem = [this](const std::string &) {
     Service.Handler.ReceiveBackConnRestore(OwnerID);
   };
-  auto extras = Handler->getExtraConns(RestorePath, OwnerID, Key.RestoreFrom);
+  auto extras = Handler->getExtraConns(Key);
   EXPECT_EQ(extras.size(), GetParam().Count);
   EXPECT_TRUE(Seams.Lines().empty()) << "no connection back is asked for";
   EXPECT_TRUE(Eventually([&] { return Service.Handler.getThreadCount() == GetParam().Count; }));
@@ -455,8 +459,9 @@ INSTANTIATE_TEST_SUITE_P(Computers, RestoreDownConnectExtras,
 
 TEST_F(RestoreDownConnect, ExtraConnectionsThatAreNotLetWorkAreClosed) {
   Service.Folders.Add("/proc");
-  auto extras = Handler->getExtraConns(RestorePath, OwnerID,
-                                       NetworkDesItemUtil::getDesItemID(HoldID, "/proc"));
+  TRestoreKeyItemInfo proc = Key;
+  proc.RestoreFrom = NetworkDesItemUtil::getDesItemID(HoldID, "/proc");
+  auto extras = Handler->getExtraConns(proc);
   EXPECT_TRUE(extras.empty());
   EXPECT_TRUE(Eventually([&] { return Service.Handler.getThreadCount() == 0; }));
 }

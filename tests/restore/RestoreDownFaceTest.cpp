@@ -21,9 +21,12 @@ namespace {
 using Texts = std::vector<std::string>;
 using test::TRecordingPageControls;
 
-const TRestoreKeyItemInfo LocalJob{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store"};
-const TRestoreKeyItemInfo NetworkJob{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/Storage"};
-const TRestoreKeyItemInfo OtherPcJob{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/Storage"};
+const TRestoreKeyItemInfo LocalJob{"/home/ann/report.odt", RestoreMyComputerID, "/media/usb/Store",
+                                   "/home/ann/Restored"};
+const TRestoreKeyItemInfo NetworkJob{"/home/ann/Photos", "PCANN001", "PCBOB002:/srv/Storage",
+                                     "/home/ann/Restored"};
+const TRestoreKeyItemInfo OtherPcJob{"/home/ann/Music", "PCANN001", "PCCAT003:/srv/Storage",
+                                     "/home/ann/Restored"};
 
 // The views with the real UI queue on a dispatcher the test drains.
 class RestoreDownFaceTest : public ::testing::Test {
@@ -50,7 +53,6 @@ protected:
     add->SetOwnerPcName("My Computer");
     add->SetFromPcName(Key.RestoreFrom);
     add->SetSpaceInfo(Count, Size, 0);
-    add->SetSavePath("/home/ann/Restored");
     Post(std::move(add));
   }
 
@@ -59,7 +61,6 @@ protected:
     add->SetOwnerPcName("Ann");
     add->SetFromPcName("Bob ( /srv/Storage )");
     add->SetSpaceInfo(-1, 0, 0);
-    add->SetSavePath("/home/ann/Restored");
     add->SetIsOnline(IsOnline);
     Post(std::move(add));
   }
@@ -267,7 +268,7 @@ TEST_F(RestoreDownFaceTest, ChangesForAMissingRowDoNothing) {
   const Texts callsBefore = Controls.Calls;
   // Keys match exactly, letter case included.
   const TRestoreKeyItemInfo otherCase{"/home/ann/Report.odt", RestoreMyComputerID,
-                                      "/media/usb/Store"};
+                                      "/media/usb/Store", "/home/ann/Restored"};
   PostFace<TRestoreDownSetStautsFace>(otherCase, "Waiting");
   PostFace<TRestoreDownSetIsCompletedFace>(otherCase, true);
   PostFace<TRestoreDownSetAddCompletedSpaceFace>(NetworkJob, 500);
@@ -280,15 +281,37 @@ TEST_F(RestoreDownFaceTest, ChangesForAMissingRowDoNothing) {
 }
 
 TEST_F(RestoreDownFaceTest, KeysWhosePartsRunTogetherStayApart) {
-  const TRestoreKeyItemInfo a{"/a", "PC1", "PC2:/b"};
-  const TRestoreKeyItemInfo b{"/a", "PC1PC2", ":/b"};
+  const TRestoreKeyItemInfo a{"/a", "PC1", "PC2:/b", "/t"};
+  const TRestoreKeyItemInfo b{"/a", "PC1PC2", ":/b", "/t"};
+  const TRestoreKeyItemInfo c{"/a", "PC1", "PC2:/b/t", ""};
   PostAddNetwork(a, true);
   PostAddNetwork(b, true);
+  PostAddNetwork(c, true);
   PostFace<TRestoreDownSetStautsFace>(a, "Waiting");
   RunPosted();
-  EXPECT_EQ(Views.VstRestoreDown.Root()->ChildCount(), 2);
+  EXPECT_EQ(Views.VstRestoreDown.Root()->ChildCount(), 3);
   EXPECT_EQ(Row(a).NodeStatus, "Waiting");
   EXPECT_EQ(Row(b).NodeStatus, "");
+  EXPECT_EQ(Row(c).NodeStatus, "");
+}
+
+// The target is part of a job's key: the same copy to two targets is two
+// rows, each showing its own target, and a change of one is that row's.
+TEST_F(RestoreDownFaceTest, TheSameCopyToTwoTargetsIsTwoRowsEachWithItsTarget) {
+  TRestoreKeyItemInfo elsewhere = NetworkJob;
+  elsewhere.SavePath = "/elsewhere/Photos";
+  PostAddNetwork(NetworkJob, true);
+  PostAddNetwork(elsewhere, true);
+  PostFace<TRestoreDownSetStautsFace>(elsewhere, "Waiting");
+  PostError(NetworkJob, "/home/ann/Photos/cat.jpg", "Read File Error");
+  RunPosted();
+  EXPECT_EQ(Dump(),
+            (Texts{"/home/ann/Photos | /elsewhere/Photos | Ann |  |  |  | Waiting",
+                   "/home/ann/Photos | /home/ann/Restored | Ann |  |  |  | Incompleted",
+                   "  /home/ann/Photos/cat.jpg |  |  |  | 400 B | 25 % | Read File Error"}));
+  PostFace<TRestoreDownRemoveFace>(NetworkJob);
+  RunPosted();
+  EXPECT_EQ(Dump(), (Texts{"/home/ann/Photos | /elsewhere/Photos | Ann |  |  |  | Waiting"}));
 }
 
 TEST_F(RestoreDownFaceTest, AddingAJobAgainRefreshesItsRowInPlace) {

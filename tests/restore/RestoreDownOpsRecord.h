@@ -93,7 +93,7 @@ inline TRestoreDownAddParams AddParams(const TRestoreKeyItemInfo &Key, int64_t F
   params.FileSize = FileSize;
   params.IsEncrypt = true;
   params.Password = "pass word";
-  params.SavePath = "/home/ann/Restored";
+  params.SavePath = Key.SavePath;
   return params;
 }
 

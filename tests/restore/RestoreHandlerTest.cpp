@@ -304,7 +304,7 @@ TEST(RestoreHandler, JobStartedFromTwoThreadsIsQueuedOnce) {
       ++ready;
       if (RestoreDownInfoWriteUtil::TryMarkRestoring(f.Model, key)) {
         auto job = std::make_unique<TLocalRestorePathInfo>();
-        job->SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+        job->SetKey(key);
         f.Handler.AddRestoreJob(std::move(job));
         ++queued;
       }

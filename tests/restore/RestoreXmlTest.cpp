@@ -16,7 +16,8 @@ namespace {
 
 using W = RestoreDownInfoWriteUtil;
 
-const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store"};
+const TRestoreKeyItemInfo Docs{"/home/ann/Documents", RestoreMyComputerID, "/media/usb/Store",
+                               "/home/ann/Restored & <new>"};
 const TRestoreKeyItemInfo Music{"/home/ann/Music", "PC000001", "PC000002:/srv/storage"};
 
 class RestoreXml : public test::TRestoreStoreTest {
@@ -44,7 +45,6 @@ TRestoreDownValues Values() {
   values.EditionNum = 2;
   values.IsEncrypt = true;
   values.Password = "s3cret pass";
-  values.SavePath = "/home/ann/Restored & <new>";
   return values;
 }
 
@@ -201,16 +201,40 @@ TEST_F(RestoreXml, AddingAJobAgainRewritesItsValuesAndKeepsItsMarksAndEditions) 
   Run(TRestoreDownAddNetworkXml(Music, "Bob", Values()));
   Run(TRestoreDownContinusAddXml(Music, {"/a", 1, TDateTime(2)}));
   Run(TRestoreFileEditionAddXml(Music, {"/a", 1}));
-  TRestoreDownValues again;
-  again.SavePath = "/elsewhere";
-  Run(TRestoreDownAddNetworkXml(Music, "Bobby", again));
+  Run(TRestoreDownAddNetworkXml(Music, "Bobby", {}));
   EXPECT_EQ(std::distance(JobList().children("lc").begin(), JobList().children("lc").end()), 1);
   TXmlNode job = JobList().child("lc");
   EXPECT_EQ(std::string(job.child_value("OwnerName")), "Bobby");
-  EXPECT_EQ(std::string(job.child_value("sp")), "/elsewhere");
   EXPECT_EQ(std::string(job.child_value("pd")), "");
   EXPECT_TRUE(job.child("sdcl").child("lc"));
   EXPECT_TRUE(job.child("fei").child("lc"));
+}
+
+// The target is part of a job's key: the same copy to another target is an
+// element of its own, and the changes of one leave the other as it was.
+TEST_F(RestoreXml, TheSameCopyToAnotherTargetIsAnElementOfItsOwn) {
+  Run(TRestoreDownAddNetworkXml(Music, "Bob", Values()));
+  Run(TRestoreDownContinusAddXml(Music, {"/a", 1, TDateTime(2)}));
+  const std::string first = SectionText();
+  TRestoreKeyItemInfo elsewhere = Music;
+  elsewhere.SavePath = "/elsewhere";
+  Run(TRestoreDownAddNetworkXml(elsewhere, "Bob", {}));
+  Run(TRestoreDownSetCompletedSizeXml(elsewhere, 5));
+  Run(TRestoreDownContinusAddXml(elsewhere, {"/b", 1, TDateTime(2)}));
+
+  auto targets = [&] {
+    std::vector<std::string> shown;
+    for (TXmlNode job : JobList().children("lc"))
+      shown.push_back(std::string(job.child_value("sp")) + " " + job.child_value("cs") + " " +
+                      job.child("sdcl").child("lc").child_value("fp"));
+    return shown;
+  };
+  EXPECT_EQ(targets(), (std::vector<std::string>{" 1000 /a", "/elsewhere 5 /b"}));
+  JobList().remove_child(JobList().last_child());
+  EXPECT_EQ(SectionText(), first) << "the first element is as it was";
+  Run(TRestoreDownAddNetworkXml(elsewhere, "Bob", {}));
+  Run(TRestoreDownRemoveXml(Music));
+  EXPECT_EQ(targets(), (std::vector<std::string>{"/elsewhere 0 "}));
 }
 
 TEST_F(RestoreXml, CompletedSpaceAddsToTheStoredSize) {

@@ -44,12 +44,11 @@ public:
 // restore model (so progress is counted there) and the job's parameters,
 // its save folder opened as the pipeline opens it.
 struct TRestoringSide {
-  TRestoringSide(const TRestoreKeyItemInfo &Key, const std::string &SavePath,
-                 const std::string &Password) {
-    EXPECT_TRUE(Jobs.AddJob(Key, SavePath));
-    fs::create_directories(SavePath);
+  TRestoringSide(const TRestoreKeyItemInfo &Key, const std::string &Password) {
+    EXPECT_TRUE(Jobs.AddJob(Key));
+    fs::create_directories(Key.SavePath);
     Params.Key = Key;
-    Params.SavePath = SavePath;
+    Params.SavePath = Key.SavePath;
     if (!Password.empty()) {
       Params.IsEncrypt = true;
       Params.Password = Password;
@@ -58,7 +57,7 @@ struct TRestoringSide {
     }
     Params.SpeedReader = &Speed;
     Params.RestoreCancelReader = &Cancel;
-    Params.SaveRoot = std::make_unique<TRootedFolder>(SavePath);
+    Params.SaveRoot = std::make_unique<TRootedFolder>(Key.SavePath);
   }
   int64_t CompletedSize() {
     for (const auto &job : RestoreDownInfoReadUtil::ReadRestoreDownList(Jobs.Model))
@@ -101,7 +100,7 @@ protected:
   void OpenRestore() {
     ASSERT_EQ(Client.Connect(), "0");
     ASSERT_EQ(Client.Header(Service.Store, OwnerID, Source), CloudAccessResult::OK);
-    Side = std::make_unique<TRestoringSide>(TRestoreKeyItemInfo{Source, OwnerID, DesItemID}, Save,
+    Side = std::make_unique<TRestoringSide>(TRestoreKeyItemInfo{Source, OwnerID, DesItemID, Save},
                                             Password);
     Batch =
         std::make_unique<TRestoreZipBatch>(Side->Params, Client.Socket, [this] { ++KeepAlives; });
@@ -373,7 +372,7 @@ protected:
   std::string Zone = Temp / "zone";
   std::string Save = Zone + "/a/save";
   std::string Outside = Zone + "/outside";
-  TRestoringSide Side{{Root, OwnerID, "STORE001:/storage"}, Save, ""};
+  TRestoringSide Side{{Root, OwnerID, "STORE001:/storage", Save}, ""};
   TLoopbackSockets Net;
   std::unique_ptr<TFakePeer> Peer;
   std::unique_ptr<TTcpSocket> Socket;
