@@ -373,12 +373,14 @@ bool TCopyFileHandle::CopyLoop() {
   return ok && FileSize - FilePos <= 0;
 }
 
-// The kernel starts writing each batch at once, so a large copy does not
-// pile up dirty pages for the sync at its end to write all at once, and
-// the copies that wait for a later sync of the file system are mostly on
-// disk when it comes. A small copy synced here leaves that to its sync.
+// The kernel starts writing each batch of a large copy at once, so it does
+// not pile up dirty pages for the sync at its end to write all at once. A
+// small copy leaves that to its sync: started file by file, the write-back
+// costs the copying thread more than the sync it would spare (each start
+// hands the disk's queue a few pages and waits for it to take them), while
+// one sync of many small copies writes them in one sweep.
 void TCopyFileHandle::StartWriteBack(int64_t Offset, int64_t Length) {
-  if (FileSize < ReadPieceSize * BatchPieces && !IsFinishLater)
+  if (FileSize < ReadPieceSize * BatchPieces)
     return;
   ::sync_file_range(WriteStream, Offset, Length, SYNC_FILE_RANGE_WRITE);
 }
