@@ -186,6 +186,7 @@ TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerViews &Shown,
   PcMain->addWidget(CreateRecycledPage());
   PcMain->addWidget(CreateSearchPage());
   CreateViews();
+  FitSearchColumns();
 
   plBottom = new QWidget(this);
   plBottom->setObjectName("plBottom");
@@ -374,6 +375,19 @@ QWidget *TfrmRestoreExplorer::CreateSearchPage() {
   tmrSearching = page.Timer = NewTimer(this, "tmrSearching", StatusDelayMs);
 
   return LayOutPage(page, plSearch);
+}
+
+// The Search page's names take what its other columns leave: the window
+// opens wide enough that this is the width meant for them, so that long
+// names of one kind still read apart.
+void TfrmRestoreExplorer::FitSearchColumns() {
+  const QHeaderView *header = vstSearchFile->header();
+  int columns = SearchNameWidth;
+  for (int column = 1; column < header->count(); ++column)
+    columns += header->sectionSize(column);
+  const int chrome = 2 * vstSearchFile->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vstSearchFile);
+  resize(std::max(width(), columns + chrome), height());
 }
 
 void TfrmRestoreExplorer::CreateViews() {
