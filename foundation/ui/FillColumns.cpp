@@ -12,9 +12,16 @@ TFillColumns::TFillColumns(QTreeView *view, std::vector<TColumn> columns)
     : QObject(view), View(view), Viewport(view->viewport()), Columns(std::move(columns)) {}
 
 void TFillColumns::Install(QTreeView *view, std::vector<TColumn> columns) {
-  auto *fill = new TFillColumns(view, std::move(columns));
   QHeaderView *header = view->header();
   header->setStretchLastSection(false);
+  // A view given new contents keeps its one filler.
+  for (QObject *child : view->children())
+    if (auto *fill = dynamic_cast<TFillColumns *>(child)) {
+      fill->Columns = std::move(columns);
+      fill->Fit();
+      return;
+    }
+  auto *fill = new TFillColumns(view, std::move(columns));
   fill->Viewport->installEventFilter(fill);
   // Another column that changes its width changes what is left.
   connect(header, &QHeaderView::sectionResized, fill, [fill] { fill->Fit(); });
