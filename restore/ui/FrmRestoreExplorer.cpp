@@ -8,6 +8,7 @@
 #include "restore/ui/ExplorerTreeView.h"
 #include "restore/ui/FrmUserConfirm.h"
 
+#include "foundation/ui/FillColumns.h"
 #include "foundation/ui/FormUtil.h"
 
 #include <QComboBox>
@@ -455,23 +456,22 @@ void TfrmRestoreExplorer::CreateViews() {
     page.Split->setVisible(false);
 
     QHeaderView *header = page.Vst->header();
-    // "Date Modified" takes what the dialog's width leaves; in the Search
-    // tree, whose last column is its mark, "File Name" does. A long
-    // date-time form of the locale widens the date column.
+    // "File Name" takes what the dialog's width leaves. A long date-time
+    // form of the locale widens the date column.
     header->resizeSection(0, kind == TExplorerPage::Search ? SearchNameWidth : ExplorerNameWidth);
     header->resizeSection(1, SizeWidth);
     header->resizeSection(2, std::max(TimeWidth, timeWidth));
+    // Long names and folders keep both their ends, so that two of them
+    // never read the same.
+    page.Vst->setTextElideMode(Qt::ElideMiddle);
     if (kind == TExplorerPage::Search) {
       header->setStretchLastSection(false);
       header->setSectionResizeMode(0, QHeaderView::Stretch);
       header->setMinimumSectionSize(RestoreExplorerColumn::MarkWidth);
       header->resizeSection(RestoreExplorerColumn::SearchFolder, SearchFolderWidth);
       header->resizeSection(RestoreExplorerColumn::SearchMark, RestoreExplorerColumn::MarkWidth);
-      // Long names and folders keep both their ends, so that two of them
-      // never read the same.
-      page.Vst->setTextElideMode(Qt::ElideMiddle);
     } else {
-      header->setStretchLastSection(true);
+      TFillColumns::Install(page.Vst, {{0, ExplorerNameWidth}});
     }
   }
 

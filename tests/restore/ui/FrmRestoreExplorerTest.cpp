@@ -272,6 +272,30 @@ TEST_F(FrmRestoreExplorer, SearchResultsOfLongNamesShowEnoughOfEachNameToTellThe
   EXPECT_NE(shown[0], shown[1]) << shown[0].toStdString();
 }
 
+TEST_F(FrmRestoreExplorer, TheExplorerPagesNamesTakeTheRoomTheSizeAndTimeLeave) {
+  Form->prepare(FolderCopy(true));
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  for (TExplorerPage page : {TExplorerPage::Explorer, TExplorerPage::Recycled}) {
+    QTreeView *tree = View(page);
+    for (int i = 0; i < Form->PcMain->count(); ++i)
+      if (Form->PcMain->widget(i)->isAncestorOf(tree))
+        Form->PcMain->setCurrentIndex(i);
+    QApplication::processEvents();
+    QHeaderView *header = tree->header();
+    const int name = header->sectionSize(0), time = header->sectionSize(2);
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideMiddle);
+    EXPECT_GE(name, 262);
+    EXPECT_GE(time, 120);
+    Form->resize(Form->width() + 200, Form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), name + 200) << "a wider window widens the names";
+    EXPECT_EQ(header->sectionSize(2), time) << "the time keeps its width";
+    Form->resize(Form->width() - 200, Form->height());
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(FrmRestoreExplorer, OpeningACopyWithKeptEditionsAsksForBothListings) {
   Form->prepare(FolderCopy(true));
   ASSERT_EQ(Requests.Explorer.size(), 2u);
