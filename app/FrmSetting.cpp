@@ -3,6 +3,7 @@
 #include "network/MyUrl.h"
 
 #include "backup/model/ui/BackupDialogHooks.h"
+#include "foundation/ui/ElidedCellTip.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
 
@@ -384,6 +385,10 @@ QWidget *TfrmSetting::CreateSharePage() {
   lvSharePath->setHeaderLabels({"My Share Path", "Avaliable Space"});
   lvSharePath->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvSharePath->header()->resizeSection(0, PathColumnWidth);
+  // Shared folders often differ only at their ends; a cut one shows its
+  // whole path as a tool tip.
+  lvSharePath->setTextElideMode(Qt::ElideMiddle);
+  TElidedCellTip::Install(lvSharePath);
   lvSharePath->setAcceptDrops(false);
   PmSharePath = new QMenu(this);
   PmSharePath->setObjectName("PmSharePath");

@@ -2,6 +2,7 @@
 
 #include "backup/model/ui/BackupIndicators.h"
 #include "foundation/MyIniFile.h"
+#include "foundation/ui/ElidedCellTip.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyIcon.h"
 #include "foundation/ui/ViewModelAdapter.h"
@@ -57,6 +58,10 @@ QTreeView *NewTree(QWidget *parent, const char *name) {
   vst->setSelectionMode(QAbstractItemView::ExtendedSelection);
   vst->setUniformRowHeights(true);
   vst->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
+  // Names and folders keep both their ends, and a cut one tells itself
+  // whole when pointed at: folders of one job differ at their ends.
+  vst->setTextElideMode(Qt::ElideMiddle);
+  TElidedCellTip::Install(vst);
   return vst;
 }
 
@@ -139,9 +144,12 @@ TfrmBackupLog::TfrmBackupLog(TMyBackupFaceInfo &Views, TRestorePreviewWindow &Pr
   vstBackupLog->setModel(CompletedModel.get());
   vstBackupLog->setItemDelegate(
       new TBackupLogDelegate(vstBackupLog, *CompletedModel, LogView.VstBackupLog));
+  // The time column is as wide as its caption needs; the folder column
+  // gives it that room.
+  const int completedWidth = std::max(100, vstBackupLog->header()->sectionSizeHint(2));
   vstBackupLog->header()->resizeSection(0, 360);
-  vstBackupLog->header()->resizeSection(1, 170);
-  vstBackupLog->header()->resizeSection(2, 100);
+  vstBackupLog->header()->resizeSection(1, 270 - completedWidth);
+  vstBackupLog->header()->resizeSection(2, completedWidth);
   vstBackupLog->setContextMenuPolicy(Qt::CustomContextMenu);
   PmCompleted = FormUtil::getPopMenu(tbCompleted);
 

@@ -8,6 +8,7 @@
 #include "restore/ui/ExplorerTreeView.h"
 #include "restore/ui/FrmUserConfirm.h"
 
+#include "foundation/ui/FillColumns.h"
 #include "foundation/ui/FormUtil.h"
 
 #include <QComboBox>
@@ -186,6 +187,7 @@ TfrmRestoreExplorer::TfrmRestoreExplorer(TRestoreExplorerViews &Shown,
   PcMain->addWidget(CreateRecycledPage());
   PcMain->addWidget(CreateSearchPage());
   CreateViews();
+  FitSearchColumns();
 
   plBottom = new QWidget(this);
   plBottom->setObjectName("plBottom");
@@ -376,6 +378,19 @@ QWidget *TfrmRestoreExplorer::CreateSearchPage() {
   return LayOutPage(page, plSearch);
 }
 
+// The Search page's names take what its other columns leave: the window
+// opens wide enough that this is the width meant for them, so that long
+// names of one kind still read apart.
+void TfrmRestoreExplorer::FitSearchColumns() {
+  const QHeaderView *header = vstSearchFile->header();
+  int columns = SearchNameWidth;
+  for (int column = 1; column < header->count(); ++column)
+    columns += header->sectionSize(column);
+  const int chrome = 2 * vstSearchFile->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vstSearchFile);
+  resize(std::max(width(), columns + chrome), height());
+}
+
 void TfrmRestoreExplorer::CreateViews() {
   Watch = std::make_unique<TTreeWatch>(*this);
   const int timeWidth =
@@ -441,23 +456,22 @@ void TfrmRestoreExplorer::CreateViews() {
     page.Split->setVisible(false);
 
     QHeaderView *header = page.Vst->header();
-    // "Date Modified" takes what the dialog's width leaves; in the Search
-    // tree, whose last column is its mark, "File Name" does. A long
-    // date-time form of the locale widens the date column.
+    // "File Name" takes what the dialog's width leaves. A long date-time
+    // form of the locale widens the date column.
     header->resizeSection(0, kind == TExplorerPage::Search ? SearchNameWidth : ExplorerNameWidth);
     header->resizeSection(1, SizeWidth);
     header->resizeSection(2, std::max(TimeWidth, timeWidth));
+    // Long names and folders keep both their ends, so that two of them
+    // never read the same.
+    page.Vst->setTextElideMode(Qt::ElideMiddle);
     if (kind == TExplorerPage::Search) {
       header->setStretchLastSection(false);
       header->setSectionResizeMode(0, QHeaderView::Stretch);
       header->setMinimumSectionSize(RestoreExplorerColumn::MarkWidth);
       header->resizeSection(RestoreExplorerColumn::SearchFolder, SearchFolderWidth);
       header->resizeSection(RestoreExplorerColumn::SearchMark, RestoreExplorerColumn::MarkWidth);
-      // Long names and folders keep both their ends, so that two of them
-      // never read the same.
-      page.Vst->setTextElideMode(Qt::ElideMiddle);
     } else {
-      header->setStretchLastSection(true);
+      TFillColumns::Install(page.Vst, {{0, ExplorerNameWidth}});
     }
   }
 

@@ -153,6 +153,7 @@ private:
   QWidget *CreateSearchPage();
   QWidget *LayOutPage(TPage &Page, QWidget *AboveTree = nullptr);
   void CreateViews();
+  void FitSearchColumns();
   TPage &Page(TExplorerPage Kind);
   const TPage &Page(TExplorerPage Kind) const;
 

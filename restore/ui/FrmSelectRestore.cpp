@@ -11,12 +11,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vm {
 
 namespace {
+
+// Room around the copy's name inside its box, and between the window and
+// the screen's edges.
+constexpr int CopyNameMargin = 12;
+constexpr int ScreenMargin = 40;
+constexpr int FieldSpacing = 8;
 
 } // namespace
 
@@ -51,9 +60,10 @@ TfrmSelectRestore::TfrmSelectRestore(QWidget *parent) : QDialog(parent) {
   ChildTo = new TfrmRestoreChildTo(this);
 
   auto *fields = new QGridLayout;
-  fields->setHorizontalSpacing(8);
+  fields->setHorizontalSpacing(FieldSpacing);
   fields->setVerticalSpacing(12);
-  fields->addWidget(new QLabel("Backup Copy:", this), 0, 0);
+  lbBackupCopy = new QLabel("Backup Copy:", this);
+  fields->addWidget(lbBackupCopy, 0, 0);
   fields->addWidget(edtPath, 0, 1, 1, 2);
   fields->addWidget(new QLabel("Restore to:", this), 1, 0);
   fields->addWidget(cbbRestoreTo, 1, 1);
@@ -77,8 +87,11 @@ TfrmSelectRestore::~TfrmSelectRestore() = default;
 
 void TfrmSelectRestore::prepare(const TShowResotreParams &NewParams) {
   Params = NewParams;
-  edtPath->setText(QString::fromStdString(Params.OwnerPcName + " ( " + Params.RestorePath + " )"));
+  const QString copy = QString::fromStdString(Params.OwnerPcName + " ( " + Params.RestorePath + " )");
+  edtPath->setText(copy);
+  edtPath->setToolTip(copy);
   edtPath->setCursorPosition(0);
+  FitCopyName();
   IniRestoreToList();
   tmrDetails->stop();
   ChildTo->hide();
@@ -105,6 +118,18 @@ std::string TfrmSelectRestore::getRestoreTo(const TShowResotreParams &NewParams,
   prepare(NewParams, ChildList);
   exec();
   return std::exchange(Answer, {});
+}
+
+// The window is wide enough for the copy's whole name, as far as the
+// screen allows; its tool tip holds it whole in any case.
+void TfrmSelectRestore::FitCopyName() {
+  const QMargins margins = layout()->contentsMargins();
+  int wanted = margins.left() + lbBackupCopy->sizeHint().width() + FieldSpacing +
+               edtPath->fontMetrics().horizontalAdvance(edtPath->text()) + CopyNameMargin +
+               margins.right();
+  if (const QScreen *shown = screen())
+    wanted = std::min(wanted, shown->availableGeometry().width() - ScreenMargin);
+  setFixedSize(std::max(ClientWidth, wanted), ClientHeight);
 }
 
 void TfrmSelectRestore::IniRestoreToList() {

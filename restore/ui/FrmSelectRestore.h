@@ -21,6 +21,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -64,6 +65,7 @@ public:
   void SetChooseFolder(TChooseFolder Choose) { ChooseFolder = std::move(Choose); }
 
   // ---- controls ----
+  QLabel *lbBackupCopy = nullptr;
   QLineEdit *edtPath = nullptr;
   QComboBox *cbbRestoreTo = nullptr;
   QPushButton *btnBrows = nullptr, *btnOK = nullptr, *btnCancel = nullptr;
@@ -74,6 +76,7 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  void FitCopyName();
   void IniRestoreToList();
   void BrowsClick();
   void OkClick();

@@ -1,5 +1,6 @@
 #include "restore/ui/VstRestoreViews.h"
 
+#include "foundation/ui/FillColumns.h"
 #include "foundation/ui/MyIcon.h"
 
 #include <QEvent>
@@ -15,6 +16,11 @@
 namespace vm {
 
 namespace {
+
+// The last columns: a copy's time of its last backup, and a job's status
+// with its icon.
+constexpr int ShowTimeWidth = 120;
+constexpr int DownStatusWidth = 180;
 
 // The rows from the top down to the index, for sorting into tree order.
 std::vector<int> RowPath(QModelIndex index) {
@@ -87,7 +93,9 @@ TVstRestoreShowBinder::TVstRestoreShowBinder(QTreeView &tree, TMyRestoreFaceInfo
   // read apart.
   Tree.setTextElideMode(Qt::ElideMiddle);
   Tree.viewport()->installEventFilter(this);
-  Tree.header()->resizeSection(0, 320);
+  // Names take the room the window has; the time keeps its own.
+  Tree.header()->resizeSection(Tree.header()->count() - 1, ShowTimeWidth);
+  TFillColumns::Install(&Tree, {{0, 320}});
 
   connect(&Model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex &parent, int first, int last) {
@@ -240,9 +248,10 @@ TVstRestoreDownBinder::TVstRestoreDownBinder(QTreeView &tree, TMyRestoreDownFace
   Tree.setModel(&Model);
   Tree.setMouseTracking(true);
   Tree.setTextElideMode(Qt::ElideMiddle);
-  // The item and its target share the width the item had alone.
-  Tree.header()->resizeSection(0, 240);
-  Tree.header()->resizeSection(1, 200);
+  // The item and its target share the room the window has; the status
+  // keeps its own.
+  Tree.header()->resizeSection(Tree.header()->count() - 1, DownStatusWidth);
+  TFillColumns::Install(&Tree, {{0, 240}, {1, 200}});
   connect(&Model, &QAbstractItemModel::rowsRemoved, this, [this] { Changed(); });
   connect(&Model, &QAbstractItemModel::rowsInserted, this, [this] { Changed(); });
   connect(&Model, &QAbstractItemModel::dataChanged, this, [this] { Changed(); });

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QTest>
+#include <QToolTip>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -427,6 +429,30 @@ TEST_F(FrmSetting, AddFolderSharesOnlyAnExistingFolder) {
   EXPECT_THAT(Storage.Calls, IsEmpty());
   Form->btnOK->click();
   EXPECT_THAT(Storage.Calls, ElementsAre("AddItem " + a));
+}
+
+TEST_F(FrmSetting, ALongSharedPathKeepsBothEndsAndShowsItsWholeTextAsATip) {
+  const std::string common = "shared by christopher.montgomery-whitfield on the external disk bought in March";
+  const std::string one = MakeFolder(common + "/photographs"), two = MakeFolder(common + "/letters");
+  StartUp();
+  std::string answer;
+  MyBackupDialogs::SetChooseFolder(
+      [&](QWidget *, const QString &, const QString &) { return QString::fromStdString(answer); });
+  ShowPage(TSettingPage::Share);
+  for (const std::string &path : {one, two}) {
+    answer = path;
+    Form->tbtnAddFolder->trigger();
+  }
+  ASSERT_THAT(Rows(), ElementsAre(one, two));
+  QTreeWidget *list = Form->lvSharePath;
+  EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+  for (int row = 0; row < 2; ++row) {
+    const QPoint at = list->visualItemRect(list->topLevelItem(row)).topLeft() + QPoint(40, 4);
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), Rows()[row]);
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(FrmSetting, ManuallyInputOffersAnExistingClipboardPathAndWarnsForAMissingOne) {

@@ -749,6 +749,47 @@ TEST_F(RestorePage, DestinationsThatDifferAtTheirEndReadApartAndHintTheirWholeNa
   EXPECT_EQ(Form.vstRestoreDown->textElideMode(), Qt::ElideMiddle);
 }
 
+TEST_F(RestorePage, NameAndTargetColumnsTakeTheRoomAWiderWindowGives) {
+  Form.EnterMainPage(TfrmMainForm::RestorePage);
+  Form.resize(1100, 650);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  struct TCase {
+    QTreeView *Tree;
+    std::vector<int> Names;
+  } cases[] = {{Form.vstRestoreShow, {0}}, {Form.vstRestoreDown, {0, 1}}};
+  auto names = [](const TCase &c) {
+    int width = 0;
+    for (int column : c.Names)
+      width += c.Tree->header()->sectionSize(column);
+    return width;
+  };
+  std::vector<int> before, rooms;
+  for (const TCase &c : cases) {
+    before.push_back(names(c));
+    rooms.push_back(c.Tree->viewport()->width());
+  }
+  Form.resize(1400, 650);
+  QApplication::processEvents();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase &c = cases[i];
+    QHeaderView *header = c.Tree->header();
+    const int last = header->count() - 1;
+    const int grown = c.Tree->viewport()->width() - rooms[i];
+    ASSERT_GT(grown, 0);
+    EXPECT_EQ(names(c) - before[i], grown) << c.Tree->objectName().toStdString();
+    EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
+              c.Tree->viewport()->width())
+        << c.Tree->objectName().toStdString();
+    // The last column keeps room for a time or a status with its icon.
+    const QString caption = c.Tree->model()->headerData(last, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(last), c.Tree->fontMetrics().horizontalAdvance(
+                                             caption == "Status" ? "Restore Completed" : "12-17  20:34") +
+                                             24)
+        << caption.toStdString();
+  }
+}
+
 TEST_F(RestorePage, KeepsAScreenshotOfThePageWithCopiesAndJobs) {
   Form.resize(1000, 650);
   Form.EnterMainPage(TfrmMainForm::RestorePage);

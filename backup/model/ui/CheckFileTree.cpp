@@ -3,6 +3,7 @@
 #include "foundation/MyFilePath.h"
 #include "foundation/MySize.h"
 #include "foundation/MyString.h"
+#include "foundation/ui/FillColumns.h"
 #include "foundation/ui/MyIcon.h"
 
 #include <QDateTime>
@@ -15,6 +16,9 @@
 namespace vm {
 
 namespace {
+
+// Holds a modification time such as "2026-12-17 20:33:10".
+constexpr int TimeWidth = 150;
 
 constexpr Qt::ItemFlags NodeFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                                     Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate;
@@ -31,8 +35,11 @@ TCheckFileTree::TCheckFileTree(QWidget *parent) : QTreeWidget(parent) {
   setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setUniformRowHeights(true);
-  header()->setStretchLastSection(true);
-  setColumnWidth(0, 280);
+  // Names take the room the window has and keep both their ends (a
+  // node's tool tip is its whole path); the time keeps its own width.
+  setTextElideMode(Qt::ElideMiddle);
+  setColumnWidth(2, TimeWidth);
+  TFillColumns::Install(this, {{0, 280}});
   connect(this, &QTreeWidget::itemExpanded, this,
           [this](QTreeWidgetItem *item) { ListChildren(item); });
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {

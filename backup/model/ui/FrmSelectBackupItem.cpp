@@ -11,6 +11,7 @@
 #include "foundation/MyIniFile.h"
 #include "foundation/MyString.h"
 #include "foundation/MySystemPath.h"
+#include "foundation/ui/FillColumns.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MountChangeNotifier.h"
 #include "foundation/ui/MyIcon.h"
@@ -83,6 +84,9 @@ void SetIndex(QComboBox *combo, int index) {
   if (index >= 0 && index < combo->count())
     combo->setCurrentIndex(index);
 }
+
+// Holds "Available Space" and a size such as "47.3 GB".
+constexpr int SpaceColumnWidth = 130;
 
 // The shown first values of the schedule controls.
 constexpr int FirstMinute = 5;  // "30"
@@ -407,7 +411,9 @@ QWidget *TfrmSelectBackupItem::CreateDesPage() {
   if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {
     DesModel = new TDesCheckModel(views->VstNetworkDes, this);
     vstNetworkDes->setModel(DesModel);
-    vstNetworkDes->header()->resizeSection(0, 420);
+    // Names take the room the window has; the free space keeps its own.
+    vstNetworkDes->header()->resizeSection(1, SpaceColumnWidth);
+    TFillColumns::Install(vstNetworkDes, {{0, 420}});
     connect(vstNetworkDes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmSelectBackupItem::RefreshButtons);
   }

@@ -1,6 +1,7 @@
 #include "backup/model/ui/VstBackupView.h"
 
 #include "backup/model/ui/BackupIcons.h"
+#include "foundation/ui/FillColumns.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -11,6 +12,10 @@
 namespace vm {
 
 namespace {
+
+// The last column, and the width that holds its icon and its words.
+constexpr int StatusColumn = 6;
+constexpr int StatusWidth = 200;
 
 class TVstBackupDelegate final : public QStyledItemDelegate {
 public:
@@ -43,10 +48,11 @@ TVstBackupView::TVstBackupView(TMyBackupFaceInfo &views, QWidget *parent)
   setMouseTracking(true);
   // Destinations that differ only inside their paths still read apart.
   setTextElideMode(Qt::ElideMiddle);
-  header()->setStretchLastSection(true);
-  header()->resizeSection(0, 320);
   for (int column = 1; column < 6; ++column)
     header()->resizeSection(column, 90);
+  header()->resizeSection(StatusColumn, StatusWidth);
+  // Names take the room the window has; the status keeps its own.
+  TFillColumns::Install(this, {{0, 320}});
 
   // A destination opens when an item arrives below it, an item when a
   // failed file does.

@@ -7,6 +7,7 @@
 #include "backup/model/MyBackupFaceInfo.h"
 #include "backup/model/ui/BackupIndicators.h"
 #include "foundation/MyFileUtil.h"
+#include "foundation/ui/ElidedCellTip.h"
 #include "foundation/ui/FormUtil.h"
 #include "restore/RestorePreviewWindow.h"
 #include "tests/support/QtApplication.h"
@@ -112,6 +113,43 @@ TEST_F(FrmBackupLog, ShowsTheLogOnOnePageOrWithTheFailedFilesFirst) {
   Form->PcMain->setCurrentWidget(Form->tsCompleted);
   Form->tbtnSearch->trigger();
   EXPECT_EQ(Form->PcMain->currentWidget(), Form->tsCompleted) << "the page the user chose stays";
+}
+
+TEST_F(FrmBackupLog, ColumnsShowTheirCaptionsAndLongFoldersKeepBothEndsAndTellThemselvesWhole) {
+  const std::string job = "/home/ann/Family photographs and scanned letters of 2026";
+  const std::string near = job + "/Letters and postcards/From aunt Margaret";
+  const std::string far = job + "/Holidays by the sea/Second week at the lighthouse";
+  TBackupLogView &view = Form->View();
+  Form->SetItemInfo("/mnt/backup", job);
+  view.ClearItems();
+  view.AddCompletedDate(Day1, 2);
+  view.AddCompleted(near + "/Postcard 1.txt", Day1, Day1.AddHours(9.25));
+  view.AddCompleted(far + "/Sunset 1.jpg", Day1, Day1.AddHours(9.25));
+  Form->ShowLog();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+
+  QTreeView *tree = Form->vstBackupLog;
+  QHeaderView *header = tree->header();
+  QAbstractItemModel *model = tree->model();
+  int right = 0;
+  for (int column = 0; column < header->count(); ++column) {
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+        << model->headerData(column, Qt::Horizontal).toString().toStdString();
+    right = std::max(right, header->sectionViewportPosition(column) + header->sectionSize(column));
+  }
+  EXPECT_LE(right, tree->viewport()->width()) << "every column lies inside the window";
+  const QModelIndex date = DateIndex(0);
+  const QString time = model->index(0, 2, date).data().toString();
+  EXPECT_GE(header->sectionSize(2), tree->fontMetrics().horizontalAdvance(time));
+
+  EXPECT_EQ(tree->textElideMode(), Qt::ElideMiddle);
+  QStringList told;
+  for (int row = 0; row < 2; ++row) {
+    const QPoint at = tree->visualRect(model->index(row, 1, date)).center();
+    told << TElidedCellTip::WholeTextAt(tree, at);
+  }
+  told.sort();
+  EXPECT_EQ(told, QStringList({QString::fromStdString(far), QString::fromStdString(near)}));
 }
 
 TEST_F(FrmBackupLog, TheSearchPanelFiltersOnEnterAndShowsAllWhenHidden) {

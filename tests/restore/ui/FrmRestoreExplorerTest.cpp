@@ -241,6 +241,61 @@ TEST_F(FrmRestoreExplorer, SearchResultsOfOneNameShowTheirFolders) {
   EXPECT_EQ(Form->vstSearchFile->textElideMode(), Qt::ElideMiddle);
 }
 
+TEST_F(FrmRestoreExplorer, SearchResultsOfLongNamesShowEnoughOfEachNameToTellThemApart) {
+  Form->prepare(FolderCopy(true));
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Form->tbtnSearch->trigger();
+  Search("picture");
+  TRestoreSearchStartFace(Form->Views).Update();
+  const std::string folder = "/home/ann/docs/Letters and postcards/From aunt Margaret in Edinburgh";
+  const std::string names[] = {"Postcard 1 with a picture of the castle and the gardens.txt",
+                               "Postcard 2 with a picture of the castle and the gardens.txt"};
+  TRestoreSearchAddFace(Form->Views, Requests.Search.back().Generation,
+                        {Hit(folder + "/" + names[0], true, false),
+                         Hit(folder + "/" + names[1], true, false)})
+      .Update();
+  QTreeView *tree = Form->vstSearchFile;
+  QHeaderView *header = tree->header();
+  // The names get the width meant for them beside size, time and folder,
+  // and every column lies inside the window.
+  EXPECT_GE(header->sectionSize(0), 236);
+  EXPECT_GE(header->sectionSize(RestoreExplorerColumn::SearchFolder), 150);
+  const int last = header->count() - 1;
+  EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
+            tree->viewport()->width());
+  // What the column shows of the two names differs.
+  const int room = header->sectionSize(0) - 60;
+  const QString shown[] = {
+      tree->fontMetrics().elidedText(QString::fromStdString(names[0]), Qt::ElideMiddle, room),
+      tree->fontMetrics().elidedText(QString::fromStdString(names[1]), Qt::ElideMiddle, room)};
+  EXPECT_NE(shown[0], shown[1]) << shown[0].toStdString();
+}
+
+TEST_F(FrmRestoreExplorer, TheExplorerPagesNamesTakeTheRoomTheSizeAndTimeLeave) {
+  Form->prepare(FolderCopy(true));
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  for (TExplorerPage page : {TExplorerPage::Explorer, TExplorerPage::Recycled}) {
+    QTreeView *tree = View(page);
+    for (int i = 0; i < Form->PcMain->count(); ++i)
+      if (Form->PcMain->widget(i)->isAncestorOf(tree))
+        Form->PcMain->setCurrentIndex(i);
+    QApplication::processEvents();
+    QHeaderView *header = tree->header();
+    const int name = header->sectionSize(0), time = header->sectionSize(2);
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideMiddle);
+    EXPECT_GE(name, 262);
+    EXPECT_GE(time, 120);
+    Form->resize(Form->width() + 200, Form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), name + 200) << "a wider window widens the names";
+    EXPECT_EQ(header->sectionSize(2), time) << "the time keeps its width";
+    Form->resize(Form->width() - 200, Form->height());
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(FrmRestoreExplorer, OpeningACopyWithKeptEditionsAsksForBothListings) {
   Form->prepare(FolderCopy(true));
   ASSERT_EQ(Requests.Explorer.size(), 2u);

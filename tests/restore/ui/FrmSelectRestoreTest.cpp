@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -93,6 +94,26 @@ TEST_F(FrmSelectRestore, TheWindowShowsTheCopyAndOffersItsTwoPlaces) {
   EXPECT_EQ(Current(), folder + "C_Driver/Data/report.txt");
   EXPECT_FALSE(Form.tmrDetails->isActive());
   EXPECT_TRUE(Form.btnOK->hasFocus() || !QApplication::focusWidget());
+  Form.reject();
+}
+
+TEST_F(FrmSelectRestore, ALongCopyNameIsShownWholeAsFarAsTheScreenAllowsAndAsItsTip) {
+  const std::string copy = "/home/ann/Family photographs and scanned letters of the summer 2026";
+  Ask({copy, "Ann", "My Computer", false, false});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  const QString text = QString::fromStdString("Ann ( " + copy + " )");
+  EXPECT_EQ(Form.edtPath->text(), text);
+  EXPECT_EQ(Form.edtPath->toolTip(), text);
+  const QRect room = Form.screen()->availableGeometry();
+  ASSERT_GT(room.width(), 700) << "a screen wide enough for the whole name";
+  EXPECT_GE(Form.edtPath->width(), Form.edtPath->fontMetrics().horizontalAdvance(text));
+  EXPECT_LE(Form.frameGeometry().width(), room.width());
+  EXPECT_EQ(Form.height(), TfrmSelectRestore::ClientHeight);
+  Form.reject();
+
+  // A short one takes the window's usual size again.
+  Ask(WindowsFile);
+  EXPECT_EQ(Form.size(), QSize(TfrmSelectRestore::ClientWidth, TfrmSelectRestore::ClientHeight));
   Form.reject();
 }
 

@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
 
@@ -272,6 +274,26 @@ TEST_F(BackupDialog, OneUsableDestinationIsChosenAndTheDialogOpensOnTheSchedule)
   form.PrepareAddItem({}, {Src + "/A"});
   EXPECT_EQ(form.PcMain->currentIndex(), TfrmSelectBackupItem::BackupToPage);
   EXPECT_TRUE(form.getLocalDesList().empty());
+}
+
+TEST_F(BackupDialog, DestinationNamesTakeTheRoomTheSpaceColumnLeaves) {
+  DesItemUserApi::AddLocalItem(Dest);
+  World.RunAll();
+  TfrmSelectBackupItem form(nullptr, Ini());
+  form.PrepareAddItem({}, {});
+  form.PcMain->setCurrentIndex(TfrmSelectBackupItem::BackupToPage);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTreeView *list = form.vstNetworkDes;
+  QHeaderView *header = list->header();
+  const int name = header->sectionSize(0), space = header->sectionSize(1);
+  EXPECT_GE(name, 420);
+  EXPECT_GE(space, header->sectionSizeHint(1)) << "\"Available Space\" shows whole";
+  form.resize(form.width() + 200, form.height());
+  QApplication::processEvents();
+  EXPECT_EQ(header->sectionSize(0), name + 200) << "a wider window widens the names";
+  EXPECT_EQ(header->sectionSize(1), space);
+  form.reject();
 }
 
 TEST_F(BackupDialog, OkChecksSourcesDestinationsAndPasswords) {

@@ -226,6 +226,31 @@ TEST_F(BackupTreeWidget, DestinationsThatDifferAtTheirEndReadApartAndHintTheirWh
   EXPECT_EQ(desList.textElideMode(), Qt::ElideMiddle);
 }
 
+TEST_F(BackupTreeWidget, TheNameColumnTakesTheRoomTheOtherColumnsLeaveAndAllLieInside) {
+  QHeaderView *header = Tree().header();
+  const int last = header->count() - 1;
+  EXPECT_EQ(Tree().model()->headerData(last, Qt::Horizontal).toString(), "Status");
+  int nameBefore = 0, roomBefore = 0;
+  for (int width : {1000, 1400, 700}) {
+    Tree().resize(width, 400);
+    QCoreApplication::processEvents();
+    const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+    const int name = header->sectionSize(0), room = Tree().viewport()->width();
+    EXPECT_GE(name, 320) << width;
+    if (width == 1400) {
+      EXPECT_EQ(right, room) << width;
+      EXPECT_EQ(name - nameBefore, room - roomBefore) << "a wider window widens the names";
+    }
+    nameBefore = name;
+    roomBefore = room;
+    // The status keeps room for its icon and its longest usual words.
+    EXPECT_GE(header->sectionSize(last),
+              Tree().fontMetrics().horizontalAdvance("Backup Completed") + 40)
+        << width;
+  }
+  Tree().resize(1000, 400);
+}
+
 TEST_F(BackupTreeWidget, ListsSpeedButtonAndLogStatusFollowTheirFaces) {
   TNetworkDesListView desList(World.Roots.Views);
   TBackupPcFilterListView filterList(World.Roots.Views);
