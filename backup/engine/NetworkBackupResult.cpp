@@ -23,6 +23,20 @@ void TNetworkBackupResultHandle::Failed(const std::string &Message) {
 }
 
 bool TNetworkBackupResultHandle::FileAddHandle() {
+  TNetworkSendFileHandle send(SourceFilePath, NetworkParams->Clock);
+  TBackupSendFileOperator sendOperator;
+  sendOperator.SetParams(*NetworkParams);
+  send.SetTcpSocket(TcpSocket);
+  send.SetEncryptInfo(IsEncrypted, Params->CipherKey);
+  send.SetSendFileOperator(&sendOperator);
+  // A file that cannot be read is left out before the storage computer is
+  // asked to take it: a refused transfer would end the connection, and
+  // with it every file still to go on it.
+  if (!send.OpenSource()) {
+    sendOperator.ReadFileError();
+    Params->Progress->AddFailedFile(SourceFilePath);
+    return false;
+  }
   const std::string path = IsEncrypted ? SourceFilePath + ExtPassword : SourceFilePath;
   bool ok = MySocketUtil::SendJsonStr(*TcpSocket, CloudFileKey::CloudReqType, "Json") &&
             MySocketUtil::SendJsonStr(*TcpSocket, CloudFileKey::FileReq, CloudFileReq::Upload) &&
@@ -31,12 +45,6 @@ bool TNetworkBackupResultHandle::FileAddHandle() {
             MySocketUtil::SendJsonStr(*TcpSocket, CloudFileKey::IsDeleted, false);
   TDateTime fileTime;
   if (ok) {
-    TNetworkSendFileHandle send(SourceFilePath, NetworkParams->Clock);
-    TBackupSendFileOperator sendOperator;
-    sendOperator.SetParams(*NetworkParams);
-    send.SetTcpSocket(TcpSocket);
-    send.SetEncryptInfo(IsEncrypted, Params->CipherKey);
-    send.SetSendFileOperator(&sendOperator);
     ok = send.Update();
     fileTime = send.getTransferTime();
   } else {

@@ -105,6 +105,8 @@ void TNetworkSendBaseHandle::SetSendFileOperator(TSendFileOperator *Operator) {
     Operator->SetTransferProgress(this);
 }
 
+bool TNetworkSendBaseHandle::OpenSource() { return ReadStream || CreateReadStream(); }
+
 bool TNetworkSendBaseHandle::Update() {
   if (!TcpSocket || !SendFileOperator)
     return false;
@@ -121,7 +123,7 @@ void TNetworkSendBaseHandle::Disconnect() { TcpSocket->Disconnect(); }
 
 bool TNetworkSendBaseHandle::SendHeader() {
   TTcpSocket &socket = *TcpSocket;
-  const bool isOpened = CreateReadStream() && (!IsEncrypt || EncKey);
+  const bool isOpened = OpenSource() && (!IsEncrypt || EncKey);
   MySocketUtil::SendJsonStr(socket, TransferWire::IsCreateReadSuccess, isOpened);
   if (!isOpened) {
     Disconnect();

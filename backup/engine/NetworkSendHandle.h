@@ -80,6 +80,10 @@ public:
   // the start of the data unit the position lies in.
   void SetReadStreamPos(int64_t Pos) { ReadStreamPos = Pos; }
   void SetSendFileOperator(TSendFileOperator *Operator);
+  // Opens the data ahead of the transfer, so that data that cannot be
+  // opened is never offered: false then, with nothing sent. Update sends
+  // what this opened.
+  bool OpenSource();
   // True when every byte arrived and was written.
   bool Update();
 

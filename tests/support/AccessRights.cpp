@@ -1,8 +1,11 @@
 #include "tests/support/AccessRights.h"
 
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace vm::test {
 
@@ -43,6 +46,27 @@ TWithoutAccessOverride::~TWithoutAccessOverride() {
   data[0].effective = Saved[0];
   data[1].effective = Saved[1];
   Write(data);
+}
+
+bool StartHeldToPermissions(const std::function<void()> &Start) {
+  __user_cap_data_struct data[2]{};
+  if (!Read(data))
+    return false;
+  if ((data[0].permitted & OverrideBits) == 0 && ::geteuid() != 0) {
+    Start();
+    return true;
+  }
+  // The bounding set is the thread's own and cannot be raised again: a
+  // thread that ends after the start carries it.
+  bool isDropped = false;
+  std::thread starter([&] {
+    isDropped = ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+                ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+    if (isDropped)
+      Start();
+  });
+  starter.join();
+  return isDropped;
 }
 
 } // namespace vm::test

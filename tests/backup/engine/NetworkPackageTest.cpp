@@ -10,6 +10,7 @@
 #include "tests/backup/engine/NetworkJobTestSupport.h"
 #include "tests/backup/engine/PackageTestSupport.h"
 #include "tests/backup/engine/TransferTestSupport.h"
+#include "tests/support/AccessRights.h"
 #include "tests/support/WorkClock.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,41 @@ TEST_F(NetworkPackageJob, AnEncryptedItemsEntriesArriveUnderTheSuffixEnciphered)
   Run();
   EXPECT_EQ(Packages, 0);
   EXPECT_EQ(Reporter.Count("Log "), 0);
+}
+
+// A file that cannot be read is failed alone: the files around it are
+// stored, packed or one by one, on extra connections or on the main one,
+// and the job is not completed.
+TEST_F(NetworkPackageJob, AFileThatCannotBeReadIsFailedAndTheOthersAreStored) {
+  PutFile(Source + "/a.txt", "alpha", 1600000000);
+  PutFile(Source + "/locked.txt", "secret", 1600000000);
+  PutFile(Source + "/sub/b.txt", "bravo", 1600000000);
+  ASSERT_EQ(::chmod((Source + "/locked.txt").c_str(), 0), 0);
+  AddItem(Item());
+  const struct {
+    const char *Name;
+    bool IsLan, IsMac;
+  } cases[] = {{"on the local network", true, false},
+               {"outside the local network", false, false},
+               {"a Mac", true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    IsLan = c.IsLan;
+    IsMac = c.IsMac;
+    std::filesystem::remove_all(Service.CopyOf(Source));
+    Reporter.Clear();
+    {
+      TWithoutAccessOverride heldToPermissions;
+      ASSERT_TRUE(heldToPermissions.IsHeld());
+      Run();
+    }
+    EXPECT_EQ(Reporter.Count("Incomplete " + Source + "/locked.txt"), 1);
+    EXPECT_EQ(Reporter.Count("Log " + Source + "/a.txt"), 1);
+    EXPECT_EQ(Reporter.Count("Log " + Source + "/sub/b.txt"), 1);
+    EXPECT_EQ(Stored(Source + "/a.txt"), "alpha");
+    EXPECT_EQ(Stored(Source + "/sub/b.txt"), "bravo");
+    EXPECT_EQ(Reporter.Count("Completed"), 0);
+  }
 }
 
 TEST_F(NetworkPackageJob, APackageTheStorageComputerRefusesHasEveryEntryLoggedFailed) {
