@@ -80,6 +80,24 @@ private:
   int Fd;
 };
 
+// The memory a connection receives its packages into, kept for the next
+// package so that it is not fresh memory, zero-filled and faulted in
+// again, each time. One grown beyond KeptSize is let go at the next start.
+class TPackageBuffer {
+public:
+  static constexpr size_t KeptSize = 16 * 1024 * 1024;
+  // Empty, with the room of the packages before.
+  std::string &Start() {
+    if (Data.capacity() > KeptSize)
+      std::string().swap(Data);
+    Data.clear();
+    return Data;
+  }
+
+private:
+  std::string Data;
+};
+
 // Appends to a string, which never grows beyond Limit bytes.
 class TMemoryTransferTarget final : public TTransferTarget {
 public:
