@@ -269,33 +269,46 @@ void TNetworkFileRestoreHandler::WaitIdle(TRestoreDownThread &Thread) {
   }
 }
 
-TRestoreDownThread *TNetworkFileRestoreHandler::WaitZipThread() {
-  if (ShareDownThreadList.empty())
-    return nullptr;
-  TRestoreDownThread &thread = *ShareDownThreadList.front();
-  WaitIdle(thread);
-  return thread.getIsRun() || thread.getIsLostConn() ? nullptr : &thread;
-}
-
-TRestoreDownThread *TNetworkFileRestoreHandler::IdleFileThread() {
-  for (size_t i = 1; i < ShareDownThreadList.size(); ++i) {
-    TRestoreDownThread &thread = *ShareDownThreadList[i];
-    if (!thread.getIsRun() && !thread.getIsLostConn())
-      return &thread;
+TRestoreDownThread *TNetworkFileRestoreHandler::ReserveZipThread() {
+  if (ZipThread && !ZipThread->getIsLostConn())
+    return ZipThread;
+  ZipThread = nullptr;
+  while (Params->RestoreCancelReader->getIsRun()) {
+    bool isAlive = false;
+    for (auto &thread : ShareDownThreadList) {
+      if (thread->getIsLostConn())
+        continue;
+      isAlive = true;
+      if (!thread->getIsRun())
+        return ZipThread = thread.get();
+    }
+    if (!isAlive)
+      return nullptr;
+    Idle->WaitFor(std::chrono::milliseconds(100));
+    Params->CheckHeartBeat();
   }
   return nullptr;
 }
 
+TRestoreDownThread *TNetworkFileRestoreHandler::IdleFileThread() {
+  for (auto &thread : ShareDownThreadList)
+    if (thread.get() != ZipThread && !thread->getIsRun() && !thread->getIsLostConn())
+      return thread.get();
+  return nullptr;
+}
+
 void TNetworkFileRestoreHandler::AddSmallFile(const TScanResultAddFileInfo &File) {
-  if (TRestoreDownThread *thread = WaitZipThread()) {
+  if (TRestoreDownThread *thread = ReserveZipThread()) {
     bool isFull = false;
     {
       std::lock_guard guard(thread->getSocketLock());
       isFull = thread->ZipBatch().AddFile(File.SourceFilePath, File.FileSize) &&
                thread->ZipBatch().IsFull();
     }
-    if (isFull)
+    if (isFull) {
       thread->AddZipFetch();
+      ZipThread = nullptr;
+    }
     return;
   }
   // A lost connection ends the step at the next result.

@@ -156,10 +156,12 @@ protected:
 // place from a package is then asked for singly on the main connection.
 //
 // A folder job from a computer of the local network reached directly
-// opens up to three extra connections, each with its own thread: the
-// first carries the packages, the others take a file each while idle
-// (the main connection takes it when none is). Without a live extra
-// connection the packages go on the main one.
+// opens up to three extra connections, each with its own thread. A
+// package fills on one idle extra connection and is fetched there while
+// the next fills on another, so up to three packages are under way at
+// once; an idle connection not filling a package takes a file (the main
+// connection takes it when none is). Without a live extra connection the
+// packages go on the main one.
 class TNetworkFileRestoreHandler final : public TFileRestoreHandler {
 public:
   TNetworkFileRestoreHandler();
@@ -180,9 +182,13 @@ private:
   bool IsTargetFolderReady(const std::string &CopyPath) const;
   void AddSmallFile(const TScanResultAddFileInfo &File);
   void ApplyResult(TScanResultInfo &Result);
-  // The package connection once it is idle; null without a live one.
-  TRestoreDownThread *WaitZipThread();
-  // An idle live extra connection for a file, not the package one.
+  // The extra connection whose package is being filled: the one reserved,
+  // else the first idle live one, waited for while all live ones are busy;
+  // null without a live one or once the job stops. The reservation ends
+  // when its package is handed over to be fetched, so the next package
+  // fills on another connection meanwhile.
+  TRestoreDownThread *ReserveZipThread();
+  // An idle live extra connection for a file, not the reserved one.
   TRestoreDownThread *IdleFileThread();
   // Until the thread is idle or lost, or the job stops; the main
   // connection's keep-alive meanwhile.
@@ -191,6 +197,7 @@ private:
   std::unique_ptr<TRestoreZipBatch> ZipBatch;
   std::unique_ptr<TRestoreDownIdleSignal> Idle;
   std::vector<std::unique_ptr<TRestoreDownThread>> ShareDownThreadList;
+  TRestoreDownThread *ZipThread = nullptr;
 };
 
 } // namespace vm

@@ -141,7 +141,7 @@ bool TRestoreZipBatch::Fetch() {
   if (BatchFiles.empty())
     return Socket.IsConnected();
   try {
-    std::string package;
+    std::string &package = Package.Start();
     if (MySocketUtil::SendData(Socket, CloudFileReq::SendRestoreZip) && ReceivePackage(package)) {
       UnpackPackage(package);
       // The holding computer waits for this line after the package.

@@ -23,6 +23,7 @@
 // the end of its step fetches the rest singly from TakeUnwritten.
 
 #include "backup/engine/RestorePackage.h"
+#include "backup/engine/TransferStream.h"
 #include "network/TcpSocket.h"
 #include "restore/RestoreParams.h"
 
@@ -93,6 +94,8 @@ private:
   // Entry name -> index into BatchFiles.
   std::unordered_map<std::string, size_t> BatchNames;
   int64_t ZipSize = 0;
+  // The packages fetched on this connection, one after the other.
+  TPackageBuffer Package;
   // Something was asked for on this connection since the last list.
   bool IsAsked = false;
   std::vector<std::pair<std::string, int64_t>> Unwritten;

@@ -697,7 +697,7 @@ bool TCloudFileRequestHandle::ReceiveZip() {
   if (!CheckRequestTrust(CloudFileReq::ReceiveZip))
     return false;
   // The package is read whole into memory, within the receive-stream bound.
-  std::string package;
+  std::string &package = ReceivedPackage.Start();
   TNetworkReceiveStreamHandle receive(&package, Context.Clock());
   TCloudRecieveFileOperator receiveOperator(Context);
   receive.SetTcpSocket(&TcpSocket);

@@ -46,6 +46,7 @@
 // refusal is noted on standard error and in the day log.
 
 #include "backup/engine/CloudPeerTrust.h"
+#include "backup/engine/TransferStream.h"
 #include "backup/model/FileBaseInfo.h"
 #include "foundation/Clock.h"
 #include "network/TcpSocket.h"
@@ -229,6 +230,8 @@ private:
   std::string RestoreRecycleRoot;
   std::unique_ptr<TCompressRestoreFileHandle> CompressRestoreFileHandle;
   TFileEditionHash FileEditionHash;
+  // The packages received in this exchange, one after the other.
+  TPackageBuffer ReceivedPackage;
   bool IsEnded = false;
 };
 

@@ -247,8 +247,15 @@ std::optional<std::string> TZipPackageWriter::Close() {
     if (::zip_source_seek(Buffer, 0, SEEK_END) == 0) {
       const zip_int64_t size = ::zip_source_tell(Buffer);
       if (size >= 0 && ::zip_source_seek(Buffer, 0, SEEK_SET) == 0) {
-        out.resize(static_cast<size_t>(size));
-        if (::zip_source_read(Buffer, out.data(), out.size()) == size && WriteDosFields(out))
+        // Appended piece by piece into room reserved once: the package's
+        // memory is written once, not zero-filled first.
+        out.reserve(static_cast<size_t>(size));
+        char piece[64 * 1024];
+        zip_int64_t got = 0;
+        while (static_cast<zip_int64_t>(out.size()) < size &&
+               (got = ::zip_source_read(Buffer, piece, sizeof piece)) > 0)
+          out.append(piece, static_cast<size_t>(got));
+        if (static_cast<zip_int64_t>(out.size()) == size && WriteDosFields(out))
           bytes = std::move(out);
       }
     }

@@ -258,6 +258,16 @@ TNetworkReceiveBaseHandle::TPieces TNetworkReceiveBaseHandle::ReceivePieces(int6
 }
 
 int64_t TNetworkReceiveBaseHandle::WriteBatch(int64_t ReadSize, int64_t SentSize) {
+  // A target in memory (a package) has the batch inflated straight into
+  // it: no buffer of its own, no second copy.
+  if (IsZipFile && !IsDecrypt)
+    if (uint8_t *area = WriteStream->BeginInPlace(static_cast<size_t>(ReadSize))) {
+      const bool isWhole = SendFileZipUtil::DecompressStream(
+          BufStream.data(), static_cast<size_t>(SentSize), area, static_cast<size_t>(ReadSize));
+      WriteStream->EndInPlace(isWhole ? static_cast<size_t>(ReadSize) : 0);
+      HeartBeatReceiver::CheckSend(*TcpSocket, Clock, HeartBeatTime);
+      return isWhole ? ReadSize : -1;
+    }
   uint8_t *data = BufStream.data();
   if (IsZipFile) {
     UnzipStream.resize(static_cast<size_t>(ReadSize));
@@ -379,6 +389,9 @@ bool TNetworkReceiveStreamHandle::CreateWriteStream() {
   if (!RevStream || RevStream->size() < static_cast<uint64_t>(WriteStreamPos))
     return false;
   RevStream->resize(static_cast<size_t>(WriteStreamPos));
+  // The whole announced size, within the bound checked for its room, so
+  // the package is not copied as it grows.
+  RevStream->reserve(static_cast<size_t>(WriteStreamSize));
   WriteStream = std::make_unique<TMemoryTransferTarget>(*RevStream, getStreamLimit());
   return true;
 }

@@ -72,4 +72,16 @@ int64_t TMemoryTransferTarget::Write(const uint8_t *Buffer, size_t Size) {
   return static_cast<int64_t>(Size);
 }
 
+uint8_t *TMemoryTransferTarget::BeginInPlace(size_t Size) {
+  if (Data.size() + Size > Limit)
+    return nullptr;
+  InPlaceStart = Data.size();
+  Data.resize(InPlaceStart + Size);
+  return reinterpret_cast<uint8_t *>(Data.data()) + InPlaceStart;
+}
+
+void TMemoryTransferTarget::EndInPlace(size_t Used) {
+  Data.resize(InPlaceStart + std::min(Used, Data.size() - InPlaceStart));
+}
+
 } // namespace vm

@@ -27,6 +27,12 @@ public:
   // Appends at the target's position: the count written, -1 on an error
   // (errno tells which).
   virtual int64_t Write(const uint8_t *Buffer, size_t Size) = 0;
+  // Room for the next Size bytes, to be filled in place instead of
+  // written (so a batch is inflated straight into the target); nothing
+  // when the target has no such room. EndInPlace then keeps the first
+  // Used bytes of the room and gives the rest back.
+  virtual uint8_t *BeginInPlace(size_t /*Size*/) { return nullptr; }
+  virtual void EndInPlace(size_t /*Used*/) {}
 };
 
 class TFileTransferSource final : public TTransferSource {
@@ -74,15 +80,37 @@ private:
   int Fd;
 };
 
+// The memory a connection receives its packages into, kept for the next
+// package so that it is not fresh memory, zero-filled and faulted in
+// again, each time. One grown beyond KeptSize is let go at the next start.
+class TPackageBuffer {
+public:
+  static constexpr size_t KeptSize = 16 * 1024 * 1024;
+  // Empty, with the room of the packages before.
+  std::string &Start() {
+    if (Data.capacity() > KeptSize)
+      std::string().swap(Data);
+    Data.clear();
+    return Data;
+  }
+
+private:
+  std::string Data;
+};
+
 // Appends to a string, which never grows beyond Limit bytes.
 class TMemoryTransferTarget final : public TTransferTarget {
 public:
   TMemoryTransferTarget(std::string &Data, size_t Limit) : Data(Data), Limit(Limit) {}
   int64_t Write(const uint8_t *Buffer, size_t Size) override;
+  uint8_t *BeginInPlace(size_t Size) override;
+  void EndInPlace(size_t Used) override;
 
 private:
   std::string &Data;
   size_t Limit;
+  // Where the room given out begins.
+  size_t InPlaceStart = 0;
 };
 
 } // namespace vm

@@ -7,11 +7,14 @@
 #include "foundation/DebugLock.h"
 #include "network/TcpConn.h"
 
+#include "restore/RestoreZipBatch.h"
 #include "tests/restore/NetworkRestoreSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -130,6 +133,53 @@ TEST_F(NetworkRestoreExtras, ExtraConnectionsCutMidTransferLeaveAJobThatComplete
     RunJob(key);
   EXPECT_EQ(CompareWithSource(), "");
   EXPECT_TRUE(Job(key).IsCompleted);
+}
+
+// While one package is fetched on its connection, the next fills on
+// another: the holding computer keeps the first package's last request
+// until a request of the next one arrives on another connection (or, were
+// the packages to wait for each other, until the bound of the wait).
+TEST_F(NetworkRestoreExtras, TheNextPackageFillsOnAnotherConnectionWhileOneIsFetched) {
+  // Packages of 80 files of 128 KiB (10 MiB): 80, 80 and 40.
+  constexpr size_t FileSize = 128 * 1024;
+  constexpr size_t PackageFiles = TRestoreZipBatch::MaxZipSize / FileSize;
+  constexpr int FileCount = 2 * PackageFiles + PackageFiles / 2;
+  for (int i = 0; i < FileCount; ++i)
+    PutFile(Source + "/many/f" + std::to_string(i) + ".txt", Pattern(FileSize, 'a' + i % 26),
+            SourceTime);
+  AddItem(Item());
+  Run();
+
+  std::mutex packageLock;
+  std::condition_variable packageChanged;
+  std::map<std::thread::id, std::set<std::string>> asked;
+  bool isHeldLong = false;
+  Service.Folders.OnFilePath = [&](const std::string &Path) {
+    if (Path.find("/many/f") == std::string::npos)
+      return;
+    std::unique_lock guard(packageLock);
+    auto &mine = asked[std::this_thread::get_id()];
+    mine.insert(Path);
+    packageChanged.notify_all();
+    if (mine.size() == PackageFiles && asked.size() == 1)
+      isHeldLong = !packageChanged.wait_for(guard, std::chrono::seconds(5),
+                                            [&] { return asked.size() > 1; });
+  };
+  const auto key = AddJob({});
+  RunJob(key);
+  Service.Folders.OnFilePath = {};
+
+  EXPECT_EQ(CompareWithSource(), "");
+  EXPECT_TRUE(Job(key).IsCompleted);
+  EXPECT_TRUE(ErrorRows(key).empty());
+  EXPECT_EQ(Service.Handler.getRestorePackageCount(), 3);
+  std::lock_guard guard(packageLock);
+  EXPECT_FALSE(isHeldLong) << "the next package waited for the one being fetched";
+  EXPECT_GT(asked.size(), 1u);
+  size_t total = 0;
+  for (const auto &[thread, paths] : asked)
+    total += paths.size();
+  EXPECT_EQ(total, static_cast<size_t>(FileCount));
 }
 
 TEST_F(NetworkRestoreExtras, AHoldingComputerOutsideTheLocalNetworkGetsOnlyTheMainConnection) {

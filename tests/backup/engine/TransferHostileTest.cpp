@@ -157,5 +157,51 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto &info) { return std::string(info.param.Name); });
 
+// A package received into memory is inflated straight into it: a batch
+// that does not inflate to exactly the bytes announced fails the transfer
+// and leaves none of its bytes behind the batches before it.
+struct TBadStreamBatch {
+  const char *Name;
+  std::function<std::string()> Batch;
+};
+
+class HostileStreamSender : public ::testing::TestWithParam<TBadStreamBatch> {};
+
+TEST_P(HostileStreamSender, KeepsNothingOfABatchThatDoesNotInflate) {
+  const std::string first = TextBytes(1000);
+  const std::string good = Zipped(first, 1000);
+  const std::string bad = GetParam().Batch();
+  TPeerScript script = TPeerScript()
+                           .Send(KeyValueLine("IsCreateReadSuccess", "-1"))
+                           .Send(Kv("ReadFileSize", 2000))
+                           .Send(Kv("ReadFilePos", 0))
+                           .Read()
+                           .Read()
+                           .Send(KeyValueLine("IsZipFile", "-1"));
+  script = Piece(Batch(std::move(script), 1000, static_cast<int64_t>(good.size())), good);
+  script = Piece(Batch(std::move(script), 1000, static_cast<int64_t>(bad.size())), bad);
+  auto peer = TFakePeer::Listen(script.Silent());
+  TLoopbackSockets net;
+  auto socket = net.Connect(peer->Port());
+  TRecordingReceiveOperator receiveOperator;
+  std::string package;
+  TNetworkReceiveStreamHandle receive(&package);
+  receive.SetTcpSocket(socket.get());
+  receive.SetRecieveFileOperator(&receiveOperator);
+  EXPECT_FALSE(receive.Update());
+  EXPECT_EQ(receiveOperator.Record.Errors(), std::vector<std::string>{"TransferFileError"});
+  EXPECT_FALSE(socket->IsConnected());
+  ASSERT_TRUE(peer->WaitDone(5s));
+  EXPECT_EQ(package, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, HostileStreamSender,
+    ::testing::Values(
+        TBadStreamBatch{"ShortOfItsLength", [] { return Zipped(TextBytes(900), 1000); }},
+        TBadStreamBatch{"CutShort", [] { return Zipped(TextBytes(1000), 1000).substr(0, 20); }},
+        TBadStreamBatch{"BytesAfterItsEnd", [] { return Zipped(TextBytes(1000), 1000) + "tail"; }}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace vm
