@@ -142,10 +142,6 @@ bool TFileUnpackHandle::WriteEntry(const TRootedFolder &Root, const std::string 
             ::futimens(file.Get(), times) == 0;
   if (ok && !IsFinishLater)
     ok = ::fdatasync(file.Get()) == 0;
-  // An entry that waits for the package's one sync has its write-back
-  // started now, so the sync finds little left to write.
-  if (ok && IsFinishLater)
-    ::sync_file_range(file.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   file.Reset();
   if (ok) {
     Entry.Inode = written.st_ino;
