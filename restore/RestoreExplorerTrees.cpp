@@ -36,7 +36,7 @@ template <class TRow> std::vector<typename TViewTree<TRow>::TColumn> ShowColumns
   using TCell = TViewCell;
   return {
       {RestoreExplorerColumn::FileName,
-       [](const TRow &d) { return TCell{d.ShowName, d.MainIcon, {}}; }},
+       [](const TRow &d) { return TCell{std::string(d.ShowName), d.MainIcon, {}}; }},
       {RestoreExplorerColumn::FileSize,
        [](const TRow &d) {
          return TCell{d.IsFile ? MySize::getFileSizeStr(d.FileSize) : std::string(), -1, {}};
@@ -99,6 +99,31 @@ std::string RestoreExplorerTextUtil::getSearchMask(std::string_view Text) {
 
 // ---- the shared part ------------------------------------------------------------------
 
+std::string_view TRestoreTextStore::Keep(std::string_view Text) {
+  if (Text.empty())
+    return {};
+  if (Text.size() > BlockSize) {
+    // A text longer than a block has one of its own.
+    Large.push_back(std::make_unique_for_overwrite<char[]>(Text.size()));
+    std::copy(Text.begin(), Text.end(), Large.back().get());
+    return {Large.back().get(), Text.size()};
+  }
+  if (Text.size() > BlockSize - Used) {
+    Blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
+    Used = 0;
+  }
+  char *at = Blocks.back().get() + Used;
+  std::copy(Text.begin(), Text.end(), at);
+  Used += Text.size();
+  return {at, Text.size()};
+}
+
+void TRestoreTextStore::Clear() {
+  Blocks.clear();
+  Large.clear();
+  Used = BlockSize;
+}
+
 template <class TRow>
 TRestoreExplorerTreeBase<TRow>::TRestoreExplorerTreeBase(
     std::vector<typename TViewTree<TRow>::TColumn> Columns, TLocalTimeText TimeText)
@@ -110,6 +135,7 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::Clear() {
   FirstId = NextId;
   Index.clear();
   CheckedCount = 0;
+  Texts.Clear();
 }
 
 template <class TRow> TViewNode *TRestoreExplorerTreeBase<TRow>::ReadNode(uint64_t NodeId) const {
@@ -284,7 +310,7 @@ void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<T
     }
     batch.push_back(std::move(entry));
   }
-  const std::vector<TViewNode *> added = Vst.InsertBatch(Parent, std::move(batch));
+  const std::vector<TViewNode *> added = Vst.InsertBatch(Parent, std::move(batch), TViewTreeBase::TKeys::New);
   auto remember = [this](TViewNode *parent, TViewNode *node) {
     const TRow *data = Vst.Data(node);
     const uint64_t at = data->NodeId - FirstId;
@@ -333,8 +359,7 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::RemoveNode(TViewNode 
     return;
   TViewNode *parent = Node->Parent();
   Forget(Node);
-  const std::string key = Node->Key();
-  Vst.RemoveChild(parent, key);
+  Vst.RemoveNode(Node);
   ApplyUp(parent);
 }
 
@@ -424,17 +449,16 @@ TRestoreExplorerTreeBase<TRow>::FindParent(const std::string &FolderPath,
 }
 
 template <class TRow>
-TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::string &FilePath,
-                                            bool IsFile, int64_t FileSize,
-                                            TDateTime UtcTime) const {
+TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, std::string_view FilePath,
+                                            bool IsFile, int64_t FileSize, TDateTime UtcTime) {
   TRow row{};
-  row.FilePath = FilePath;
+  row.FilePath = Texts.Keep(FilePath);
   row.IsFile = IsFile;
   row.FileSize = FileSize;
   row.FileTime = ToLocal(UtcTime);
-  row.ShowName = MyFilePath::getLastName(FilePath);
-  row.MainIcon =
-      IsFile ? MyIconUtil::getIconByFileExt(row.ShowName) : MyShellIconUtil::getFolderIcon();
+  row.ShowName = MyFilePath::getLastName(row.FilePath);
+  row.MainIcon = IsFile ? MyIconUtil::getIconByFileExt(std::string(row.ShowName))
+                        : MyShellIconUtil::getFolderIcon();
   row.HasChildren = !IsFile;
   if (Parent && Parent != Vst.Root() &&
       Vst.Data(Parent)->CheckState == TExplorerCheck::Checked)
@@ -444,8 +468,19 @@ TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::
 
 template <class TRow>
 template <class TBefore>
-int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent, const TBefore &Before) const {
-  int low = 0, high = Parent->ChildCount();
+int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent, const TBefore &Before,
+                                            int From) const {
+  // Steps growing from From, then halving: a row near From is found in few
+  // looks.
+  int low = From, high = Parent->ChildCount();
+  for (int step = 1; low < high; step *= 2) {
+    const int probe = std::min(low + step - 1, high - 1);
+    if (!Before(*Vst.Data(Parent->Child(probe)))) {
+      high = probe;
+      break;
+    }
+    low = probe + 1;
+  }
   while (low < high) {
     const int mid = low + (high - low) / 2;
     if (Before(*Vst.Data(Parent->Child(mid))))
@@ -696,7 +731,7 @@ TRestoreExplorerTree::TRestoreExplorerTree(TLocalTimeText TimeText)
 
 TViewNode *TRestoreExplorerTree::AddCopyRoot(const std::string &RestorePath, int64_t FileSize) {
   TVstRestoreExplorerData row = NewRow(nullptr, RestorePath, false, FileSize, TDateTime());
-  row.ShowName = RestorePath;
+  row.ShowName = row.FilePath;
   row.FileTime = TDateTime();
   // Its listing is asked for when the copy is opened.
   row.IsRequested = true;
@@ -793,17 +828,18 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
     }
     std::vector<TNewRow> placed;
     placed.reserve(members.size());
-    const bool isEmpty = parent->ChildCount() == 0;
+    // In sorted order each row goes at or after the place of the one before.
+    int at = 0;
     for (size_t seq : sorter.Sorted()) {
       const auto &result = Results[seq];
       const bool isFile = result.IsFile;
       const std::string_view name = MyFilePath::getLastName(result.FilePath);
-      const int at = isEmpty ? 0 : FindRow(parent, [&](const TRow &child) {
+      at = FindRow(parent, [&](const TRow &child) {
         if (child.IsFile != isFile)
           return !child.IsFile;
         const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
         return isFile ? c < 0 : c <= 0;
-      });
+      }, at);
       placed.push_back(
           {at, NewRow(parent, result.FilePath, isFile, result.FileSize, result.FileTime), {}});
     }
@@ -828,7 +864,7 @@ TRestoreRecycleTree::TRestoreRecycleTree(TLocalTimeText TimeText)
 
 TViewNode *TRestoreRecycleTree::AddCopyRoot(const std::string &RestorePath) {
   TVstRestoreRecycleData row = NewRow(nullptr, RestorePath, false, 0, TDateTime());
-  row.ShowName = RestorePath;
+  row.ShowName = row.FilePath;
   row.FileTime = TDateTime();
   row.IsRequested = true;
   const int top = TopCount();
@@ -908,16 +944,17 @@ void TRestoreRecycleTree::AddResults(const std::vector<TExplorerResultParams> &R
     auto &rows = pending[parent];
     std::vector<TNewRow> placed;
     placed.reserve(rows.size());
+    int at = 0;
     for (size_t index : SortedOrder(rows)) {
       auto &row = rows[index];
       const bool isFile = row.Data.IsFile;
-      const std::string &name = row.Data.ShowName;
-      const int at = FindRow(parent, [&](const TRow &child) {
+      const std::string_view name = row.Data.ShowName;
+      at = FindRow(parent, [&](const TRow &child) {
         if (child.IsFile != isFile)
           return !child.IsFile;
         const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
         return isFile ? c < 0 : c <= 0;
-      });
+      }, at);
       placed.push_back({at, std::move(row.Data), std::move(row.Children)});
     }
     InsertRows(parent, std::move(placed));
@@ -1062,18 +1099,20 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
   }
   std::vector<TNewRow> placed;
   placed.reserve(pending.size());
+  // In sorted order each row goes at or after the place of the one before.
+  int at = 0;
   for (size_t index : SortedOrder(pending)) {
     auto &row = pending[index];
     const int rank = row.Key.Rank;
     const bool tieAfter = row.Key.TieAfter;
-    const std::string &name = row.Data.ShowName;
-    const int at = rank == 4 ? Parent->ChildCount() : FindRow(Parent, [&](const TRow &child) {
+    const std::string_view name = row.Data.ShowName;
+    at = rank == 4 ? Parent->ChildCount() : FindRow(Parent, [&](const TRow &child) {
       const int childRank = SearchRank(child);
       if (childRank != rank)
         return childRank < rank;
       const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
       return tieAfter ? c <= 0 : c < 0;
-    });
+    }, at);
     placed.push_back({at, std::move(row.Data), std::move(row.Children)});
   }
   InsertRows(Parent, std::move(placed));

@@ -34,20 +34,22 @@ namespace vm {
 
 // The check of one node: a tri-state box, or a radio button for an
 // edition below a file.
-enum class TExplorerCheck { Unchecked, Mixed, Checked };
+enum class TExplorerCheck : uint8_t { Unchecked, Mixed, Checked };
 
-// What the rows of the three trees share. FileTime is local time.
+// What the rows of the three trees share. FileTime is local time. The
+// texts are held by the tree (TRestoreTextStore): a row's views stay
+// valid while the tree keeps its nodes.
 struct TVstRestoreNodeData {
   uint64_t NodeId = 0;
-  std::string FilePath;
-  bool IsFile = false;
-  int64_t FileSize = 0;
-  TDateTime FileTime;
+  std::string_view FilePath;
   // The last part of FilePath (an entry without its parent: its whole
   // path).
-  std::string ShowName;
+  std::string_view ShowName;
+  int64_t FileSize = 0;
+  TDateTime FileTime;
   int32_t MainIcon = -1;
   TExplorerCheck CheckState = TExplorerCheck::Unchecked;
+  bool IsFile = false;
   // An edition below a file: a radio button among its siblings.
   bool IsRadio = false;
   // A folder: shown expandable before its content is loaded.
@@ -66,10 +68,10 @@ struct TVstRestoreRecycleData : TVstRestoreNodeData {
 };
 
 struct TVstRestoreSearchData : TVstRestoreNodeData {
-  bool IsDeleted = false;
   int32_t EditionNum = 0;
   // The recycle icon for a deleted result at the top level, else -1.
   int32_t StatusIcon = -1;
+  bool IsDeleted = false;
   // Listed below a result that is gone: at the top level under its whole
   // path.
   bool IsWholePath = false;
@@ -95,6 +97,22 @@ public:
   // unless it starts with one and behind unless it ends with one ("" gives
   // "*", "a" gives "*a*").
   static std::string getSearchMask(std::string_view Text);
+};
+
+// The texts of one tree's rows, copied into large blocks that never move
+// (a row keeps a view); they go all at once, with Clear or the tree.
+class TRestoreTextStore {
+public:
+  std::string_view Keep(std::string_view Text);
+  void Clear();
+
+private:
+  static constexpr size_t BlockSize = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> Blocks;
+  // Texts longer than a block, each on its own.
+  std::vector<std::unique_ptr<char[]>> Large;
+  // Of the last block.
+  size_t Used = BlockSize;
 };
 
 // What each of the three trees has: ids, checks, generation, the index of
@@ -201,17 +219,20 @@ protected:
                         const std::function<bool(const TRow &)> &Descends) const;
   // A new row's common part: shown name, icon, local time, expandable,
   // checked below a checked parent.
-  TRow NewRow(const TViewNode *Parent, const std::string &FilePath, bool IsFile, int64_t FileSize,
-              TDateTime UtcTime) const;
+  TRow NewRow(const TViewNode *Parent, std::string_view FilePath, bool IsFile, int64_t FileSize,
+              TDateTime UtcTime);
   // The first row among the parent's children that does not go before:
-  // Before is true for a leading run of children and false after it.
-  template <class TBefore> int FindRow(const TViewNode *Parent, const TBefore &Before) const;
+  // Before is true for a leading run of children and false after it, and
+  // the caller knows that run reaches From.
+  template <class TBefore>
+  int FindRow(const TViewNode *Parent, const TBefore &Before, int From = 0) const;
   // Opens the parent (the view follows through OnExpand).
   void ExpandNode(TViewNode *Node);
   // An edition child of a file node: a radio, not checked.
   static TRow EditionRow(const TRow &Row);
 
   TLocalTimeText TimeText;
+  TRestoreTextStore Texts;
 
 private:
   void Forget(TViewNode *Node);
