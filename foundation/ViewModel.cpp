@@ -97,7 +97,6 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
     auto &insert = inserts[i];
     if (!insert.Node)
       continue;
-    insert.Node->NodeKey = std::move(insert.Key);
     insert.Node->ParentNode = parent;
     if (parent->ChildIndex &&
         !parent->ChildIndex->emplace(insert.Node->NodeKey, insert.Node).second) {
@@ -145,13 +144,17 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
   return added;
 }
 
-TViewNode *TViewTreeBase::AppendDetached(TViewNode *parent, std::string key, TViewNode *node) {
-  if (!parent || !node || (parent->ChildIndex && parent->ChildIndex->count(key)))
+TViewNode *TViewTreeBase::AppendDetached(TViewNode *parent, TViewNode *node) {
+  if (!parent || !node)
     return nullptr;
-  if (!parent->ChildIndex && std::any_of(parent->Children.begin(), parent->Children.end(),
-                                         [&](const TViewNode *c) { return c->NodeKey == key; }))
+  // A node being made has few children: they are looked through unless
+  // indexed already.
+  const bool isThere =
+      parent->ChildIndex ? parent->ChildIndex->count(node->NodeKey) > 0
+                         : std::any_of(parent->Children.begin(), parent->Children.end(),
+                                       [&](const TViewNode *c) { return c->NodeKey == node->NodeKey; });
+  if (isThere)
     return nullptr;
-  node->NodeKey = std::move(key);
   node->ParentNode = parent;
   node->RowIndex = parent->ChildCount();
   if (parent->ChildIndex)

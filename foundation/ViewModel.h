@@ -116,6 +116,12 @@ public:
     // The caller made them new (the parent's children need no key index).
     New,
   };
+  // A node made with its key (TViewTree::NewNode) and the place it goes.
+  struct TChildInsert {
+    // The position among the parent's children as they were before.
+    int Row = 0;
+    TViewNode *Node = nullptr;
+  };
 
 protected:
   explicit TViewTreeBase(std::vector<std::string> captions);
@@ -124,12 +130,6 @@ protected:
   // to the ends).
   TViewNode *InsertChild(TViewNode *parent, int row, std::string key, TViewNode *node);
 
-  struct TChildInsert {
-    // The position among the parent's children as they were before.
-    int Row = 0;
-    std::string Key;
-    TViewNode *Node = nullptr;
-  };
   // Puts many nodes among the parent's children at once, each at its Row
   // (clamped); several at one Row keep their order. With checked keys, a
   // key the parent already has, or one earlier in the list, is not added
@@ -138,8 +138,11 @@ protected:
   // all go to one place, else a layout change.
   std::vector<TViewNode *> InsertChildren(TViewNode *parent, std::vector<TChildInsert> inserts,
                                           TKeys keys);
-  // Gives a node that is in no tree yet a last child; no notice.
-  static TViewNode *AppendDetached(TViewNode *parent, std::string key, TViewNode *node);
+  // Gives a node that is in no tree yet a last child (made with its key);
+  // null, and the child not taken, when the key is there already. No
+  // notice.
+  static TViewNode *AppendDetached(TViewNode *parent, TViewNode *node);
+  static void SetKey(TViewNode *node, std::string key) { node->NodeKey = std::move(key); }
   // Gives a node that left the tree (and everything below it) back to the
   // store.
   void ReleaseTree(TViewNode *node);
@@ -215,16 +218,34 @@ public:
     std::vector<TChildInsert> inserts;
     inserts.reserve(rows.size());
     for (auto &row : rows) {
-      TNode *node = MakeNode();
-      node->Data = std::move(row.Data);
-      for (auto &[key, data] : row.Children) {
-        TNode *child = MakeNode();
-        child->Data = std::move(data);
-        if (!AppendDetached(node, std::move(key), child))
-          ReleaseNode(child);
-      }
-      inserts.push_back({row.Row, std::move(row.Key), node});
+      TViewNode *node = NewNode(std::move(row.Key), std::move(row.Data));
+      for (auto &[key, data] : row.Children)
+        AppendNewChild(node, NewNode(std::move(key), std::move(data)));
+      inserts.push_back({row.Row, node});
     }
+    rows.clear();
+    return InsertNodes(parent, std::move(inserts), keys);
+  }
+
+  // A node of this tree holding the row, in no place yet: InsertNodes
+  // puts it in, or AppendNewChild below another new one.
+  TViewNode *NewNode(std::string key, TRow data) {
+    TNode *node = MakeNode();
+    SetKey(node, std::move(key));
+    node->Data = std::move(data);
+    return node;
+  }
+  // Gives a new node (in no place yet) a last child made by NewNode; a
+  // child whose key the node has already is dropped (false).
+  bool AppendNewChild(TViewNode *node, TViewNode *child) {
+    if (AppendDetached(node, child))
+      return true;
+    ReleaseTree(child);
+    return false;
+  }
+  // Puts new nodes in with one notice (InsertChildren).
+  std::vector<TViewNode *> InsertNodes(TViewNode *parent, std::vector<TChildInsert> inserts,
+                                       TKeys keys) {
     return InsertChildren(parent, std::move(inserts), keys);
   }
 

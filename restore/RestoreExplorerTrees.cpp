@@ -297,20 +297,22 @@ template <class TRow>
 void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<TNewRow> Rows) {
   if (!Parent || Rows.empty())
     return;
-  std::vector<typename TViewTree<TRow>::TBatchRow> batch;
-  batch.reserve(Rows.size());
+  std::vector<TViewTreeBase::TChildInsert> inserts;
+  inserts.reserve(Rows.size());
   for (auto &row : Rows) {
     row.Data.NodeId = NextId++;
-    typename TViewTree<TRow>::TBatchRow entry{row.Row, std::to_string(row.Data.NodeId),
-                                              std::move(row.Data), {}};
+    std::string key = std::to_string(row.Data.NodeId);
+    TViewNode *node = Vst.NewNode(std::move(key), std::move(row.Data));
     for (auto &child : row.Children) {
       child.NodeId = NextId++;
-      std::string key = std::to_string(child.NodeId);
-      entry.Children.emplace_back(std::move(key), std::move(child));
+      Vst.AppendNewChild(node, Vst.NewNode(std::to_string(child.NodeId), std::move(child)));
     }
-    batch.push_back(std::move(entry));
+    inserts.push_back({row.Row, node});
   }
-  const std::vector<TViewNode *> added = Vst.InsertBatch(Parent, std::move(batch), TViewTreeBase::TKeys::New);
+  // The rows are in their nodes now.
+  std::vector<TNewRow>().swap(Rows);
+  const std::vector<TViewNode *> added =
+      Vst.InsertNodes(Parent, std::move(inserts), TViewTreeBase::TKeys::New);
   auto remember = [this](TViewNode *parent, TViewNode *node) {
     const TRow *data = Vst.Data(node);
     const uint64_t at = data->NodeId - FirstId;
