@@ -88,7 +88,6 @@ void TfrmBackupHint::ShowBackupCompleted(const THintParams &Params) {
   lbBackupFiles->setText(QString::fromStdString(MyCount::getCountStr(Params.TotalBackup) +
                                                 " files has been backed up"));
   FillFiles(Params.BackupFileList);
-  HintPlace::MoveToBottomRight(this);
   ShowNotice();
 }
 

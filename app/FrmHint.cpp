@@ -46,7 +46,6 @@ TfrmHint::TfrmHint(QWidget *Parent)
 
   connect(tbtnExplorer, &QAction::triggered, this, [this] { MyExplore::OpenFolderOrWarn(FilePath, this); });
   connect(tbtnRun, &QAction::triggered, this, [this] { MyExplore::OpenFileOrWarn(FilePath, this); });
-  HintPlace::MoveToBottomRight(this);
 }
 
 TfrmHint::~TfrmHint() {

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -67,6 +68,19 @@ QLineEdit *NewSecretEdit(QWidget *parent, const char *name) {
   QLineEdit *edit = NewEdit(parent, name);
   edit->setEchoMode(QLineEdit::Password);
   edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+  return edit;
+}
+
+// A field that shows a value the user cannot change: it looks so, with the
+// window's background instead of an edit's, and its text can still be
+// selected and copied.
+QLineEdit *NewReadOnlyEdit(QWidget *parent, const char *name) {
+  QLineEdit *edit = NewEdit(parent, name);
+  edit->setReadOnly(true);
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  edit->setPalette(palette);
+  edit->setFocusPolicy(Qt::ClickFocus);
   return edit;
 }
 
@@ -205,8 +219,7 @@ QWidget *TfrmSetting::CreateGenernalPage() {
 
   auto *computer = NewGroup(tsGenernal, "Computer Settings");
   edtPcName = NewEdit(computer, "edtPcName");
-  edtPcID = NewEdit(computer, "edtPcID");
-  edtPcID->setReadOnly(true);
+  edtPcID = NewReadOnlyEdit(computer, "edtPcID");
   auto *fields = new QFormLayout(computer);
   fields->addRow(NewLabel(computer, "Computer Name"), edtPcName);
   fields->addRow(NewLabel(computer, "Computer ID"), edtPcID);
@@ -293,8 +306,7 @@ QWidget *TfrmSetting::CreateNetworkPage() {
   cbbIP = NewCombo(settings, "cbbIP", false);
   edtPort = NewPortEdit(settings, "edtPort");
   edtInternetPort = NewPortEdit(settings, "edtInternetPort");
-  edtInternetIp = NewEdit(settings, "edtInternetIp");
-  edtInternetIp->setReadOnly(true);
+  edtInternetIp = NewReadOnlyEdit(settings, "edtInternetIp");
   auto *addresses = new QGridLayout(settings);
   addresses->addWidget(NewLabel(settings, "LAN IP"), 0, 0);
   addresses->addWidget(cbbIP, 0, 1);

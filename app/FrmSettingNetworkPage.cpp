@@ -46,6 +46,7 @@ void TFrmSettingNetworkPage::Copy() {
   if (now.IpList != Copied.IpList)
     Values.cbbIPItems = now.IpList;
   Copied = now;
+  TfrmSettingApi::ShowLanIpInUse(Values, Network.getLanIpInUse());
 }
 
 void TFrmSettingNetworkPage::ResetGroupShow() {

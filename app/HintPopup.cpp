@@ -18,11 +18,29 @@ QPoint HintPlace::getBottomRight(const QSize &Size, const QRect &Available) {
   return {Available.right() + 1 - Size.width(), Available.bottom() + 1 - Size.height()};
 }
 
-void HintPlace::MoveToBottomRight(QWidget *Form) {
+QPoint HintPlace::getClearOf(const QSize &Size, const QRect &Available, const QRect &Keep) {
+  const QPoint corner = getBottomRight(Size, Available);
+  if (Keep.isEmpty())
+    return corner;
+  // The corner, else above the icon, beside it, below it: the first place
+  // in the free area that leaves the icon uncovered.
+  const QPoint places[] = {corner,
+                           {corner.x(), Keep.top() - Size.height()},
+                           {Keep.left() - Size.width(), corner.y()},
+                           {corner.x(), Keep.bottom() + 1}};
+  for (const QPoint &at : places) {
+    const QRect place(at, Size);
+    if (Available.contains(place) && !place.intersects(Keep))
+      return at;
+  }
+  return corner;
+}
+
+void HintPlace::MoveToBottomRight(QWidget *Form, const QRect &Keep) {
   QScreen *screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
   if (!screen)
     return;
-  Form->move(getBottomRight(Form->frameGeometry().size(), screen->availableGeometry()));
+  Form->move(getClearOf(Form->frameGeometry().size(), screen->availableGeometry(), Keep));
 }
 
 QLabel *THintPopup::NewLabel(QWidget *Parent, const char *Name, const QString &Text) {
@@ -69,6 +87,7 @@ THintPopup::THintPopup(QWidget *Parent, const char *Name, int CloseTimeMs)
 }
 
 void THintPopup::ShowNotice() {
+  HintPlace::MoveToBottomRight(this, TrayArea ? TrayArea() : QRect());
   show();
   raise();
   tmrClose->start();

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QTimer;
@@ -18,8 +20,13 @@ class HintPlace {
 public:
   // Where a window of that size sits in the bottom-right corner.
   static QPoint getBottomRight(const QSize &Size, const QRect &Available);
-  // Moves the window there on its screen (the primary one before it has one).
-  static void MoveToBottomRight(QWidget *Form);
+  // The bottom-right corner of Available, unless the window would cover
+  // Keep (the tray icon; an empty rectangle for none): then the first
+  // place inside Available just above Keep, left of it or below it.
+  static QPoint getClearOf(const QSize &Size, const QRect &Available, const QRect &Keep);
+  // Moves the window there on its screen (the primary one before it has
+  // one), clear of Keep.
+  static void MoveToBottomRight(QWidget *Form, const QRect &Keep = {});
 };
 
 class THintPopup : public QWidget {
@@ -29,6 +36,10 @@ public:
 
   // What the timer does when the time is up.
   void CloseByTimer();
+  // The tray icon's place on the screen, which a notice never covers
+  // (an empty rectangle while it is not known).
+  using TTrayArea = std::function<QRect()>;
+  void SetTrayArea(TTrayArea Area) { TrayArea = std::move(Area); }
 
   QLabel *lbTitle = nullptr;
   QToolButton *tbnClose = nullptr;
@@ -36,7 +47,9 @@ public:
 
 protected:
   THintPopup(QWidget *Parent, const char *Name, int CloseTimeMs);
-  // Shows the window in front and starts its time.
+  // Shows the window in front, in the corner of its screen's free area
+  // as it is now (panels come and go) and clear of the tray icon, and
+  // starts its time.
   void ShowNotice();
   void enterEvent(QEnterEvent *Event) override;
   void leaveEvent(QEvent *Event) override;
@@ -44,6 +57,9 @@ protected:
   // The framed body, below the title row.
   QFrame *Frame = nullptr;
   QVBoxLayout *Body = nullptr;
+
+private:
+  TTrayArea TrayArea;
 };
 
 } // namespace vm

@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/TrayBalloon.h"
+
 #include "app/FrmDebug.h"
 
 #include "app/AppTrace.h"
@@ -573,7 +575,7 @@ QWidget *TfrmMainForm::CreateRestorePage() {
                           tbtnRestoreDownClear, tbtnRestoreSpeed})
     button->setEnabled(false);
   vstRestoreDown = NewTree(plRestoreDown, "vstRestoreDown",
-                           {"Restored Item", "Owner", "File Count", "Total File Size",
+                           {"Restored Item", "Restore To", "Owner", "File Count", "Total File Size",
                             "Percentage", "Status"});
   auto *downLayout = new QVBoxLayout(plRestoreDown);
   downLayout->setContentsMargins(0, 0, 0, 0);
@@ -650,8 +652,25 @@ void TfrmMainForm::SetTreeModel(QTreeView *Tree, TViewModelAdapter *Model) {
   Tree->setModel(Model);
 }
 
+namespace {
+
+std::function<bool()> &TrayAvailable() {
+  static std::function<bool()> isAvailable;
+  return isAvailable;
+}
+
+} // namespace
+
+void TfrmMainForm::SetTrayAvailable(std::function<bool()> IsAvailable) {
+  TrayAvailable() = std::move(IsAvailable);
+}
+
+QRect TfrmMainForm::getTrayArea() const { return tiApp ? tiApp->geometry() : QRect(); }
+
 void TfrmMainForm::CreateTray() {
-  if (tiApp || !QSystemTrayIcon::isSystemTrayAvailable())
+  const bool isAvailable =
+      TrayAvailable() ? TrayAvailable()() : QSystemTrayIcon::isSystemTrayAvailable();
+  if (tiApp || !isAvailable)
     return;
   pmTrayIcon = new QMenu(this);
   pmTrayIcon->setObjectName("pmTrayIcon");
@@ -665,6 +684,10 @@ void TfrmMainForm::CreateTray() {
   tiApp->setObjectName("tiApp");
   tiApp->setToolTip("Vaultmoor");
   tiApp->setContextMenu(pmTrayIcon);
+  if (!TrayMessenger)
+    TrayMessenger = [this](const QString &Title, const QString &Text) {
+      tiApp->showMessage(Title, Text, QSystemTrayIcon::Information);
+    };
   connect(tiApp, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -998,6 +1021,10 @@ void TfrmMainForm::closeEvent(QCloseEvent *event) {
   if (tiApp) {
     HideToTray();
     MyAppTrace::Line("window hidden to tray");
+    if (!IsKeepsRunningTold) {
+      IsKeepsRunningTold = true;
+      TrayMessenger(TTrayBalloon::AppName, KeepsRunningText);
+    }
     return;
   }
   // Without a tray a hidden window could not be found again: the user

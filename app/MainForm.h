@@ -71,6 +71,17 @@ public:
   // Shows the tray icon; the back end is started by the caller.
   void CreateVaultmoor();
   bool HasTray() const { return tiApp != nullptr; }
+  // The tray icon's place on the screen; an empty rectangle without one.
+  QRect getTrayArea() const;
+  // Said in the tray the first time in a session that closing the window
+  // hides it there.
+  static constexpr const char *KeepsRunningText = "Vaultmoor keeps running in the tray";
+  // Shows a message at the tray icon (by default the icon's own message).
+  using TTrayMessenger = std::function<void(const QString &Title, const QString &Text)>;
+  void SetTrayMessenger(TTrayMessenger Messenger) { TrayMessenger = std::move(Messenger); }
+  // Whether the desktop has a tray to keep the window in; the system's
+  // answer unless a test gives another before CreateVaultmoor.
+  static void SetTrayAvailable(std::function<bool()> IsAvailable);
   QStackedWidget *Pages() const { return PcMain; }
   // Asked before a user's Exit goes on; false keeps the program running.
   // Without one, Exit goes on at once.
@@ -178,6 +189,8 @@ public:
 
   QSystemTrayIcon *tiApp = nullptr;
   QMenu *pmTrayIcon = nullptr;
+  TTrayMessenger TrayMessenger;
+  bool IsKeepsRunningTold = false;
   QAction *miShow1 = nullptr, *Exit1 = nullptr;
 
   QMenu *pmHelp = nullptr;

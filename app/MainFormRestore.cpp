@@ -187,6 +187,7 @@ void TMainFormRestore::RefreshDownButtons() {
     selection.HasFocus = true;
     selection.IsFocusRestoring = job->IsRestoring;
     selection.IsFocusFile = job->IsFile;
+    selection.IsFocusCompleted = job->IsCompleted;
   }
   Form.ApplyRestoreDownSelection(selection);
   Form.tbtnRestoreDownExplorer->setEnabled(Links.DownViews->VstRestoreDown.Root()->ChildCount() >
@@ -389,8 +390,16 @@ void TMainFormRestore::ExploreRestoreDown() {
 }
 
 void TMainFormRestore::RunRestoreDown() {
-  if (const TVstRestoreDownData *job = getFocusedJob())
+  const TVstRestoreDownData *job = getFocusedJob();
+  if (!job)
+    return;
+  if (job->IsCompleted) {
     MyExplore::OpenFileOrWarn(job->SavePath);
+    return;
+  }
+  // A job that has not restored everything yet runs (again); the row may
+  // change under the start, so the start works on a copy of it.
+  TRestoreAgainHandle(*Links.DownOps, Askers, Links.ShowViews, TVstRestoreDownData(*job)).Update();
 }
 
 void TMainFormRestore::RemoveRestoreDown() {

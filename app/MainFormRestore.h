@@ -87,6 +87,8 @@ public:
   void StopRestore();
   void StartRestore();
   void ExploreRestoreDown();
+  // "Run": the file of a completed file job is opened; a job that has not
+  // completed is started, as by "Run this job again".
   void RunRestoreDown();
   void RemoveRestoreDown();
   void AgainRestoreDown();

@@ -35,7 +35,8 @@ TRestoreDownButtons MainFormUtil::getRestoreDownButtons(const TRestoreDownSelect
   TRestoreDownButtons buttons;
   const bool s = Selection.IsSelected && Selection.HasFocus;
   buttons.Again = s && !Selection.IsFocusRestoring;
-  buttons.Run = s && Selection.IsFocusFile;
+  buttons.Run = s && !Selection.IsFocusRestoring &&
+                (Selection.IsFocusCompleted ? Selection.IsFocusFile : true);
   buttons.Remove = Selection.IsSelected;
   return buttons;
 }

@@ -37,10 +37,13 @@ struct TRestoreDownSelection {
   bool HasFocus = false;
   bool IsFocusRestoring = false;
   bool IsFocusFile = false;
+  bool IsFocusCompleted = false;
 };
 
 struct TRestoreDownButtons {
   bool Again = false;
+  // A completed file job opens its file; a job not completed (and not
+  // running) is started.
   bool Run = false;
   bool Remove = false;
 };

@@ -23,7 +23,7 @@ TProgramRestoreDialogs::TProgramRestoreDialogs(TfrmMainForm &Form, TMainFormRest
   };
   applyPcFilter();
   QObject::connect(&Form, &TfrmMainForm::RestorePcFilterChanged, &PcFilter, applyPcFilter);
-  Page.SetAskers({&Decrypt, &SelectRestore, &Explorer});
+  Page.SetAskers({&Passwords, &SelectRestore, &Explorer});
   Page.SetSpeedAsker(&SpeedLimit);
 }
 

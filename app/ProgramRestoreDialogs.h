@@ -9,6 +9,7 @@
 
 #include "backup/model/RestoreLogActions.h"
 #include "restore/RestoreExplorerFaces.h"
+#include "restore/RestorePasswordMemory.h"
 #include "restore/RestorePreviewFaces.h"
 #include "restore/ui/FrmPreView.h"
 #include "restore/ui/FrmDecrypt.h"
@@ -41,6 +42,8 @@ private:
   TMainFormRestore &Page;
   TfrmRestorePcFilter PcFilter;
   TfrmDecrypt Decrypt;
+  // The passwords given in this session, asked for by Decrypt.
+  TRestorePasswordMemory Passwords{Decrypt};
   TfrmSelectRestore SelectRestore;
   TfrmRestoreSpeedLimit SpeedLimit;
   TRestoreExplorerUserRequests ExplorerRequests;

@@ -31,6 +31,8 @@ TProgramShellWindows::TProgramShellWindows(TfrmMainForm &Form, TVaultmoorObjects
     Hints->Faces.IsShowHint = [&Form] { return Form.getIsShowHint(); };
     Hint.Bind(Hints->Faces);
   }
+  for (THintPopup *popup : {static_cast<THintPopup *>(&Hint), static_cast<THintPopup *>(&BackupHint)})
+    popup->SetTrayArea([&Form] { return Form.getTrayArea(); });
   if (auto *hintSetting = Objects.Get<THintSettingInfo>(VaultmoorSlot::HintSettingInfo))
     Hint.SetCloseTime(MyHintAppApi::getCloseTimeMs(hintSetting->ShowHintTime.load()));
   BackupHint.SetOpenBackupLog(std::move(OpenBackupLog));

@@ -132,9 +132,10 @@ void TSetApplyHandle::PcInfoHandle() {
   const TMyPcInfoSetParams live = Parts.Network.getMyPcInfo();
   TMyPcInfoSetParams shown = Form.getPcInfo();
   shown.PcID = live.PcID;
-  // The LAN IP box shows no address when the live one is not among the
-  // adapters it lists: the user chose none, and the live one stays.
-  if (shown.LanIp.empty())
+  // The LAN IP box shows no address, or the one in use, when the user chose
+  // none: the chosen one stays (it is the one in use whenever it is on an
+  // adapter).
+  if (shown.LanIp.empty() || shown.LanIp == Parts.Network.getLanIpInUse())
     shown.LanIp = live.LanIp;
   if (shown.PcName == live.PcName && shown.LanIp == live.LanIp &&
       shown.LanPort == live.LanPort && shown.InternetPort == live.InternetPort)
@@ -399,6 +400,16 @@ void TfrmSettingApi::SetCancelSettings() { TSetCancelHandle(Form, Parts).Update(
 
 void TfrmSettingApi::ReloadIpList() { Form.cbbIPItems = Parts.Network.getIpList(); }
 
+void TfrmSettingApi::ShowLanIpInUse(TfrmSettingValues &Form, const std::string &InUse) {
+  if (InUse.empty())
+    return;
+  std::vector<std::string> &listed = Form.cbbIPItems;
+  if (std::find(listed.begin(), listed.end(), InUse) == listed.end())
+    listed.insert(listed.begin(), InUse);
+  if (std::find(listed.begin(), listed.end(), Form.cbbIP) == listed.end())
+    Form.cbbIP = InUse;
+}
+
 void TfrmSettingApi::FormShow() {
   ResetShowState();
   Form.SharePathSpace = getSharePathSpace(Form.lvSharePath, Parts.FreeSpace);
@@ -407,8 +418,11 @@ void TfrmSettingApi::FormShow() {
 void TfrmSettingApi::ResetShowState() {
   // A closed dialog keeps no edit of its own (Cancel put the live values
   // back, OK applied them): it opens on the live storage folders.
-  if (!Form.IsShown)
+  if (!Form.IsShown) {
     TCloudPathSettingCancelHandle(Form, Parts.Storage).Update();
+    ReloadIpList();
+    ShowLanIpInUse(Form, Parts.Network.getLanIpInUse());
+  }
   Form.IsShown = true;
   Form.IsApplyEnabled = false;
   Form.lbReqCloudIDNumVisible = false;

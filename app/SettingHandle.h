@@ -37,6 +37,9 @@ public:
   virtual void RestartNetwork() = 0;
   // This computer's IPv4 addresses (MyIpList::get).
   virtual std::vector<std::string> getIpList() = 0;
+  // The LAN address this run uses: the chosen one, or another while the
+  // chosen one is on no adapter (or the network listens on one address).
+  virtual std::string getLanIpInUse() = 0;
 };
 
 // The storage folders this computer offers.
@@ -349,10 +352,14 @@ public:
   void SetApplySettings();
   void SetCancelSettings();
   void ReloadIpList();
+  // The LAN IP box lists the address in use and, when it shows no address
+  // of the list, shows that one.
+  static void ShowLanIpInUse(TfrmSettingValues &Form, const std::string &InUse);
 
   // "Apply" disables itself, the "(Required)" mark hides and the free
   // space of the shared folders is measured afresh. A dialog that was
-  // closed shows the live storage folders.
+  // closed shows the live storage folders, and this computer's addresses
+  // as they are now with the one in use shown.
   void FormShow();
   // FormShow without the measuring, for a window that measures away from
   // its UI thread.

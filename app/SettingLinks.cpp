@@ -49,6 +49,8 @@ void TSettingNetworkLink::RestartNetwork() { NetworkModeApi::RestartNetwork(Ops)
 
 std::vector<std::string> TSettingNetworkLink::getIpList() { return MyIpList::get(Environment); }
 
+std::string TSettingNetworkLink::getLanIpInUse() { return Ops.Model.PcInfo.LanIp.get(); }
+
 std::vector<std::string> TSettingStorageLink::getPathList() {
   return MyCloudInfoReadUtil::ReadCloudPathList(Parts.Info);
 }

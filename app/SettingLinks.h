@@ -28,6 +28,7 @@ public:
   void RemoveConnToPc(const std::string &Domain, const std::string &Port) override;
   void RestartNetwork() override;
   std::vector<std::string> getIpList() override;
+  std::string getLanIpInUse() override;
 
 private:
   TNetworkOps &Ops;

@@ -682,6 +682,7 @@ std::vector<TVaultmoorStep> TVaultmoorCreate::Steps() {
                *restoreInfo, restoreOps->ReadJobs,
                [restoreOps](const std::vector<TRestoreShowInfo> &copies) {
                  RestoreShowReadApi::ReadLocal(restoreOps->ShowOps, copies);
+                 RestoreShowReadApi::ReadHeldLocal(restoreOps->ShowOps, copies);
                }});
          auto *mobileBox = o.Get<TProgramMobileBox>(MyMobileBox);
          TMyXmlReadHandle read(isNewStore, std::move(network), cloud ? &*cloud : nullptr,

@@ -7,11 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -28,6 +30,14 @@ inline long EnvNumber(const char *name, long fallback) {
   char *end = nullptr;
   const long value = std::strtol(text, &end, 10);
   return end && *end == '\0' && value > 0 ? value : fallback;
+}
+
+inline double MedianOf(std::vector<double> values) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // A fresh folder below VAULTMOOR_BENCH_DIR (default: the temporary folder),
@@ -162,11 +172,103 @@ private:
   std::map<std::string, double> Times;
 };
 
+// One side of an interleaved row: Prepare runs untimed before each timed
+// Work, and Finish untimed after it; either of these answers false when
+// the work failed.
+struct TTimedWork {
+  std::string Name;
+  std::function<void()> Prepare;
+  std::function<bool()> Work;
+  std::function<bool()> Finish;
+};
+
+// A reference of an interleaved row and the time ratio ours should stay
+// within against it (0: none set).
+struct TReferenceWork {
+  TTimedWork Work;
+  double Target = 0;
+};
+
+// The lines of every interleaved row measured, printed at the end of the
+// program.
+inline std::vector<std::string> &RowRatioLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// Times our work and its references in the same rounds, one round an
+// iteration of the benchmark, with the order turned round every round
+// (ours first, then last), so that none of them always finds the page
+// cache and the disk's write-back in the state another left. The
+// benchmark's time is ours (UseManualTime); each reference's median time
+// is the counter "<name>_ms", and the median of the rounds' ratios, ours
+// over the reference's, is the counter "ratio_<name>" and a line printed
+// at the end against its target. With VAULTMOOR_BENCH_OURS_ONLY=1 the
+// references are left out, so that a profile or a system call count of
+// the program holds only our work.
+inline void TimeInterleaved(benchmark::State &state, const std::string &row, const TTimedWork &ours,
+                            std::vector<TReferenceWork> references) {
+  if (EnvNumber("VAULTMOOR_BENCH_OURS_ONLY", 0) == 1)
+    references.clear();
+  auto timeOf = [&state](const TTimedWork &work) {
+    if (work.Prepare)
+      work.Prepare();
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = work.Work();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (work.Finish)
+      ok = work.Finish() && ok;
+    if (!ok)
+      state.SkipWithError((work.Name + " failed").c_str());
+    return seconds;
+  };
+  std::vector<double> oursTimes;
+  std::vector<std::vector<double>> theirTimes(references.size());
+  long round = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    if (round++ % 2 == 0) {
+      seconds = timeOf(ours);
+      for (size_t i = 0; i < references.size(); ++i)
+        theirTimes[i].push_back(timeOf(references[i].Work));
+    } else {
+      for (size_t i = references.size(); i-- > 0;)
+        theirTimes[i].push_back(timeOf(references[i].Work));
+      seconds = timeOf(ours);
+    }
+    oursTimes.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  if (state.error_occurred())
+    return;
+  for (size_t i = 0; i < references.size(); ++i) {
+    const auto &[work, target] = references[i];
+    std::vector<double> ratios;
+    for (size_t at = 0; at < oursTimes.size(); ++at)
+      if (theirTimes[i][at] > 0)
+        ratios.push_back(oursTimes[at] / theirTimes[i][at]);
+    const double ratio = MedianOf(ratios);
+    state.counters[work.Name + "_ms"] = 1000 * MedianOf(theirTimes[i]);
+    state.counters["ratio_" + work.Name] = ratio;
+    char line[512];
+    int length = std::snprintf(line, sizeof(line), "ratio %s / %s: %.3f (%.0f ms / %.0f ms)",
+                               row.c_str(), work.Name.c_str(), ratio, 1000 * MedianOf(oursTimes),
+                               1000 * MedianOf(theirTimes[i]));
+    if (target > 0 && length > 0 && size_t(length) < sizeof(line))
+      std::snprintf(line + length, sizeof(line) - size_t(length), " (target <= %.2f: %s)", target,
+                    ratio <= target ? "met" : "MISSED");
+    RowRatioLines().push_back(line);
+  }
+}
+
 inline int RunWithRatios(int argc, char **argv, std::vector<TRatio> pairs) {
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter(std::move(pairs));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  for (const auto &line : RowRatioLines())
+    std::printf("%s\n", line.c_str());
   benchmark::Shutdown();
   return 0;
 }

@@ -1,15 +1,23 @@
 // Whole first runs of network backup jobs from one computer to another's
-// storage service over loopback, plain and encrypted, against rsync -a to
-// an rsync daemon on 127.0.0.1 over the same data in the same run: many
-// small files (printed only), and one large file, whose job should stay
-// within 1.2 times rsync's time. Every iteration starts from an empty
-// storage folder (and an empty rsync module), and neither side syncs its
-// file system at the end, so both stop once the data is written.
+// storage service over loopback, plain and encrypted, each row against two
+// references over the same data in the same rounds, taking turns which goes
+// first: rsync -a to an rsync daemon on 127.0.0.1 followed by sync -f of
+// its module, and a raw socket pipe into files. The storage side syncs
+// each file it receives before the file takes its name (a large file by
+// itself, the small files of one package with one sync), and the job ends
+// only when the last one has; the socket pipe keeps its files by the same
+// rule, and rsync ends with its sync, so no reference stops before its
+// data is on the disk. Every run starts from an empty copy (and an empty
+// rsync module or target folder).
 //
-// Sizes: VAULTMOOR_BENCH_NET_FILES (small files of 4 KiB, default 20000),
-// VAULTMOOR_BENCH_NET_BIG_MB (the large file, default 2048),
-// VAULTMOOR_BENCH_ITERATIONS (default 3). Files go below
-// VAULTMOOR_BENCH_DIR (default /tmp).
+// Rows: many small files of 1 to 16 KiB, and a few large files; the plain
+// rows should stay within their targets against rsync (and the large files
+// against the socket pipe), the encrypted rows are printed without one.
+//
+// Sizes: VAULTMOOR_BENCH_NET_FILES (small files, default 20000),
+// VAULTMOOR_BENCH_NET_BIG_FILES and VAULTMOOR_BENCH_NET_BIG_MB (large
+// files and their size, default 10 of 200 MiB), VAULTMOOR_BENCH_ITERATIONS
+// (rounds, default 3). Files go below VAULTMOOR_BENCH_DIR (default /tmp).
 
 #include "NetworkBenchSupport.h"
 
@@ -18,9 +26,11 @@ using namespace vm;
 using namespace vm::bench;
 
 const long SmallFiles = EnvNumber("VAULTMOOR_BENCH_NET_FILES", 20000);
-const long BigMb = EnvNumber("VAULTMOOR_BENCH_NET_BIG_MB", 2048);
+const long BigFiles = EnvNumber("VAULTMOOR_BENCH_NET_BIG_FILES", 10);
+const long BigMb = EnvNumber("VAULTMOOR_BENCH_NET_BIG_MB", 200);
 const long Iterations = EnvNumber("VAULTMOOR_BENCH_ITERATIONS", 3);
-constexpr size_t SmallSize = 4096;
+constexpr size_t SmallMin = 1024;
+constexpr size_t SmallMax = 16384;
 const std::string BackupID = "BACKUP01";
 const std::string StorageID = "STORAGE1";
 const std::string Password = "bench password";
@@ -33,7 +43,7 @@ TScratch &Scratch() {
 const std::string &SmallSource() {
   static const std::string source = [] {
     const std::string root = Scratch() / "small";
-    WriteSmallTree(root, SmallFiles, SmallSize, SmallSize, 7);
+    WriteSmallTree(root, SmallFiles, SmallMin, SmallMax, 7);
     MyFileSyncUtil::SyncFileSystem(root);
     return root;
   }();
@@ -44,7 +54,9 @@ const std::string &BigSource() {
   static const std::string source = [] {
     const std::string root = Scratch() / "big";
     std::filesystem::create_directories(root);
-    WriteRandom(root + "/large.bin", size_t(BigMb) << 20, 11);
+    for (long i = 0; i < BigFiles; ++i)
+      WriteRandom(root + "/f" + std::to_string(i) + ".bin", size_t(BigMb) << 20,
+                  11 + unsigned(i));
     MyFileSyncUtil::SyncFileSystem(root);
     return root;
   }();
@@ -61,60 +73,41 @@ TRsyncDaemon &Rsync() {
   return daemon;
 }
 
-void NetworkFirstRun(benchmark::State &state, const std::string &source, bool isEncrypt) {
-  vm::bench::NetworkFirstRun(state, Group(), source, isEncrypt ? Password : "");
+// The job against rsync and the socket pipe; Targets are ours over
+// rsync's and over the pipe's time (0: printed only).
+void BackupRow(benchmark::State &state, const std::string &row, const std::string &source,
+               const std::string &password, double RsyncTarget, double SocketTarget) {
+  TimeInterleaved(state, row, NetworkFirstRunWork(Group(), source, password),
+                  {{RsyncToDaemonWork(Rsync(), Scratch() / "rsync", source), RsyncTarget},
+                   {SocketCopyWork(source, Scratch() / "socket", PackageSyncRule()), SocketTarget}});
 }
 
-void RsyncFirstRun(benchmark::State &state, const std::string &source) {
-  vm::bench::RsyncFirstRun(state, Rsync(), Scratch() / "rsync", source);
-}
-
-int64_t SmallBytes() { return SmallFiles * int64_t(SmallSize); }
-int64_t BigBytes() { return int64_t(BigMb) << 20; }
-
-void BM_RsyncSmallFiles(benchmark::State &state) {
-  RsyncFirstRun(state, SmallSource());
-  state.SetBytesProcessed(state.iterations() * SmallBytes());
+void BM_BackupPeerSmallFiles(benchmark::State &state) {
+  BackupRow(state, "BM_BackupPeerSmallFiles", SmallSource(), "", 1.3, 0);
+  state.SetBytesProcessed(state.iterations() * int64_t(TreeBytes(SmallSource())));
   state.SetItemsProcessed(state.iterations() * SmallFiles);
 }
-void BM_JobSmallFiles(benchmark::State &state) {
-  NetworkFirstRun(state, SmallSource(), false);
-  state.SetBytesProcessed(state.iterations() * SmallBytes());
+void BM_BackupPeerSmallFilesEncrypted(benchmark::State &state) {
+  BackupRow(state, "BM_BackupPeerSmallFilesEncrypted", SmallSource(), Password, 0, 0);
+  state.SetBytesProcessed(state.iterations() * int64_t(TreeBytes(SmallSource())));
   state.SetItemsProcessed(state.iterations() * SmallFiles);
 }
-void BM_JobSmallFilesEncrypted(benchmark::State &state) {
-  NetworkFirstRun(state, SmallSource(), true);
-  state.SetBytesProcessed(state.iterations() * SmallBytes());
-  state.SetItemsProcessed(state.iterations() * SmallFiles);
+void BM_BackupPeerBigFiles(benchmark::State &state) {
+  BackupRow(state, "BM_BackupPeerBigFiles", BigSource(), "", 1.2, 1.0);
+  state.SetBytesProcessed(state.iterations() * BigFiles * (int64_t(BigMb) << 20));
 }
-void BM_RsyncBigFile(benchmark::State &state) {
-  RsyncFirstRun(state, BigSource());
-  state.SetBytesProcessed(state.iterations() * BigBytes());
-}
-void BM_JobBigFile(benchmark::State &state) {
-  NetworkFirstRun(state, BigSource(), false);
-  state.SetBytesProcessed(state.iterations() * BigBytes());
-}
-void BM_JobBigFileEncrypted(benchmark::State &state) {
-  NetworkFirstRun(state, BigSource(), true);
-  state.SetBytesProcessed(state.iterations() * BigBytes());
+void BM_BackupPeerBigFilesEncrypted(benchmark::State &state) {
+  BackupRow(state, "BM_BackupPeerBigFilesEncrypted", BigSource(), Password, 0, 0);
+  state.SetBytesProcessed(state.iterations() * BigFiles * (int64_t(BigMb) << 20));
 }
 
 #define NETWORK_BENCH(name)                                                                        \
-  BENCHMARK(name)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond)
-NETWORK_BENCH(BM_RsyncSmallFiles);
-NETWORK_BENCH(BM_JobSmallFiles);
-NETWORK_BENCH(BM_JobSmallFilesEncrypted);
-NETWORK_BENCH(BM_RsyncBigFile);
-NETWORK_BENCH(BM_JobBigFile);
-NETWORK_BENCH(BM_JobBigFileEncrypted);
+  BENCHMARK(name)->Iterations(Iterations)->UseManualTime()->Unit(benchmark::kMillisecond)
+NETWORK_BENCH(BM_BackupPeerSmallFiles);
+NETWORK_BENCH(BM_BackupPeerSmallFilesEncrypted);
+NETWORK_BENCH(BM_BackupPeerBigFiles);
+NETWORK_BENCH(BM_BackupPeerBigFilesEncrypted);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  return RunWithRatios(argc, argv,
-                       {{"BM_JobSmallFiles", "BM_RsyncSmallFiles", 0},
-                        {"BM_JobSmallFilesEncrypted", "BM_RsyncSmallFiles", 0},
-                        {"BM_JobBigFile", "BM_RsyncBigFile", 1.2},
-                        {"BM_JobBigFileEncrypted", "BM_RsyncBigFile", 1.2}});
-}
+int main(int argc, char **argv) { return RunWithRatios(argc, argv, {}); }

@@ -1,22 +1,31 @@
-// Local restore jobs, as the restore worker runs them, each against cp of
-// the copy it reads, in the same iterations: one big file restored from a
-// plain and from an encrypted copy (against cp), and many small files
-// (against cp -a of the copy's folder); and the big file restored from
-// another computer over loopback, a storage computer in this process
-// holding its plain copy (against cp of that copy). The copies are made by
-// the backup engine before anything is timed. A restore flushes every file before it
-// takes its name, so cp is followed by sync -f of its target. Before each
+// Restore jobs, as the restore worker runs them, each against references
+// over the copy it reads, in the same rounds, taking turns which goes
+// first. Local restores against cp of the copy: one big file restored from
+// a plain and from an encrypted copy, and many small files (against cp -a
+// of the copy's folder); the big file restored from another computer over
+// loopback, a storage computer in this process holding its plain copy
+// (against cp of that copy). Folders restored from that storage computer,
+// a few large files and many small ones of 1 to 16 KiB, against rsync -a
+// from an rsync daemon on 127.0.0.1 serving its copies, and against a raw
+// socket pipe of the copy into files. The copies are made by the backup
+// engine before anything is timed. A restore flushes every file before it
+// takes its name, so cp and rsync are followed by sync -f of their target,
+// and the socket pipe syncs its files as the restore does. Before each
 // timed run its target is removed and the removal synced, and the copy is
-// read once, so that both find it in the page cache.
+// read once, so that all find it in the page cache.
 //
-// Each iteration runs the restore and cp in turns which goes first; the
-// restore's time is the benchmark's, the counter "ratio" is the restores'
-// time over cp's, printed at the end against its target.
+// The restore's time is the benchmark's; each reference's median time and
+// the median of the rounds' ratios are counters, and the ratios are printed
+// at the end against their targets.
 //
 // Sizes: VAULTMOOR_BENCH_RESTORE_MB (the big file, default 2048),
 // VAULTMOOR_BENCH_RESTORE_FILES (files of 4 KiB, default 20000),
-// VAULTMOOR_BENCH_ITERATIONS (default 3). Where the scratch folder lacks
-// room for the copies, the program says so and stops before writing.
+// VAULTMOOR_BENCH_RESTORE_PEER_BIG_FILES and VAULTMOOR_BENCH_RESTORE_PEER_MB
+// (the large files of the folder from the storage computer, default 10 of
+// 200 MiB), VAULTMOOR_BENCH_RESTORE_PEER_FILES (its small files, default
+// 20000), VAULTMOOR_BENCH_ITERATIONS (rounds, default 3). Where the
+// scratch folder lacks room for the copies, the program says so and stops
+// before writing.
 
 #include "NetworkBenchSupport.h"
 
@@ -29,14 +38,15 @@
 #include "restore/RestoreRunner.h"
 #include "tests/restore/RestoreChangeRecord.h"
 
-#include <chrono>
-
 namespace {
 using namespace vm;
 using namespace vm::bench;
 
 const long BigMb = EnvNumber("VAULTMOOR_BENCH_RESTORE_MB", 2048);
 const long SmallFiles = EnvNumber("VAULTMOOR_BENCH_RESTORE_FILES", 20000);
+const long PeerBigFiles = EnvNumber("VAULTMOOR_BENCH_RESTORE_PEER_BIG_FILES", 10);
+const long PeerBigMb = EnvNumber("VAULTMOOR_BENCH_RESTORE_PEER_MB", 200);
+const long PeerSmallFiles = EnvNumber("VAULTMOOR_BENCH_RESTORE_PEER_FILES", 20000);
 const long Iterations = EnvNumber("VAULTMOOR_BENCH_ITERATIONS", 3);
 constexpr size_t SmallSize = 4096;
 const std::string Password = "bench password";
@@ -50,10 +60,15 @@ TScratch &Scratch() {
 
 // The scratch folder must hold the big file's source and three copies while
 // they are made, then the copies and a restored file and cp's; the small
-// files four times over. Half a gigabyte more for everything else.
+// files four times over; the folders restored from the storage computer
+// four times (the copy, the restore's, rsync's and the socket pipe's).
+// Half a gigabyte more for everything else.
 bool HasRoom() {
   const uintmax_t big = uintmax_t(BigMb) << 20;
-  const uintmax_t needed = 5 * big + 4 * uintmax_t(SmallFiles) * SmallSize + (uintmax_t(512) << 20);
+  const uintmax_t peer = uintmax_t(PeerBigFiles) * (uintmax_t(PeerBigMb) << 20) +
+                         uintmax_t(PeerSmallFiles) * 16384;
+  const uintmax_t needed = 5 * big + 4 * uintmax_t(SmallFiles) * SmallSize + 4 * peer +
+                           (uintmax_t(512) << 20);
   std::error_code error;
   const auto space = std::filesystem::space(Scratch().Path, error);
   if (!error && space.available >= needed)
@@ -285,63 +300,63 @@ struct TRestoreCase {
   std::string CpOptions;  // "" or "-a "
 };
 
-// The ratio of each restore measured, by benchmark name.
-std::map<std::string, double> &Ratios() {
-  static std::map<std::string, double> ratios;
-  return ratios;
+// The restore job as one side of an interleaved row: each run into a
+// fresh target with the copy in the page cache; IsWhole checks the target.
+TTimedWork RestoreWork(const TRestoreJob &job, const std::string &copy,
+                       std::function<bool()> IsWhole) {
+  auto key = std::make_shared<TRestoreKeyItemInfo>();
+  return {"ours",
+          [job, copy, key] {
+            RemoveTarget(job.SavePath);
+            ReadThrough(copy);
+            *key = AddJob(job);
+          },
+          [job, key] {
+            RunJob(job, *key);
+            return true;
+          },
+          [job, key, IsWhole] {
+            bool isReached = true;
+            if (job.IsFromStorageComputer)
+              isReached = !Group().Backup.IsNotReached &&
+                          !Group().Storage.Setup.Outlets.IsBackConnAsked;
+            return IsJobCompleted(*key) && Computer().Confirm.Asked == 0 && isReached && IsWhole();
+          }};
 }
 
-double SecondsOf(const std::function<void()> &work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// A shell command that copies copy into target, each time into a fresh
+// target with the copy in the page cache.
+TTimedWork ShellCopyWork(const std::string &name, const std::string &copy,
+                         const std::string &target, const std::string &command) {
+  return {name,
+          [copy, target] {
+            RemoveTarget(target);
+            ReadThrough(copy);
+          },
+          [command] { return std::system(command.c_str()) == 0; },
+          [target] {
+            RemoveTarget(target);
+            return true;
+          }};
 }
 
-// Each iteration restores the copy and copies it with cp, in turns which
-// goes first, each into a fresh target with the copy in the page cache.
-// The restore's time is the benchmark's; the counter "ratio" is the
-// restores' time over cp's, and "cp_ms" cp's mean time.
-void TimeRestore(benchmark::State &state, const std::string &name, const TRestoreCase &c) {
+// A restore flushes every file before it takes its name, so cp is
+// followed by sync -f of its target.
+void TimeRestoreAgainstCp(benchmark::State &state, const std::string &name, const TRestoreCase &c,
+                          std::function<bool()> IsWhole, double Target) {
   const std::string cpTarget = c.Job.SavePath + ".cp";
   const std::string cp = "cp " + c.CpOptions + Quote(c.Copy) + " " + Quote(cpTarget) +
                          " && sync -f " + Quote(cpTarget);
-  TRestoreKeyItemInfo key;
-  auto restore = [&] {
-    RemoveTarget(c.Job.SavePath);
-    ReadThrough(c.Copy);
-    key = AddJob(c.Job);
-    return SecondsOf([&] { RunJob(c.Job, key); });
-  };
-  auto reference = [&] {
-    RemoveTarget(cpTarget);
-    ReadThrough(c.Copy);
-    return SecondsOf([&] { Shell(cp, state); });
-  };
-  double ours = 0, theirs = 0;
-  long turn = 0;
-  for (auto _ : state) {
-    double seconds = 0;
-    if (turn++ % 2 == 0) {
-      seconds = restore();
-      theirs += reference();
-    } else {
-      theirs += reference();
-      seconds = restore();
-    }
-    ours += seconds;
-    state.SetIterationTime(seconds);
-  }
-  if (!IsJobCompleted(key) || Computer().Confirm.Asked != 0)
-    state.SkipWithError(("restore not completed: " + c.Job.SavePath).c_str());
-  if (theirs > 0 && turn > 0) {
-    Ratios()[name] = ours / theirs;
-    state.counters["ratio"] = ours / theirs;
-    state.counters["cp_ms"] = 1000 * theirs / double(turn);
-  }
-  RemoveTarget(cpTarget);
+  TimeInterleaved(state, name, RestoreWork(c.Job, c.Copy, std::move(IsWhole)),
+                  {{ShellCopyWork("cp", c.Copy, cpTarget, cp), Target}});
 }
 
 // ---- one big file --------------------------------------------------------------
+
+bool IsBigFile(const std::string &path) {
+  std::error_code error;
+  return std::filesystem::file_size(path, error) == uintmax_t(BigMb) << 20;
+}
 
 void RestoreBig(benchmark::State &state, const std::string &name, bool encrypt) {
   const std::string des = encrypt ? Copies().EncryptedDes : Copies().PlainDes;
@@ -351,10 +366,8 @@ void RestoreBig(benchmark::State &state, const std::string &name, bool encrypt) 
   const TRestoreCase c{{Copies().BigFile, des, Scratch() / (name + ".restored"), true, encrypt},
                        copy,
                        ""};
-  TimeRestore(state, name, c);
-  std::error_code error;
-  if (std::filesystem::file_size(c.Job.SavePath, error) != uintmax_t(BigMb) << 20)
-    state.SkipWithError(("incomplete file " + c.Job.SavePath).c_str());
+  TimeRestoreAgainstCp(state, name, c, [save = c.Job.SavePath] { return IsBigFile(save); },
+                       encrypt ? 1.3 : 1.2);
   state.SetBytesProcessed(state.iterations() * (int64_t(BigMb) << 20));
 }
 
@@ -373,12 +386,7 @@ void BM_RestoreBigLoopback(benchmark::State &state) {
                   false};
   job.IsFromStorageComputer = true;
   const TRestoreCase c{job, Copies().StoredBigFile, ""};
-  TimeRestore(state, name, c);
-  std::error_code error;
-  if (std::filesystem::file_size(c.Job.SavePath, error) != uintmax_t(BigMb) << 20)
-    state.SkipWithError(("incomplete file " + c.Job.SavePath).c_str());
-  if (Group().Backup.IsNotReached || Group().Storage.Setup.Outlets.IsBackConnAsked)
-    state.SkipWithError("the storage computer was not reached directly");
+  TimeRestoreAgainstCp(state, name, c, [save = c.Job.SavePath] { return IsBigFile(save); }, 1.5);
   state.SetBytesProcessed(state.iterations() * (int64_t(BigMb) << 20));
 }
 
@@ -388,11 +396,94 @@ void BM_RestoreSmallFiles(benchmark::State &state) {
   const TRestoreCase c{{Copies().SmallSource, Copies().SmallDes, Scratch() / "small.restored"},
                        SmallCopyFolder(),
                        "-a "};
-  TimeRestore(state, "BM_RestoreSmallFiles", c);
-  const std::string &save = c.Job.SavePath;
-  if (FileCount(save) != size_t(SmallFiles) || TreeBytes(save) != uintmax_t(SmallFiles) * SmallSize)
-    state.SkipWithError(("incomplete tree " + save).c_str());
+  TimeRestoreAgainstCp(
+      state, "BM_RestoreSmallFiles", c,
+      [save = c.Job.SavePath] {
+        return FileCount(save) == size_t(SmallFiles) &&
+               TreeBytes(save) == uintmax_t(SmallFiles) * SmallSize;
+      },
+      1.5);
   state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+// ---- folders from the storage computer ------------------------------------------
+
+// Folders the storage computer holds plain copies of, backed up by this
+// computer over loopback before anything is timed; the sources are
+// removed then.
+struct TPeerCopies {
+  std::string BigSource;   // PeerBigFiles files of PeerBigMb MiB
+  std::string SmallSource; // PeerSmallFiles files of 1 to 16 KiB
+};
+
+const TPeerCopies &PeerCopies() {
+  static const TPeerCopies copies = [] {
+    TPeerCopies c{Scratch() / "peer-big", Scratch() / "peer-small"};
+    std::filesystem::create_directories(c.BigSource);
+    for (long i = 0; i < PeerBigFiles; ++i)
+      WriteRandom(c.BigSource + "/f" + std::to_string(i) + ".bin", size_t(PeerBigMb) << 20,
+                  unsigned(20 + i));
+    WriteSmallTree(c.SmallSource, PeerSmallFiles, 1024, 16384, 3);
+    for (const auto &source : {c.BigSource, c.SmallSource}) {
+      TNetworkBackupRun run(Group(), source, "");
+      run.Run();
+      if (!run.Finish()) {
+        std::fprintf(stderr, "restore_bench: the network backup of %s failed\n", source.c_str());
+        std::exit(1);
+      }
+    }
+    RemoveAll(c.BigSource);
+    RemoveAll(c.SmallSource);
+    MyFileSyncUtil::SyncFileSystem(Scratch().Path);
+    return c;
+  }();
+  return copies;
+}
+
+// An rsync daemon whose read-only module "store" is the folder the storage
+// computer keeps this computer's copies in.
+TRsyncDaemon &StoreDaemon() {
+  static TRsyncDaemon daemon(Scratch().Path, {{"store", Group().OwnerFolder, true}});
+  return daemon;
+}
+
+// A folder restored from the storage computer against rsync -a from the
+// daemon over its copy, followed by sync -f of the target, and against the
+// raw socket pipe of the copy, which keeps the files as the restore does:
+// the small files of up to one package under their unfinished names for
+// one sync, a large file by itself.
+void RestoreFolderRow(benchmark::State &state, const std::string &row, const std::string &source,
+                      double RsyncTarget, double SocketTarget) {
+  const std::string copy = Group().CopyFolder(source);
+  const std::string save = Scratch() / (row + ".restored");
+  TRestoreJob job{source, Group().DesItemID, save, false, false};
+  job.IsFromStorageComputer = true;
+  auto isWhole = [copy](const std::string &target) {
+    return FileCount(target) == FileCount(copy) && TreeBytes(target) == TreeBytes(copy);
+  };
+  const std::string rsyncTarget = save + ".rsync";
+  const std::string below = std::filesystem::path(copy).lexically_relative(Group().OwnerFolder);
+  const std::string rsync = "rsync -a " + Quote(StoreDaemon().ModuleUrl("store", below + "/")) +
+                            " " + Quote(rsyncTarget) + " && sync -f " + Quote(rsyncTarget);
+  TTimedWork bySocket = SocketCopyWork(copy, save + ".socket", PackageSyncRule());
+  bySocket.Prepare = [copy, target = save + ".socket"] {
+    RemoveTarget(target);
+    ReadThrough(copy);
+  };
+  TTimedWork byRsync = ShellCopyWork("rsync", copy, rsyncTarget, rsync);
+  byRsync.Finish = [rsyncTarget, isWhole] { return isWhole(rsyncTarget); };
+  TimeInterleaved(state, row, RestoreWork(job, copy, [save, isWhole] { return isWhole(save); }),
+                  {{byRsync, RsyncTarget}, {bySocket, SocketTarget}});
+}
+
+void BM_RestorePeerBigFiles(benchmark::State &state) {
+  RestoreFolderRow(state, "BM_RestorePeerBigFiles", PeerCopies().BigSource, 1.2, 1.0);
+  state.SetBytesProcessed(state.iterations() * PeerBigFiles * (int64_t(PeerBigMb) << 20));
+}
+
+void BM_RestorePeerSmallFiles(benchmark::State &state) {
+  RestoreFolderRow(state, "BM_RestorePeerSmallFiles", PeerCopies().SmallSource, 1.3, 0);
+  state.SetItemsProcessed(state.iterations() * PeerSmallFiles);
 }
 
 BENCHMARK(BM_RestoreBigPlain)
@@ -411,30 +502,19 @@ BENCHMARK(BM_RestoreBigLoopback)
     ->Iterations(Iterations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-// What each restore should stay within, against cp of its copy.
-const std::pair<const char *, double> Targets[] = {{"BM_RestoreBigPlain", 1.2},
-                                                   {"BM_RestoreBigEncrypted", 1.3},
-                                                   {"BM_RestoreSmallFiles", 1.5},
-                                                   {"BM_RestoreBigLoopback", 1.5}};
-
-void PrintRatios() {
-  for (const auto &[name, target] : Targets) {
-    auto ratio = Ratios().find(name);
-    if (ratio == Ratios().end())
-      std::printf("ratio %s / cp: not measured\n", name);
-    else
-      std::printf("ratio %s / cp: %.3f (target <= %.2f: %s)\n", name, ratio->second, target,
-                  ratio->second <= target ? "met" : "MISSED");
-  }
-}
+BENCHMARK(BM_RestorePeerBigFiles)
+    ->Iterations(Iterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestorePeerSmallFiles)
+    ->Iterations(Iterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
   if (!HasRoom())
     return 1;
-  const int result = RunWithRatios(argc, argv, {});
-  PrintRatios();
-  return result;
+  return RunWithRatios(argc, argv, {});
 }

@@ -79,8 +79,8 @@ void TNetworkBackupAddMsg::PublishFields(TPublishedFields &Fields) {
 }
 
 TStoredItemInfo TNetworkBackupAddMsg::getItemInfo() const {
-  return {BackupPath,    IsFile,      FileCount, FileSize,    LastBackupTime,
-          IsSaveDeleted, IsEncrypted, Password,  PasswordHint};
+  return {BackupPath,    IsFile,      FileCount,    FileSize,    LastBackupTime,
+          IsSaveDeleted, IsEncrypted, Password,     PasswordHint, IsIncomplete};
 }
 
 void TNetworkBackupAddCloudMsg::Update() {
@@ -192,6 +192,8 @@ TNetworkBackupMsgFactory::TNetworkBackupMsgFactory(TNetworkOps &Ops,
   AddReceivedType<TCloudPathSetAvailableSpaceMsg>(*this, Context);
   AddReceivedType<TNetworkBackupRemoveCloudMsg>(*this, Context);
   AddReceivedType<TCloudBackupAddRestoreMsg>(*this, Context);
+  AddReceivedType<TNetworkBackupHeldCloudMsg>(*this, Context);
+  AddReceivedType<TCloudBackupHeldRestoreMsg>(*this, Context);
   AddReceivedType<TCloudBackupRemoveRestoreMsg>(*this, Context);
   AddReceivedType<TBackupItemBackConnMsg>(*this, Context);
   AddReceivedType<TBackupItemBackConnBusyMsg>(*this, Context);

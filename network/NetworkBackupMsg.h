@@ -101,19 +101,31 @@ protected:
   bool IsEncrypted = false;
   std::string Password;
   std::string PasswordHint;
+  bool IsIncomplete = false;
 };
 
 // The owner completed a backup into the receiver's storage folder
 // ("nb_abi").
-class TNetworkBackupAddCloudMsg final : public TNetworkBackupAddMsg {
+class TNetworkBackupAddCloudMsg : public TNetworkBackupAddMsg {
 public:
   static constexpr const char *MsgType = "nb_abi";
   std::string getMsgType() const override { return MsgType; }
   void Update() override;
 };
 
+// The owner's copy in the receiver's storage folder holds files while its
+// job is not completed ("nb_hbi"; a type of its own, so that the
+// announcements of completed jobs keep their bytes and older peers, which
+// know no such type, list nothing incomplete).
+class TNetworkBackupHeldCloudMsg final : public TNetworkBackupAddCloudMsg {
+public:
+  static constexpr const char *MsgType = "nb_hbi";
+  TNetworkBackupHeldCloudMsg() { IsIncomplete = true; }
+  std::string getMsgType() const override { return MsgType; }
+};
+
 // The storage computer lists a copy it keeps for its owner ("nb_ari").
-class TCloudBackupAddRestoreMsg final : public TNetworkBackupAddMsg {
+class TCloudBackupAddRestoreMsg : public TNetworkBackupAddMsg {
 public:
   static constexpr const char *MsgType = "nb_ari";
   void SetOwnerInfo(std::string ID, std::string Name) {
@@ -127,6 +139,15 @@ public:
 private:
   std::string OwnerID;
   std::string OwnerName;
+};
+
+// The storage computer lists a copy it keeps for its owner, whose job is
+// not completed ("nb_hri").
+class TCloudBackupHeldRestoreMsg final : public TCloudBackupAddRestoreMsg {
+public:
+  static constexpr const char *MsgType = "nb_hri";
+  TCloudBackupHeldRestoreMsg() { IsIncomplete = true; }
+  std::string getMsgType() const override { return MsgType; }
 };
 
 // The owner removed a backup item stored in the receiver's storage folder

@@ -34,6 +34,9 @@ struct TStoredItemInfo {
   // The MD5 text of the item's password.
   std::string Password;
   std::string PasswordHint;
+  // The owner's job is not completed yet; missing from older peers, whose
+  // announcements are of completed jobs only.
+  bool IsIncomplete = false;
   bool operator==(const TStoredItemInfo &) const = default;
 };
 

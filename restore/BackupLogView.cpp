@@ -63,6 +63,16 @@ std::vector<TBackupLogTree::TColumn> IncompletedColumns() {
   };
 }
 
+// A link's row says where it leads, and that it was not followed.
+std::vector<TBackupLogTree::TColumn> LinkColumns() {
+  return {
+      {"Link", [](const TVstBackupLogData &d) { return TextCell(d.ShowName, d.MainIcon); }},
+      {"Directory", [](const TVstBackupLogData &d) { return TextCell(d.Directory); }},
+      {"Target", [](const TVstBackupLogData &d) { return TextCell(d.LinkTarget); }},
+      {"Status", [](const TVstBackupLogData &) { return TextCell(BackupLogLinkStatus); }},
+  };
+}
+
 TVstBackupLogData FileRow(const std::string &FilePath) {
   TVstBackupLogData row;
   row.FilePath = FilePath;
@@ -158,6 +168,7 @@ void TLogFileSearchHandle::Update() {
 
 TBackupLogView::TBackupLogView(TRestorePreviewWindow &PreviewWindow)
     : VstBackupLog(CompletedColumns()), VstIncompleted(IncompletedColumns()),
+      VstLinks(LinkColumns()),
       IsLocalDes(DesItemInfoReadUtil::ReadIsLocalDes), PreviewWindow(PreviewWindow) {}
 
 TBackupLogView::~TBackupLogView() {
@@ -177,6 +188,8 @@ void TBackupLogView::ClearItems() {
   VstBackupLog.ClearChildren(VstBackupLog.Root());
   VstIncompleted.ClearChildren(VstIncompleted.Root());
   IncompletedCount = 0;
+  VstLinks.ClearChildren(VstLinks.Root());
+  LinkCount = 0;
   RefreshButtons();
 }
 
@@ -225,8 +238,22 @@ void TBackupLogView::AddIncompleted(const std::string &FilePath) {
   ++IncompletedCount;
 }
 
+void TBackupLogView::AddLinkNotFollowed(const std::string &FilePath,
+                                        const std::string &LinkTarget) {
+  TVstBackupLogData row = FileRow(FilePath);
+  row.NodeType = BackupLogNodeType::Link;
+  row.LinkTarget = LinkTarget;
+  TViewNode *root = VstLinks.Root();
+  VstLinks.Add(root, "l" + std::to_string(root->ChildCount()), std::move(row));
+  ++LinkCount;
+}
+
 void TBackupLogView::ShowLog() {
-  State.IsTabsVisible = IncompletedCount > 0;
+  State.IsTabsVisible = IncompletedCount > 0 || LinkCount > 0;
+  State.IsIncompletedTabVisible = IncompletedCount > 0;
+  State.IsLinksPageVisible = LinkCount > 0;
+  State.LinksCaption = LinkCount > 0 ? "Links (" + std::to_string(LinkCount) + ")"
+                                     : std::string("Links");
   State.IsIncompletedPage = IncompletedCount > 0;
   State.IncompletedCaption =
       IncompletedCount > 0 ? "Incompleted (" + std::to_string(IncompletedCount) + ")"
@@ -279,7 +306,8 @@ TBackupLogReadParams TBackupLogView::ReadParams(const TVstBackupLogData &Row) co
   return params;
 }
 
-void TBackupLogView::Preview(const TWindowRect &WorkArea, const TWindowRect &Frame) {
+void TBackupLogView::Preview(const TWindowRect &WorkArea, const TWindowRect &Frame,
+                             TWindowHandle Owner) {
   if (PreviewWindow.isOpen()) {
     PreviewWindow.Close();
     return;
@@ -292,13 +320,13 @@ void TBackupLogView::Preview(const TWindowRect &WorkArea, const TWindowRect &Fra
   const TPreviewPlacement placement = RestoreExplorerPlacement::ShowPreview(WorkArea, Frame);
   if (OnPlaced)
     OnPlaced(placement);
-  PreviewWindow.SetIniPosition(placement.Preview);
   // The preview window tells whichever window opened it last.
   PreviewWindow.SetClosedNotice([this] { ClosePreviewForm(); });
   IsPreviewOwner = true;
   PreviewFocused();
-  PreviewWindow.Show();
-  State.IsPreviewDown = true;
+  PreviewWindow.SetIniPosition(placement.Preview, Owner);
+  // The button shows whether the window did open.
+  State.IsPreviewDown = PreviewWindow.isOpen();
   NotifyState();
 }
 

@@ -25,7 +25,11 @@ namespace BackupLogNodeType {
 inline constexpr const char *Date = "Date";
 inline constexpr const char *File = "File";
 inline constexpr const char *Total = "Total";
+inline constexpr const char *Link = "Link";
 } // namespace BackupLogNodeType
+
+// What a link's row says of it.
+inline constexpr const char *BackupLogLinkStatus = "not followed";
 
 struct TVstBackupLogData {
   std::string FilePath; // the file on this computer
@@ -35,6 +39,8 @@ struct TVstBackupLogData {
   std::string Directory;
   std::string NodeType;
   int MainIcon = -1;
+  // A link's row: the target it names.
+  std::string LinkTarget;
   // How the window shows the row; not part of the log.
   bool IsVisible = true;
   bool IsExpanded = false;
@@ -79,7 +85,11 @@ struct TBackupLogFormState {
   // The page tabs and frame show only while there are failed files.
   bool IsTabsVisible = false;
   bool IsIncompletedPage = false;
+  bool IsIncompletedTabVisible = false;
   std::string IncompletedCaption = "Incompleted";
+  // The links page shows only while links were not followed.
+  bool IsLinksPageVisible = false;
+  std::string LinksCaption = "Links";
   // Enabled and visible together.
   bool IsPreviewEnabled = false;
   bool IsRestoreEnabled = false;
@@ -104,6 +114,8 @@ public:
 
   TBackupLogTree VstBackupLog;
   TBackupLogTree VstIncompleted;
+  // The links the last scan did not follow, with their targets.
+  TBackupLogTree VstLinks;
   TBackupLogFormState State;
 
   // Told after State changed.
@@ -129,6 +141,7 @@ public:
                     TDateTime BackupTime) override;
   void AddMoreCompleted() override;
   void AddIncompleted(const std::string &FilePath) override;
+  void AddLinkNotFollowed(const std::string &FilePath, const std::string &LinkTarget) override;
   // The pages as the log asks; the window shows itself after this.
   void ShowLog();
   // The window is shown: Preview and Restore disabled, Preview and
@@ -140,13 +153,15 @@ public:
   const std::string &getDesItemID() const { return DesItemID; }
   const std::string &getSourcePath() const { return SourcePath; }
   int getIncompletedCount() const { return IncompletedCount; }
+  int getLinkCount() const { return LinkCount; }
 
   // ---- commands ----
   void SetFocusedRow(const TViewNode *Node);
   const TViewNode *getFocusedRow() const { return FocusedRow; }
   // Opens the preview window beside this window for the focused row, or
-  // closes it when it is open. WorkArea and Frame are screen rectangles.
-  void Preview(const TWindowRect &WorkArea, const TWindowRect &Frame);
+  // closes it when it is open. WorkArea and Frame are screen rectangles;
+  // Owner is this window's handle.
+  void Preview(const TWindowRect &WorkArea, const TWindowRect &Frame, TWindowHandle Owner);
   // One restore request per file path among the rows, from its newest
   // row whose version differs from the file on disk.
   void Restore(const std::vector<const TViewNode *> &SelectedRows);
@@ -176,6 +191,7 @@ private:
   std::string DesItemID;
   std::string SourcePath;
   int IncompletedCount = 0;
+  int LinkCount = 0;
   const TViewNode *FocusedRow = nullptr;
   TSearchHistory History;
   // This window opened the preview window that is open now.

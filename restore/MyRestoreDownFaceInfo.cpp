@@ -64,6 +64,11 @@ TMyRestoreDownFaceInfo::TMyRestoreDownFaceInfo(TRestorePageControls &Controls)
       VstRestoreDown({
           {"Restored Item",
            [](const TVstRestoreDownData &d) { return JobCell(d, d.RestorePath, d.MainIcon); }},
+          // Restores of one copy to different places read apart.
+          {"Restore To",
+           [](const TVstRestoreDownData &d) {
+             return JobCell(d, IsErrorRow(d) ? std::string() : d.SavePath);
+           }},
           {"Owner",
            [](const TVstRestoreDownData &d) {
              return JobCell(d, IsErrorRow(d) ? std::string() : d.OwnerPcName);

@@ -39,8 +39,11 @@ TMyRestoreFaceInfo::TMyRestoreFaceInfo(TRestorePcFilterInfo &PcFilter)
           {"Backup Storage",
            [](const TVstRestoreData &d) {
              if (IsCopyRow(d))
-               return TextCell(d.MainName, d.MainIcon);
-             return TextCell(d.MainName + " " + d.DesName, d.MainIcon);
+               return TextCell(d.IsIncomplete ? d.MainName + RestoreShowIncompleteMark : d.MainName,
+                               d.MainIcon);
+             // A destination's whole name, however narrow its column.
+             const std::string text = d.MainName + " " + d.DesName;
+             return TViewCell{text, d.MainIcon, text};
            }},
           {"Owner",
            [](const TVstRestoreData &d) {
@@ -118,8 +121,14 @@ std::string RestoreFaceReadUtil::ReadHintStr(const TMyRestoreFaceInfo &Views,
   if (!data->IsFile)
     hint += H::getHintRowNext("File Quantity", MyCount::getCountStr(data->FileCount));
   hint += H::getHintRowNext("Encrypted", MyBoolean::getBooleanStr(data->IsEncrypted));
-  hint +=
-      H::getHintRow("Keep Deleted/Replaced Files", MyBoolean::getBooleanStr(data->IsSaveDeleted));
+  if (data->IsIncomplete) {
+    hint += H::getHintRowNext("Keep Deleted/Replaced Files",
+                              MyBoolean::getBooleanStr(data->IsSaveDeleted));
+    hint += H::getHintRow("Incomplete", "its backup job is not completed yet");
+  } else {
+    hint += H::getHintRow("Keep Deleted/Replaced Files",
+                          MyBoolean::getBooleanStr(data->IsSaveDeleted));
+  }
   return hint;
 }
 
@@ -239,6 +248,7 @@ void TRestoreItemAddFace::Update() {
     d.IsEncrypted = IsEncrypted;
     d.Password = Password;
     d.PasswordHint = PasswordHint;
+    d.IsIncomplete = IsIncomplete;
   });
 }
 

@@ -48,6 +48,9 @@ inline constexpr const char *RestoreShowMyComputer = "My Computer";
 inline constexpr const char *RestoreShowNetworkFolder = "Network shared folder";
 
 // One row of the tree: a destination or a copy.
+// What a copy's name is followed by while its job is not completed.
+inline constexpr const char *RestoreShowIncompleteMark = " (incomplete)";
+
 struct TVstRestoreData {
   // A destination's ID, or a copy's backup path.
   std::string ItemID;
@@ -62,6 +65,8 @@ struct TVstRestoreData {
   // The MD5 text of the encryption password.
   std::string Password;
   std::string PasswordHint;
+  // A copy that holds files while its job is not completed.
+  bool IsIncomplete = false;
   std::string MainName;
   std::string DesName;
   std::string NodeType;
@@ -225,6 +230,7 @@ public:
     Password = std::move(PasswordMD5);
     PasswordHint = std::move(Hint);
   }
+  void SetIsIncomplete(bool Value) { IsIncomplete = Value; }
   // The icon a new row shows, as the poster found it.
   void SetMainIcon(int32_t Value) { MainIcon = Value; }
   void Update() override;
@@ -241,6 +247,7 @@ private:
   TDateTime LastBackupTime;
   bool IsSaveDeleted = false, IsEncrypted = false;
   std::string Password, PasswordHint;
+  bool IsIncomplete = false;
   int32_t MainIcon = 0;
 };
 

@@ -270,6 +270,11 @@ void TRestoreShowItemAddXml::Update() {
   U::AddChild(RestoreShowItemNode, X::Password, Item.Password);
   U::AddChild(RestoreShowItemNode, X::PasswordHint, Item.PasswordHint);
   U::AddChild(RestoreShowItemNode, X::IsFile, Item.IsFile);
+  // Kept only while the copy's job is not completed: a completed copy is
+  // stored as it always was.
+  RestoreShowItemNode.remove_child(X::IsIncomplete);
+  if (Item.IsIncomplete)
+    U::AddChild(RestoreShowItemNode, X::IsIncomplete, true);
 }
 
 void TRestoreShowItemRemoveXml::Update() {
@@ -329,6 +334,7 @@ TRestoreShowItemInfo ReadShowItem(TXmlNode Node) {
   copy.Password = U::GetChildValue(Node, X::Password);
   copy.PasswordHint = U::GetChildValue(Node, X::PasswordHint);
   copy.IsFile = U::GetChildBoolValue(Node, X::IsFile);
+  copy.IsIncomplete = U::GetChildBoolValue(Node, X::IsIncomplete);
   return copy;
 }
 

@@ -67,6 +67,7 @@ inline constexpr const char *OwnerID = "oid";
 inline constexpr const char *ItemSize = "is";
 inline constexpr const char *LastBackupTime = "lbt";
 inline constexpr const char *IsSaveDeleted = "isd";
+inline constexpr const char *IsIncomplete = "iic";
 inline constexpr const char *IsEncrypted = "ie";
 inline constexpr const char *PasswordHint = "ph";
 } // namespace RestoreXml

@@ -29,6 +29,16 @@ TWindowRect RestoreExplorerPlacement::ClosePreview(const TWindowRect &WorkArea,
   return centred;
 }
 
+TWindowRect RestoreExplorerPlacement::KeepInside(const TWindowRect &WorkArea,
+                                                 const TWindowRect &Window) {
+  TWindowRect inside = Window;
+  const int right = WorkArea.Left + WorkArea.Width;
+  const int bottom = WorkArea.Top + WorkArea.Height;
+  inside.Left = std::max(WorkArea.Left, std::min(Window.Left, right - Window.Width));
+  inside.Top = std::max(WorkArea.Top, std::min(Window.Top, bottom - Window.Height));
+  return inside;
+}
+
 void TSearchHistory::Add(const std::string &Text) {
   if (std::find(List.begin(), List.end(), Text) != List.end())
     return;

@@ -3,6 +3,7 @@
 // and the search texts it remembers. Pure rules, no windows: the dialog
 // applies them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct TWindowRect {
   int Height = 0;
   bool operator==(const TWindowRect &) const = default;
 };
+
+// The native handle of a window (0: none), as the window system knows it.
+using TWindowHandle = uint64_t;
 
 struct TPreviewPlacement {
   // The dialog, moved (and narrowed when both do not fit).
@@ -35,6 +39,9 @@ public:
   static TPreviewPlacement ShowPreview(const TWindowRect &WorkArea, const TWindowRect &Dialog);
   // The dialog alone, centred again across the work area.
   static TWindowRect ClosePreview(const TWindowRect &WorkArea, const TWindowRect &Dialog);
+  // The window moved as little as needed to lie inside the work area (its
+  // top left corner inside when it is larger).
+  static TWindowRect KeepInside(const TWindowRect &WorkArea, const TWindowRect &Window);
 };
 
 // The search texts of a name-search box: at most MaxCount, newest first.

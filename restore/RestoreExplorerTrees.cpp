@@ -1041,6 +1041,9 @@ TRestoreSearchTree::TRestoreSearchTree(TLocalTimeText TimeText)
     : TRestoreEditionTreeBase(
           [&] {
             auto columns = ShowColumns<TVstRestoreSearchData>(TimeText);
+            columns.push_back({RestoreExplorerColumn::Folder, [](const TVstRestoreSearchData &d) {
+                                 return TViewCell{MyFilePath::getParentPath(d.FilePath), -1, {}};
+                               }});
             columns.push_back({"", [](const TVstRestoreSearchData &d) {
                                  return TViewCell{{}, d.StatusIcon, {}};
                                }});

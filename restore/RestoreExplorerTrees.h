@@ -82,6 +82,12 @@ namespace RestoreExplorerColumn {
 inline constexpr const char *FileName = "File Name";
 inline constexpr const char *FileSize = "File Size";
 inline constexpr const char *DateModified = "Date Modified";
+// The Search tree's folder of each result, so that equal names found in
+// different folders can be told apart.
+inline constexpr const char *Folder = "Folder";
+inline constexpr int SearchFolder = 3;
+// The Search tree's mark column.
+inline constexpr int SearchMark = 4;
 // Pixels of the Search tree's mark column (no caption).
 inline constexpr int MarkWidth = 20;
 } // namespace RestoreExplorerColumn

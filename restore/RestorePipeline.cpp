@@ -402,8 +402,10 @@ void TRestoreProcessHandle::FolderScanHandle() {
   IsScanComplete = !compare->ReadIsStopped();
   // A folder that could not be listed is not restored: the job stays
   // incompleted, with the folder in its error rows.
+  // A link in a copy is no copy of a file.
   for (const TScanErrorInfo &scanError : errors)
-    RestoreFileErrorUtil::ReadFileError(*Params, scanError.Path, 0, 0);
+    if (!scanError.IsLink)
+      RestoreFileErrorUtil::ReadFileError(*Params, scanError.Path, 0, 0);
 }
 
 bool TRestoreProcessHandle::ConfirmHandle() {

@@ -23,7 +23,11 @@ public:
   // another file or an earlier request are dropped. Gives the request's
   // generation, which the preview request carries.
   virtual uint64_t SetPreviewFile(const std::string &FilePath) = 0;
-  virtual void SetIniPosition(const TWindowRect &Rect) = 0;
+  // Places the window's frame on Rect, beside its owner's window (Owner:
+  // that window's handle, 0 for none), kept inside the screen's work area,
+  // and shows it in front of the owner.
+  virtual void SetIniPosition(const TWindowRect &Rect, TWindowHandle Owner) = 0;
+  // Shows the window where it stands, in front, and makes it active.
   virtual void Show() = 0;
   virtual void Close() = 0;
   // Called after the window closed, by the user or by Close.
@@ -37,7 +41,7 @@ public:
   bool IsAvailable() const override { return false; }
   bool isOpen() const override { return false; }
   uint64_t SetPreviewFile(const std::string &) override { return 0; }
-  void SetIniPosition(const TWindowRect &) override {}
+  void SetIniPosition(const TWindowRect &, TWindowHandle) override {}
   void Show() override {}
   void Close() override {}
   void SetClosedNotice(std::function<void()>) override {}

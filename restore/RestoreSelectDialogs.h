@@ -23,6 +23,10 @@ struct TDecryptParams {
   std::string PasswordHint;
   // The expected password's MD5 text: 32 upper-case hex digits.
   std::string PasswordMD5;
+  // The copy the password opens: its backup path, owner and destination.
+  std::string CopyPath;
+  std::string CopyOwnerID;
+  std::string CopyRestoreFrom;
 };
 
 class TRestorePasswordAsker {

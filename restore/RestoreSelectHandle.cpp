@@ -26,6 +26,9 @@ std::string getPassword(const TRestoreSelectAskers &Askers, const TRestoreCopyRe
   params.RestoreFromName = CopyRef.RestoreFromName;
   params.PasswordHint = copy.PasswordHint;
   params.PasswordMD5 = copy.Password;
+  params.CopyPath = copy.ItemID;
+  params.CopyOwnerID = copy.OwnerID;
+  params.CopyRestoreFrom = CopyRef.DesItemID;
   return Askers.Password->getPassword(params);
 }
 
@@ -272,6 +275,9 @@ bool TRestoreAgainHandle::Update() {
       params.RestoreFromName = Job.RestoreFromName;
       params.PasswordHint = copy->PasswordHint;
       params.PasswordMD5 = copy->Password;
+      params.CopyPath = copy->ItemID;
+      params.CopyOwnerID = copy->OwnerID;
+      params.CopyRestoreFrom = key.RestoreFrom;
       const std::string password = Askers.Password->getPassword(params);
       if (password.empty())
         return false;

@@ -1,7 +1,9 @@
 #include "restore/RestoreShowApi.h"
 
 #include "backup/model/MyBackupEventInfo.h"
+#include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupFaceInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "backup/model/MyCloudApiInfo.h"
 #include "backup/model/MyCloudInfo.h"
 #include "foundation/DayLog.h"
@@ -9,6 +11,7 @@
 #include "foundation/MyIconUtil.h"
 #include "foundation/ProgramFiles.h"
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -168,6 +171,7 @@ protected:
     face->SetLastBackupTime(Params.LastBackupTime);
     face->SetIsSaveDeleted(Params.IsSaveDeleted);
     face->SetEncryptedInfo(Params.IsEncrypted, Params.Password, Params.PasswordHint);
+    face->SetIsIncomplete(Params.IsIncomplete);
     face->SetMainIcon(MainIcon);
     Ops.Post.PostFace(std::move(face));
   }
@@ -183,7 +187,8 @@ public:
   void Update() override {
     AddToFace<TRestoreItemAddLocalFace>(ReadCopyIcon());
     Ops.StoragePage.AddMyComputer({Params.DesItemID, Params.DesItemID, MyLocalBackupsName,
-                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize});
+                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize,
+                                   Params.IsIncomplete});
   }
 
 private:
@@ -246,7 +251,8 @@ private:
     }
     const std::string ownerFolder = getOwnerFolder(Params.DesItemID, Params.OwnerID);
     Ops.StoragePage.AddMyComputer({ownerFolder, ownerFolder, Params.OwnerName + "'s Backups",
-                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize});
+                                   {Params.DesItemID, Params.BackupPath}, Params.ItemSize,
+                                   Params.IsIncomplete});
   }
 };
 
@@ -406,6 +412,42 @@ RestoreItemAppApi::getLocalCopyFolders(const std::string &DesPath, const std::st
 
 // ---- start-up
 // ----------------------------------------------------------------------------------
+
+namespace {
+
+bool IsListed(const std::vector<TRestoreShowInfo> &Stored, const TBackupKeyItemInfo &Item) {
+  for (const TRestoreShowInfo &des : Stored)
+    if (des.DesItemID == Item.DesItem)
+      for (const TRestoreShowItemInfo &copy : des.ShowItemList)
+        if (copy.BackupPath == Item.BackupPath && copy.OwnerID == RestoreShowMyComputer)
+          return true;
+  return false;
+}
+
+// A file copy that exists, or a folder copy with anything in it.
+bool IsHoldingFiles(const std::string &CopyPath) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(CopyPath, error);
+  if (error)
+    return false;
+  if (std::filesystem::is_regular_file(status))
+    return true;
+  return std::filesystem::is_directory(status) &&
+         !std::filesystem::is_empty(CopyPath, error) && !error;
+}
+
+} // namespace
+
+void RestoreShowReadApi::ReadHeldLocal(const TRestoreShowOps &Ops,
+                                       const std::vector<TRestoreShowInfo> &Stored) {
+  for (const TBackupKeyItemInfo &item : BackupItemInfoReadUtil::ReadLocalIncompletedList()) {
+    if (IsListed(Stored, item) ||
+        !IsHoldingFiles(MyFilePath::getLocalBackupPath(item.DesItem, item.BackupPath)))
+      continue;
+    RestoreDesAppApi::AddLocalItem(Ops, item.DesItem);
+    BackupItemAppApi::SetCopyHeld(item.DesItem, item.BackupPath);
+  }
+}
 
 void RestoreShowReadApi::ReadLocal(const TRestoreShowOps &Ops,
                                    const std::vector<TRestoreShowInfo> &Stored) {

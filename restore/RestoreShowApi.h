@@ -147,6 +147,9 @@ public:
 class RestoreShowReadApi {
 public:
   static void ReadLocal(const TRestoreShowOps &Ops, const std::vector<TRestoreShowInfo> &Stored);
+  // The copies that earlier jobs, not completed, left with files on a
+  // local destination and that are not listed yet: listed as incomplete.
+  static void ReadHeldLocal(const TRestoreShowOps &Ops, const std::vector<TRestoreShowInfo> &Stored);
 };
 
 } // namespace vm

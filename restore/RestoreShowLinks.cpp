@@ -33,6 +33,7 @@ void TRestoreListFromPeers::AddNetworkItem(const std::string &DesItemID, const s
   params.IsEncrypted = Item.IsEncrypted;
   params.Password = Item.Password;
   params.PasswordHint = Item.PasswordHint;
+  params.IsIncomplete = Item.IsIncomplete;
   RestoreItemAppApi::AddNetworkItem(Ops, params);
 }
 
@@ -62,6 +63,15 @@ void TLocalBackupRestoreEvents::RemoveBackupItem(const std::string &DesPath,
 }
 
 void TLocalBackupRestoreEvents::BackupCompleted(const TBackupCompletedEventParams &Params) {
+  ListCopy(Params, false);
+}
+
+void TLocalBackupRestoreEvents::CopyHeld(const TBackupCompletedEventParams &Params) {
+  ListCopy(Params, true);
+}
+
+void TLocalBackupRestoreEvents::ListCopy(const TBackupCompletedEventParams &Params,
+                                         bool IsIncomplete) {
   TRestoreAddParams params;
   params.DesItemID = Params.DesItemID;
   params.BackupPath = Params.SourcePath;
@@ -75,6 +85,7 @@ void TLocalBackupRestoreEvents::BackupCompleted(const TBackupCompletedEventParam
   params.IsEncrypted = Params.IsEncrypted;
   params.Password = Params.Password;
   params.PasswordHint = Params.PasswordHint;
+  params.IsIncomplete = IsIncomplete;
   RestoreItemAppApi::AddLocalItem(Ops, params);
 }
 

@@ -44,8 +44,12 @@ public:
   void RemoveDesPath(const std::string &DesPath) override;
   void RemoveBackupItem(const std::string &DesPath, const std::string &SourcePath) override;
   void BackupCompleted(const TBackupCompletedEventParams &Params) override;
+  void CopyHeld(const TBackupCompletedEventParams &Params) override;
 
 private:
+  // The copy as listed, backed up now.
+  void ListCopy(const TBackupCompletedEventParams &Params, bool IsIncomplete);
+
   const TRestoreShowOps &Ops;
   TMyBackupCopyRemoveHandler &Remover;
   const TClock &Clock;

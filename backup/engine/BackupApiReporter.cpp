@@ -88,6 +88,17 @@ void TBackupApiReporter::SetScanErrors(const std::string &DesItemID, const std::
   }
 }
 
+void TBackupApiReporter::SetLinksNotFollowed(const std::string &DesItemID,
+                                             const std::string &Path,
+                                             const TScanErrorList &Links) {
+  std::vector<TBackupLinkLogInfo> logged;
+  logged.reserve(Links.size());
+  for (const auto &link : Links)
+    logged.push_back({link.Path, link.LinkTarget});
+  BackupLogApi::SetLinksNotFollowed(DesItemID, Path, std::move(logged));
+  BackupItemAppApi::ShowLinksNotFollowed(DesItemID, Path, static_cast<int32_t>(Links.size()));
+}
+
 void TBackupApiReporter::SetSpaceInfo(const TBackupSetSpaceParams &Params) {
   BackupItemAppApi::SetSpaceInfo(Params);
 }
@@ -105,6 +116,10 @@ void TBackupApiReporter::SetSpeed(const std::string &DesItemID, const std::strin
 void TBackupApiReporter::RefreshLastSyncTime(const std::string &DesItemID,
                                              const std::string &Path) {
   BackupItemAppApi::RefreshLastSyncTime(DesItemID, Path);
+}
+
+void TBackupApiReporter::SetCopyHeld(const std::string &DesItemID, const std::string &Path) {
+  BackupItemAppApi::SetCopyHeld(DesItemID, Path);
 }
 
 void TBackupApiReporter::SetLocalBackupCompleted(const std::string &DesItemID,

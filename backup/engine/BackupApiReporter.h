@@ -36,11 +36,14 @@ public:
                        int32_t FileCount) override;
   void SetScanErrors(const std::string &DesItemID, const std::string &Path,
                      const TScanErrorList &Errors) override;
+  void SetLinksNotFollowed(const std::string &DesItemID, const std::string &Path,
+                           const TScanErrorList &Links) override;
   void SetSpaceInfo(const TBackupSetSpaceParams &Params) override;
   void AddBackupCompletedSpace(const std::string &DesItemID, const std::string &Path,
                                int64_t Bytes) override;
   void SetSpeed(const std::string &DesItemID, const std::string &Path, int64_t Speed) override;
   void RefreshLastSyncTime(const std::string &DesItemID, const std::string &Path) override;
+  void SetCopyHeld(const std::string &DesItemID, const std::string &Path) override;
   void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) override;
   void SetNetworkBackupCompleted(const std::string &DesItemID, const std::string &Path) override;
   void SetIsLostConn(const std::string &DesItemID, const std::string &Path,

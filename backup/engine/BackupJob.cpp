@@ -174,6 +174,9 @@ void TBackupProcessHandle::Update() {
     SetSpaceInfo();
     isDone = ResultHandle();
   }
+  // Files the copy held already count as held.
+  if (TotalCompleted > 0)
+    BackupParamsData.Progress->SetIsCopyHeld();
   // Also after a stop: what was copied takes its place.
   FinishHandle();
   // Completed only when nothing of the source was left out.
@@ -247,12 +250,24 @@ bool TBackupProcessHandle::ScanHandle() {
     if (!kept.empty())
       Reporter.SetSourceFileSystemID(DesItemID, SourcePath, kept);
   }
+  // Links not followed leave nothing of the source out: they are told, and
+  // the item can still complete.
+  TScanErrorList links;
+  std::erase_if(ScanErrorList, [&links](TScanErrorInfo &error) {
+    if (error.IsLink)
+      links.push_back(std::move(error));
+    return error.IsLink;
+  });
   if (!ScanErrorList.empty()) {
     BackupParamsData.Progress->SetIsLeftOut();
     Reporter.SetScanErrors(DesItemID, SourcePath, ScanErrorList);
   }
   // A stopped compare is incomplete: none of its results is applied.
-  return !isStopped && getIsRun();
+  const bool isDone = !isStopped && getIsRun();
+  // A whole scan's links replace the last ones.
+  if (isDone)
+    Reporter.SetLinksNotFollowed(DesItemID, SourcePath, links);
+  return isDone;
 }
 
 void TBackupProcessHandle::SetSpaceInfo() {

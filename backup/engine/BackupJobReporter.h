@@ -69,12 +69,21 @@ public:
   // What the scan left out: one error row and one failed-file record each.
   virtual void SetScanErrors(const std::string &DesItemID, const std::string &Path,
                              const TScanErrorList &Errors) = 0;
+  // The links a whole scan of the item did not follow (maybe none), with
+  // their targets: the item's log lists them and its row counts them, in
+  // place of the last scan's.
+  virtual void SetLinksNotFollowed(const std::string &DesItemID, const std::string &Path,
+                                   const TScanErrorList &Links) = 0;
   virtual void SetSpaceInfo(const TBackupSetSpaceParams &Params) = 0;
   virtual void AddBackupCompletedSpace(const std::string &DesItemID, const std::string &Path,
                                        int64_t Bytes) = 0;
   virtual void SetSpeed(const std::string &DesItemID, const std::string &Path,
                         int64_t Speed) = 0;
   virtual void RefreshLastSyncTime(const std::string &DesItemID, const std::string &Path) = 0;
+  // The item's copy holds files while the item is not completed (told
+  // once a job, at its first stored file, and when a job that did not
+  // complete ends with files in the copy).
+  virtual void SetCopyHeld(const std::string &DesItemID, const std::string &Path) = 0;
   virtual void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) = 0;
   virtual void SetNetworkBackupCompleted(const std::string &DesItemID,
                                          const std::string &Path) = 0;

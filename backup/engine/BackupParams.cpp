@@ -75,7 +75,13 @@ void TBackupJobProgress::AddCompletedFile(const std::string &FilePath, TDateTime
   std::unique_lock lock(Lock);
   FailedFiles.erase(FilePath);
   PendingLogs.push_back(std::move(log));
+  IsCopyHeld = true;
   FlushIfDue(lock);
+}
+
+void TBackupJobProgress::SetIsCopyHeld() {
+  std::lock_guard lock(Lock);
+  IsCopyHeld = true;
 }
 
 void TBackupJobProgress::AddFailedFile(const std::string &FilePath) {
@@ -107,12 +113,16 @@ void TBackupJobProgress::FlushLocked(std::unique_lock<std::mutex> &Lock) {
   PendingSpace = 0;
   std::vector<TBackupLogAddParams> logs = std::move(PendingLogs);
   PendingLogs.clear();
+  const bool isCopyHeldNews = IsCopyHeld && !IsCopyHeldTold;
+  IsCopyHeldTold = IsCopyHeld;
   // Reported outside the lock: the reporter may take locks of its own.
   Lock.unlock();
   if (space != 0)
     Reporter.AddBackupCompletedSpace(DesItemID, SourcePath, space);
   if (!logs.empty())
     Reporter.AddCompleted(logs);
+  if (isCopyHeldNews)
+    Reporter.SetCopyHeld(DesItemID, SourcePath);
   Lock.lock();
 }
 

@@ -81,6 +81,8 @@ public:
   // The file's failed-file record; it counts as left out until copied.
   void AddFailedFile(const std::string &FilePath);
   void SetIsLeftOut() { IsLeftOut.store(true); }
+  // The copy holds files of the item: told with the next hand-on, once.
+  void SetIsCopyHeld();
   bool getIsAllBackuped();
   // Hands on what is waiting.
   void Flush();
@@ -94,6 +96,8 @@ private:
   const TClock &Clock;
   std::atomic<bool> IsLeftOut{false};
   std::mutex Lock;
+  bool IsCopyHeld = false;
+  bool IsCopyHeldTold = false;
   int64_t PendingSpace = 0;
   std::vector<TBackupLogAddParams> PendingLogs;
   std::set<std::string> FailedFiles;

@@ -17,9 +17,8 @@ TCloudPathAddMsg FolderAddMsg(TNetworkNode &Node, const std::string &CloudPath) 
   return msg;
 }
 
-TCloudBackupAddRestoreMsg ItemAddMsg(TNetworkNode &Node, const std::string &CloudPath,
-                                     const TCloudBackupPathInfo &Item) {
-  TCloudBackupAddRestoreMsg msg;
+void FillItemAddMsg(TCloudBackupAddRestoreMsg &msg, TNetworkNode &Node,
+                    const std::string &CloudPath, const TCloudBackupPathInfo &Item) {
   msg.SetPcID(Node.Model.PcInfo.PcID.get());
   msg.SetCloudPath(CloudPath);
   msg.SetBackupPath(Item.BackupPath);
@@ -30,7 +29,17 @@ TCloudBackupAddRestoreMsg ItemAddMsg(TNetworkNode &Node, const std::string &Clou
   msg.SetEncryptInfo(Item.IsEncrypted, Item.Password, Item.PasswordHint);
   std::string ownerName = MyNetPcInfoReadUtil::ReadName(Node.Model.NetPcInfo, Item.OwnerID);
   msg.SetOwnerInfo(Item.OwnerID, ownerName.empty() ? Item.OwnerID : ownerName);
-  return msg;
+}
+
+// Sends the announcement of a kept copy, of a completed job or not.
+template <class TSend>
+void SendItemAddMsg(TNetworkNode &Node, const std::string &CloudPath,
+                    const TCloudBackupPathInfo &Item, const TSend &Send) {
+  TCloudBackupAddRestoreMsg completed;
+  TCloudBackupHeldRestoreMsg held;
+  TCloudBackupAddRestoreMsg &msg = Item.IsIncomplete ? held : completed;
+  FillItemAddMsg(msg, Node, CloudPath, Item);
+  Send(msg);
 }
 
 } // namespace
@@ -51,8 +60,8 @@ void TMyCloudEventsLink::CloudPathRemoved(const std::string &CloudPath) {
 
 void TMyCloudEventsLink::CloudBackupAdded(const std::string &CloudPath,
                                           const TCloudBackupPathInfo &Item) {
-  TCloudBackupAddRestoreMsg msg = ItemAddMsg(Node, CloudPath, Item);
-  Node.Client.SendMsgToAll(msg);
+  SendItemAddMsg(Node, CloudPath, Item,
+                 [this](TCloudBackupAddRestoreMsg &msg) { Node.Client.SendMsgToAll(msg); });
 }
 
 void TMyCloudEventsLink::CloudBackupRemoved(const std::string &CloudPath,
@@ -73,8 +82,9 @@ void TMyCloudEventsLink::CloudPathAddedTo(const std::string &PcID, const std::st
 
 void TMyCloudEventsLink::CloudBackupAddedTo(const std::string &PcID, const std::string &CloudPath,
                                             const TCloudBackupPathInfo &Item) {
-  TCloudBackupAddRestoreMsg msg = ItemAddMsg(Node, CloudPath, Item);
-  Node.Client.SendMsgToPc(PcID, msg);
+  SendItemAddMsg(Node, CloudPath, Item, [this, &PcID](TCloudBackupAddRestoreMsg &msg) {
+    Node.Client.SendMsgToPc(PcID, msg);
+  });
 }
 
 // ---- receivers -------------------------------------------------------------------
@@ -92,6 +102,7 @@ void TMyCloudMsgReceiver::AddPcBackup(const std::string &CloudPath, const std::s
   item.IsEncrypted = Item.IsEncrypted;
   item.Password = Item.Password;
   item.PasswordHint = Item.PasswordHint;
+  item.IsIncomplete = Item.IsIncomplete;
   MyCloudPcBackupAppApi::AddItem(Parts, CloudPath, item);
 }
 

@@ -23,6 +23,15 @@ std::string FileNameOf(const std::string &Path) {
 }
 } // namespace
 
+void TFolderFindHandle::AddLinkNotFollowed(const std::string &Path) {
+  if (!ErrorList)
+    return;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(Path, error);
+  ErrorList->push_back(TScanErrorInfo::LinkNotFollowed(Path, ScanErrorText::LinkNotFollowed,
+                                                       error ? "" : target.string()));
+}
+
 void TLocalFolderFindHandle::CheckSleep() {
   if (++SleepCount >= 100) {
     MyPauseUtil::Pause();
@@ -78,12 +87,11 @@ bool TLocalFolderFindHandle::ListOneLevel() {
       if (S_ISLNK(info.st_mode)) {
         if (!IsFollowLinks)
           continue;
-        if (::fstatat(folderFd, entry->d_name, &info, 0) != 0) {
-          AddError(fullPath, ScanErrorText::BrokenLink);
+        // Folder links are not entered.
+        if (::fstatat(folderFd, entry->d_name, &info, 0) != 0 || S_ISDIR(info.st_mode)) {
+          AddLinkNotFollowed(fullPath);
           continue;
         }
-        if (S_ISDIR(info.st_mode))
-          continue; // folder links are not entered
       }
     } else if (::fstatat(folderFd, entry->d_name, &info, 0) != 0) {
       continue;

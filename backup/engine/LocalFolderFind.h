@@ -3,10 +3,12 @@
 // within an entry budget. A listing that cannot be opened or read answers
 // false; it is never taken for an empty folder.
 //
-// What a scan leaves out: names that the copy-path form cannot carry,
-// FIFOs, sockets and devices, links that lead nowhere (each reported in the
-// error list) and folder links (not entered, so a tree is walked once).
-// File links are listed with their target's size and time.
+// What a scan leaves out: names that the copy-path form cannot carry and
+// FIFOs, sockets and devices (each reported in the error list). Links that
+// cannot be followed, because they lead nowhere or to a folder (never
+// entered, so a tree is walked once), are listed there as links not
+// followed, with their targets. File links are listed with their target's
+// size and time.
 
 #include "backup/engine/ScanInfo.h"
 #include "backup/model/FileBaseInfo.h"
@@ -22,7 +24,7 @@ namespace vm {
 namespace ScanErrorText {
 inline constexpr const char *NameNotCarried = "File name cannot be backed up";
 inline constexpr const char *SpecialFile = "Not a regular file, skipped";
-inline constexpr const char *BrokenLink = "Link target missing, skipped";
+inline constexpr const char *LinkNotFollowed = "not followed";
 } // namespace ScanErrorText
 
 class TFolderFindBaseHandle {
@@ -52,6 +54,8 @@ protected:
     if (ErrorList)
       ErrorList->push_back({Path, Text});
   }
+  // The link at the path, with the target it names.
+  void AddLinkNotFollowed(const std::string &Path);
 
   TScanErrorList *ErrorList = nullptr;
 };

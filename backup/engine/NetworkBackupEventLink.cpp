@@ -28,7 +28,18 @@ void TNetworkBackupEventLink::RemoveBackupItem(const std::string &DesItemID,
 }
 
 void TNetworkBackupEventLink::BackupCompleted(const TBackupCompletedEventParams &Params) {
-  TNetworkBackupAddCloudMsg msg;
+  SendCopy(Params, false);
+}
+
+void TNetworkBackupEventLink::CopyHeld(const TBackupCompletedEventParams &Params) {
+  SendCopy(Params, true);
+}
+
+void TNetworkBackupEventLink::SendCopy(const TBackupCompletedEventParams &Params,
+                                       bool IsIncomplete) {
+  TNetworkBackupAddCloudMsg completed;
+  TNetworkBackupHeldCloudMsg held;
+  TNetworkBackupAddCloudMsg &msg = IsIncomplete ? held : completed;
   msg.SetPcID(MyPcID.get());
   msg.SetCloudPath(NetworkDesItemUtil::getCloudPath(Params.DesItemID));
   msg.SetBackupPath(Params.SourcePath);

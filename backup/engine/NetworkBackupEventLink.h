@@ -25,8 +25,10 @@ public:
   void RemoveBackupItem(const std::string &DesItemID, const std::string &SourcePath) override;
   // The item's time is the current local time.
   void BackupCompleted(const TBackupCompletedEventParams &Params) override;
+  void CopyHeld(const TBackupCompletedEventParams &Params) override;
 
 private:
+  void SendCopy(const TBackupCompletedEventParams &Params, bool IsIncomplete);
   TMyClient &Client;
   const TSharedText &MyPcID;
   const TClock &Clock;

@@ -113,10 +113,23 @@ using TScanResultList = std::vector<std::unique_ptr<TScanResultInfo>>;
 std::string getScanResultKindName(const TScanResultInfo &Result);
 
 // Something the scan could not do or left out on purpose, for the item's
-// error rows.
+// error rows; or a link it did not follow (its target missing, or a
+// folder, which is never entered), which is told in the item's log with
+// its target but leaves nothing of the source out.
 struct TScanErrorInfo {
+  TScanErrorInfo(std::string Path, std::string Text)
+      : Path(std::move(Path)), Text(std::move(Text)) {}
+  static TScanErrorInfo LinkNotFollowed(std::string Path, std::string Text,
+                                        std::string LinkTarget) {
+    TScanErrorInfo link(std::move(Path), std::move(Text));
+    link.IsLink = true;
+    link.LinkTarget = std::move(LinkTarget);
+    return link;
+  }
   std::string Path;
   std::string Text;
+  bool IsLink = false;
+  std::string LinkTarget;
 };
 using TScanErrorList = std::vector<TScanErrorInfo>;
 

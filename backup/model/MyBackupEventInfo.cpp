@@ -13,6 +13,7 @@ public:
   void AddDesPath(const std::string &) override {}
   void RemoveDesPath(const std::string &) override {}
   void RemoveBackupItem(const std::string &, const std::string &) override {}
+  void CopyHeld(const TBackupCompletedEventParams &) override {}
 };
 
 // Before the network node is made and after it is gone (and in a program
@@ -23,6 +24,7 @@ class TNetworkBackupEventStandIn final : public TNetworkBackupEvent {
 public:
   void RemoveBackupItem(const std::string &, const std::string &) override {}
   void BackupCompleted(const TBackupCompletedEventParams &) override {}
+  void CopyHeld(const TBackupCompletedEventParams &) override {}
 };
 
 class TNetPcInfoReaderStandIn final : public TNetPcInfoReader {

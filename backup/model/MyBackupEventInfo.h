@@ -45,6 +45,9 @@ public:
   virtual void RemoveBackupItem(const std::string &DesPath, const std::string &SourcePath) = 0;
   // A local item finished a run: the restore side lists its copy.
   virtual void BackupCompleted(const TBackupCompletedEventParams &) {}
+  // A local item's copy holds files while its job is not completed: the
+  // restore side lists it as incomplete.
+  virtual void CopyHeld(const TBackupCompletedEventParams &Params) = 0;
 
   static void Install(TLocalBackupEvent *Event);
   static TLocalBackupEvent &Current();
@@ -56,6 +59,9 @@ public:
   virtual void RemoveBackupItem(const std::string &DesItemID, const std::string &SourcePath) = 0;
   // A network item finished a run: its storage computer learns of it.
   virtual void BackupCompleted(const TBackupCompletedEventParams &Params) = 0;
+  // A network item's copy holds files while its job is not completed: its
+  // storage computer lists it as incomplete.
+  virtual void CopyHeld(const TBackupCompletedEventParams &Params) = 0;
 
   static void Install(TNetworkBackupEvent *Event);
   static TNetworkBackupEvent &Current();

@@ -91,6 +91,9 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
              std::string text = d.MainName;
              if (!d.DesName.empty())
                text += " " + d.DesName;
+             // A destination's whole name, however narrow its column.
+             if (VstBackupUtil::getIsDesNode(d.NodeType))
+               return TViewCell{text, d.MainIcon, text};
              return TextCell(text, d.MainIcon);
            }},
           {"Files",
@@ -131,7 +134,8 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
       VstNetworkDes({
           {"Destination",
            [](const TNetworkDesData &d) {
-             return TextCell(d.MainName + " " + d.DesName, d.MainIcon);
+             const std::string text = d.MainName + " " + d.DesName;
+             return TViewCell{text, d.MainIcon, text};
            }},
           {"Available",
            [](const TNetworkDesData &d) {
@@ -150,7 +154,8 @@ TMyBackupFaceInfo::TMyBackupFaceInfo(const TClock &clock)
           // share its name.
           {"Storage",
            [](const TVstStorageData &d) {
-             return TViewCell{d.ShowName, d.ShowIcon, d.ItemPath};
+             return TViewCell{d.ShowName + StorageUtil::getIncompleteMark(d.Copies), d.ShowIcon,
+                              d.ItemPath};
            }},
           {"Size",
            [](const TVstStorageData &d) {
@@ -389,7 +394,20 @@ std::string TBackupNodeGetHintStr::get() const {
   return hint;
 }
 
+std::string VstBackupUtil::getLinksNotFollowedText(int32_t Count) {
+  if (Count <= 0)
+    return "";
+  return MyCount::getCountStr(Count) + (Count == 1 ? " link" : " links") + " not followed";
+}
+
 std::string VstBackupUtil::getBackupStatus(const TVstBackupData &d) {
+  std::string status = getRunStatus(d);
+  if (d.LinksNotFollowed > 0 && !d.IsBackuping)
+    status += ", " + getLinksNotFollowedText(d.LinksNotFollowed);
+  return status;
+}
+
+std::string VstBackupUtil::getRunStatus(const TVstBackupData &d) {
   if (d.IsCompleted)
     return "Backup Completed";
   if (d.IsDesBusy)
@@ -753,6 +771,10 @@ void TBackupItemSetSpeedFace::Update() {
 
 void TBackupItemSetAnalyizeCountFace::Update() {
   EditItem([this](TVstBackupData &d) { d.AnalyizeCount = AnalyizeCount; });
+}
+
+void TBackupItemSetLinksNotFollowedFace::Update() {
+  EditItem([this](TVstBackupData &d) { d.LinksNotFollowed = Count; });
 }
 
 void TBackupItemSetAutoSyncFace::Update() {
@@ -1130,14 +1152,31 @@ void TVstStorageAddFace::Update() {
   tree.Add(tree.Root(), ItemID, std::move(data));
 }
 
-void TStorageCopySizes::Set(const TStorageCopyKey &Key, int64_t Size) {
-  Sizes[Key] = std::max<int64_t>(Size, 0);
+std::string StorageUtil::getIncompleteMark(const TStorageCopySizes &Copies) {
+  const int incomplete = Copies.IncompleteCount();
+  if (incomplete == 0)
+    return "";
+  if (incomplete == 1)
+    return " (incomplete)";
+  return " (" + std::to_string(incomplete) + " copies incomplete)";
 }
 
-void TStorageCopySizes::Remove(const TStorageCopyKey &Key) { Sizes.erase(Key); }
+void TStorageCopySizes::Set(const TStorageCopyKey &Key, int64_t Size, bool IsIncomplete) {
+  Sizes[Key] = std::max<int64_t>(Size, 0);
+  if (IsIncomplete)
+    Incomplete.insert(Key);
+  else
+    Incomplete.erase(Key);
+}
+
+void TStorageCopySizes::Remove(const TStorageCopyKey &Key) {
+  Sizes.erase(Key);
+  Incomplete.erase(Key);
+}
 
 void TStorageCopySizes::RemoveDes(const std::string &DesItemID) {
   std::erase_if(Sizes, [&](const auto &copy) { return copy.first.DesItemID == DesItemID; });
+  std::erase_if(Incomplete, [&](const auto &copy) { return copy.DesItemID == DesItemID; });
 }
 
 bool TStorageCopySizes::HasDes(const std::string &DesItemID) const {
@@ -1207,7 +1246,7 @@ void TVstStorageChildAddFace::Update() {
   }
   EditStorageCopies(top, entry, [this](TVstStorageData &d) {
     d.ShowName = Copy.ShowName;
-    d.Copies.Set(Copy.Key, Copy.Size);
+    d.Copies.Set(Copy.Key, Copy.Size, Copy.IsIncomplete);
   });
 }
 

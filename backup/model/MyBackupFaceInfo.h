@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct TVstBackupData {
   int32_t Percentage = 0;
   int64_t Speed = 0;
   int32_t AnalyizeCount = 0;
+  // Links the last whole scan did not follow.
+  int32_t LinksNotFollowed = 0;
   std::string DeviceType;
   std::string MainName;
   std::string DesName;
@@ -106,8 +109,8 @@ struct TStorageCopyKey {
 // unknown (negative) size counts as nothing.
 class TStorageCopySizes {
 public:
-  // Adds the copy or replaces its size.
-  void Set(const TStorageCopyKey &Key, int64_t Size);
+  // Adds the copy or replaces its size and state.
+  void Set(const TStorageCopyKey &Key, int64_t Size, bool IsIncomplete = false);
   void Remove(const TStorageCopyKey &Key);
   // Removes every copy the destination holds.
   void RemoveDes(const std::string &DesItemID);
@@ -116,9 +119,18 @@ public:
   bool HasPc(const std::string &PcID) const;
   bool IsEmpty() const { return Sizes.empty(); }
   int64_t Total() const;
+  // Copies whose job is not completed.
+  int IncompleteCount() const { return static_cast<int>(Incomplete.size()); }
 
 private:
   std::map<TStorageCopyKey, int64_t> Sizes;
+  std::set<TStorageCopyKey> Incomplete;
+};
+
+class StorageUtil {
+public:
+  // What an entry's name is followed by while copies of it are incomplete.
+  static std::string getIncompleteMark(const TStorageCopySizes &Copies);
 };
 
 // One row of the storage page. An entry's size is the sum of its copies'.
@@ -269,7 +281,11 @@ class VstBackupUtil {
 public:
   static std::string getDesStatus(const TVstBackupData &data);
   static int32_t getDesStatusIcon(const TVstBackupData &data);
+  // The run's status, and how many links the last scan did not follow.
   static std::string getBackupStatus(const TVstBackupData &data);
+  static std::string getRunStatus(const TVstBackupData &data);
+  // "3 links not followed"; empty for none.
+  static std::string getLinksNotFollowedText(int32_t Count);
   static int32_t getBackupStatusIcon(const TVstBackupData &data);
   // NextSyncTimeShow while automatic re-sync is on, the item is not running
   // and its last run completed; else empty.
@@ -594,6 +610,16 @@ private:
   int32_t AnalyizeCount = 0;
 };
 
+class TBackupItemSetLinksNotFollowedFace final : public TBackupItemWriteFace {
+public:
+  TBackupItemSetLinksNotFollowedFace(std::string desItemID, std::string backupPath, int32_t count)
+      : TBackupItemWriteFace(std::move(desItemID), std::move(backupPath)), Count(count) {}
+  void Update() override;
+
+private:
+  int32_t Count;
+};
+
 class TBackupItemSetAutoSyncFace final : public TBackupItemWriteFace {
 public:
   using TBackupItemWriteFace::TBackupItemWriteFace;
@@ -887,6 +913,8 @@ struct TStorageCopy {
   std::string ShowName;
   TStorageCopyKey Key;
   int64_t Size = 0;
+  // Its job is not completed.
+  bool IsIncomplete = false;
 };
 
 // Counts a copy in its entry below a top row: the entry is made when

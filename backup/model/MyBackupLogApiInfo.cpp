@@ -27,6 +27,7 @@ public:
   void AddCompleted(const std::string &, TDateTime, TDateTime) override {}
   void AddMoreCompleted() override {}
   void AddIncompleted(const std::string &) override {}
+  void AddLinkNotFollowed(const std::string &, const std::string &) override {}
 };
 
 class TBlankHintWindow final : public TBackupHintWindow {
@@ -89,6 +90,7 @@ void TRefreshBackupLogHandle::Update() {
   try {
     ReadCompletedList();
     ReadIncompletedList();
+    ReadLinkList();
     ShowLog();
   } catch (...) {
     // A log that cannot be shown shows what it has; no message.
@@ -139,6 +141,21 @@ void TRefreshBackupLogHandle::ReadIncompletedList() {
   }
 }
 
+void TRefreshBackupLogHandle::ReadLinkList() {
+  TXmlStore *store = TXmlStore::Installed();
+  if (!store)
+    return;
+  std::lock_guard guard(store->getXmlLock());
+  try {
+    TXmlNode list = MyBackupLogXmlReadUtil::ReadLinkLogList(DesItemID, BackupPath);
+    for (TXmlNode node : list.children())
+      if (IsElement(node))
+        BackupLinkList.push_back({MyXmlUtil::GetChildValue(node, X::FilePath),
+                                  MyXmlUtil::GetChildValue(node, X::LinkTarget)});
+  } catch (...) {
+  }
+}
+
 void TRefreshBackupLogHandle::ShowLog() {
   TBackupLogWindow &window = TBackupLogWindow::Current();
   window.ClearItems();
@@ -151,6 +168,8 @@ void TRefreshBackupLogHandle::ShowLog() {
   }
   for (const auto &path : BackupIncompletedList)
     window.AddIncompleted(path);
+  for (const auto &link : BackupLinkList)
+    window.AddLinkNotFollowed(link.FilePath, link.LinkTarget);
 }
 
 // ---- log operations ---------------------------------------------------------------------
@@ -189,6 +208,14 @@ void BackupLogApi::ClearCompleted(const std::string &DesItemID, const std::strin
 void BackupLogApi::ClearIncompleted(const std::string &DesItemID,
                                     const std::string &SourcePath) {
   PostXml(std::make_unique<TBackupLogClearIncompletedXml>(DesItemID, SourcePath));
+}
+
+void BackupLogApi::SetLinksNotFollowed(const std::string &DesItemID,
+                                       const std::string &SourcePath,
+                                       std::vector<TBackupLinkLogInfo> Links) {
+  auto xml = std::make_unique<TBackupLogSetLinksXml>(DesItemID, SourcePath);
+  xml->SetLinks(std::move(Links));
+  PostXml(std::move(xml));
 }
 
 void BackupLogApi::RefreshLogFace(const std::string &DesItemID, const std::string &SourcePath) {

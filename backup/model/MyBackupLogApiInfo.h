@@ -29,6 +29,13 @@ struct TBackupLogAddParams {
   std::string ErrorStr; // not used by the log
 };
 
+// A link a scan did not follow, and the target it names.
+struct TBackupLinkLogInfo {
+  std::string FilePath;
+  std::string LinkTarget;
+  bool operator==(const TBackupLinkLogInfo &) const = default;
+};
+
 // What the job-finished notice shows: the same record the backup views use.
 using TCompletedHintParams = THintParams;
 
@@ -68,6 +75,7 @@ public:
   // The date holds more files than it lists.
   virtual void AddMoreCompleted() = 0;
   virtual void AddIncompleted(const std::string &FilePath) = 0;
+  virtual void AddLinkNotFollowed(const std::string &FilePath, const std::string &LinkTarget) = 0;
 
   // Without an installed window, a stand-in that shows nothing.
   static void Install(TBackupLogWindow *Window);
@@ -113,15 +121,18 @@ public:
 
   const TBackupDateLogList &getCompletedDateLogList() const { return BackupCompletedDateLogList; }
   const std::vector<std::string> &getIncompletedList() const { return BackupIncompletedList; }
+  const std::vector<TBackupLinkLogInfo> &getLinkList() const { return BackupLinkList; }
 
 private:
   void ReadCompletedList();
   void ReadIncompletedList();
+  void ReadLinkList();
   void ShowLog();
 
   std::string DesItemID, BackupPath;
   TBackupDateLogList BackupCompletedDateLogList;
   std::vector<std::string> BackupIncompletedList;
+  std::vector<TBackupLinkLogInfo> BackupLinkList;
 };
 
 // ---- operations -------------------------------------------------------------------------
@@ -135,6 +146,10 @@ public:
                              const std::string &FilePath);
   static void ClearCompleted(const std::string &DesItemID, const std::string &SourcePath);
   static void ClearIncompleted(const std::string &DesItemID, const std::string &SourcePath);
+  // The links the last whole scan did not follow, in place of the last
+  // ones.
+  static void SetLinksNotFollowed(const std::string &DesItemID, const std::string &SourcePath,
+                                  std::vector<TBackupLinkLogInfo> Links);
   static void RefreshLogFace(const std::string &DesItemID, const std::string &SourcePath);
 };
 

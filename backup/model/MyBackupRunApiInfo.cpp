@@ -220,6 +220,11 @@ void BackupItemAppApi::SetScaningCount(const std::string &DesItemID,
   PostFace(std::move(face));
 }
 
+void BackupItemAppApi::ShowLinksNotFollowed(const std::string &DesItemID,
+                                            const std::string &BackupPath, int32_t Count) {
+  PostFace(std::make_unique<TBackupItemSetLinksNotFollowedFace>(DesItemID, BackupPath, Count));
+}
+
 void BackupItemAppApi::SetStartBackup(const std::string &DesItemID,
                                       const std::string &BackupPath) {
   SetSpeed(DesItemID, BackupPath, 0);
@@ -362,10 +367,10 @@ void BackupItemAppApi::SetNetworkBackupCompleted(const std::string &DesItemID,
 
 // ---- completion -------------------------------------------------------------------------
 
-void TBackupItemCompletedHandle::Update() {
-  BackupItemAppApi::SetIsCompleted(DesItemID, BackupPath, true);
-  BackupItemAppApi::RefreshLastSyncTime(DesItemID, BackupPath);
-  BackupLogApi::ClearIncompleted(DesItemID, BackupPath);
+namespace {
+// What the restore side lists of an item's copy.
+TBackupCompletedEventParams ReadCopyEventParams(const std::string &DesItemID,
+                                                const std::string &BackupPath) {
   TRestoreSourceInfo source = BackupItemInfoReadUtil::ReadRestoreSourceInfo(DesItemID, BackupPath);
   TBackupCompletedEventParams params;
   params.DesItemID = DesItemID;
@@ -377,7 +382,15 @@ void TBackupItemCompletedHandle::Update() {
   params.IsEncrypted = source.IsEncrypted;
   params.Password = source.Password;
   params.PasswordHint = source.PasswordHint;
-  SendCompletedEvent(params);
+  return params;
+}
+} // namespace
+
+void TBackupItemCompletedHandle::Update() {
+  BackupItemAppApi::SetIsCompleted(DesItemID, BackupPath, true);
+  BackupItemAppApi::RefreshLastSyncTime(DesItemID, BackupPath);
+  BackupLogApi::ClearIncompleted(DesItemID, BackupPath);
+  SendCompletedEvent(ReadCopyEventParams(DesItemID, BackupPath));
   // A finished job is on disk at once, not only at the next periodic save.
   TBackupChangeSink::PostSaveSoon();
 }
@@ -389,6 +402,14 @@ void TBackupItemLocalCompletedHandle::SendCompletedEvent(const TBackupCompletedE
 void TBackupItemNetworkCompletedHandle::SendCompletedEvent(
     const TBackupCompletedEventParams &P) {
   TNetworkBackupEvent::Current().BackupCompleted(P);
+}
+
+void BackupItemAppApi::SetCopyHeld(const std::string &DesItemID, const std::string &BackupPath) {
+  const TBackupCompletedEventParams params = ReadCopyEventParams(DesItemID, BackupPath);
+  if (DesItemInfoReadUtil::ReadIsLocalDes(DesItemID))
+    TLocalBackupEvent::Current().CopyHeld(params);
+  else
+    TNetworkBackupEvent::Current().CopyHeld(params);
 }
 
 // ---- a copy deleted ----------------------------------------------------------------------

@@ -215,6 +215,9 @@ public:
   static void SetAnalyzeBackup(const std::string &DesItemID, const std::string &BackupPath);
   static void SetScaningCount(const std::string &DesItemID, const std::string &BackupPath,
                               int32_t FileCount);
+  // The item's row counts the links its last whole scan did not follow.
+  static void ShowLinksNotFollowed(const std::string &DesItemID, const std::string &BackupPath,
+                                   int32_t Count);
   static void SetStartBackup(const std::string &DesItemID, const std::string &BackupPath);
   static void SetSpeed(const std::string &DesItemID, const std::string &BackupPath,
                        int64_t Speed);
@@ -239,6 +242,9 @@ public:
                                     const std::string &FileSystemID);
   // The worker is done with the item's job, whatever the outcome.
   static void SetStopBackup(const std::string &DesItemID, const std::string &BackupPath);
+  // The item's copy holds files while its job is not completed: it is
+  // listed for restore as incomplete.
+  static void SetCopyHeld(const std::string &DesItemID, const std::string &BackupPath);
   static void SetLocalBackupCompleted(const std::string &DesItemID,
                                       const std::string &BackupPath);
   static void SetNetworkBackupCompleted(const std::string &DesItemID,

@@ -2,10 +2,12 @@
 
 #include "backup/model/MyBackupApiInfo.h"
 #include "backup/model/MyBackupDataInfo.h"
+#include "backup/model/MyBackupRunApiInfo.h"
 #include "foundation/MyEncrypt.h"
 #include "foundation/ScheduleUtil.h"
 #include "foundation/ValueText.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <vector>
@@ -385,6 +387,19 @@ void TBackupLogClearIncompletedXml::Update() {
     RemoveAllChildren(MyXmlUtil::AddChild(BackupItemNode, X::IncompletedLogList));
 }
 
+void TBackupLogSetLinksXml::Update() {
+  if (!FindBackupItem())
+    return;
+  TXmlNode list = MyXmlUtil::AddChild(BackupItemNode, X::LinkLogList);
+  RemoveAllChildren(list);
+  const size_t count = std::min<size_t>(Links.size(), X::MaxLinkLogCount);
+  for (size_t i = 0; i < count; ++i) {
+    TXmlNode link = MyXmlUtil::AddListChild(list);
+    MyXmlUtil::AddChild(link, X::FilePath, Links[i].FilePath);
+    MyXmlUtil::AddChild(link, X::LinkTarget, Links[i].LinkTarget);
+  }
+}
+
 namespace {
 
 class TBackupItemFindXml final : public TBackupItemWriteXml {
@@ -405,6 +420,12 @@ TXmlNode MyBackupLogXmlReadUtil::ReadIncompletedLogList(const std::string &DesIt
                                                         const std::string &BackupPath) {
   TXmlNode item = TBackupItemFindXml(DesItemID, BackupPath).Find();
   return item ? MyXmlUtil::AddChild(item, X::IncompletedLogList) : TXmlNode();
+}
+
+TXmlNode MyBackupLogXmlReadUtil::ReadLinkLogList(const std::string &DesItemID,
+                                                 const std::string &BackupPath) {
+  TXmlNode item = TBackupItemFindXml(DesItemID, BackupPath).Find();
+  return item ? item.child(X::LinkLogList) : TXmlNode();
 }
 
 // ---- speed limit and real-backup flag ---------------------------------------
@@ -552,6 +573,8 @@ void TBackupReadXmlHandle::ReadBackupItem(const std::string &desItemID, TXmlNode
   item.SetSpaceInfo(Ranged32(n, X::FileCount, -1, -1, Int32Max), RangedSize(n, X::ItemSize),
                     RangedSize(n, X::CompletedSize));
   item.Update();
+  if (const int links = ElementCount(n.child(X::LinkLogList)); links > 0)
+    BackupItemAppApi::ShowLinksNotFollowed(desItemID, backupPath, links);
 
   TBackupItemSetSourceFileSystemIDInfo identity(desItemID, backupPath);
   identity.SetSourceFileSystemID(U::GetChildValue(n, X::SourceFileSystemID));

@@ -9,6 +9,7 @@
 // of the backup operations and never writes the section back (apart from
 // merging duplicate destination elements into the first).
 
+#include "backup/model/MyBackupLogApiInfo.h"
 #include "foundation/ChangeInfo.h"
 #include "foundation/MyDatetime.h"
 #include "foundation/MyXmlUtil.h"
@@ -61,6 +62,8 @@ inline constexpr const char *BackupDate = "bd";
 inline constexpr const char *CompletedFileLogList = "bcfll";
 inline constexpr const char *BackupTime = "bt";
 inline constexpr const char *IncompletedLogList = "bicll";
+inline constexpr const char *LinkLogList = "blnfl";
+inline constexpr const char *LinkTarget = "blt";
 inline constexpr const char *Speed = "bs";
 inline constexpr const char *IsLimit = "il";
 inline constexpr const char *LimitType = "lt";
@@ -74,6 +77,7 @@ inline constexpr int MaxDateCount = 10;
 inline constexpr int MaxDateFileCount = 100;
 inline constexpr int DateFileRemoveCount = 20;
 inline constexpr int MaxIncompletedCount = 1000;
+inline constexpr int MaxLinkLogCount = 1000;
 } // namespace BackupXml
 
 // The in-memory copy of the real-backup flag that the usage report reads.
@@ -497,6 +501,18 @@ public:
   void Update() override;
 };
 
+// The links the last whole scan did not follow, in place of the ones
+// listed; the list keeps the first MaxLinkLogCount.
+class TBackupLogSetLinksXml final : public TBackupItemWriteXml {
+public:
+  using TBackupItemWriteXml::TBackupItemWriteXml;
+  void SetLinks(std::vector<TBackupLinkLogInfo> value) { Links = std::move(value); }
+  void Update() override;
+
+private:
+  std::vector<TBackupLinkLogInfo> Links;
+};
+
 // For the backup-log window; the caller holds the XML lock. A null node
 // when the item element is missing.
 class MyBackupLogXmlReadUtil {
@@ -505,6 +521,7 @@ public:
                                            const std::string &BackupPath);
   static TXmlNode ReadIncompletedLogList(const std::string &DesItemID,
                                          const std::string &BackupPath);
+  static TXmlNode ReadLinkLogList(const std::string &DesItemID, const std::string &BackupPath);
 };
 
 // ---- speed limit and real-backup flag ---------------------------------------

@@ -37,6 +37,8 @@ struct TCloudBackupPathInfo {
   // The MD5 text of the owner's encryption password, as received.
   std::string Password;
   std::string PasswordHint;
+  // The copy holds files while its owner's job is not completed.
+  bool IsIncomplete = false;
   bool operator==(const TCloudBackupPathInfo &) const = default;
 };
 using TCloudBackupPathList = std::vector<TCloudBackupPathInfo>;

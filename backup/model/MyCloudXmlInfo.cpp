@@ -68,6 +68,11 @@ void TCloudBackupAddXml::Update() {
   MyXmlUtil::AddChild(BackupItemNode, X::IsEncrypted, Item.IsEncrypted);
   MyXmlUtil::AddChild(BackupItemNode, X::Password, Item.Password);
   MyXmlUtil::AddChild(BackupItemNode, X::PasswordHint, Item.PasswordHint);
+  // Kept only while the owner's job is not completed: a completed copy is
+  // stored as it always was.
+  BackupItemNode.remove_child(X::IsIncomplete);
+  if (Item.IsIncomplete)
+    MyXmlUtil::AddChild(BackupItemNode, X::IsIncomplete, true);
 }
 
 void TCloudBackupRemoveXml::Update() {
@@ -101,6 +106,7 @@ void TMyCloudInfoReadXml::ReadBackupList(const std::string &CloudPath, TXmlNode 
     item.IsEncrypted = MyXmlUtil::GetChildBoolValue(node, X::IsEncrypted);
     item.Password = MyXmlUtil::GetChildValue(node, X::Password);
     item.PasswordHint = MyXmlUtil::GetChildValue(node, X::PasswordHint);
+    item.IsIncomplete = MyXmlUtil::GetChildBoolValue(node, X::IsIncomplete);
     MyCloudInfoWriteUtil::AddCloudBackup(Info, CloudPath, item);
   }
 }

@@ -29,6 +29,7 @@ inline constexpr const char *IsSaveDeleted = "isd";
 inline constexpr const char *IsEncrypted = "ie";
 inline constexpr const char *Password = "pd";
 inline constexpr const char *PasswordHint = "pdh";
+inline constexpr const char *IsIncomplete = "iic";
 } // namespace CloudXml
 
 class TCloudPathChangeXml : public TXmlChangeInfo {

@@ -1,26 +1,33 @@
 #pragma once
-// A tree view that tells whether the current row is being moved by the
-// user (a mouse press or a key) or by code or the model, so that only the
-// user's own moves check rows. (A press on a row's check box does not move
-// the current row: the box takes the click.)
+// A tree of the restore explorer. Its check boxes change only when the
+// user clicks a box or presses Space (which ticks or unticks the current
+// row whichever of its columns is current); a click elsewhere on a row
+// only selects it. A right-click opens the menu of the page's tool bar:
+// the buttons that can be pressed now.
 
 #include <QTreeView>
+
+class QMenu;
+class QToolBar;
 
 namespace vm {
 
 class TExplorerTreeView final : public QTreeView {
   Q_OBJECT
 public:
-  using QTreeView::QTreeView;
-  // While a current-row change runs: the user moved it.
-  bool IsUserMoved() const { return IsInUserInput; }
+  explicit TExplorerTreeView(QWidget *parent = nullptr);
+  // The tool bar whose buttons the right-click menu offers.
+  void SetMenuBar(QToolBar *Bar) { MenuBar = Bar; }
+  // The menu of the last right-click; null before the first one.
+  QMenu *getMenu() const { return Menu; }
 
 protected:
-  void mousePressEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-  bool IsInUserInput = false;
+  QToolBar *MenuBar = nullptr;
+  QMenu *Menu = nullptr;
 };
 
 } // namespace vm

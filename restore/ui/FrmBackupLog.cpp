@@ -171,10 +171,26 @@ TfrmBackupLog::TfrmBackupLog(TMyBackupFaceInfo &Views, TRestorePreviewWindow &Pr
   incompleted->setContentsMargins(0, 0, 0, 0);
   incompleted->addWidget(vstIncompleted);
 
+  // ---- the Links page ----
+  tsLinks = new QWidget;
+  tsLinks->setObjectName("tsLinks");
+  vstLinks = NewTree(tsLinks, "vstLinks");
+  LinksModel = std::make_unique<TViewModelAdapter>(LogView.VstLinks);
+  LinksModel->SetIconSource(TMyIcon::Global().getIconSource());
+  vstLinks->setModel(LinksModel.get());
+  vstLinks->setRootIsDecorated(false);
+  vstLinks->header()->resizeSection(0, 160);
+  vstLinks->header()->resizeSection(1, 200);
+  vstLinks->header()->resizeSection(2, 200);
+  auto *links = new QVBoxLayout(tsLinks);
+  links->setContentsMargins(0, 0, 0, 0);
+  links->addWidget(vstLinks);
+
   PcMain = new QTabWidget(this);
   PcMain->setObjectName("PcMain");
   PcMain->addTab(tsCompleted, "Completed");
   PcMain->addTab(tsInCompleted, "Incompleted");
+  PcMain->addTab(tsLinks, "Links");
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(PcMain);
@@ -237,6 +253,7 @@ TfrmBackupLog::~TfrmBackupLog() {
   }
   vstBackupLog->setModel(nullptr);
   vstIncompleted->setModel(nullptr);
+  vstLinks->setModel(nullptr);
 }
 
 void TfrmBackupLog::SetItemInfo(const std::string &DesItemID, const std::string &SourcePath) {
@@ -282,7 +299,9 @@ void TfrmBackupLog::ApplyState() {
   // Without tabs the page frame goes too.
   PcMain->setDocumentMode(!state.IsTabsVisible);
   PcMain->setTabText(1, QString::fromStdString(state.IncompletedCaption));
-  PcMain->setTabVisible(1, state.IsTabsVisible);
+  PcMain->setTabVisible(1, state.IsIncompletedTabVisible);
+  PcMain->setTabText(2, QString::fromStdString(state.LinksCaption));
+  PcMain->setTabVisible(2, state.IsLinksPageVisible);
   auto showButton = [](QAction *button, bool isOn) {
     button->setEnabled(isOn);
     button->setVisible(isOn);
@@ -329,7 +348,8 @@ void TfrmBackupLog::FocusChanged(const QModelIndex &Current) {
 // ---- commands ------------------------------------------------------------------------------
 
 void TfrmBackupLog::tbtnPreviewClick() {
-  LogView.Preview(ToRect(screen()->availableGeometry()), ToRect(frameGeometry()));
+  LogView.Preview(ToRect(screen()->availableGeometry()), ToRect(frameGeometry()),
+                  static_cast<TWindowHandle>(winId()));
   ApplyState();
 }
 

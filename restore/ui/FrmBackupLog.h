@@ -64,7 +64,7 @@ public:
 
   // ---- controls ----
   QTabWidget *PcMain = nullptr;
-  QWidget *tsCompleted = nullptr, *tsInCompleted = nullptr;
+  QWidget *tsCompleted = nullptr, *tsInCompleted = nullptr, *tsLinks = nullptr;
   QToolBar *tbCompleted = nullptr;
   QAction *tbtnSearch = nullptr, *spBtn1 = nullptr, *tbtnPreview = nullptr,
           *tbtnRestore = nullptr, *tbtnExplorer = nullptr, *spBtn2 = nullptr,
@@ -75,6 +75,7 @@ public:
   QPushButton *btnSearch = nullptr;
   QTreeView *vstBackupLog = nullptr;
   QTreeView *vstIncompleted = nullptr;
+  QTreeView *vstLinks = nullptr;
   QMenu *PmCompleted = nullptr;
   TBackupLogStatus *plStatus = nullptr;
 
@@ -94,6 +95,7 @@ private:
   std::string IniPath;
   std::unique_ptr<TViewModelAdapter> CompletedModel;
   std::unique_ptr<TViewModelAdapter> IncompletedModel;
+  std::unique_ptr<TViewModelAdapter> LinksModel;
 };
 
 } // namespace vm

@@ -13,6 +13,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -23,12 +25,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -357,19 +361,44 @@ uint64_t TfrmPreView::SetPreviewFile(const std::string &FilePath) {
   return Views.SetPreviewFile(FilePath);
 }
 
-void TfrmPreView::SetIniPosition(const TWindowRect &Rect) {
+void TfrmPreView::SetIniPosition(const TWindowRect &Rect, TWindowHandle Owner) {
+  QWidget *owner = Owner ? QWidget::find(static_cast<WId>(Owner)) : nullptr;
+  StandBy(owner ? owner->window() : nullptr);
   const QRect frame = frameGeometry();
   const int extraWidth = frame.width() - width();
   const int extraHeight = frame.height() - height();
   if (Rect.Width > extraWidth && Rect.Height > extraHeight)
     resize(Rect.Width - extraWidth, Rect.Height - extraHeight);
-  move(Rect.Left, Rect.Top);
+  QScreen *screen = owner ? owner->screen() : QGuiApplication::screenAt({Rect.Left, Rect.Top});
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  TWindowRect place = Rect;
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    place = RestoreExplorerPlacement::KeepInside(
+        {area.left(), area.top(), area.width(), area.height()},
+        {Rect.Left, Rect.Top, width() + extraWidth, height() + extraHeight});
+  }
+  move(place.Left, place.Top);
   Show();
+}
+
+void TfrmPreView::StandBy(QWidget *Owner) {
+  // The window belongs to the one it stands beside: the window system
+  // keeps it above that one, and a window that stays on top takes it
+  // along. (Not a Qt parent: the window outlives every owner.)
+  const bool isOnTop = Owner && Owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (!isVisible() && windowFlags().testFlag(Qt::WindowStaysOnTopHint) != isOnTop)
+    setWindowFlag(Qt::WindowStaysOnTopHint, isOnTop);
+  winId();
+  if (QWindow *window = windowHandle())
+    window->setTransientParent(Owner ? Owner->windowHandle() : nullptr);
 }
 
 void TfrmPreView::Show() {
   show();
   raise();
+  activateWindow();
 }
 
 void TfrmPreView::Close() { close(); }
@@ -385,6 +414,18 @@ void TfrmPreView::showEvent(QShowEvent *event) {
 
 void TfrmPreView::closeEvent(QCloseEvent *event) {
   QWidget::closeEvent(event);
+  Closed();
+}
+
+void TfrmPreView::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  // Minimised by the window system it is still open; hidden in any other
+  // way it is closed, and its owner's buttons say so.
+  if (!event->spontaneous())
+    Closed();
+}
+
+void TfrmPreView::Closed() {
   const bool wasOpen = Views.getIsOpen();
   Views.SetOpen(false);
   if (wasOpen && ClosedNotice)

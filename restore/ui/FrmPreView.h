@@ -82,8 +82,7 @@ public:
   bool IsAvailable() const override { return true; }
   bool isOpen() const override { return Views.getIsOpen(); }
   uint64_t SetPreviewFile(const std::string &FilePath) override;
-  // Places the window's frame on the rectangle and shows it.
-  void SetIniPosition(const TWindowRect &Rect) override;
+  void SetIniPosition(const TWindowRect &Rect, TWindowHandle Owner) override;
   void Show() override;
   void Close() override;
   void SetClosedNotice(std::function<void()> Notice) override;
@@ -118,9 +117,14 @@ public:
 protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // Closed or hidden: no longer open, and the owner is told once.
+  void Closed();
+  // Kept above Owner's window (null: none) by the window system.
+  void StandBy(QWidget *Owner);
   void BuildControls();
   QWidget *BuildTextPage();
   static QTableWidget *NewValueList(QWidget *parent, const char *Name);

@@ -40,6 +40,7 @@ constexpr int ExplorerNameWidth = 262;
 constexpr int SearchNameWidth = 236;
 constexpr int SizeWidth = 80;
 constexpr int TimeWidth = 120;
+constexpr int SearchFolderWidth = 150;
 constexpr int TimeMargin = 16;
 constexpr const char *SearchFilesText = "Search Files";
 constexpr const char *ShowDeletedText = "Show Deleted Files";
@@ -296,6 +297,7 @@ QWidget *TfrmRestoreExplorer::CreateExplorerPage() {
 // A page from top to bottom: its tool bar, what stands above the tree
 // (the search row), the tree, the status panel and the progress bar.
 QWidget *TfrmRestoreExplorer::LayOutPage(TPage &Page, QWidget *AboveTree) {
+  Page.Vst->SetMenuBar(Page.Tb);
   auto *layout = new QVBoxLayout(Page.Sheet);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -449,7 +451,11 @@ void TfrmRestoreExplorer::CreateViews() {
       header->setStretchLastSection(false);
       header->setSectionResizeMode(0, QHeaderView::Stretch);
       header->setMinimumSectionSize(RestoreExplorerColumn::MarkWidth);
-      header->resizeSection(3, RestoreExplorerColumn::MarkWidth);
+      header->resizeSection(RestoreExplorerColumn::SearchFolder, SearchFolderWidth);
+      header->resizeSection(RestoreExplorerColumn::SearchMark, RestoreExplorerColumn::MarkWidth);
+      // Long names and folders keep both their ends, so that two of them
+      // never read the same.
+      page.Vst->setTextElideMode(Qt::ElideMiddle);
     } else {
       header->setStretchLastSection(true);
     }
@@ -511,7 +517,7 @@ void TfrmRestoreExplorer::prepare(const TRestoreSelectParams &NewParams) {
   ShowPreiveBtn(false);
   PageRecord.SetRecycleButtonsVisible(false);
   PageRecord.SetToolbarsVisible(isFolder);
-  vstSearchFile->setColumnHidden(3, !Params.HasDeleted);
+  vstSearchFile->setColumnHidden(RestoreExplorerColumn::SearchMark, !Params.HasDeleted);
 
   // A new generation: answers still arriving for an earlier copy are
   // dropped.
@@ -672,7 +678,6 @@ void TfrmRestoreExplorer::FocusChanged(TExplorerPage Kind, const QModelIndex &Cu
   const TViewNode *node = NodeOf(Kind, Current);
   if (!node)
     return;
-  const bool isUserMoved = page.Vst->IsUserMoved();
   const bool isOpen = PreviewWindow.isOpen();
   std::string filePath;
   const bool isFile = OnTree(Views, Kind, [&](auto &tree) {
@@ -685,12 +690,11 @@ void TfrmRestoreExplorer::FocusChanged(TExplorerPage Kind, const QModelIndex &Cu
   page.Preview->setEnabled(canPreview);
   page.Preview->setVisible(canPreview);
   page.Split->setVisible(canPreview);
+  // The focus only selects: a row's box changes by its own click or Space.
   if (isOpen && isFile) {
     const auto [isDeleted, editionNum] = PreviewEdition(Kind, node);
     ShowPreview(filePath, isDeleted, editionNum);
   }
-  if (!isOpen && isUserMoved)
-    CheckNode(Kind, node, true);
 }
 
 std::pair<bool, int32_t> TfrmRestoreExplorer::PreviewEdition(TExplorerPage Kind,
@@ -710,11 +714,13 @@ std::pair<bool, int32_t> TfrmRestoreExplorer::PreviewEdition(TExplorerPage Kind,
 void TfrmRestoreExplorer::PreviewClick(TExplorerPage Kind) {
   if (PreviewWindow.isOpen()) {
     PreviewWindow.Close();
+    ShowPreiveBtn(PreviewWindow.isOpen());
     return;
   }
   TPage &page = Page(Kind);
   const TViewNode *node = NodeOf(Kind, page.Vst->currentIndex());
   if (!node) {
+    // The click pressed its button; the window stays closed.
     ShowPreiveBtn(false);
     return;
   }
@@ -748,12 +754,12 @@ void TfrmRestoreExplorer::ShowPreviewForm() {
   const int frameExtra = frame.width() - width();
   resize(placement.Dialog.Width - frameExtra, height());
   move(placement.Dialog.Left, placement.Dialog.Top);
-  PreviewWindow.SetIniPosition(placement.Preview);
   // The window is shared with the backup-log window: the one that shows
   // it is told when it closes.
   PreviewWindow.SetClosedNotice([this] { ClosePreviewForm(); });
-  PreviewWindow.Show();
-  ShowPreiveBtn(true);
+  PreviewWindow.SetIniPosition(placement.Preview, static_cast<TWindowHandle>(winId()));
+  // The buttons show whether the window did open.
+  ShowPreiveBtn(PreviewWindow.isOpen());
 }
 
 void TfrmRestoreExplorer::ClosePreviewForm() {

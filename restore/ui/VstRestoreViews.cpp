@@ -83,6 +83,9 @@ TVstRestoreShowBinder::TVstRestoreShowBinder(QTreeView &tree, TMyRestoreFaceInfo
   Tree.setModel(&Model);
   Tree.setItemDelegate(new TVstRestoreShowDelegate(*this, this));
   Tree.setMouseTracking(true);
+  // Destinations and copies that differ only inside their paths still
+  // read apart.
+  Tree.setTextElideMode(Qt::ElideMiddle);
   Tree.viewport()->installEventFilter(this);
   Tree.header()->resizeSection(0, 320);
 
@@ -181,7 +184,7 @@ QString TVstRestoreShowBinder::HintAt(const QPoint &viewportPos) const {
   QModelIndex index = Tree.indexAt(viewportPos);
   TViewNode *node = NodeOf(index);
   if (!RestoreFaceReadUtil::ReadIsRestoreNode(Views, node))
-    return {};
+    return Model.data(index, Qt::ToolTipRole).toString();
   return QString::fromStdString(RestoreFaceReadUtil::ReadHintStr(Views, node));
 }
 
@@ -236,7 +239,10 @@ TVstRestoreDownBinder::TVstRestoreDownBinder(QTreeView &tree, TMyRestoreDownFace
   OldModel = Tree.model();
   Tree.setModel(&Model);
   Tree.setMouseTracking(true);
-  Tree.header()->resizeSection(0, 320);
+  Tree.setTextElideMode(Qt::ElideMiddle);
+  // The item and its target share the width the item had alone.
+  Tree.header()->resizeSection(0, 240);
+  Tree.header()->resizeSection(1, 200);
   connect(&Model, &QAbstractItemModel::rowsRemoved, this, [this] { Changed(); });
   connect(&Model, &QAbstractItemModel::rowsInserted, this, [this] { Changed(); });
   connect(&Model, &QAbstractItemModel::dataChanged, this, [this] { Changed(); });

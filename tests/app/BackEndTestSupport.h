@@ -1,12 +1,16 @@
 #pragma once
 // What the tests of the program's windows over a whole back end in the
 // test process share: the create table without the timer thread, so that
-// nothing runs by itself, and message boxes answered without showing.
+// nothing runs by itself, message boxes answered without showing, and a
+// run of the UI queue that waits for the back end's window changes.
 
 #include "app/Vaultmoor.h"
+#include "foundation/ChangeInfo.h"
+#include "foundation/UiDispatcher.h"
 #include "foundation/ui/MyMessageBox.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,25 @@ inline std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
   auto steps = TVaultmoorCreate::Steps();
   std::erase_if(steps, [](const TVaultmoorStep &step) { return step.Name == "StartTimer"; });
   return steps;
+}
+
+// Runs what the UI queue holds until no window change waits. A back-end
+// thread may have raised the change queue's "drain scheduled" mark and not
+// yet posted the drain, so an empty dispatcher alone does not mean that
+// every change was shown.
+inline void RunUntilFacesShown(TManualUiDispatcher &Dispatcher,
+                               std::chrono::milliseconds Limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + Limit;
+  while (true) {
+    Dispatcher.RunAll();
+    TMyFaceChange *faces = TMyFaceChange::Installed();
+    if (!faces || faces->PendingCount() == 0)
+      return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Dispatcher.WaitPending(left))
+      return;
+  }
 }
 
 // Keeps the text of every box and answers Yes, or No with Yes false.

@@ -88,6 +88,9 @@ public:
   }
   void AddMoreCompleted() override { Lines.push_back("more"); }
   void AddIncompleted(const std::string &path) override { Lines.push_back("failed " + path); }
+  void AddLinkNotFollowed(const std::string &path, const std::string &target) override {
+    Lines.push_back("link " + path + " -> " + target);
+  }
   TList Lines;
 };
 
@@ -405,6 +408,108 @@ TEST_F(BackupRunBackEnd, EveryFileLeftOutIsAFailedRowAndTheItemStaysIncomplete) 
   for (const std::string &missing : {Source + "/back\\slash.txt", Source + "/fifo"})
     EXPECT_THAT(Log.Lines, ::testing::Contains("failed " + missing));
   vaultmoor->Exit();
+}
+
+// Links are told and never hold a job back; a copy is restorable while
+// its job is not completed, and shown so. A source with a dangling link, a
+// folder link and an unreadable file: after the first run the copy is
+// listed as incomplete, the log lists both links as not followed with
+// their targets, the row counts them, and only the unreadable file keeps
+// the item incomplete; once it is readable the item completes and so
+// does its listed copy.
+TEST_F(BackupRunBackEnd, LinksAreToldNeverHoldAJobBackAndAnIncompleteCopyIsRestorable) {
+  test::WriteFileText(Source + "/a.txt", "hello");
+  std::filesystem::create_directories(Home / "elsewhere");
+  test::WriteFileText(Home / "elsewhere/inside.txt", "not entered");
+  std::filesystem::create_symlink(Home / "nowhere", Source + "/dangling");
+  std::filesystem::create_directory_symlink(Home / "elsewhere", Source + "/folderlink");
+  const std::string locked = Source + "/locked.txt";
+  test::WriteFileText(locked, "secret");
+  ::chmod(locked.c_str(), 0);
+  const auto copyOf = [this](TVaultmoor &vaultmoor) -> const TVstRestoreData * {
+    auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+    const TViewNode *des = restore ? restore->ShowViews.FindDes(Local) : nullptr;
+    const TViewNode *copy = des ? restore->ShowViews.FindCopy(des, Source, "My Computer") : nullptr;
+    return copy ? restore->ShowViews.VstRestoreShow.Data(copy) : nullptr;
+  };
+  {
+    auto vaultmoor = Start();
+    DesItemUserApi::AddLocalItem(Local);
+    BackupItemUserApi::AddItem(Local, Source, {});
+    Dispatcher.RunAll();
+    {
+      test::TWithoutAccessOverride heldToPermissions;
+      ASSERT_TRUE(heldToPermissions.IsHeld());
+      BackupItemUserApi::BackupSelectItem(Local, Source);
+      Settle(*vaultmoor);
+    }
+    EXPECT_EQ(test::ReadFileText(CopyOf(Source + "/a.txt")), "hello");
+    EXPECT_FALSE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source));
+    ASSERT_NE(Row(Local, Source), nullptr);
+    EXPECT_EQ(Row(Local, Source)->LinksNotFollowed, 2);
+    EXPECT_THAT(VstBackupUtil::getBackupStatus(*Row(Local, Source)),
+                ::testing::EndsWith(", 2 links not followed"));
+    // The one error row is the unreadable file's.
+    auto &tree = TMyBackupFaceInfo::Installed()->VstBackup;
+    TViewNode *item = tree.FindChild(tree.FindChild(tree.Root(), Local), Source);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->ChildCount(), 1);
+    EXPECT_EQ(item->Child(0)->Key(), locked);
+
+    const TVstRestoreData *copy = copyOf(*vaultmoor);
+    ASSERT_NE(copy, nullptr) << "the copy is restorable after the first run";
+    EXPECT_TRUE(copy->IsIncomplete);
+    EXPECT_TRUE(copy->IsVisible);
+
+    BackupLogApi::RefreshLogFace(Local, Source);
+    EXPECT_THAT(Log.Lines, ::testing::Contains("failed " + locked));
+    EXPECT_THAT(Log.Lines, ::testing::Contains("link " + Source + "/dangling -> " +
+                                               (Home / "nowhere")));
+    EXPECT_THAT(Log.Lines, ::testing::Contains("link " + Source + "/folderlink -> " +
+                                               (Home / "elsewhere")));
+
+    ::chmod(locked.c_str(), 0600);
+    BackupItemUserApi::BackupSelectItem(Local, Source);
+    Settle(*vaultmoor);
+    EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source))
+        << "the links do not keep the item incomplete";
+    EXPECT_EQ(test::ReadFileText(CopyOf(locked)), "secret");
+    ASSERT_NE(copyOf(*vaultmoor), nullptr);
+    EXPECT_FALSE(copyOf(*vaultmoor)->IsIncomplete);
+    EXPECT_EQ(Row(Local, Source)->LinksNotFollowed, 2);
+    vaultmoor->Exit();
+  }
+  auto again = Start();
+  ASSERT_NE(Row(Local, Source), nullptr);
+  EXPECT_EQ(Row(Local, Source)->LinksNotFollowed, 2) << "the count is read back";
+  ASSERT_NE(copyOf(*again), nullptr);
+  EXPECT_FALSE(copyOf(*again)->IsIncomplete);
+  again->Exit();
+}
+
+// A copy that an earlier job, never completed, left on the destination is
+// listed as incomplete at the next start, though no job listed it.
+TEST_F(BackupRunBackEnd, ACopyLeftByAnUnfinishedJobIsListedAsIncompleteAtTheNextStart) {
+  const auto copyOf = [this](TVaultmoor &vaultmoor) -> const TVstRestoreData * {
+    auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+    const TViewNode *des = restore ? restore->ShowViews.FindDes(Local) : nullptr;
+    const TViewNode *copy = des ? restore->ShowViews.FindCopy(des, Source, "My Computer") : nullptr;
+    return copy ? restore->ShowViews.VstRestoreShow.Data(copy) : nullptr;
+  };
+  {
+    auto vaultmoor = Start();
+    DesItemUserApi::AddLocalItem(Local);
+    BackupItemUserApi::AddItem(Local, Source, {});
+    Dispatcher.RunAll();
+    vaultmoor->Exit();
+  }
+  // What an older program's job left behind.
+  std::filesystem::create_directories(std::filesystem::path(CopyOf(Source + "/a.txt")).parent_path());
+  test::WriteFileText(CopyOf(Source + "/a.txt"), "old");
+  auto again = Start();
+  ASSERT_NE(copyOf(*again), nullptr);
+  EXPECT_TRUE(copyOf(*again)->IsIncomplete);
+  again->Exit();
 }
 
 // A keep count the store holds in a damaged form never deletes editions.

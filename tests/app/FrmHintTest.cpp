@@ -137,6 +137,52 @@ TEST_F(Hints, RestorePopUpIsAFramelessWindowOnTopInTheBottomRightCorner) {
   EXPECT_EQ(HintPlace::getBottomRight({100, 50}, {0, 0, 800, 600}), QPoint(700, 550));
 }
 
+TEST_F(Hints, NoticesSitInTheFreeCornerClearOfTheTrayIcon) {
+  const QRect area(0, 0, 800, 600);
+  const QSize size(100, 50);
+  const struct {
+    const char *Case;
+    QRect Tray;
+    QPoint At;
+  } cases[] = {
+      {"no tray icon known", QRect(), QPoint(700, 550)},
+      {"a tray icon elsewhere", QRect(10, 580, 20, 20), QPoint(700, 550)},
+      {"a tray icon in the corner, inside the free area", QRect(776, 576, 24, 24),
+       QPoint(700, 526)},
+      {"a panel down the right edge", QRect(780, 0, 20, 600), QPoint(680, 550)},
+      {"a tall tray area", QRect(780, 100, 20, 500), QPoint(700, 50)},
+      {"a panel across the bottom", QRect(0, 570, 800, 30), QPoint(700, 520)},
+  };
+  for (const auto &c : cases) {
+    const QPoint at = HintPlace::getClearOf(size, area, c.Tray);
+    EXPECT_EQ(at, c.At) << c.Case;
+    EXPECT_TRUE(area.contains(QRect(at, size))) << c.Case;
+    EXPECT_FALSE(QRect(at, size).intersects(c.Tray)) << c.Case;
+  }
+}
+
+TEST_F(Hints, EveryNoticeIsPlacedAgainClearOfTheTrayIcon) {
+  TfrmHint hint;
+  QRect tray;
+  hint.SetTrayArea([&tray] { return tray; });
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  hint.ShowHint({Folder / "docs/a.txt", "My Computer", true, "File Restoring", "Restore From"});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&hint));
+  EXPECT_EQ(hint.frameGeometry().bottomRight(), area.bottomRight());
+
+  // Moved away, and a tray icon in the corner: the next notice comes back
+  // to the corner, above the icon.
+  hint.close();
+  hint.move(area.topLeft());
+  tray = QRect(area.right() - 23, area.bottom() - 23, 24, 24);
+  hint.ShowHint({Folder / "docs/b.txt", "My Computer", true, "File Restoring", "Restore From"});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&hint));
+  EXPECT_FALSE(hint.frameGeometry().intersects(tray));
+  EXPECT_TRUE(area.contains(hint.frameGeometry()));
+  EXPECT_EQ(hint.frameGeometry().right(), area.right());
+  EXPECT_EQ(hint.frameGeometry().bottom(), tray.top() - 1);
+}
+
 TEST_F(Hints, RestorePopUpSaysWhatAndWhereAndItsButtonsOpenThePath) {
   TfrmHint hint;
   const std::string file = Folder / "docs/a.txt";

@@ -33,6 +33,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QImage>
+#include <QPalette>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -290,6 +292,39 @@ TEST_F(FrmSetting, EveryEditReachesTheRecordAndEnablesApply) {
   }
   // The security switch enables its field and shows the mark.
   EXPECT_TRUE(Form->edtCloudIDNum->isEnabled());
+}
+
+TEST_F(FrmSetting, TheComputerIdCannotBeEditedAndLooksReadOnly) {
+  StartUp();
+  ShowPage(TSettingPage::Genernal);
+  QLineEdit *id = Form->edtPcID;
+  ASSERT_EQ(id->text(), "AB12CD34");
+  QTest::mouseClick(id, Qt::LeftButton);
+  Type(id, "XYZ");
+  QTest::keyClick(id, Qt::Key_Backspace);
+  EXPECT_EQ(id->text(), "AB12CD34");
+  EXPECT_EQ(Values.edtPcID, "AB12CD34");
+  EXPECT_FALSE(Form->btnApply->isEnabled());
+  // It is drawn on the window's background, unlike a field that edits.
+  const QImage idShot = id->grab().toImage();
+  const QImage nameShot = Form->edtPcName->grab().toImage();
+  const QPoint inside(idShot.width() - 5, idShot.height() / 2);
+  EXPECT_EQ(idShot.pixelColor(inside), Form->palette().color(QPalette::Window));
+  EXPECT_NE(idShot.pixelColor(inside), nameShot.pixelColor(inside));
+}
+
+// The LAN IP box opens on the address in use, also when that one is on no
+// adapter the box lists (the network listens on one address).
+TEST_F(FrmSetting, TheLanIpBoxShowsTheAddressInUseWhenItOpens) {
+  // The chosen address is on no adapter now.
+  Network.MyPc.LanIp = "10.9.8.7";
+  Network.LanIpInUse = "127.0.0.1";
+  Load();
+  Open();
+  ShowPage(TSettingPage::Network);
+  EXPECT_EQ(Form->cbbIP->currentText(), "127.0.0.1");
+  EXPECT_EQ(Form->cbbIP->count(), 3);
+  EXPECT_FALSE(Form->btnApply->isEnabled());
 }
 
 TEST_F(FrmSetting, TheCompletionHintSwitchIsSavedAtOnceWithoutApply) {

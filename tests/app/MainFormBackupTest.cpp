@@ -653,6 +653,7 @@ public:
     Removed.push_back(DesItemID + " " + SourcePath);
   }
   void BackupCompleted(const TBackupCompletedEventParams &) override {}
+  void CopyHeld(const TBackupCompletedEventParams &) override {}
   TList Removed;
 
 private:

@@ -53,7 +53,7 @@ public:
     ASSERT_TRUE(Box && cloud);
     Backup = std::make_unique<TMainFormBackup>(Form, TBackupPageCommands{});
     Page = std::make_unique<TMainFormMobile>(Form, *Backup, *Box, *cloud);
-    Dispatcher.RunAll();
+    test::RunUntilFacesShown(Dispatcher);
   }
   TList Rows() {
     TList rows;
@@ -104,7 +104,7 @@ TEST_F(MainFormMobile, TheButtonsAndDropsShareAndRemove) {
       [&](QWidget *, const QString &, const QString &) { return QString::fromStdString(folder); });
   Form.tbtnShareMobileFolder->trigger();
   Form.tbtnShareMobileFile->trigger();
-  Dispatcher.RunAll();
+  test::RunUntilFacesShown(Dispatcher);
   EXPECT_EQ(Rows(), (TList{file, folder})) << "the same file twice is one row";
   EXPECT_FALSE(Form.tbtnRemoveMobile->isEnabled());
 
@@ -117,13 +117,13 @@ TEST_F(MainFormMobile, TheButtonsAndDropsShareAndRemove) {
   const std::string other = Home / "b.txt";
   test::WriteFileText(other, "b");
   emit Form.FilesDropped({QString::fromStdString(other), QString::fromStdString(Home / "gone")});
-  Dispatcher.RunAll();
+  test::RunUntilFacesShown(Dispatcher);
   EXPECT_EQ(Rows(), (TList{file, folder, other}));
 
   Form.vstMobileBox->selectAll();
   EXPECT_TRUE(Form.tbtnRemoveMobile->isEnabled());
   Form.tbtnRemoveMobile->trigger();
-  Dispatcher.RunAll();
+  test::RunUntilFacesShown(Dispatcher);
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(MobileBoxReadUtil::ReadPathList(Box->MyMobileBox).empty());
 }

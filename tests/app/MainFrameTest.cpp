@@ -284,6 +284,10 @@ TEST(MainFormRules, RestoreButtonsFollowTheSelection) {
   TRestoreDownButtons busy = MainFormUtil::getRestoreDownButtons({true, true, true, false});
   EXPECT_FALSE(busy.Again || busy.Run);
   EXPECT_TRUE(busy.Remove);
+  // Run opens a completed file, starts what is not completed.
+  EXPECT_TRUE(MainFormUtil::getRestoreDownButtons({true, true, false, true, true}).Run);
+  EXPECT_FALSE(MainFormUtil::getRestoreDownButtons({true, true, false, false, true}).Run);
+  EXPECT_TRUE(MainFormUtil::getRestoreDownButtons({true, true, false, false, false}).Run);
   TRestoreDownButtons none = MainFormUtil::getRestoreDownButtons({});
   EXPECT_FALSE(none.Again || none.Run || none.Remove);
 }
@@ -446,6 +450,27 @@ TEST_F(MainFrame, HidingAndShowingTellWhetherHintsPopUp) {
   form.HideToTray();
   form.ExitWithoutAsking();
   EXPECT_FALSE(form.getIsShowHint()) << "no hints while exiting";
+}
+
+TEST_F(MainFrame, TheFirstCloseToTheTraySaysSoAndLaterOnesDoNot) {
+  AnswerConfirmations(false);
+  TfrmMainForm::SetTrayAvailable([] { return true; });
+  TfrmMainForm form;
+  form.CreateVaultmoor();
+  TfrmMainForm::SetTrayAvailable(nullptr);
+  ASSERT_TRUE(form.HasTray());
+  std::vector<QString> said;
+  form.SetTrayMessenger(
+      [&said](const QString &Title, const QString &Text) { said.push_back(Title + ": " + Text); });
+  for (int round = 0; round < 3; ++round) {
+    form.ShowYourself();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << round;
+    EXPECT_TRUE(form.getIsHideForm()) << round;
+  }
+  EXPECT_EQ(said, std::vector<QString>{"Vaultmoor: Vaultmoor keeps running in the tray"});
+  EXPECT_TRUE(Asked.empty()) << "a tray asks nothing";
 }
 
 TEST_F(MainFrame, WithoutATrayClosingAsksWhetherToExitOrToMinimise) {

@@ -15,12 +15,14 @@
 #include "backup/model/MyCloudInfo.h"
 #include "foundation/MySize.h"
 #include "foundation/Clock.h"
+#include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
 #include "foundation/UiDispatcher.h"
 #include "foundation/ui/FormUtil.h"
 #include "foundation/ui/MyMessageBox.h"
 #include "foundation/ui/ViewModelAdapter.h"
 #include "restore/RestorePageState.h"
+#include "restore/RestorePasswordMemory.h"
 #include "restore/RestoreSelectHandle.h"
 #include "restore/ui/VstRestoreViews.h"
 #include "tests/restore/RestoreChangeRecord.h"
@@ -31,6 +33,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QDateTime>
 #include <QFont>
@@ -163,6 +166,7 @@ public:
     Calls.push_back(Des + " " + Path);
   }
   void BackupCompleted(const TBackupCompletedEventParams &) override {}
+  void CopyHeld(const TBackupCompletedEventParams &) override {}
 };
 
 struct TQtFirst {
@@ -217,6 +221,7 @@ protected:
     bool IsEncrypted = false;
     bool IsSaveDeleted = false;
     std::string Owner = "My Computer";
+    std::string PasswordMD5 = PassMD5;
   };
   template <class TFace> void AddCopy(const std::string &des, const TCopy &copy) {
     TFace face(ShowViews, des, copy.Path, copy.Owner);
@@ -225,7 +230,7 @@ protected:
     face.SetSpaceInfo(3, 3000);
     face.SetLastBackupTime(TDateTime::Encode(2026, 3, 7, 9, 5));
     face.SetIsSaveDeleted(copy.IsSaveDeleted);
-    face.SetEncryptedInfo(copy.IsEncrypted, copy.IsEncrypted ? PassMD5 : "", "the usual");
+    face.SetEncryptedInfo(copy.IsEncrypted, copy.IsEncrypted ? copy.PasswordMD5 : "", "the usual");
     face.Update();
   }
   void AddLocalCopy(const TCopy &copy) { AddCopy<TRestoreItemAddLocalFace>(Usb, copy); }
@@ -359,6 +364,35 @@ TEST_F(RestorePage, ACancelledPasswordAddsNothingAndEndsTheSelection) {
                               "target /home/ann/b.txt"}));
   EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(Model, {"/home/ann/a.txt", "My Computer", Usb}),
             "secret");
+}
+
+TEST_F(RestorePage, APasswordGivenOnceIsNotAskedAgainForItsCopyInTheSession) {
+  TRestorePasswordMemory memory(Ask);
+  Page.SetAskers({&memory, &Ask, &Ask});
+  const std::string md5 = MyEncrypt::EncodeMD5String("secret");
+  AddLocalDes(Usb);
+  AddLocalCopy({"/home/ann/a.txt", true, true, false, "My Computer", md5});
+  AddLocalCopy({"/home/ann/b.txt", true, true, false, "My Computer", md5});
+
+  // The copy restored twice, to two targets: one question.
+  Ask.Passwords = {"secret"};
+  Ask.Targets = {"/restored/one/a.txt", "/restored/two/a.txt"};
+  SelectShow({ShowIndex(Usb, "/home/ann/a.txt")});
+  Form.tbtnRestoreSelected->trigger();
+  Form.tbtnRestoreSelected->trigger();
+  EXPECT_EQ(Ask.Asked, (TList{"password /home/ann/a.txt", "target /home/ann/a.txt",
+                              "target /home/ann/a.txt"}));
+  EXPECT_EQ(RestoreDownInfoReadUtil::ReadPassword(Model, {"/home/ann/a.txt", "My Computer", Usb}),
+            "secret");
+
+  // Another copy asks for its own.
+  Ask.Asked.clear();
+  Ask.Passwords = {"secret"};
+  Ask.Targets = {"/restored/b.txt"};
+  SelectShow({ShowIndex(Usb, "/home/ann/b.txt")});
+  Form.tbtnRestoreSelected->trigger();
+  EXPECT_EQ(Ask.Asked, (TList{"password /home/ann/b.txt", "target /home/ann/b.txt"}));
+  Page.SetAskers({&Ask, &Ask, &Ask});
 }
 
 TEST_F(RestorePage, AFileRestoredIntoAnExistingFolderGoesInUnderItsName) {
@@ -599,7 +633,9 @@ TEST_F(RestorePage, KeysDoubleClicksAndHintsPressTheRightCommands) {
   ASSERT_FALSE(row.isEmpty());
   EXPECT_NE(Page.getShowBinder()->HintAt(row.center()).toStdString().find("Backup Copy"),
             std::string::npos);
-  EXPECT_TRUE(Page.getShowBinder()->HintAt(tree->visualRect(ShowIndex(Usb)).center()).isEmpty());
+  EXPECT_EQ(Page.getShowBinder()->HintAt(tree->visualRect(ShowIndex(Usb)).center()),
+            "My Computer ( /media/usb )")
+      << "a destination row hints its whole name";
 
   // A double-click on a copy starts it; Enter too; Delete asks to delete.
   Ask.Targets = {"/restored/a.txt"};
@@ -647,7 +683,7 @@ TEST_F(RestorePage, TheHistoryPanelOpensForTheFirstJobAndForAFailedFile) {
   RestoreDownErrorApi::ReadFileError(Ops, error);
   QModelIndex row = Page.getDownBinder()->Adapter().IndexOf(DownViews.FindJob(job));
   EXPECT_TRUE(Form.vstRestoreDown->isExpanded(row));
-  EXPECT_EQ(Page.getDownBinder()->Adapter().index(0, 5, row).data().toString().toStdString(),
+  EXPECT_EQ(Page.getDownBinder()->Adapter().index(0, 6, row).data().toString().toStdString(),
             "Read File Error");
 }
 
@@ -676,6 +712,34 @@ TEST_F(RestorePage, RemoveOnAFailedFileRemovesItsJobNamedInTheQuestion) {
                              .toStdString()});
   EXPECT_EQ(DownViews.FindJob(job), nullptr);
   EXPECT_NE(DownViews.FindJob(other), nullptr);
+}
+
+TEST_F(RestorePage, DestinationsThatDifferAtTheirEndReadApartAndHintTheirWholeName) {
+  Form.resize(1000, 650);
+  Form.EnterMainPage(TfrmMainForm::RestorePage);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  const std::string common = "/media/ann/a-folder-name-long-enough-to-fill-any-column/below";
+  for (const std::string &des : {common + "/Ann", common + "/Bob"}) {
+    AddLocalDes(des);
+    AddCopy<TRestoreItemAddLocalFace>(des, {"/home/ann/a.txt"});
+  }
+  QTreeView *tree = Form.vstRestoreShow;
+  tree->header()->resizeSection(0, 260);
+  tree->clearSelection();
+  tree->setCurrentIndex({});
+  QApplication::processEvents();
+  std::vector<QImage> cells;
+  for (const std::string &des : {common + "/Ann", common + "/Bob"}) {
+    const QModelIndex row = ShowIndex(des);
+    ASSERT_TRUE(row.isValid());
+    const QString whole = QString::fromStdString("My Computer ( " + des + " )");
+    EXPECT_EQ(row.data().toString(), whole);
+    EXPECT_EQ(Page.getShowBinder()->HintAt(tree->visualRect(row).center()), whole);
+    cells.push_back(tree->viewport()->grab(tree->visualRect(row)).toImage());
+  }
+  EXPECT_NE(cells[0], cells[1]) << "both names must keep their ends";
+  EXPECT_EQ(Form.vstRestoreDown->textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(RestorePage, KeepsAScreenshotOfThePageWithCopiesAndJobs) {
@@ -712,7 +776,7 @@ TEST_F(RestorePage, AJobWhoseFileCountIsNotKnownShowsNoCountSizeOrPercentage) {
   TViewModelAdapter &adapter = Page.getDownBinder()->Adapter();
   auto texts = [&](const TRestoreKeyItemInfo &key) {
     TList cells;
-    for (int column = 2; column <= 4; ++column)
+    for (int column = 3; column <= 5; ++column)
       cells.push_back(
           adapter.IndexOf(DownViews.FindJob(key), column).data().toString().toStdString());
     return cells;
@@ -721,6 +785,20 @@ TEST_F(RestorePage, AJobWhoseFileCountIsNotKnownShowsNoCountSizeOrPercentage) {
   EXPECT_EQ(texts(known)[0], "2");
   EXPECT_FALSE(texts(known)[1].empty());
   EXPECT_FALSE(texts(known)[2].empty());
+}
+
+TEST_F(RestorePage, EveryJobRowNamesItsTarget) {
+  TRestoreKeyItemInfo docs = AddJob("/home/ann/docs", false, "/restored/docs");
+  TRestoreKeyItemInfo file = AddJob("/home/ann/a.txt", true, "/elsewhere/a.txt");
+  TViewModelAdapter &adapter = Page.getDownBinder()->Adapter();
+  EXPECT_EQ(adapter.headerData(1, Qt::Horizontal).toString(), "Restore To");
+  const struct {
+    TRestoreKeyItemInfo Key;
+    const char *Target;
+  } cases[] = {{docs, "/restored/docs"}, {file, "/elsewhere/a.txt"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(adapter.IndexOf(DownViews.FindJob(c.Key), 1).data().toString(), c.Target);
+  EXPECT_EQ(Form.vstRestoreDown->model()->headerData(1, Qt::Horizontal).toString(), "Restore To");
 }
 
 TEST_F(RestorePage, ClearingSuccessRecordsRemovesOnlyCompletedJobs) {
@@ -746,7 +824,9 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   std::ofstream(saved) << "x";
   TRestoreKeyItemInfo file = AddJob("/home/ann/f.txt", true, saved);
   TRestoreKeyItemInfo folder = AddJob("/home/ann/docs");
+  RestoreDownAppApi::RestoreCompleted(Ops, file);
   RestoreDownAppApi::RestoreStop(Ops, file);
+  RestoreDownAppApi::RestoreCompleted(Ops, folder);
   RestoreDownAppApi::RestoreStop(Ops, folder);
   Jobs.Queued.clear();
 
@@ -777,7 +857,7 @@ TEST_F(RestorePage, TheHistoryCommandsWorkOnTheSelectedJobs) {
   EXPECT_EQ(Opened, (TList{"stop", "open " + saved, "show " + saved}));
 
   SelectDown({folder, file});
-  EXPECT_FALSE(Form.tbtnRestoreDownRun->isEnabled()) << "a folder is focused";
+  EXPECT_FALSE(Form.tbtnRestoreDownRun->isEnabled()) << "a completed folder is focused";
   Form.tbtnRestoreDownAgain->trigger();
   EXPECT_FALSE(Form.tbtnRestoreDownAgain->isEnabled());
   ASSERT_EQ(Jobs.Queued.size(), 2u);
@@ -832,6 +912,59 @@ TEST_F(RestorePage, RunAgainAsksForThePasswordOfAJobWhosePasswordWasWrong) {
   EXPECT_EQ(Jobs.Queued.size(), 2u);
 }
 
+// "Run" on a job that has not restored everything starts it, as the
+// user's own start: a restore the user cancelled in the overwrite question
+// is no longer left alone. Only a completed file job opens its file, and a
+// job that runs or a completed folder offers nothing to run.
+TEST_F(RestorePage, RunStartsAJobThatIsNotCompleted) {
+  std::filesystem::create_directories(Folder / "saved");
+  const std::string saved = (Folder / "saved/f.txt");
+  std::ofstream(saved) << "partial";
+  struct TCase {
+    const char *Path;
+    bool IsFile;
+    bool IsCompleted;
+    bool IsUserCancelled;
+    bool IsRunEnabled;
+    bool IsStarted;
+  };
+  const TCase cases[] = {
+      {"/home/ann/incomplete", false, false, false, true, true},
+      {"/home/ann/cancelled.txt", true, false, true, true, true},
+      {"/home/ann/done", false, true, false, false, false},
+      {"/home/ann/done.txt", true, true, false, true, false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TRestoreKeyItemInfo job = AddJob(c.Path, c.IsFile, c.IsFile ? saved : "");
+    if (c.IsCompleted)
+      RestoreDownAppApi::RestoreCompleted(Ops, job);
+    RestoreDownAppApi::RestoreStop(Ops, job);
+    RestoreDownAppApi::SetIsUserCancelled(Ops, job, c.IsUserCancelled);
+    Jobs.Queued.clear();
+    Opened.clear();
+
+    SelectDown({});
+    SelectDown({job});
+    ASSERT_EQ(Form.tbtnRestoreDownRun->isEnabled(), c.IsRunEnabled);
+    if (!c.IsRunEnabled)
+      continue;
+    Form.tbtnRestoreDownRun->trigger();
+    if (c.IsStarted) {
+      ASSERT_EQ(Jobs.Queued.size(), 1u);
+      EXPECT_EQ(Jobs.Queued[0].Key, job);
+      EXPECT_TRUE(RestoreDownInfoReadUtil::ReadIsRestoring(Model, job));
+      EXPECT_FALSE(RestoreDownInfoReadUtil::ReadIsUserCancelled(Model, job));
+      EXPECT_TRUE(Opened.empty()) << "a job not completed is started, its file not opened";
+      EXPECT_FALSE(Form.tbtnRestoreDownRun->isEnabled()) << "the job runs now";
+      RestoreDownAppApi::RestoreStop(Ops, job);
+    } else {
+      EXPECT_TRUE(Jobs.Queued.empty());
+      EXPECT_EQ(Opened, TList{"open " + saved});
+    }
+  }
+}
+
 // Without a program of the desktop that opens them, Explorer and Run say
 // which folder or file they could not open.
 TEST_F(RestorePage, ExplorerAndRunWarnNamingWhatTheDesktopCouldNotOpen) {
@@ -839,6 +972,7 @@ TEST_F(RestorePage, ExplorerAndRunWarnNamingWhatTheDesktopCouldNotOpen) {
   const std::string saved = (Folder / "saved/f.txt");
   std::ofstream(saved) << "x";
   TRestoreKeyItemInfo file = AddJob("/home/ann/f.txt", true, saved);
+  RestoreDownAppApi::RestoreCompleted(Ops, file);
   RestoreDownAppApi::RestoreStop(Ops, file);
   IsDesktopOpener = false;
   Boxes.clear();

@@ -4,6 +4,7 @@
 // "Share" list, and the views' one chain sends each posted change to the
 // view that knows it.
 
+#include "app/FrmSetting.h"
 #include "app/ProgramNetworkViews.h"
 #include "app/ProgramSettings.h"
 #include "app/SettingInfo.h"
@@ -18,7 +19,11 @@
 #include "tests/app/ProgramTestSupport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/FakeVolumes.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
+
+#include <QComboBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +234,26 @@ TEST_F(ProgramSettings, TheFirstRunFolderAndAMobileBoxAddedWhileTheDialogShowsAr
   const test::TStoreFile store = ExitAndReadStore();
   EXPECT_TRUE(HasFolder(store, storage));
   EXPECT_TRUE(HasFolder(store, box));
+}
+
+// The window opens on this computer's LAN address in use, listed among
+// its addresses, without the user opening the box first.
+TEST_F(ProgramSettings, TheLanIpBoxShowsTheAddressInUseWhenTheWindowOpens) {
+  test::EnsureQApplication();
+  Start();
+  WaitForPorts();
+  const std::string inUse = Node->Model.PcInfo.LanIp.get();
+  ASSERT_FALSE(inUse.empty());
+  {
+    TfrmSetting window(Settings->getForm(), Settings->getParts(), Settings->getApi(), {});
+    Settings->SetShowValues([&window] { window.ShowValues(); });
+    window.ShowSetting();
+    EXPECT_EQ(window.cbbIP->currentText().toStdString(), inUse) << window.cbbIP->count() << " " << window.cbbIP->itemText(0).toStdString();
+    EXPECT_NE(window.cbbIP->findText(QString::fromStdString(inUse)), -1);
+    EXPECT_FALSE(window.btnApply->isEnabled()) << "showing it is no edit";
+    window.reject();
+    Settings->SetShowValues(nullptr);
+  }
 }
 
 TEST_F(ProgramSettings, AWarningWaitsForTheWindowAndIsShownOnce) {

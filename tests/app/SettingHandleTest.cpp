@@ -239,6 +239,29 @@ TEST_F(SettingDialog, ALanIpBoxWithoutASelectionKeepsTheLiveAddress) {
   }
 }
 
+// The box shows the address in use when the chosen one is on no adapter;
+// showing it is no choice: an apply of another setting keeps the chosen
+// one, and picking an adapter's address still changes it.
+TEST_F(SettingDialog, TheLanIpBoxShowsTheAddressInUseAndShowingItChoosesNothing) {
+  Network.MyPc = {"AB12CD34", "Ann", "10.9.8.7", "9595", "9596"};
+  Network.LanIpInUse = "127.0.0.1";
+  Api.SetCancelSettings();
+  Api.FormShow();
+  EXPECT_THAT(Form.cbbIPItems, ElementsAre("127.0.0.1", "192.168.1.5", "192.0.2.2"));
+  EXPECT_EQ(Form.cbbIP, "127.0.0.1");
+  Form.edtPcName = "Bob";
+  Api.SetChanged();
+  ASSERT_TRUE(Api.OkClick());
+  EXPECT_EQ(Network.MyPc.PcName, "Bob");
+  EXPECT_EQ(Network.MyPc.LanIp, "10.9.8.7");
+
+  Api.FormShow();
+  Form.cbbIP = "192.0.2.2";
+  Api.SetChanged();
+  ASSERT_TRUE(Api.OkClick());
+  EXPECT_EQ(Network.MyPc.LanIp, "192.0.2.2");
+}
+
 TEST_F(SettingDialog, GroupModeJoinsOnEveryApplyAndLocalEntersOnlyFromAnotherMode) {
   StartUp();
   Form.cbbNetworkMode = TSettingNetworkMode::LocalNetwork;

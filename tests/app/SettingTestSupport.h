@@ -32,8 +32,10 @@ public:
   }
   void RestartNetwork() override { ++RestartCount; }
   std::vector<std::string> getIpList() override { return {"192.168.1.5", "192.0.2.2"}; }
+  std::string getLanIpInUse() override { return LanIpInUse; }
 
   TMyPcInfoSetParams MyPc{"AB12CD34", "Ann", "192.168.1.5", "9595", "9596"};
+  std::string LanIpInUse = "192.168.1.5";
   TNetworkModeInfo Mode;
   std::vector<std::string> Calls;
   int RestartCount = 0;

@@ -39,8 +39,13 @@ public:
     Files.push_back(FilePath);
     return ++Generation;
   }
-  void SetIniPosition(const TWindowRect &Rect) override { Position = Rect; }
-  void Show() override { Open = true; }
+  void SetIniPosition(const TWindowRect &Rect, TWindowHandle Owner) override {
+    Position = Rect;
+    OwnerSeen = Owner;
+    Show();
+  }
+  // A window system that does not show the window leaves it closed.
+  void Show() override { Open = !IsShowRefused; }
   void Close() override {
     Open = false;
     if (Notice)
@@ -50,12 +55,15 @@ public:
 
   bool Available = true;
   bool Open = false;
+  bool IsShowRefused = false;
+  TWindowHandle OwnerSeen = 0;
   uint64_t Generation = 40;
   std::vector<std::string> Files;
   TWindowRect Position;
   std::function<void()> Notice;
 };
 
+constexpr TWindowHandle LogWindow = 77;
 const TDateTime Day1 = TDateTime::Encode(2026, 3, 9);
 const TDateTime Day2 = TDateTime::Encode(2026, 3, 8);
 const TDateTime FileTime = TDateTime::Encode(2026, 3, 1, 10, 0, 0);
@@ -284,11 +292,12 @@ TEST_F(BackupLogView, PreviewStandsBesideTheWindowAndCarriesTheRequestGeneration
 
   View.SetFocusedRow(File(0, 0));
   EXPECT_TRUE(View.State.IsPreviewEnabled);
-  View.Preview({0, 0, 1009, 700}, {10, 50, 500, 400});
+  View.Preview({0, 0, 1009, 700}, {10, 50, 500, 400}, LogWindow);
   ASSERT_TRUE(placed);
   // Two widths leave 9 pixels: half the work area less 20, 10 pixels in.
   EXPECT_EQ(placed->Dialog, (TWindowRect{494, 50, 484, 400}));
   EXPECT_EQ(Window.Position, (TWindowRect{10, 50, 484, 400}));
+  EXPECT_EQ(Window.OwnerSeen, LogWindow) << "it stands by the log window";
   EXPECT_TRUE(Window.Open);
   EXPECT_TRUE(View.State.IsPreviewDown);
   ASSERT_EQ(Queue.Requests.size(), 1u);
@@ -309,7 +318,7 @@ TEST_F(BackupLogView, PreviewStandsBesideTheWindowAndCarriesTheRequestGeneration
   View.SetFocusedRow(File(0, 0));
   placed.reset();
   const size_t before = Queue.Requests.size();
-  View.Preview({0, 0, 1920, 1040}, {10, 50, 500, 400});
+  View.Preview({0, 0, 1920, 1040}, {10, 50, 500, 400}, LogWindow);
   EXPECT_FALSE(Window.Open);
   EXPECT_FALSE(placed);
   EXPECT_EQ(Queue.Requests.size(), before);
@@ -317,12 +326,18 @@ TEST_F(BackupLogView, PreviewStandsBesideTheWindowAndCarriesTheRequestGeneration
   EXPECT_EQ(closedNotices, 1);
 
   // Room to spare: the pair is centred.
-  View.Preview({0, 0, 1920, 1040}, {700, 100, 500, 400});
+  View.Preview({0, 0, 1920, 1040}, {700, 100, 500, 400}, LogWindow);
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->Dialog, (TWindowRect{960, 100, 500, 400}));
   EXPECT_EQ(Window.Position, (TWindowRect{460, 100, 500, 400}));
   View.FormClose();
   EXPECT_FALSE(Window.Open) << "closing the log window closes its preview";
+
+  // The button is pressed only when the window did open.
+  Window.IsShowRefused = true;
+  View.Preview({0, 0, 1920, 1040}, {700, 100, 500, 400}, LogWindow);
+  EXPECT_FALSE(Window.Open);
+  EXPECT_FALSE(View.State.IsPreviewDown);
 }
 
 TEST_F(BackupLogView, WithoutAPreviewWindowPreviewStaysOff) {
@@ -330,7 +345,7 @@ TEST_F(BackupLogView, WithoutAPreviewWindowPreviewStaysOff) {
   AddDate(Day1, {"a.txt"});
   View.SetFocusedRow(File(0, 0));
   EXPECT_FALSE(View.State.IsPreviewEnabled);
-  View.Preview({0, 0, 1920, 1040}, {700, 100, 500, 400});
+  View.Preview({0, 0, 1920, 1040}, {700, 100, 500, 400}, LogWindow);
   EXPECT_FALSE(Window.Open);
   EXPECT_TRUE(Queue.Requests.empty());
 }

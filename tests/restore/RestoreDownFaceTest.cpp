@@ -199,21 +199,21 @@ TEST_F(RestoreDownFaceTest, ARunShowsItsStepsAndTheFirstJobOpensTheList) {
   RunPosted();
   EXPECT_EQ(Dump(),
             (Texts{
-                "/home/ann/Photos | Ann |  |  |  | Incompleted",
-                "/home/ann/report.odt | My Computer | 1 | 1000 B | 0 % | Incompleted ( 0 % )",
+                "/home/ann/Photos | /home/ann/Restored | Ann |  |  |  | Incompleted",
+                "/home/ann/report.odt | /home/ann/Restored | My Computer | 1 | 1000 B | 0 % | Incompleted ( 0 % )",
             }));
   EXPECT_EQ(Controls.Calls, (Texts{"history shown"}));
 
   PostFace<TRestoreDownSetIsRestoringFace>(NetworkJob, true);
   PostFace<TRestoreDownSetStautsFace>(NetworkJob, "Waiting");
   RunPosted();
-  EXPECT_EQ(Dump()[0], "/home/ann/Photos | Ann |  |  |  | Waiting");
+  EXPECT_EQ(Dump()[0], "/home/ann/Photos | /home/ann/Restored | Ann |  |  |  | Waiting");
 
   PostFace<TRestoreDownSetAnalyzeCountFace>(NetworkJob, 0);
   PostFace<TRestoreDownSetStautsFace>(NetworkJob, "Analyzing");
   PostFace<TRestoreDownSetAnalyzeCountFace>(NetworkJob, 1500);
   RunPosted();
-  EXPECT_EQ(Dump()[0], "/home/ann/Photos | Ann |  |  |  | Analyzing 1,500 Files");
+  EXPECT_EQ(Dump()[0], "/home/ann/Photos | /home/ann/Restored | Ann |  |  |  | Analyzing 1,500 Files");
 
   auto space = std::make_unique<TRestoreDownSetSpaceInfoFace>(Views, NetworkJob);
   space->SetSpaceInfo(3, 2048, 0);
@@ -223,7 +223,7 @@ TEST_F(RestoreDownFaceTest, ARunShowsItsStepsAndTheFirstJobOpensTheList) {
   PostFace<TRestoreDownSetAddCompletedSpaceFace>(NetworkJob, 500);
   PostFace<TRestoreDownSetAddCompletedSpaceFace>(NetworkJob, 320);
   RunPosted();
-  EXPECT_EQ(Dump()[0], "/home/ann/Photos | Ann | 3 | 2 KB | 40 % | Restoreing   40 %");
+  EXPECT_EQ(Dump()[0], "/home/ann/Photos | /home/ann/Restored | Ann | 3 | 2 KB | 40 % | Restoreing   40 %");
 
   PostFace<TRestoreDownSetSpeedFace>(NetworkJob, 4096);
   PostError(NetworkJob, "/home/ann/Photos/cat.jpg", "Receive File Error");
@@ -231,9 +231,9 @@ TEST_F(RestoreDownFaceTest, ARunShowsItsStepsAndTheFirstJobOpensTheList) {
   RunPosted();
   EXPECT_EQ(Dump(),
             (Texts{
-                "/home/ann/Photos | Ann | 3 | 2 KB | 50 % | 4 KB/s   50 %",
-                "  /home/ann/Photos/cat.jpg |  |  | 400 B | 25 % | Receive File Error",
-                "/home/ann/report.odt | My Computer | 1 | 1000 B | 0 % | Incompleted ( 0 % )",
+                "/home/ann/Photos | /home/ann/Restored | Ann | 3 | 2 KB | 50 % | 4 KB/s   50 %",
+                "  /home/ann/Photos/cat.jpg |  |  |  | 400 B | 25 % | Receive File Error",
+                "/home/ann/report.odt | /home/ann/Restored | My Computer | 1 | 1000 B | 0 % | Incompleted ( 0 % )",
             }));
   EXPECT_EQ(Controls.Calls.back(), "expand " + TMyRestoreDownFaceInfo::getJobRowKey(NetworkJob));
 
@@ -246,9 +246,9 @@ TEST_F(RestoreDownFaceTest, ARunShowsItsStepsAndTheFirstJobOpensTheList) {
   RunPosted();
   EXPECT_EQ(Dump(),
             (Texts{
-                "/home/ann/Photos | Ann | 3 | 2 KB | 50 % | Incompleted ( 50 % )",
-                "  /home/ann/Photos/cat.jpg |  |  | 400 B | 25 % | Receive File Error",
-                "/home/ann/report.odt | My Computer | 1 | 1000 B | 100 % | Restore Completed",
+                "/home/ann/Photos | /home/ann/Restored | Ann | 3 | 2 KB | 50 % | Incompleted ( 50 % )",
+                "  /home/ann/Photos/cat.jpg |  |  |  | 400 B | 25 % | Receive File Error",
+                "/home/ann/report.odt | /home/ann/Restored | My Computer | 1 | 1000 B | 100 % | Restore Completed",
             }));
   EXPECT_EQ(Controls.Calls.back(), "clear on");
   EXPECT_FALSE(Row(NetworkJob).IsRestoring);
@@ -257,7 +257,7 @@ TEST_F(RestoreDownFaceTest, ARunShowsItsStepsAndTheFirstJobOpensTheList) {
   PostFace<TRestoreDownErrorClearFace>(NetworkJob);
   PostFace<TRestoreDownRemoveFace>(LocalJob);
   RunPosted();
-  EXPECT_EQ(Dump(), (Texts{"/home/ann/Photos | Ann | 3 | 2 KB | 50 % | Incompleted ( 50 % )"}));
+  EXPECT_EQ(Dump(), (Texts{"/home/ann/Photos | /home/ann/Restored | Ann | 3 | 2 KB | 50 % | Incompleted ( 50 % )"}));
 }
 
 TEST_F(RestoreDownFaceTest, ChangesForAMissingRowDoNothing) {
@@ -338,7 +338,7 @@ TEST_F(RestoreDownFaceTest, AJobOfSizeZeroCountsAsDone) {
   PostFace<TRestoreDownSetStautsFace>(LocalJob, "Restoreing");
   RunPosted();
   EXPECT_EQ(Row(LocalJob).Percentage, 100);
-  EXPECT_EQ(Dump(), (Texts{"/home/ann/report.odt | My Computer | 0 | 0 B |  | Restoreing"}));
+  EXPECT_EQ(Dump(), (Texts{"/home/ann/report.odt | /home/ann/Restored | My Computer | 0 | 0 B |  | Restoreing"}));
 }
 
 TEST_F(RestoreDownFaceTest, OnlyTheFirstJobOpensTheListAndAShrunkListGrowsBack) {
@@ -379,7 +379,7 @@ TEST_F(RestoreDownFaceTest, RowIconsGoByTheNameWithoutLookingAtTheDisk) {
   const TViewNode *error = Views.FindJob(NetworkJob)->Child(0);
   EXPECT_EQ(Views.VstRestoreDown.Data(error)->MainIcon, TDistinctIcons::ByJpgName);
   EXPECT_EQ(Views.VstRestoreDown.Cell(error, 0).ImageIndex, TDistinctIcons::ByJpgName);
-  EXPECT_EQ(Views.VstRestoreDown.Cell(error, 5).ImageIndex,
+  EXPECT_EQ(Views.VstRestoreDown.Cell(error, 6).ImageIndex,
             TDistinctIcons::OwnBase + static_cast<int>(TOwnIcon::LoadedError));
 }
 

@@ -105,3 +105,27 @@ TEST(SearchHistory, ALongListInTheFileIsCutAtTenAndEmptyTextsAreSkipped) {
 
 } // namespace
 } // namespace vm
+
+namespace vm {
+namespace {
+
+TEST(RestoreExplorerPlacementInside, AWindowPastAnEdgeMovesBackInsideTheWorkArea) {
+  const TWindowRect area{0, 30, 1280, 690};
+  struct TCase {
+    TWindowRect Window, Inside;
+  };
+  const TCase cases[] = {
+      {{100, 100, 462, 403}, {100, 100, 462, 403}},
+      {{-200, 100, 462, 403}, {0, 100, 462, 403}},
+      {{1000, 500, 462, 403}, {818, 317, 462, 403}},
+      {{10, 0, 462, 403}, {10, 30, 462, 403}},
+      // Larger than the area: its top left corner stays inside.
+      {{-50, -50, 2000, 900}, {0, 30, 2000, 900}},
+  };
+  for (const TCase &c : cases)
+    EXPECT_EQ(RestoreExplorerPlacement::KeepInside(area, c.Window), c.Inside)
+        << c.Window.Left << "," << c.Window.Top;
+}
+
+} // namespace
+} // namespace vm

@@ -494,7 +494,7 @@ TEST(RestoreExplorerTrees, SearchResultsKeepTheirGroupsAndDeletedFilesTheirEditi
   EXPECT_TRUE(search.Data(deleted)->IsDeleted);
   EXPECT_EQ(search.Data(deleted)->EditionNum, 1);
   EXPECT_EQ(search.Data(deleted)->StatusIcon, MyShellTransActionIconUtil::getRecycle());
-  EXPECT_EQ(search.Vst.Cell(deleted, 3).ImageIndex, MyShellTransActionIconUtil::getRecycle());
+  EXPECT_EQ(search.Vst.Cell(deleted, RestoreExplorerColumn::SearchMark).ImageIndex, MyShellTransActionIconUtil::getRecycle());
   EXPECT_EQ(EditionsBelow(search, deleted), (std::vector<int32_t>{1, 2, 3}));
   for (int row = 0; row < 3; ++row) {
     EXPECT_EQ(search.Data(deleted->Child(row))->StatusIcon, -1);

@@ -52,8 +52,10 @@ public:
 class TRecordingStoragePage final : public TRestoreStoragePage {
 public:
   Texts Rows;
+  std::vector<bool> Incomplete;
   // "entry | name | copy's destination and path | size"
   void AddMyComputer(const TStorageCopy &Copy) override {
+    Incomplete.push_back(Copy.IsIncomplete);
     Rows.push_back(Copy.ChildItemID + " | " + Copy.ShowName + " | " + Copy.Key.DesItemID + " " +
                    Copy.Key.BackupPath + " | " + std::to_string(Copy.Size));
   }
@@ -632,6 +634,51 @@ TEST_F(RestoreShowLocalBackups, ACompletedBackupListsItsCopyAsMyComputersBackedU
   ASSERT_EQ(stored.size(), 1u);
   ASSERT_EQ(stored[0].ShowItemList.size(), 1u);
   EXPECT_EQ(stored[0].ShowItemList[0].LastBackupTime, TDateTime::Now(Clock));
+}
+
+// A copy is listed as soon as it holds files, marked incomplete in the
+// tree, its hint, the store and the Storage page until its job completes;
+// a copy announced by a peer carries the mark it was announced with.
+TEST_F(RestoreShowLocalBackups, ACopyThatHoldsFilesIsListedIncompleteUntilItsJobCompletes) {
+  struct TCase {
+    const char *Step;
+    bool IsIncomplete;
+  };
+  Events.AddDesPath(Des);
+  for (const TCase &c : {TCase{"held", true}, TCase{"completed", false}, TCase{"held", true}}) {
+    SCOPED_TRACE(c.Step);
+    if (std::string(c.Step) == "held")
+      Events.CopyHeld(Completed("/home/ann/A"));
+    else
+      Events.BackupCompleted(Completed("/home/ann/A"));
+    const TViewNode *node = Views.FindCopy(Views.FindDes(Des), "/home/ann/A", RestoreShowMyComputer);
+    ASSERT_NE(node, nullptr);
+    const TVstRestoreData &copy = *Views.VstRestoreShow.Data(node);
+    EXPECT_EQ(copy.IsIncomplete, c.IsIncomplete);
+    EXPECT_TRUE(copy.IsVisible);
+    EXPECT_EQ(Views.VstRestoreShow.Cell(node, 0).Text,
+              c.IsIncomplete ? "/home/ann/A (incomplete)" : "/home/ann/A");
+    EXPECT_EQ(RestoreFaceReadUtil::ReadHintStr(Views, node).find("Incomplete") != std::string::npos,
+              c.IsIncomplete);
+    const auto stored = MyRestoreXmlReadUtil::ReadRestoreShow();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].ShowItemList.size(), 1u);
+    EXPECT_EQ(stored[0].ShowItemList[0].IsIncomplete, c.IsIncomplete);
+    ASSERT_FALSE(StoragePage.Incomplete.empty());
+    EXPECT_EQ(StoragePage.Incomplete.back(), c.IsIncomplete);
+  }
+
+  TRestoreListFromPeers peers(Ops);
+  peers.AddNetworkDes("PCBOB002:/srv/Storage");
+  TStoredItemInfo item;
+  item.BackupPath = "/home/dan/a.txt";
+  item.IsFile = true;
+  item.IsIncomplete = true;
+  peers.AddNetworkItem("PCBOB002:/srv/Storage", "PCDAN004", "Dan", item);
+  const TViewNode *network =
+      Views.FindCopy(Views.FindDes("PCBOB002:/srv/Storage"), "/home/dan/a.txt", "PCDAN004");
+  ASSERT_NE(network, nullptr);
+  EXPECT_TRUE(Views.VstRestoreShow.Data(network)->IsIncomplete);
 }
 
 TEST_F(RestoreShowLocalBackups, ARemovedItemLeavesTheListAndOnlyItsCopyIsDeletedOnce) {

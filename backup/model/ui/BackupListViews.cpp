@@ -53,6 +53,8 @@ TNetworkDesListView::TNetworkDesListView(TMyBackupFaceInfo &views, QWidget *pare
   setModel(Proxy.get());
   setItemDelegate(new TNetworkDesDelegate(views, Adapter, *Proxy, this));
   setRootIsDecorated(false);
+  // Destinations that differ only inside their paths still read apart.
+  setTextElideMode(Qt::ElideMiddle);
   header()->resizeSection(0, 300);
 }
 

@@ -400,6 +400,8 @@ QWidget *TfrmSelectBackupItem::CreateDesPage() {
   vstNetworkDes = new QTreeView(page);
   vstNetworkDes->setObjectName("vstNetworkDes");
   vstNetworkDes->setRootIsDecorated(false);
+  // Destinations that differ only inside their paths still read apart.
+  vstNetworkDes->setTextElideMode(Qt::ElideMiddle);
   vstNetworkDes->setSelectionMode(QAbstractItemView::ExtendedSelection);
   vstNetworkDes->setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
   if (TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed()) {

@@ -41,6 +41,8 @@ TVstBackupView::TVstBackupView(TMyBackupFaceInfo &views, QWidget *parent)
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setUniformRowHeights(true);
   setMouseTracking(true);
+  // Destinations that differ only inside their paths still read apart.
+  setTextElideMode(Qt::ElideMiddle);
   header()->setStretchLastSection(true);
   header()->resizeSection(0, 320);
   for (int column = 1; column < 6; ++column)
@@ -107,6 +109,8 @@ QString TVstBackupView::HintAt(const QPoint &viewportPos) const {
     return EmptyHint;
   std::string hint =
       VstBackupUtil::getBackupHintStr(Views.VstBackup, Model.NodeOf(index), Views.Clock);
+  if (hint.empty())
+    return Model.data(index, Qt::ToolTipRole).toString();
   return QString::fromStdString(hint);
 }
 

@@ -55,6 +55,8 @@ TVstStorageView::TVstStorageView(TMyBackupFaceInfo &views, QWidget *parent)
   setIconSize(QSize(TMyIcon::SmallSize, TMyIcon::SmallSize));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setUniformRowHeights(true);
+  // Copies that differ only inside their paths still read apart.
+  setTextElideMode(Qt::ElideMiddle);
   header()->setStretchLastSection(true);
   header()->resizeSection(0, 420);
   SetFolderOpener({});

@@ -216,6 +216,16 @@ public:
     for (const auto &error : Errors)
       Add("ScanError " + error.Path + ": " + error.Text);
   }
+  void SetLinksNotFollowed(const std::string &DesItemID, const std::string &Path,
+                           const TScanErrorList &Links) override {
+    TBackupApiReporter::SetLinksNotFollowed(DesItemID, Path, Links);
+    for (const auto &link : Links)
+      Add("LinkNotFollowed " + link.Path + " -> " + link.LinkTarget);
+  }
+  void SetCopyHeld(const std::string &DesItemID, const std::string &Path) override {
+    TBackupApiReporter::SetCopyHeld(DesItemID, Path);
+    Add("CopyHeld " + Path);
+  }
   void SetLocalBackupCompleted(const std::string &DesItemID, const std::string &Path) override {
     TBackupApiReporter::SetLocalBackupCompleted(DesItemID, Path);
     Add("Completed " + Path);

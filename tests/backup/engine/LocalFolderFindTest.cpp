@@ -53,12 +53,46 @@ TEST(LocalFolderFindTest, SkipsAndReportsWhatCannotBeBackedUp) {
   EXPECT_EQ(listing.Folders["real"]->ScanFolderHash->size(), 1u);
   std::set<std::string> reported;
   for (const auto &error : listing.Errors)
-    reported.insert(error.Path.substr(temp.Path().size() + 1) + ": " + error.Text);
+    reported.insert(error.Path.substr(temp.Path().size() + 1) + ": " + error.Text +
+                    (error.IsLink ? " -> " + error.LinkTarget : ""));
+  const std::string notFollowed = std::string(": ") + ScanErrorText::LinkNotFollowed + " -> ";
   EXPECT_EQ(reported, (std::set<std::string>{
                           std::string("back\\slash.txt: ") + ScanErrorText::NameNotCarried,
                           std::string("co:lon.txt: ") + ScanErrorText::NameNotCarried,
                           std::string("fifo: ") + ScanErrorText::SpecialFile,
-                          std::string("broken: ") + ScanErrorText::BrokenLink}));
+                          "broken" + notFollowed + (temp / "nowhere"),
+                          "folderlink" + notFollowed + (temp / "real")}));
+}
+
+// A link is told once where it lies, also deep in the tree, and a folder
+// of copies, which never holds a link of its own making, leaves links out
+// without a word.
+TEST(LocalFolderFindTest, LinksNotFollowedAreToldOnceWhereverTheyLieUnlessLinksAreLeftOut) {
+  test::TTempFolder temp;
+  fs::create_directories(temp / "a/b");
+  fs::create_symlink("../../gone", temp / "a/b/dangling");
+  fs::create_symlink("..", temp / "a/b/up");
+  struct TCase {
+    bool IsFollowLinks;
+    std::set<std::string> Told;
+  };
+  for (const TCase &c : {TCase{true, {"a/b/dangling -> ../../gone", "a/b/up -> .."}},
+                         TCase{false, {}}}) {
+    SCOPED_TRACE(c.IsFollowLinks);
+    TLocalFolderFindHandle finder;
+    finder.SetIsFollowLinks(c.IsFollowLinks);
+    TListing listing;
+    List(finder, temp.Path(), listing, TLocalFolderFindHandle::DeepListMax);
+    ASSERT_TRUE(listing.Ok);
+    std::set<std::string> told;
+    for (const auto &error : listing.Errors) {
+      EXPECT_TRUE(error.IsLink);
+      EXPECT_EQ(error.Text, ScanErrorText::LinkNotFollowed);
+      told.insert(error.Path.substr(temp.Path().size() + 1) + " -> " + error.LinkTarget);
+    }
+    EXPECT_EQ(told, c.Told);
+    EXPECT_EQ(listing.Errors.size(), c.Told.size());
+  }
 }
 
 // For a storage computer the names the folder tree text cannot carry are

@@ -47,6 +47,9 @@ public:
   }
   void AddMoreCompleted() override { Lines.push_back("more"); }
   void AddIncompleted(const std::string &path) override { Lines.push_back("failed " + path); }
+  void AddLinkNotFollowed(const std::string &path, const std::string &target) override {
+    Lines.push_back("link " + path + " -> " + target);
+  }
   void ShowBackupCompleted(const TCompletedHintParams &p) override {
     Lines.push_back("hint " + p.BackupPath + " " + std::to_string(p.BackupFileList.size()));
   }

@@ -147,6 +147,9 @@ public:
            std::to_string(p.FileSpce) + " enc" + std::to_string(p.IsEncrypted) + " pw" +
            p.Password);
   }
+  void CopyHeld(const TBackupCompletedEventParams &p) override {
+    Record("event CopyHeld " + p.DesItemID + " " + p.SourcePath);
+  }
   void HideError() override { Record("event HideError"); }
 
   std::vector<std::string> Whats() const {

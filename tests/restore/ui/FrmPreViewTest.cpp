@@ -23,6 +23,8 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QDialog>
+#include <QWindow>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -121,7 +123,7 @@ TEST_F(FrmPreView, TheWindowStartsOnTheTextPageCaptionedPreview) {
 }
 
 TEST_F(FrmPreView, APictureStandsOnWhiteInsideItsPage) {
-  Form->SetIniPosition({100, 100, 462, 403});
+  Form->SetIniPosition({100, 100, 462, 403}, 0);
   const auto job = Request("/home/ann/photo.JPG");
   EXPECT_EQ(Form->windowTitle(), "photo.JPG - Preview");
   EXPECT_EQ(Form->edtPreviewPath->text(), "/home/ann/photo.JPG");
@@ -176,7 +178,7 @@ TEST_F(FrmPreView, StatusMessagesShowInTheStatusPanel) {
 TEST_F(FrmPreView, EscapeClosesAndTellsTheOwner) {
   int closed = 0;
   Form->SetClosedNotice([&] { ++closed; });
-  Form->SetIniPosition({300, 120, 462, 403});
+  Form->SetIniPosition({300, 120, 462, 403}, 0);
   EXPECT_TRUE(Form->isOpen());
   EXPECT_EQ(Form->frameGeometry().topLeft(), QPoint(300, 120));
   Form->mmoPreview->setFocus();
@@ -186,6 +188,55 @@ TEST_F(FrmPreView, EscapeClosesAndTellsTheOwner) {
   EXPECT_EQ(closed, 1);
   Form->Close(); // already closed: no second notice
   EXPECT_EQ(closed, 1);
+}
+
+// Beside a window that stays on top (the restore explorer), the preview
+// window belongs to it, stays on top as well, comes in front and takes the
+// focus; placed past the screen's edge it is kept inside the work area.
+TEST_F(FrmPreView, ItOpensInFrontOfItsOwnerInsideTheWorkArea) {
+  QDialog owner;
+  owner.setWindowFlag(Qt::WindowStaysOnTopHint);
+  owner.resize(400, 300);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  const QRect area = owner.screen()->availableGeometry();
+  Form->SetIniPosition({area.left() - 200, area.bottom() - 100, 462, 403},
+                       static_cast<TWindowHandle>(owner.winId()));
+  ASSERT_TRUE(Form->isOpen());
+  ASSERT_NE(Form->windowHandle(), nullptr);
+  EXPECT_EQ(Form->windowHandle()->transientParent(), owner.windowHandle());
+  EXPECT_TRUE(Form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  const QRect frame = Form->frameGeometry();
+  EXPECT_TRUE(area.contains(frame.topLeft())) << frame.x() << "," << frame.y();
+  EXPECT_TRUE(area.contains(frame.bottomRight()));
+  Form->Close();
+
+  // Beside a window that does not stay on top, neither does it.
+  QDialog log;
+  log.show();
+  Form->SetIniPosition({100, 100, 462, 403}, static_cast<TWindowHandle>(log.winId()));
+  EXPECT_EQ(Form->windowHandle()->transientParent(), log.windowHandle());
+  EXPECT_FALSE(Form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(Form->frameGeometry().topLeft(), QPoint(100, 100));
+  Form->Close();
+}
+
+// However the window goes away, it is no longer open and its owner is told
+// once: a hidden window is a closed one.
+TEST_F(FrmPreView, HiddenItIsClosedAndTellsTheOwnerOnce) {
+  int closed = 0;
+  Form->SetClosedNotice([&] { ++closed; });
+  Form->SetIniPosition({300, 120, 462, 403}, 0);
+  ASSERT_TRUE(Form->isOpen());
+  Form->hide();
+  EXPECT_FALSE(Form->isOpen());
+  EXPECT_EQ(closed, 1);
+  Form->Show();
+  EXPECT_TRUE(Form->isOpen());
+  Form->close();
+  EXPECT_FALSE(Form->isOpen());
+  EXPECT_EQ(closed, 2);
 }
 
 // A BMP header that claims Side x Side pixels of 32 bits, without pixels.

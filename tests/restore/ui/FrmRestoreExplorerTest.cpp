@@ -15,6 +15,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace vm {
 namespace {
@@ -79,8 +84,13 @@ public:
     Files.push_back(FilePath);
     return Files.size();
   }
-  void SetIniPosition(const TWindowRect &Rect) override { Position = Rect; }
-  void Show() override { IsOpen = true; }
+  void SetIniPosition(const TWindowRect &Rect, TWindowHandle Owner) override {
+    Position = Rect;
+    OwnerSeen = Owner;
+    Show();
+  }
+  // A window system that does not show the window leaves it closed.
+  void Show() override { IsOpen = !IsShowRefused; }
   void Close() override {
     IsOpen = false;
     if (Closed)
@@ -89,6 +99,8 @@ public:
   void SetClosedNotice(std::function<void()> Notice) override { Closed = std::move(Notice); }
 
   bool IsOpen = false;
+  bool IsShowRefused = false;
+  TWindowHandle OwnerSeen = 0;
   Texts Files;
   TWindowRect Position;
   std::function<void()> Closed;
@@ -192,11 +204,41 @@ TEST_F(FrmRestoreExplorer, TheDialogShowsItsCaptionPagesAndColumns) {
   EXPECT_EQ(Form->vstExplorer->header()->sectionSize(1), 80);
   // At least 120, wider when the locale's date-time form needs it.
   EXPECT_GE(Form->vstSearchFile->header()->sectionSize(2), 120);
-  EXPECT_EQ(Form->vstSearchFile->header()->sectionSize(3), 20);
+  EXPECT_EQ(Form->vstSearchFile->header()->sectionSize(RestoreExplorerColumn::SearchMark), 20);
   EXPECT_EQ(Form->tmrExploring->interval(), 1500);
   EXPECT_EQ(Form->tmrExploringDeleted->interval(), 1500);
   EXPECT_EQ(Form->tmrSearching->interval(), 1500);
   EXPECT_EQ(Form->tmrStop->interval(), 100);
+}
+
+TEST_F(FrmRestoreExplorer, SearchResultsOfOneNameShowTheirFolders) {
+  Form->prepare(FolderCopy(true));
+  Search("notes.txt");
+  TRestoreSearchStartFace(Form->Views).Update();
+  TRestoreSearchAddFace(Form->Views, Requests.Search.back().Generation,
+                        {Hit("/home/ann/docs/2023/notes.txt", true, false),
+                         Hit("/home/ann/docs/2024/notes.txt", true, false),
+                         Hit("/home/ann/docs/2024/notes.txt", true, true, 1)})
+      .Update();
+  QAbstractItemModel *model = Form->vstSearchFile->model();
+  EXPECT_EQ(model->headerData(RestoreExplorerColumn::SearchFolder, Qt::Horizontal).toString(),
+            "Folder");
+  ASSERT_EQ(model->rowCount(), 3);
+  std::set<QString> folders;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    EXPECT_EQ(model->index(row, 0).data().toString(), "notes.txt");
+    const QString folder =
+        model->index(row, RestoreExplorerColumn::SearchFolder).data().toString();
+    folders.insert(folder);
+    EXPECT_FALSE(Form->vstSearchFile->isColumnHidden(RestoreExplorerColumn::SearchFolder));
+  }
+  EXPECT_EQ(folders, (std::set<QString>{"/home/ann/docs/2023", "/home/ann/docs/2024"}));
+  // The deleted one keeps its mark in the last column.
+  EXPECT_FALSE(model->index(2, RestoreExplorerColumn::SearchMark)
+                   .data(Qt::DecorationRole)
+                   .isNull());
+  // A folder too long for its column keeps both its ends.
+  EXPECT_EQ(Form->vstSearchFile->textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(FrmRestoreExplorer, OpeningACopyWithKeptEditionsAsksForBothListings) {
@@ -218,7 +260,7 @@ TEST_F(FrmRestoreExplorer, OpeningACopyWithKeptEditionsAsksForBothListings) {
   // The copy's own node heads the Explorer and Recycled trees.
   EXPECT_EQ(Name(TExplorerPage::Explorer, {0}), "/home/ann/docs");
   EXPECT_EQ(Name(TExplorerPage::Recycled, {0}), "/home/ann/docs");
-  EXPECT_FALSE(Form->vstSearchFile->isColumnHidden(3));
+  EXPECT_FALSE(Form->vstSearchFile->isColumnHidden(RestoreExplorerColumn::SearchMark));
   EXPECT_FALSE(Form->tbExplorer->isHidden());
   EXPECT_TRUE(Form->vstExplorer->rootIsDecorated());
   EXPECT_TRUE(Form->tbtnSearch->isVisible());
@@ -232,7 +274,7 @@ TEST_F(FrmRestoreExplorer, ACopyWithoutKeptEditionsAsksForNoRecycledListing) {
   Form->prepare(FolderCopy(false));
   ASSERT_EQ(Requests.Explorer.size(), 1u);
   EXPECT_FALSE(Requests.Explorer[0].Params.IsDeleted);
-  EXPECT_TRUE(Form->vstSearchFile->isColumnHidden(3));
+  EXPECT_TRUE(Form->vstSearchFile->isColumnHidden(RestoreExplorerColumn::SearchMark));
   EXPECT_EQ(Form->vstDeleteFile->model()->rowCount(), 0);
 
   Form->cbbSearchName->setEditText("x");
@@ -561,25 +603,74 @@ TEST_F(FrmRestoreExplorer, PicksComeExplorerFirstThenRecycledThenSearch) {
                                 {"/home/ann/docs/A/a.txt", true, 1, 9, true, 4}}));
 }
 
-TEST_F(FrmRestoreExplorer, OnlyAFocusTheUserMovesChecksTheRow) {
+TEST_F(FrmRestoreExplorer, AClickOnANameSelectsItAndOnlySpaceOrTheBoxTicksIt) {
   Form->prepare(FolderCopy(false));
   Form->show();
   ListRoot();
   QTreeView *vst = Form->vstExplorer;
-  // Focus set by code checks nothing.
-  vst->setCurrentIndex(Row(TExplorerPage::Explorer, {0, 0}));
-  EXPECT_EQ(Check(Row(TExplorerPage::Explorer, {0, 0})), Qt::Unchecked);
-  EXPECT_FALSE(Form->btnOK->isEnabled());
+  const QModelIndex folder = Row(TExplorerPage::Explorer, {0, 0});
+  const QModelIndex file = Row(TExplorerPage::Explorer, {0, 2});
+  auto nameAt = [vst](const QModelIndex &Index) {
+    const QRect rect = vst->visualRect(Index);
+    return QPoint(rect.right() - 10, rect.center().y());
+  };
+  auto noneChecked = [&] {
+    for (int row = 0; row < 3; ++row)
+      if (Check(Row(TExplorerPage::Explorer, {0, row})) != Qt::Unchecked)
+        return false;
+    return Check(Row(TExplorerPage::Explorer, {0})) == Qt::Unchecked;
+  };
 
-  // The user's click on a row's name checks it.
-  const QRect rect = vst->visualRect(Row(TExplorerPage::Explorer, {0, 2}));
-  QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 10, rect.center().y()));
-  EXPECT_EQ(vst->currentIndex(), Row(TExplorerPage::Explorer, {0, 2}));
-  EXPECT_EQ(Check(Row(TExplorerPage::Explorer, {0, 2})), Qt::Checked);
-  EXPECT_TRUE(Form->btnOK->isEnabled());
+  // A click on a name, a right-click and the arrow keys select rows only.
+  QTest::mouseClick(vst->viewport(), Qt::LeftButton, {}, nameAt(file));
+  EXPECT_EQ(vst->currentIndex(), file);
+  EXPECT_TRUE(noneChecked());
+  EXPECT_FALSE(Form->btnOK->isEnabled());
   // A file with the preview window closed offers its preview.
   EXPECT_TRUE(Form->tbtnPreview->isVisible());
   EXPECT_TRUE(Form->tbtnPreview->isEnabled());
+  QTest::mouseClick(vst->viewport(), Qt::RightButton, {}, nameAt(folder));
+  EXPECT_EQ(vst->currentIndex(), folder);
+  QTest::keyClick(vst, Qt::Key_Down);
+  EXPECT_EQ(vst->currentIndex().row(), 1);
+  EXPECT_TRUE(noneChecked());
+  EXPECT_FALSE(Form->btnOK->isEnabled());
+
+  // Space ticks and unticks the current row, whichever column is current.
+  vst->setCurrentIndex(file.siblingAtColumn(2));
+  QTest::keyClick(vst, Qt::Key_Space);
+  EXPECT_EQ(Check(file), Qt::Checked);
+  EXPECT_TRUE(Form->btnOK->isEnabled());
+  QTest::keyClick(vst, Qt::Key_Space);
+  EXPECT_EQ(Check(file), Qt::Unchecked);
+  EXPECT_FALSE(Form->btnOK->isEnabled());
+}
+
+TEST_F(FrmRestoreExplorer, ARightClickOffersThePagesUsableButtons) {
+  Form->prepare(FolderCopy(false));
+  Form->show();
+  ListRoot();
+  TExplorerTreeView *vst = Form->vstExplorer;
+  const QModelIndex file = Row(TExplorerPage::Explorer, {0, 2});
+  const QRect rect = vst->visualRect(file);
+  const QPoint at(rect.right() - 10, rect.center().y());
+  QTest::mouseClick(vst->viewport(), Qt::RightButton, {}, at);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, vst->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(vst->viewport(), &menuEvent);
+  ASSERT_NE(vst->getMenu(), nullptr);
+  EXPECT_TRUE(vst->getMenu()->isVisible());
+  QStringList items;
+  for (const QAction *item : vst->getMenu()->actions())
+    items << item->text();
+  // "Show Deleted Files" waits for the recycled check; it is not offered.
+  EXPECT_EQ(items, (QStringList{"Preview", "Search Files"}));
+  EXPECT_EQ(Check(file), Qt::Unchecked) << "a right-click ticks nothing";
+  ASSERT_FALSE(vst->getMenu()->actions().isEmpty());
+  vst->getMenu()->actions().front()->trigger();
+  EXPECT_TRUE(Window.IsOpen) << "the item does what its button does";
+  ASSERT_EQ(Previews.Requests.size(), 1u);
+  EXPECT_EQ(Previews.Requests[0].Params.RestorePath, "/home/ann/docs/report.txt");
+  vst->getMenu()->close();
 }
 
 TEST_F(FrmRestoreExplorer, AClickOnTheCheckBoxOfAnotherRowTicksItOnce) {
@@ -715,6 +806,8 @@ TEST_F(FrmRestoreExplorer, ThePreviewStandsBesideTheDialogAndFollowsTheFocus) {
   const QRect frame = Form->frameGeometry();
   EXPECT_EQ(Window.Position, (TWindowRect{frame.left() - frame.width(), frame.top(), frame.width(),
                                           frame.height()}));
+  EXPECT_EQ(Window.OwnerSeen, static_cast<TWindowHandle>(Form->winId()))
+      << "it stands by the dialog";
 
   // A kept edition focused while the window is open is previewed at once.
   TRestoreDeleteExplorerAddFace(Form->Views, Generation(),
@@ -731,6 +824,41 @@ TEST_F(FrmRestoreExplorer, ThePreviewStandsBesideTheDialogAndFollowsTheFocus) {
   Form->tbtnRecyclePreview->trigger();
   EXPECT_FALSE(Window.IsOpen);
   EXPECT_FALSE(Form->tbtnPreview->isChecked());
+}
+
+// The Preview buttons are pressed exactly while the preview window shows:
+// the user closing it releases all three, even when another window took
+// its closing notice meanwhile, and a window that did not open leaves
+// them released.
+TEST_F(FrmRestoreExplorer, ThePreviewButtonsShowWhetherThePreviewWindowShows) {
+  Form->prepare(FolderCopy(true));
+  Form->show();
+  ListRoot();
+  Form->vstExplorer->setCurrentIndex(Row(TExplorerPage::Explorer, {0, 2}));
+  auto pressed = [this] {
+    return QList<bool>{Form->tbtnPreview->isChecked(), Form->tbtnRecyclePreview->isChecked(),
+                       Form->tbtnSearchPreview->isChecked()};
+  };
+  const QList<bool> all{true, true, true}, none{false, false, false};
+
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  ASSERT_TRUE(Window.IsOpen);
+  EXPECT_EQ(pressed(), all);
+  // The user closes it.
+  Window.Close();
+  EXPECT_EQ(pressed(), none);
+
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  EXPECT_EQ(pressed(), all);
+  Window.Closed = nullptr; // the backup-log window took the notice and let go of it
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  EXPECT_FALSE(Window.IsOpen);
+  EXPECT_EQ(pressed(), none);
+
+  Window.IsShowRefused = true;
+  QTest::mouseClick(Form->tbExplorer->widgetForAction(Form->tbtnPreview), Qt::LeftButton);
+  EXPECT_FALSE(Window.IsOpen);
+  EXPECT_EQ(pressed(), none);
 }
 
 TEST_F(FrmRestoreExplorer, WithoutAPreviewWindowThePreviewButtonsStayHidden) {

@@ -12,6 +12,8 @@
 
 #include "foundation/MySize.h"
 
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextDocument>
@@ -100,7 +102,9 @@ TEST_F(BackupTreeWidget, AScriptOfOperationsShowsEveryStateOfALocalBackup) {
   document.setHtml(hint);
   EXPECT_TRUE(document.toPlainText().contains(QString::fromStdString(folder)))
       << hint.toStdString();
-  EXPECT_EQ(Tree().HintAt(Tree().visualRect(DesIndex()).center()), "");
+  EXPECT_EQ(Tree().HintAt(Tree().visualRect(DesIndex()).center()),
+            QString::fromStdString("My Computer ( " + Local + " )"))
+      << "a destination row hints its whole name";
   EXPECT_EQ(Tree().HintAt(QPoint(5, Tree().viewport()->height() - 5)),
             TVstBackupView::EmptyHint);
 
@@ -184,6 +188,42 @@ TEST_F(BackupTreeWidget, AScriptOfOperationsShowsEveryStateOfALocalBackup) {
   DesItemUserApi::RemoveLocalItem(Local);
   Drain();
   EXPECT_EQ(Tree().model()->rowCount(), 0);
+}
+
+// The pixels of a cell as the tree paints it.
+QImage CellImage(QTreeView &Tree, const QModelIndex &Index) {
+  return Tree.viewport()->grab(Tree.visualRect(Index)).toImage();
+}
+
+TEST_F(BackupTreeWidget, DestinationsThatDifferAtTheirEndReadApartAndHintTheirWholeName) {
+  const std::string common = Local + "/a-folder-name-long-enough-to-fill-any-column/below-it";
+  const std::string one = common + "/Ann", two = common + "/Bob";
+  std::filesystem::create_directories(one);
+  std::filesystem::create_directories(two);
+  DesItemUserApi::AddLocalItem(one);
+  DesItemUserApi::AddLocalItem(two);
+  Drain();
+  ASSERT_EQ(Tree().model()->rowCount(), 2);
+  Tree().header()->resizeSection(0, 260);
+  Tree().clearSelection();
+  Tree().setCurrentIndex({});
+  QCoreApplication::processEvents();
+  std::vector<QString> names;
+  for (int row = 0; row < 2; ++row) {
+    const QModelIndex des = Tree().model()->index(row, 0);
+    names.push_back(Text(des));
+    EXPECT_GT(Tree().fontMetrics().horizontalAdvance(names.back()), 260) << "the name is cut";
+    EXPECT_EQ(Tree().HintAt(Tree().visualRect(des).center()), names.back());
+  }
+  EXPECT_EQ(names, (std::vector<QString>{QString::fromStdString("My Computer ( " + one + " )"),
+                                         QString::fromStdString("My Computer ( " + two + " )")}));
+  EXPECT_NE(CellImage(Tree(), Tree().model()->index(0, 0)),
+            CellImage(Tree(), Tree().model()->index(1, 0)))
+      << "both names must keep their ends";
+
+  // The destination list of "Add Backup Items" too.
+  TNetworkDesListView desList(World.Roots.Views);
+  EXPECT_EQ(desList.textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(BackupTreeWidget, ListsSpeedButtonAndLogStatusFollowTheirFaces) {

@@ -88,6 +88,8 @@ TEST_F(StoragePageWidget, TheStorageViewTakesThePlainTreesPlaceAndShowsBothTopRo
   EXPECT_EQ(Page.findChildren<QTreeView *>().size(), 1);
   EXPECT_EQ(Page.findChild<QTreeView *>("vstStorage"), View);
   EXPECT_TRUE(Explorer->isEnabled());
+  // Rows that differ only at their end still read apart.
+  EXPECT_EQ(View->textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(Model().headerData(0, Qt::Horizontal).toString(), "Storage");
   EXPECT_EQ(Model().headerData(1, Qt::Horizontal).toString(), "Size");
 
