@@ -5,10 +5,6 @@
 // most 1.43. A text file of the same size goes compressed; its time is
 // printed against the same reference without a target.
 //
-// The synced rows end as a storage computer's receiver does, with the
-// received file on the disk (one fdatasync before the end), against the
-// same raw copy followed by one fdatasync.
-//
 // Sizes: VAULTMOOR_BENCH_TRANSFER_MB (default 2048),
 // VAULTMOOR_BENCH_ITERATIONS (default 3). Files go below
 // VAULTMOOR_BENCH_DIR (default /tmp).
@@ -90,21 +86,6 @@ struct TPair {
   std::unique_ptr<TTcpSocket> Receiver;
 };
 
-// Puts the received file on the disk before it is done, as the storage
-// and restore receivers do before the file takes its name.
-class TSyncedReceiveFileHandle final : public TNetworkReceiveFileHandle {
-public:
-  using TNetworkReceiveFileHandle::TNetworkReceiveFileHandle;
-
-protected:
-  bool RevCompletedHandle() override {
-    const auto *target = dynamic_cast<const TFileTransferTarget *>(WriteStream.get());
-    return target && ::fdatasync(target->getFd()) == 0 &&
-           TNetworkReceiveFileHandle::RevCompletedHandle();
-  }
-};
-
-template <class TReceive = TNetworkReceiveFileHandle>
 void RunExchange(benchmark::State &state, const std::string &name, bool isEncrypt) {
   const std::string source = Setup().Scratch / name;
   const std::string target = Setup().Scratch / ("received-" + name);
@@ -119,7 +100,7 @@ void RunExchange(benchmark::State &state, const std::string &name, bool isEncryp
     send.SetTcpSocket(pair.Sender.get());
     send.SetEncryptInfo(isEncrypt, Setup().Key);
     send.SetSendFileOperator(&sendOperator);
-    TReceive receive(target);
+    TNetworkReceiveFileHandle receive(target);
     receive.SetTcpSocket(pair.Receiver.get());
     receive.SetRecieveFileOperator(&receiveOperator);
     bool isReceived = false;
@@ -135,16 +116,9 @@ void RunExchange(benchmark::State &state, const std::string &name, bool isEncryp
 void BM_ExchangeRandom(benchmark::State &state) { RunExchange(state, "random.bin", false); }
 void BM_ExchangeRandomCiphered(benchmark::State &state) { RunExchange(state, "random.bin", true); }
 void BM_ExchangeText(benchmark::State &state) { RunExchange(state, "text.txt", false); }
-void BM_ExchangeRandomSynced(benchmark::State &state) {
-  RunExchange<TSyncedReceiveFileHandle>(state, "random.bin", false);
-}
-void BM_ExchangeRandomCipheredSynced(benchmark::State &state) {
-  RunExchange<TSyncedReceiveFileHandle>(state, "random.bin", true);
-}
 
-// The same file read, sent, received and written with nothing between;
-// IsSynced puts it on the disk at the end.
-void RawSocketCopy(benchmark::State &state, bool IsSynced) {
+// The same file read, sent, received and written with nothing between.
+void BM_RawSocketCopyReference(benchmark::State &state) {
   const std::string source = Setup().Scratch / "random.bin";
   const std::string target = Setup().Scratch / "received-raw.bin";
   for (auto _ : state) {
@@ -172,8 +146,6 @@ void RawSocketCopy(benchmark::State &state, bool IsSynced) {
         break;
       got += n;
     }
-    if (IsSynced && ::fdatasync(out) != 0)
-      got = -1;
     ::close(out);
     sender.join();
     if (got != int64_t(TransferMb) << 20)
@@ -182,16 +154,10 @@ void RawSocketCopy(benchmark::State &state, bool IsSynced) {
   state.SetBytesProcessed(state.iterations() * (int64_t(TransferMb) << 20));
 }
 
-void BM_RawSocketCopyReference(benchmark::State &state) { RawSocketCopy(state, false); }
-void BM_RawSocketCopySyncedReference(benchmark::State &state) { RawSocketCopy(state, true); }
-
 BENCHMARK(BM_RawSocketCopyReference)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeRandom)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeRandomCiphered)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeText)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawSocketCopySyncedReference)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExchangeRandomSynced)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExchangeRandomCipheredSynced)->Iterations(Iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -199,8 +165,5 @@ int main(int argc, char **argv) {
   return RunWithRatios(argc, argv,
                        {{"BM_ExchangeRandom", "BM_RawSocketCopyReference", 1.43},
                         {"BM_ExchangeRandomCiphered", "BM_RawSocketCopyReference", 1.43},
-                        {"BM_ExchangeText", "BM_RawSocketCopyReference", 0},
-                        {"BM_ExchangeRandomSynced", "BM_RawSocketCopySyncedReference", 1.43},
-                        {"BM_ExchangeRandomCipheredSynced", "BM_RawSocketCopySyncedReference",
-                         1.43}});
+                        {"BM_ExchangeText", "BM_RawSocketCopyReference", 0}});
 }

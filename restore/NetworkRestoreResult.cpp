@@ -12,7 +12,6 @@
 #include "restore/RestoreRunner.h"
 #include "restore/RestoreZipBatch.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,27 +270,19 @@ void TNetworkFileRestoreHandler::WaitIdle(TRestoreDownThread &Thread) {
 }
 
 TRestoreDownThread *TNetworkFileRestoreHandler::WaitZipThread() {
-  if (ZipThread && !ZipThread->getIsLostConn())
-    return ZipThread;
-  ZipThread = nullptr;
-  while (Params->RestoreCancelReader->getIsRun()) {
-    if ((ZipThread = IdleThread(nullptr)))
-      return ZipThread;
-    const bool isAnyLive =
-        std::any_of(ShareDownThreadList.begin(), ShareDownThreadList.end(),
-                    [](const auto &thread) { return !thread->getIsLostConn(); });
-    if (!isAnyLive)
-      return nullptr;
-    Idle->WaitFor(std::chrono::milliseconds(100));
-    Params->CheckHeartBeat();
-  }
-  return nullptr;
+  if (ShareDownThreadList.empty())
+    return nullptr;
+  TRestoreDownThread &thread = *ShareDownThreadList.front();
+  WaitIdle(thread);
+  return thread.getIsRun() || thread.getIsLostConn() ? nullptr : &thread;
 }
 
-TRestoreDownThread *TNetworkFileRestoreHandler::IdleThread(const TRestoreDownThread *Except) const {
-  for (const auto &thread : ShareDownThreadList)
-    if (thread.get() != Except && !thread->getIsRun() && !thread->getIsLostConn())
-      return thread.get();
+TRestoreDownThread *TNetworkFileRestoreHandler::IdleFileThread() {
+  for (size_t i = 1; i < ShareDownThreadList.size(); ++i) {
+    TRestoreDownThread &thread = *ShareDownThreadList[i];
+    if (!thread.getIsRun() && !thread.getIsLostConn())
+      return &thread;
+  }
   return nullptr;
 }
 
@@ -303,12 +294,8 @@ void TNetworkFileRestoreHandler::AddSmallFile(const TScanResultAddFileInfo &File
       isFull = thread->ZipBatch().AddFile(File.SourceFilePath, File.FileSize) &&
                thread->ZipBatch().IsFull();
     }
-    if (isFull) {
-      // The next package goes on another connection while this one is
-      // fetched and unpacked.
-      ZipThread = nullptr;
+    if (isFull)
       thread->AddZipFetch();
-    }
     return;
   }
   // A lost connection ends the step at the next result.
@@ -317,8 +304,6 @@ void TNetworkFileRestoreHandler::AddSmallFile(const TScanResultAddFileInfo &File
 }
 
 void TNetworkFileRestoreHandler::LastCompleted() {
-  // Each connection's open package is fetched with the rest of its work.
-  ZipThread = nullptr;
   std::vector<std::pair<std::string, int64_t>> unwritten;
   for (auto &thread : ShareDownThreadList) {
     WaitIdle(*thread);

@@ -156,14 +156,10 @@ protected:
 // place from a package is then asked for singly on the main connection.
 //
 // A folder job from a computer of the local network reached directly
-// opens up to three extra connections, each with its own thread. One idle
-// connection at a time is the package connection: it takes the small
-// files until its package is full and goes to fetch and unpack it, and
-// the next idle one takes the files of the next package meanwhile, so the
-// holding computer packs one package while this one unpacks another. The
-// others take a file each while idle (the main connection takes it when
-// none is). Without a live extra connection the packages go on the main
-// one.
+// opens up to three extra connections, each with its own thread: the
+// first carries the packages, the others take a file each while idle
+// (the main connection takes it when none is). Without a live extra
+// connection the packages go on the main one.
 class TNetworkFileRestoreHandler final : public TFileRestoreHandler {
 public:
   TNetworkFileRestoreHandler();
@@ -184,14 +180,10 @@ private:
   bool IsTargetFolderReady(const std::string &CopyPath) const;
   void AddSmallFile(const TScanResultAddFileInfo &File);
   void ApplyResult(TScanResultInfo &Result);
-  // The package connection: the one taking the files of the open
-  // package, else the first idle live one, waited for while every live
-  // one is busy; null without a live one or once the job stops.
+  // The package connection once it is idle; null without a live one.
   TRestoreDownThread *WaitZipThread();
-  // An idle live extra connection, or null.
-  TRestoreDownThread *IdleThread(const TRestoreDownThread *Except) const;
   // An idle live extra connection for a file, not the package one.
-  TRestoreDownThread *IdleFileThread() const { return IdleThread(ZipThread); }
+  TRestoreDownThread *IdleFileThread();
   // Until the thread is idle or lost, or the job stops; the main
   // connection's keep-alive meanwhile.
   void WaitIdle(TRestoreDownThread &Thread);
@@ -199,8 +191,6 @@ private:
   std::unique_ptr<TRestoreZipBatch> ZipBatch;
   std::unique_ptr<TRestoreDownIdleSignal> Idle;
   std::vector<std::unique_ptr<TRestoreDownThread>> ShareDownThreadList;
-  // The package connection while its package is open.
-  TRestoreDownThread *ZipThread = nullptr;
 };
 
 } // namespace vm

@@ -254,22 +254,9 @@ void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
   TFileBackupHandler::Handle(Result);
   if (HoldRemove(*Result) || SkipBlockedAdd(*Result))
     return;
-  if (!IsFile) {
-    auto package = BackupPackageHandler->AddZipFile(Result);
-    if (package) {
-      Apply(package.get());
-      return;
-    }
-    if (BackupPackageHandler->ReadIsPacked())
-      return;
-  }
   Apply(Result);
 }
 
-void TLocalFileBackupHandler::CompletedHandle() {
-  ApplyHeldRemove();
-  if (auto last = BackupPackageHandler->getLastSendFile())
-    Apply(last.get());
-}
+void TLocalFileBackupHandler::CompletedHandle() { ApplyHeldRemove(); }
 
 } // namespace vm

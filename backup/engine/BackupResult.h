@@ -100,7 +100,8 @@ public:
   static constexpr size_t MaxNewBackupFiles = 10;
 
   virtual ~TFileBackupHandler() = default;
-  // Also readies the packing of the job's small files.
+  // Also readies the packing of the job's small files, for the handlers
+  // that send them to another computer.
   virtual void SetParams(const TBackupParamsData &Params);
   virtual void IniHandle() {}
   virtual void Handle(TScanResultInfo *Result);
@@ -146,7 +147,9 @@ private:
 
 class TLocalFileBackupHandler : public TFileBackupHandler {
 public:
-  // The small files of a folder item travel in packages.
+  // Every file is copied on its own, small ones too: packing them would
+  // only add the work of writing and reading a package, which is made for
+  // the wire, to a copy on the same machine.
   void Handle(TScanResultInfo *Result) override;
   void CompletedHandle() override;
 

@@ -374,10 +374,11 @@ bool TCopyFileHandle::CopyLoop() {
 }
 
 // The kernel starts writing each batch at once, so a large copy does not
-// pile up dirty pages for the sync at its end to write all at once. Small
-// copies leave that to the sync.
+// pile up dirty pages for the sync at its end to write all at once, and
+// the copies that wait for a later sync of the file system are mostly on
+// disk when it comes. A small copy synced here leaves that to its sync.
 void TCopyFileHandle::StartWriteBack(int64_t Offset, int64_t Length) {
-  if (FileSize < ReadPieceSize * BatchPieces)
+  if (FileSize < ReadPieceSize * BatchPieces && !IsFinishLater)
     return;
   ::sync_file_range(WriteStream, Offset, Length, SYNC_FILE_RANGE_WRITE);
 }

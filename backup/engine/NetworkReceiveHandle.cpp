@@ -167,16 +167,8 @@ bool TNetworkReceiveBaseHandle::ReceiveOneBatch() {
 
   TDebugLock::Global().Debug("Rev Stream Data");
   BufStream.resize(static_cast<size_t>(sentSize));
-  const bool isWrittenOnArrival = !IsZipFile && sentSize > TransferSize::PieceSize;
-  if (isWrittenOnArrival)
-    PieceWriter.Begin(*WriteStream, BufStream.data(), readSize, WriteStreamPos,
-                      IsDecrypt ? DecKey.get() : nullptr);
-  const TPieces pieces = ReceivePieces(sentSize, isWrittenOnArrival ? &PieceWriter : nullptr);
+  const TPieces pieces = ReceivePieces(sentSize);
   MySocketUtil::SendJsonStr(socket, TransferWire::ReceiveStatus, TransferWire::StatusCompleted);
-  const auto keepAlive = [this] { HeartBeatReceiver::CheckSend(*TcpSocket, Clock, HeartBeatTime); };
-  // The whole pieces that arrived of a batch cut short stay written.
-  if (pieces != TPieces::Done && isWrittenOnArrival)
-    WriteStreamPos += PieceWriter.Finish(false, keepAlive);
   switch (pieces) {
   case TPieces::Done:
     break;
@@ -195,8 +187,7 @@ bool TNetworkReceiveBaseHandle::ReceiveOneBatch() {
   }
 
   TDebugLock::Global().Debug("Write Stream Data");
-  const int64_t written =
-      isWrittenOnArrival ? PieceWriter.Finish(true, keepAlive) : WriteBatch(readSize, sentSize);
+  const int64_t written = WriteBatch(readSize, sentSize);
   if (written < 0) {
     Fail(&TReceiveFileOperator::TransferFileError);
     return false;
@@ -218,8 +209,7 @@ bool TNetworkReceiveBaseHandle::ReceiveOneBatch() {
   return true;
 }
 
-TNetworkReceiveBaseHandle::TPieces
-TNetworkReceiveBaseHandle::ReceivePieces(int64_t SentSize, TTransferPieceWriter *Writer) {
+TNetworkReceiveBaseHandle::TPieces TNetworkReceiveBaseHandle::ReceivePieces(int64_t SentSize) {
   TTcpSocket &socket = *TcpSocket;
   const auto wait = socket.Setup().Timings.ReadWait;
   uint8_t *buffer = BufStream.data();
@@ -245,8 +235,6 @@ TNetworkReceiveBaseHandle::ReceivePieces(int64_t SentSize, TTransferPieceWriter 
     }
     TDebugLock::Global().Debug("Stop Rev Data Buf " + std::to_string(arrived));
     got += arrived;
-    if (Writer)
-      Writer->Arrived(got);
     RefreshRevReader.AddSpace(arrived);
     RecieveFileOperator->AddSpeedSpace(arrived);
     if (arrived < *piece)

@@ -7,17 +7,10 @@
 // A frame that breaks a bound ends the transfer (the connection is
 // disconnected and the transfer reported as failed) before anything large
 // is allocated for it.
-//
-// A batch of more than one piece that goes uncompressed is written while
-// it arrives (TTransferPieceWriter), in whole pieces; others are written
-// once they are in. Nothing is synced per batch: a file target starts the
-// write-back of what it wrote, and the file kind that finishes a copy
-// syncs it once before the copy takes its name.
 
 #include "backup/engine/FileCipher.h"
 #include "backup/engine/TransferBatch.h"
 #include "backup/engine/TransferOperator.h"
-#include "backup/engine/TransferPieceWriter.h"
 #include "backup/engine/TransferStream.h"
 #include "network/TcpSocket.h"
 
@@ -82,8 +75,7 @@ private:
   bool ReceiveHeader();
   bool ReceiveBatches();
   bool ReceiveOneBatch();
-  // Writer, when given, hears of each piece that arrived.
-  TPieces ReceivePieces(int64_t SentSize, TTransferPieceWriter *Writer);
+  TPieces ReceivePieces(int64_t SentSize);
   // The bytes written of the batch; -1 when its data is not what was
   // announced.
   int64_t WriteBatch(int64_t ReadSize, int64_t SentSize);
@@ -100,7 +92,6 @@ private:
   bool IsZipFile = false;
   std::vector<uint8_t> BufStream;
   std::vector<uint8_t> UnzipStream;
-  TTransferPieceWriter PieceWriter;
   TRefreshRevReader RefreshRevReader;
   TClock::TMonotonic HeartBeatTime;
   bool IsStopTransfer = false;

@@ -51,34 +51,16 @@ TFileTransferTarget::~TFileTransferTarget() {
 }
 
 int64_t TFileTransferTarget::Write(const uint8_t *Buffer, size_t Size) {
-  if (WriteBackPos < 0)
-    WriteBackPos = ::lseek(Fd, 0, SEEK_CUR);
   size_t done = 0;
   while (done < Size) {
     const ssize_t put = ::write(Fd, Buffer + done, Size - done);
     if (put < 0 && errno == EINTR)
       continue;
     if (put <= 0)
-      break;
+      return done > 0 ? static_cast<int64_t>(done) : -1;
     done += static_cast<size_t>(put);
   }
-  StartWriteBack(static_cast<int64_t>(done));
-  if (done == 0 && Size > 0)
-    return -1;
   return static_cast<int64_t>(done);
-}
-
-void TFileTransferTarget::StartWriteBack(int64_t Written) {
-  WriteBackLength += Written;
-  if (WriteBackPos < 0 || WriteBackLength < WriteBackSize)
-    return;
-  // Only a hint: the sync before the file is finished still waits for
-  // whatever is left, so an error here changes nothing.
-  const int saved = errno;
-  ::sync_file_range(Fd, WriteBackPos, WriteBackLength, SYNC_FILE_RANGE_WRITE);
-  errno = saved;
-  WriteBackPos += WriteBackLength;
-  WriteBackLength = 0;
 }
 
 int64_t TMemoryTransferTarget::Write(const uint8_t *Buffer, size_t Size) {

@@ -60,14 +60,9 @@ private:
   std::string_view Data;
 };
 
-// Writes into an open file descriptor, which it owns, from the position
-// it has. The kernel is told to start writing each WriteBackSize bytes
-// once they are written, so a large file does not pile up dirty pages for
-// the one sync at its end; nothing is waited for on the way.
+// Writes into an open file descriptor, which it owns.
 class TFileTransferTarget final : public TTransferTarget {
 public:
-  static constexpr int64_t WriteBackSize = 8 * 1024 * 1024;
-
   explicit TFileTransferTarget(int Fd) : Fd(Fd) {}
   ~TFileTransferTarget() override;
   TFileTransferTarget(const TFileTransferTarget &) = delete;
@@ -76,13 +71,7 @@ public:
   int64_t Write(const uint8_t *Buffer, size_t Size) override;
 
 private:
-  void StartWriteBack(int64_t Written);
-
   int Fd;
-  // Where the bytes not yet handed to the write-back begin (-1: not known
-  // before the first write), and how many there are.
-  int64_t WriteBackPos = -1;
-  int64_t WriteBackLength = 0;
 };
 
 // Appends to a string, which never grows beyond Limit bytes.

@@ -101,6 +101,17 @@ std::vector<TVaultmoorStep> StepsWithoutTimerThread() {
   return steps;
 }
 
+// A source's copy on a destination as the Restore page lists it, or null.
+const TVstRestoreData *ListedCopy(TVaultmoor &vaultmoor, const std::string &des,
+                                  const std::string &source) {
+  auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
+  if (!restore)
+    return nullptr;
+  const TViewNode *desRow = restore->ShowViews.FindDes(des);
+  const TViewNode *copy = desRow ? restore->ShowViews.FindCopy(desRow, source, "My Computer") : nullptr;
+  return copy ? restore->ShowViews.VstRestoreShow.Data(copy) : nullptr;
+}
+
 const TVstBackupData *Row(const std::string &des, const std::string &path) {
   TMyBackupFaceInfo *views = TMyBackupFaceInfo::Installed();
   if (!views)
@@ -220,22 +231,13 @@ TEST_F(BackupRunBackEnd, AnItemStartedByHandAndByScheduleIsCompletedAfterARestar
 // takes it off the list.
 TEST_F(BackupRunBackEnd, ACompletedLocalBackupIsListedAsARestorableCopyOfMyComputer) {
   test::WriteFileText(Source + "/a.txt", "hello");
-  const auto copyOf = [](TVaultmoor &vaultmoor, const std::string &des,
-                         const std::string &source) -> const TVstRestoreData * {
-    auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
-    if (!restore)
-      return nullptr;
-    const TViewNode *desRow = restore->ShowViews.FindDes(des);
-    const TViewNode *copy = restore->ShowViews.FindCopy(desRow, source, "My Computer");
-    return copy ? restore->ShowViews.VstRestoreShow.Data(copy) : nullptr;
-  };
   {
     auto vaultmoor = Start();
     AddScheduledItem();
-    EXPECT_EQ(copyOf(*vaultmoor, Local, Source), nullptr) << "listed before any backup";
+    EXPECT_EQ(ListedCopy(*vaultmoor, Local, Source), nullptr) << "listed before any backup";
     BackupItemUserApi::BackupSelectItem(Local, Source);
     Settle(*vaultmoor);
-    const TVstRestoreData *copy = copyOf(*vaultmoor, Local, Source);
+    const TVstRestoreData *copy = ListedCopy(*vaultmoor, Local, Source);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->OwnerName, "My Computer");
     EXPECT_EQ(copy->FileCount, 1);
@@ -249,15 +251,15 @@ TEST_F(BackupRunBackEnd, ACompletedLocalBackupIsListedAsARestorableCopyOfMyCompu
     vaultmoor->Exit();
   }
   auto again = Start();
-  ASSERT_NE(copyOf(*again, Local, Source), nullptr) << "the stored copy is listed after a restart";
-  EXPECT_EQ(copyOf(*again, Local, Source)->FileSize, 5);
+  ASSERT_NE(ListedCopy(*again, Local, Source), nullptr) << "the stored copy is listed after a restart";
+  EXPECT_EQ(ListedCopy(*again, Local, Source)->FileSize, 5);
 
   BackupItemUserApi::RemoveLocalItem(Local, Source, true);
   Settle(*again);
-  EXPECT_EQ(copyOf(*again, Local, Source), nullptr);
+  EXPECT_EQ(ListedCopy(*again, Local, Source), nullptr);
   again->Exit();
   auto third = Start();
-  EXPECT_EQ(copyOf(*third, Local, Source), nullptr) << "the removed copy stays removed";
+  EXPECT_EQ(ListedCopy(*third, Local, Source), nullptr) << "the removed copy stays removed";
   third->Exit();
 }
 
@@ -426,12 +428,6 @@ TEST_F(BackupRunBackEnd, LinksAreToldNeverHoldAJobBackAndAnIncompleteCopyIsResto
   const std::string locked = Source + "/locked.txt";
   test::WriteFileText(locked, "secret");
   ::chmod(locked.c_str(), 0);
-  const auto copyOf = [this](TVaultmoor &vaultmoor) -> const TVstRestoreData * {
-    auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
-    const TViewNode *des = restore ? restore->ShowViews.FindDes(Local) : nullptr;
-    const TViewNode *copy = des ? restore->ShowViews.FindCopy(des, Source, "My Computer") : nullptr;
-    return copy ? restore->ShowViews.VstRestoreShow.Data(copy) : nullptr;
-  };
   {
     auto vaultmoor = Start();
     DesItemUserApi::AddLocalItem(Local);
@@ -456,7 +452,7 @@ TEST_F(BackupRunBackEnd, LinksAreToldNeverHoldAJobBackAndAnIncompleteCopyIsResto
     ASSERT_EQ(item->ChildCount(), 1);
     EXPECT_EQ(item->Child(0)->Key(), locked);
 
-    const TVstRestoreData *copy = copyOf(*vaultmoor);
+    const TVstRestoreData *copy = ListedCopy(*vaultmoor, Local, Source);
     ASSERT_NE(copy, nullptr) << "the copy is restorable after the first run";
     EXPECT_TRUE(copy->IsIncomplete);
     EXPECT_TRUE(copy->IsVisible);
@@ -474,28 +470,22 @@ TEST_F(BackupRunBackEnd, LinksAreToldNeverHoldAJobBackAndAnIncompleteCopyIsResto
     EXPECT_TRUE(BackupItemInfoReadUtil::ReadIsCompleted(Local, Source))
         << "the links do not keep the item incomplete";
     EXPECT_EQ(test::ReadFileText(CopyOf(locked)), "secret");
-    ASSERT_NE(copyOf(*vaultmoor), nullptr);
-    EXPECT_FALSE(copyOf(*vaultmoor)->IsIncomplete);
+    ASSERT_NE(ListedCopy(*vaultmoor, Local, Source), nullptr);
+    EXPECT_FALSE(ListedCopy(*vaultmoor, Local, Source)->IsIncomplete);
     EXPECT_EQ(Row(Local, Source)->LinksNotFollowed, 2);
     vaultmoor->Exit();
   }
   auto again = Start();
   ASSERT_NE(Row(Local, Source), nullptr);
   EXPECT_EQ(Row(Local, Source)->LinksNotFollowed, 2) << "the count is read back";
-  ASSERT_NE(copyOf(*again), nullptr);
-  EXPECT_FALSE(copyOf(*again)->IsIncomplete);
+  ASSERT_NE(ListedCopy(*again, Local, Source), nullptr);
+  EXPECT_FALSE(ListedCopy(*again, Local, Source)->IsIncomplete);
   again->Exit();
 }
 
 // A copy that an earlier job, never completed, left on the destination is
 // listed as incomplete at the next start, though no job listed it.
 TEST_F(BackupRunBackEnd, ACopyLeftByAnUnfinishedJobIsListedAsIncompleteAtTheNextStart) {
-  const auto copyOf = [this](TVaultmoor &vaultmoor) -> const TVstRestoreData * {
-    auto *restore = vaultmoor.Objects().Get<TProgramRestore>(VaultmoorSlot::RestoreOperations);
-    const TViewNode *des = restore ? restore->ShowViews.FindDes(Local) : nullptr;
-    const TViewNode *copy = des ? restore->ShowViews.FindCopy(des, Source, "My Computer") : nullptr;
-    return copy ? restore->ShowViews.VstRestoreShow.Data(copy) : nullptr;
-  };
   {
     auto vaultmoor = Start();
     DesItemUserApi::AddLocalItem(Local);
@@ -507,8 +497,8 @@ TEST_F(BackupRunBackEnd, ACopyLeftByAnUnfinishedJobIsListedAsIncompleteAtTheNext
   std::filesystem::create_directories(std::filesystem::path(CopyOf(Source + "/a.txt")).parent_path());
   test::WriteFileText(CopyOf(Source + "/a.txt"), "old");
   auto again = Start();
-  ASSERT_NE(copyOf(*again), nullptr);
-  EXPECT_TRUE(copyOf(*again)->IsIncomplete);
+  ASSERT_NE(ListedCopy(*again, Local, Source), nullptr);
+  EXPECT_TRUE(ListedCopy(*again, Local, Source)->IsIncomplete);
   again->Exit();
 }
 

@@ -317,7 +317,7 @@ TEST_F(FrmSetting, TheComputerIdCannotBeEditedAndLooksReadOnly) {
 // adapter the box lists (the network listens on one address).
 TEST_F(FrmSetting, TheLanIpBoxShowsTheAddressInUseWhenItOpens) {
   // The chosen address is on no adapter now.
-  Network.MyPc.LanIp = "10.9.8.7";
+  Network.MyPc.LanIp = "192.0.2.7";
   Network.LanIpInUse = "127.0.0.1";
   Load();
   Open();

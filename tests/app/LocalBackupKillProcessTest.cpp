@@ -1,5 +1,5 @@
 // A real program backing up a folder of many small files to a local
-// destination is killed with SIGKILL while it unpacks the packages: every
+// destination is killed with SIGKILL while it copies them: every
 // copy under its final name is whole (the source's bytes and time), and
 // the next start of the program completes the item with the copy tree
 // equal to the source.
@@ -7,7 +7,7 @@
 // The test watches the copy's folders and kills the program once a set
 // number of entries were written there, more than the job finishes in one
 // go: finished copies and entries still waiting for their turn are then
-// both there, and the rest of the unpack is still to come.
+// both there, and the rest of the copies is still to come.
 
 #include "backup/engine/LocalBackupCopy.h"
 #include "backup/engine/RecycleHandle.h"
@@ -30,9 +30,9 @@ using namespace std::chrono_literals;
 using test::TChildProcess;
 using test::TFolderWatch;
 
-// Four packages of a thousand files. The job finishes its copies two
-// thousand at a time, so the first ones have taken their places when the
-// entries of the third package are written.
+// Four thousand small files. The job finishes its copies two thousand at a
+// time, so the first ones have taken their places when the next hundred are
+// written.
 constexpr int Waiting = static_cast<int>(TLocalCopyFinisher::MaxWaitingCopies);
 constexpr int Files = 2 * Waiting;
 constexpr int KillAtEntry = Waiting + 100;

@@ -221,7 +221,7 @@ TEST_F(SettingDialog, ALanIpBoxWithoutASelectionKeepsTheLiveAddress) {
   };
   for (const TRestartRow &row : rows) {
     SCOPED_TRACE(row.Name);
-    Network.MyPc = {"AB12CD34", "Ann", "10.9.8.7", "9595", "9596"};
+    Network.MyPc = {"AB12CD34", "Ann", "192.0.2.7", "9595", "9596"};
     Api.SetCancelSettings();
     Api.FormShow();
     Form.cbbIP.clear(); // as the network views copy a box without a selection
@@ -235,7 +235,7 @@ TEST_F(SettingDialog, ALanIpBoxWithoutASelectionKeepsTheLiveAddress) {
                             [](const std::string &call) { return call.starts_with("SetMyPcInfo"); }),
               row.Restarts);
     EXPECT_EQ(Network.MyPc.LanIp, row.Name == std::string("an address chosen") ? "192.0.2.2"
-                                                                               : "10.9.8.7");
+                                                                               : "192.0.2.7");
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(SettingDialog, ALanIpBoxWithoutASelectionKeepsTheLiveAddress) {
 // showing it is no choice: an apply of another setting keeps the chosen
 // one, and picking an adapter's address still changes it.
 TEST_F(SettingDialog, TheLanIpBoxShowsTheAddressInUseAndShowingItChoosesNothing) {
-  Network.MyPc = {"AB12CD34", "Ann", "10.9.8.7", "9595", "9596"};
+  Network.MyPc = {"AB12CD34", "Ann", "192.0.2.7", "9595", "9596"};
   Network.LanIpInUse = "127.0.0.1";
   Api.SetCancelSettings();
   Api.FormShow();
@@ -253,7 +253,7 @@ TEST_F(SettingDialog, TheLanIpBoxShowsTheAddressInUseAndShowingItChoosesNothing)
   Api.SetChanged();
   ASSERT_TRUE(Api.OkClick());
   EXPECT_EQ(Network.MyPc.PcName, "Bob");
-  EXPECT_EQ(Network.MyPc.LanIp, "10.9.8.7");
+  EXPECT_EQ(Network.MyPc.LanIp, "192.0.2.7");
 
   Api.FormShow();
   Form.cbbIP = "192.0.2.2";

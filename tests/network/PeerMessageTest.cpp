@@ -89,6 +89,17 @@ std::vector<TBodyCase> BodyCases() {
          return msg;
        },
        cloud + "," + ItemFields + R"(,"OwnerID":"OWNER001","OwnerName":"Ann's PC"})"},
+      // A copy whose job is not completed: the mark is the type, the body
+      // is the completed one's.
+      {"nb_hbi", [] { return BackupAddMsg<TNetworkBackupHeldCloudMsg>(); },
+       cloud + "," + ItemFields + "}"},
+      {"nb_hri",
+       [] {
+         auto msg = BackupAddMsg<TCloudBackupHeldRestoreMsg>();
+         msg->SetOwnerInfo("OWNER001", "Ann's PC");
+         return msg;
+       },
+       cloud + "," + ItemFields + R"(,"OwnerID":"OWNER001","OwnerName":"Ann's PC"})"},
       {"nb_rbi",
        [] {
          auto msg = CloudMsg<TNetworkBackupRemoveCloudMsg>();
@@ -159,7 +170,7 @@ TEST(PeerMessageBodies, EveryTypeIsWrittenAsTheseBytesAndItsFactoryReadsThemBack
     received->SetMsgStr(c.Body);
     EXPECT_EQ(received->getMsgStr(), c.Body) << c.Type << ": read back";
   }
-  EXPECT_EQ(types.size(), 16u) << "every type once";
+  EXPECT_EQ(types.size(), 18u) << "every type once";
 }
 
 // ---- arrivals -------------------------------------------------------------------
@@ -169,7 +180,8 @@ std::string ItemText(const TStoredItemInfo &item) {
          std::to_string(item.FileCount) + " size" + std::to_string(item.FileSize) + " time" +
          MyRegionUtil::ReadRemoteTimeStr(item.LastBackupTime) + " del" +
          std::to_string(item.IsSaveDeleted) + " enc" + std::to_string(item.IsEncrypted) + " pw" +
-         item.Password + " hint" + item.PasswordHint;
+         item.Password + " hint" + item.PasswordHint + " incomplete" +
+         std::to_string(item.IsIncomplete);
 }
 
 class TRecordingReceivers final : public TCloudMsgReceiver,
@@ -331,9 +343,10 @@ struct TArrivalCase {
 };
 
 TEST_F(PeerMessageArrival, EachMessageCallsTheOwnerOfItsData) {
-  auto item = [](std::string des) {
+  auto item = [](std::string des, bool incomplete = false) {
     return des + " C:\\Data\\a b file1 count3 size5368709120 time45382.5 del0 enc1 "
-                 "pw0CC175B9C0F1B6A831C399E269772661 hinthint \"x\"";
+                 "pw0CC175B9C0F1B6A831C399E269772661 hinthint \"x\" incomplete" +
+           std::to_string(incomplete);
   };
   std::map<std::string, std::function<std::unique_ptr<TMsgBase>()>> makes;
   for (auto &c : BodyCases())
@@ -347,6 +360,10 @@ TEST_F(PeerMessageArrival, EachMessageCallsTheOwnerOfItsData) {
       {"nb_ari",
        makes["nb_ari"],
        {"restore item add " + des + " OWNER001 Ann's PC " + item("").substr(1)}},
+      {"nb_hbi", makes["nb_hbi"], {"cloud add /srv/store " + item(Sender, true)}},
+      {"nb_hri",
+       makes["nb_hri"],
+       {"restore item add " + des + " OWNER001 Ann's PC " + item("", true).substr(1)}},
       {"nb_rbi", makes["nb_rbi"], {"cloud remove /srv/store AB12CD34 /home/ann/docs"}},
       {"nb_rri", makes["nb_rri"], {"restore item remove " + des + " /home/ann/docs OWNER001"}},
       {"nb_bbc", makes["nb_bbc"], {"cloud connect back for backup AB12CD34"}},
@@ -551,6 +568,7 @@ TEST(PeerMessageStandIns, WhatNoOwnerCanTakeYetIsCountedByTheStandInForThatOwner
       {"nb_bbcb", receivers.BackupConnStandIn},  {"nb_bbce", receivers.BackupConnStandIn},
       {"nb_rbcb", receivers.RestoreConnStandIn}, {"nb_rbce", receivers.RestoreConnStandIn},
       {"nb_ari", receivers.RestoreListStandIn},  {"nb_rri", receivers.RestoreListStandIn},
+      {"nb_hbi", receivers.CloudStandIn},        {"nb_hri", receivers.RestoreListStandIn},
       {"ap_", receivers.ContactStandIn},
   };
   std::map<std::string, std::function<std::unique_ptr<TMsgBase>()>> makes;

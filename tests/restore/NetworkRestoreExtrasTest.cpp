@@ -132,36 +132,6 @@ TEST_F(NetworkRestoreExtras, ExtraConnectionsCutMidTransferLeaveAJobThatComplete
   EXPECT_TRUE(Job(key).IsCompleted);
 }
 
-// The small files of one package are asked for on one extra connection,
-// and those of the next on another while the first is fetched and
-// unpacked, so the holding computer packs the one while this computer
-// unpacks the other.
-TEST_F(NetworkRestoreExtras, ConsecutivePackagesAreAskedForOnDifferentConnections) {
-  // 80 files of 128 KiB fill a package; the other 20 make a second one.
-  for (int i = 0; i < 100; ++i)
-    PutFile(Source + "/pkg/p" + std::to_string(i) + ".dat",
-            Pattern(128 * 1024, 'a' + i % 26), SourceTime);
-  AddItem(Item());
-  Run();
-  std::mutex askedLock;
-  std::set<std::thread::id> askedOn;
-  Service.Folders.OnFilePath = [&](const std::string &Path) {
-    if (Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".dat") == 0) {
-      std::lock_guard guard(askedLock);
-      askedOn.insert(std::this_thread::get_id());
-    }
-  };
-  const auto key = AddJob({});
-  RunJob(key);
-  Service.Folders.OnFilePath = {};
-  EXPECT_EQ(CompareWithSource(), "");
-  EXPECT_TRUE(Job(key).IsCompleted);
-  EXPECT_TRUE(ErrorRows(key).empty());
-  EXPECT_EQ(Service.Handler.getRestorePackageCount(), 2);
-  std::lock_guard guard(askedLock);
-  EXPECT_EQ(askedOn.size(), 2u);
-}
-
 TEST_F(NetworkRestoreExtras, AHoldingComputerOutsideTheLocalNetworkGetsOnlyTheMainConnection) {
   BackUpMixed();
   IsLan = false;

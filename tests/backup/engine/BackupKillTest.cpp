@@ -182,5 +182,70 @@ INSTANTIATE_TEST_SUITE_P(Points, BackupKill,
                                            TKillCase{"AfterACopy", "Handle", 200}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
+struct TSyncKillCase {
+  const char *Name;
+  bool IsPlain;
+};
+
+class BackupKillBeforeSync : public ::testing::TestWithParam<TSyncKillCase> {};
+
+// Killed when the small files of a first run are written and about to be
+// synced: none of them is under its own name yet, each waits whole under
+// its unfinished name, and the next run completes the copy and leaves no
+// unfinished file.
+TEST_P(BackupKillBeforeSync, NoSmallFileIsUnderItsNameBeforeItsDataIsSynced) {
+  const auto &c = GetParam();
+  const std::string password = c.IsPlain ? "" : Password;
+  TTempFolder temp;
+  const std::string des = temp / "des";
+  const std::string source = temp / "src";
+  std::filesystem::create_directories(des);
+  constexpr int Files = 300;
+  for (int file = 0; file < Files; ++file)
+    PutFile(source + "/f" + std::to_string(file % 7) + "/n" + std::to_string(file) + ".txt",
+            Version(1, file), 1600000000);
+
+  std::map<std::string, std::string> env = {{"VM_KILL_DES", des},
+                                            {"VM_KILL_SOURCE", source},
+                                            {"VM_KILL_STEP", "Sync"},
+                                            {"VM_KILL_COUNT", "1"}};
+  if (c.IsPlain)
+    env["VM_KILL_PLAIN"] = "1";
+  TChildProcess child(SelfPath(),
+                      {"--gtest_also_run_disabled_tests",
+                       "--gtest_filter=BackupKillChild.DISABLED_ChildRunsOneJob"},
+                      env);
+  const auto code = child.WaitExit(std::chrono::seconds(240));
+  ASSERT_TRUE(code.has_value());
+  ASSERT_EQ(*code, 128 + SIGKILL) << "the kill point was not reached";
+
+  int unfinished = 0;
+  for (const auto &rel : ListFiles(des)) {
+    ASSERT_TRUE(MyPartCopyUtil::getIsPartName(rel)) << rel << " is under its name";
+    ++unfinished;
+  }
+  EXPECT_EQ(unfinished, Files);
+  for (const auto &rel : ListFiles(source)) {
+    const std::string part = MyPartCopyUtil::getPartPath(CopyPathOf(des, source + "/" + rel, password));
+    EXPECT_EQ(ReadCopy(part, password), GetFile(source + "/" + rel)) << rel;
+  }
+
+  TRecordingReporter reporter;
+  if (c.IsPlain) {
+    TScopedEnvironment plain("VM_KILL_PLAIN", "1");
+    RunJob(des, source, reporter);
+  } else {
+    RunJob(des, source, reporter);
+  }
+  EXPECT_EQ(CompareCopyTree(des, source, password), "");
+  for (const auto &rel : ListFiles(des))
+    EXPECT_FALSE(MyPartCopyUtil::getIsPartName(rel)) << rel;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupKillBeforeSync,
+                         ::testing::Values(TSyncKillCase{"Plain", true},
+                                           TSyncKillCase{"Encrypted", false}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace vm

@@ -32,7 +32,9 @@ protected:
       std::make_unique<TScopedEnvironment>("TZ", GetParam().Zone);
 };
 
-TEST_P(BackupPackageJob, AFolderOfManySmallFilesArrivesInPackagesWithItsTimes) {
+// A local destination takes small files one by one, like any other file:
+// a package is only for the wire.
+TEST_P(BackupPackageJob, AFolderOfManySmallFilesArrivesFileByFileWithItsTimes) {
   for (int i = 0; i < 5000; ++i)
     PutFile(Source + "/d" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".txt",
             std::string(1024, static_cast<char>('a' + i % 26)), 1600000001 + i);
@@ -42,7 +44,7 @@ TEST_P(BackupPackageJob, AFolderOfManySmallFilesArrivesInPackagesWithItsTimes) {
     packages += step == "TScanResultAddZipInfo:  ";
   };
   Run();
-  EXPECT_EQ(packages, 5);
+  EXPECT_EQ(packages, 0);
   EXPECT_EQ(Reporter.Count("Log "), 5000);
   EXPECT_EQ(Reporter.Count("Incomplete "), 0);
   EXPECT_EQ(CompareCopyTree(Des, Source, ""), "");
@@ -52,8 +54,8 @@ TEST_P(BackupPackageJob, AFolderOfManySmallFilesArrivesInPackagesWithItsTimes) {
   struct stat source {}, copy {};
   ASSERT_EQ(::stat((Source + "/d1/f10.txt").c_str(), &source), 0);
   ASSERT_EQ(::stat(CopyPathOf(Des, Source + "/d1/f10.txt", "").c_str(), &copy), 0);
-  EXPECT_LE(source.st_mtim.tv_sec - copy.st_mtim.tv_sec, 2);
-  EXPECT_GE(source.st_mtim.tv_sec - copy.st_mtim.tv_sec, 0);
+  EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
+  EXPECT_EQ(copy.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
 
   // Nothing changed: nothing is sent again.
   Reporter.Clear();
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, BackupPackageJob,
                                            TZoneCase{"Utc", "UTC"}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST_F(TBackupJobTest, AFileWithATimeBefore1980IsSentOnItsOwnAndNotAgain) {
+TEST_F(TBackupJobTest, AFileWithATimeBefore1980IsCopiedAndNotAgain) {
   PutFile(Source + "/old.txt", "from long ago");
   const timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (Source + "/old.txt").c_str(), times, 0), 0);
@@ -80,7 +82,7 @@ TEST_F(TBackupJobTest, AFileWithATimeBefore1980IsSentOnItsOwnAndNotAgain) {
     packages += step == "TScanResultAddZipInfo:  ";
   };
   Run();
-  EXPECT_EQ(packages, 1); // new.txt only
+  EXPECT_EQ(packages, 0);
   EXPECT_EQ(Reporter.Count("Log "), 2);
   EXPECT_EQ(CompareCopyTree(Des, Source, ""), "");
   Reporter.Clear();
@@ -88,16 +90,16 @@ TEST_F(TBackupJobTest, AFileWithATimeBefore1980IsSentOnItsOwnAndNotAgain) {
   EXPECT_EQ(Reporter.Count("Log "), 0);
 }
 
-TEST_F(TBackupJobTest, EachEntryOfAPackageIsLoggedByItsOwnOutcome) {
+TEST_F(TBackupJobTest, EachSmallFileIsLoggedByItsOwnOutcome) {
   PutFile(Source + "/a.txt", "alpha", 1600000000);
   PutFile(Source + "/b.txt", "bravo", 1600000000);
   PutFile(Source + "/sub/c.txt", "charlie", 1600000000);
   AddItem(Item());
-  // Just before the package is unpacked, a file takes the place of the
-  // copy's folder "sub": its entry cannot be written.
+  // Just before c.txt is copied, a file takes the place of the copy's
+  // folder "sub": c.txt cannot be written.
   const std::string sub = CopyPathOf(Des, Source + "/sub", "");
-  Reporter.StepHook = [&](const std::string &step, const std::string &) {
-    if (step == "TScanResultAddZipInfo:  ") {
+  Reporter.StepHook = [&](const std::string &step, const std::string &path) {
+    if (step == "TScanResultAddFileInfo:  " && path == Source + "/sub/c.txt") {
       std::filesystem::remove_all(sub);
       PutFile(sub, "in the way");
     }

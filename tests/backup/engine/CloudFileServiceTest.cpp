@@ -351,9 +351,7 @@ TEST(CloudUpload, AnUploadCutShortLeavesTheStoredCopyAndItsResumeReplacesIt) {
   const std::string data = RandomBytes(TransferSize::BatchSize + 3 * TransferSize::PieceSize + 10);
   Write(source / "a.txt", data);
 
-  // The sender stops in the second batch: the first one was written, and
-  // of the second the whole pieces that arrived before the stop (at least
-  // one; its short last piece never).
+  // The sender stops in the second batch: the first one was written.
   {
     TCloudClient client(service);
     client.Open();
@@ -368,22 +366,18 @@ TEST(CloudUpload, AnUploadCutShortLeavesTheStoredCopyAndItsResumeReplacesIt) {
   ASSERT_TRUE(Eventually([&] { return service.Handler.getThreadCount() == 0; }));
   EXPECT_TRUE(ReadFileText(copy) == "the stored version") << "the stored copy was touched";
   ASSERT_TRUE(fs::exists(part));
-  const auto held = static_cast<int64_t>(fs::file_size(part));
-  EXPECT_EQ((held - TransferSize::BatchSize) % TransferSize::PieceSize, 0);
-  EXPECT_GE(held, TransferSize::BatchSize + TransferSize::PieceSize);
-  EXPECT_LE(held, TransferSize::BatchSize + 3 * TransferSize::PieceSize);
-  EXPECT_TRUE(ReadFileText(part) == data.substr(0, static_cast<size_t>(held)));
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(part)), TransferSize::BatchSize);
 
   // The resume asks for the unfinished copy and goes on from it.
   TCloudClient client(service);
   client.Open();
   EXPECT_EQ(StoredSize(client, Src), 18);
-  ASSERT_EQ(StoredSize(client, MyPartCopyUtil::getPartPath(Src)), held);
+  ASSERT_EQ(StoredSize(client, MyPartCopyUtil::getPartPath(Src)), TransferSize::BatchSize);
   client.Request(CloudFileReq::Upload, Src);
   TNetworkSendFileHandle send(source / "a.txt");
   TSendFileOperator sendOperator;
   send.SetTcpSocket(&client.Socket);
-  send.SetReadStreamPos(held);
+  send.SetReadStreamPos(TransferSize::BatchSize);
   send.SetSendFileOperator(&sendOperator);
   ASSERT_TRUE(send.Update());
   Sync(client);

@@ -41,7 +41,7 @@ public:
   void AddNetworkItem(const std::string &DesItemID, const std::string &Owner,
                       const std::string &OwnerName, const TStoredItemInfo &Item) override {
     Add("ari " + DesItemID + " " + Owner + " " + OwnerName + " " + Item.BackupPath + " " +
-        std::to_string(Item.FileCount));
+        std::to_string(Item.FileCount) + (Item.IsIncomplete ? " incomplete" : ""));
   }
   void RemoveNetworkItem(const std::string &DesItemID, const std::string &BackupPath,
                          const std::string &Owner) override {
@@ -131,6 +131,25 @@ protected:
     item.BackupPath = path;
     item.FileCount = count;
     return item;
+  }
+  // The owner's items in the first folder as the next start reads them:
+  // the store saved, loaded again and read into a fresh model.
+  TCloudBackupPathList ReloadedItems() {
+    EXPECT_TRUE(Store.SaveNow());
+    TXmlStore reloaded;
+    reloaded.LoadFrom(Folder / "MyInfo.dat");
+    TXmlStore::Install(&reloaded);
+    TMyCloudInfo info;
+    TRecorded rows;
+    {
+      std::lock_guard guard(reloaded.getXmlLock());
+      TMyCloudInfoReadXml(info, rows).Update();
+    }
+    TXmlStore::Install(&Store);
+    return MyCloudInfoReadUtil::ReadCloudOwnerBackupPathList(info, First, OwnerID);
+  }
+  TXmlNode XmlItem() {
+    return Store.getRoot().child("mcif").child("cpl").child("lc").child("cbl").child("lc");
   }
   size_t XmlFolderCount() {
     TXmlNode list = Store.getRoot().child("mcif").child("cpl");
@@ -348,6 +367,45 @@ TEST_F(CloudNode, TheOwnersBackupAnnouncementsReachItsStorageComputer) {
   // The removals may be recorded after the announcement arrived: wait for
   // both.
   EXPECT_EQ(Recorded.Take(2).size(), 2u) << "its copy and its kept editions";
+}
+
+TEST_F(CloudNode, ACopyHeldBeforeItsJobCompletesIsKeptAndAnnouncedIncompleteUntilItCompletes) {
+  MyCloudPathUserApi::AddItem(Cloud.Parts(), First);
+  Heard.Take(1);
+  TManualClock clock(0, std::chrono::system_clock::from_time_t(1'700'000'000));
+  TNetworkBackupEventLink announce(Owner.Node.Client, Owner.Node.Model.PcInfo.PcID, clock);
+  TBackupCompletedEventParams copy;
+  copy.DesItemID = StorageID + ":" + First;
+  copy.SourcePath = "/home/ann/docs";
+  copy.FileCount = 2;
+  copy.FileSpce = 2048;
+  const std::string ari = "ari " + Des(First) + " " + OwnerID + " Name of " + OwnerID +
+                          " /home/ann/docs ";
+  auto isIncomplete = [](const TCloudBackupPathList &items) {
+    return items.size() == 1 && items[0].IsIncomplete;
+  };
+
+  TNetworkBackupEvent::Current().CopyHeld(copy);
+  EXPECT_EQ(Heard.Take(1), TList{ari + "2 incomplete"});
+  EXPECT_TRUE(isIncomplete(MyCloudInfoReadUtil::ReadCloudOwnerBackupPathList(Info, First, OwnerID)));
+  EXPECT_TRUE(isIncomplete(ReloadedItems())) << "stored with its mark";
+  Cloud.PcOnline(OwnerID);
+  EXPECT_EQ(Heard.Take(2), (TList{"aci " + Des(First), ari + "2 incomplete"}))
+      << "a computer that comes online hears the mark too";
+
+  copy.FileCount = 3;
+  TNetworkBackupEvent::Current().BackupCompleted(copy);
+  EXPECT_EQ(Heard.Take(1), TList{ari + "3"});
+  const TCloudBackupPathList kept =
+      MyCloudInfoReadUtil::ReadCloudOwnerBackupPathList(Info, First, OwnerID);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_FALSE(kept[0].IsIncomplete);
+  const TCloudBackupPathList reloaded = ReloadedItems();
+  ASSERT_EQ(reloaded.size(), 1u);
+  EXPECT_FALSE(reloaded[0].IsIncomplete);
+  EXPECT_EQ(reloaded[0].FileCount, 3);
+  EXPECT_TRUE(XmlItem().child(CloudXml::IsIncomplete).empty())
+      << "a completed copy is stored as it always was";
 }
 
 TEST(CloudNodeWiring, TheNodeGetsItsStandInsBackWhenTheFoldersGo) {

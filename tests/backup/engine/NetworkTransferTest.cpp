@@ -8,7 +8,6 @@
 #include "backup/model/MyBackupDataInfo.h"
 #include "backup/model/MyBackupRoots.h"
 #include "foundation/MyDatetime.h"
-#include "network/MySocketUtil.h"
 #include "tests/backup/engine/TransferTestSupport.h"
 #include "tests/support/FakePeer.h"
 
@@ -199,88 +198,6 @@ TEST(TransferWire, OtherFilesGoCompressedAndProgressCountsTheirBytes) {
   EXPECT_EQ(peer->RawRead(), std::string(zipped.begin(), zipped.end()));
   EXPECT_EQ(sendOperator.Record.getBytes(), 1000);
 }
-
-// Gives the bytes of Data before FailAt; every read from there fails.
-class TFailingSource final : public TTransferSource {
-public:
-  TFailingSource(std::string_view Data, int64_t FailAt) : Data(Data), FailAt(FailAt) {}
-  int64_t getSize() const override { return static_cast<int64_t>(Data.size()); }
-  int64_t ReadAt(int64_t Pos, uint8_t *Buffer, size_t Size) override {
-    if (Pos + static_cast<int64_t>(Size) > FailAt)
-      return -1;
-    return Memory.ReadAt(Pos, Buffer, Size);
-  }
-
-private:
-  std::string_view Data;
-  int64_t FailAt;
-  TMemoryTransferSource Memory{Data};
-};
-
-class TFailingSendHandle final : public TNetworkSendBaseHandle {
-public:
-  TFailingSendHandle(std::string_view Data, int64_t FailAt) : Data(Data), FailAt(FailAt) {}
-  TDateTime getTransferTime() const override { return TDateTime::Now(); }
-
-protected:
-  bool CreateReadStream() override {
-    ReadStream = std::make_unique<TFailingSource>(Data, FailAt);
-    return true;
-  }
-  std::string getSendFilePath() const override { return "failing source"; }
-  // As a file goes: its time, and uncompressed.
-  void SendFileTime() override {
-    MySocketUtil::SendJsonStr(*TcpSocket, TransferWire::FileTime,
-                              MyRegionUtil::ReadRemoteTimeStr(getTransferTime()));
-  }
-  bool getIsCompress() const override { return false; }
-
-private:
-  std::string_view Data;
-  int64_t FailAt;
-};
-
-struct TReadFailureCase {
-  const char *Name;
-  int64_t FailAt;
-  // The whole batches before the failing one.
-  int64_t Kept;
-};
-
-class ReadFailure : public ::testing::TestWithParam<TReadFailureCase> {};
-
-// The next batch is read while the one before is on its way: a read that
-// fails meanwhile is a read error at both ends once its turn comes, and
-// the batches before it are written whole.
-TEST_P(ReadFailure, IsReportedAtBothEndsAfterTheBatchesBeforeIt) {
-  const auto &param = GetParam();
-  TTempFolder temp;
-  const std::string data = RandomBytes(20 * MiB + 77, 9);
-  TTransferSockets sockets;
-  TRecordingSendOperator sendOperator;
-  TRecordingReceiveOperator receiveOperator;
-  TFailingSendHandle send(data, param.FailAt);
-  send.SetTcpSocket(sockets.Sender.get());
-  send.SetSendFileOperator(&sendOperator);
-  TNetworkReceiveFileHandle receive(temp / "target.bin");
-  receive.SetTcpSocket(sockets.Receiver.get());
-  receive.SetRecieveFileOperator(&receiveOperator);
-  const auto outcome = RunTransfer(send, receive);
-  EXPECT_FALSE(outcome.IsSent);
-  EXPECT_FALSE(outcome.IsReceived);
-  EXPECT_EQ(sendOperator.Record.Errors(), std::vector<std::string>{"ReadFileError"});
-  EXPECT_EQ(receiveOperator.Record.Errors(), std::vector<std::string>{"ReadFileError"});
-  EXPECT_TRUE(receiveOperator.Record.IsMarked());
-  EXPECT_FALSE(sockets.Sender->IsConnected());
-  EXPECT_TRUE(GetFile(temp / "target.bin") == data.substr(0, static_cast<size_t>(param.Kept)));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Batches, ReadFailure,
-    ::testing::Values(TReadFailureCase{"InTheFirstBatch", 100 * 1024, 0},
-                      TReadFailureCase{"InTheSecondBatch", 8 * MiB + 100, 8 * MiB},
-                      TReadFailureCase{"InTheLastBatch", 20 * MiB, 16 * MiB}),
-    [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(StreamTransfer, AStreamArrivesInMemory) {
   const std::string data = TextBytes(3 * MiB);

@@ -43,6 +43,43 @@ void ResumeAndCompare(const std::string &source, const std::string &target, bool
   EXPECT_TRUE(GetFile(target) == (isEncrypt ? Ciphered(data) : data));
 }
 
+// Shuts the sender's connection down from a thread of its own once the
+// receiver has taken At bytes, and holds the receiver there until the
+// connection is down, so that the rest of the file cannot arrive first on
+// a busy machine.
+class TCutAfter {
+public:
+  TCutAfter(TFileTransfer &Transfer, int64_t At)
+      : IsDown(Down.get_future().share()), Cutter([this, &Transfer] {
+          if (Cut.get_future().wait_for(30s) == std::future_status::ready)
+            Transfer.Sockets.Sender->Disconnect();
+          Down.set_value();
+        }) {
+    Transfer.ReceiveOperator.OnSpace = [this, At](int64_t bytes) {
+      if ((Received += bytes) >= At && !IsCutDone.exchange(true)) {
+        Cut.set_value();
+        IsDown.wait_for(30s);
+      }
+    };
+  }
+  ~TCutAfter() { Join(); }
+  TCutAfter(const TCutAfter &) = delete;
+  TCutAfter &operator=(const TCutAfter &) = delete;
+
+  void Join() {
+    if (Cutter.joinable())
+      Cutter.join();
+  }
+  bool IsCut() const { return IsCutDone.load(); }
+
+private:
+  std::promise<void> Cut, Down;
+  std::shared_future<void> IsDown;
+  std::atomic<int64_t> Received{0};
+  std::atomic<bool> IsCutDone{false};
+  std::thread Cutter;
+};
+
 class CutTransfer : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CutTransfer, AConnectionShutDownFromAnotherThreadIsALostConnection) {
@@ -53,21 +90,9 @@ TEST_P(CutTransfer, AConnectionShutDownFromAnotherThreadIsALostConnection) {
   {
     TFileTransfer transfer(temp / "source.bin", temp / "target.bin");
     transfer.SetCipher(isEncrypt, false);
-    std::promise<void> cut;
-    std::atomic<int64_t> received{0};
-    bool isCut = false;
-    transfer.ReceiveOperator.OnSpace = [&](int64_t bytes) {
-      if ((received += bytes) >= CutAt && !isCut) {
-        isCut = true;
-        cut.set_value();
-      }
-    };
-    std::thread cutter([&] {
-      if (cut.get_future().wait_for(30s) == std::future_status::ready)
-        transfer.Sockets.Sender->Disconnect();
-    });
+    TCutAfter cut(transfer, CutAt);
     const auto outcome = transfer.Run();
-    cutter.join();
+    cut.Join();
     EXPECT_FALSE(outcome.IsSent);
     EXPECT_FALSE(outcome.IsReceived);
     EXPECT_EQ(transfer.ReceiveOperator.Record.Errors(), std::vector<std::string>{"LostConnectError"});
@@ -109,69 +134,6 @@ TEST_P(CutTransfer, AReceiverThatIsKilledLeavesASenderWithALostConnection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCiphered, CutTransfer, ::testing::Bool());
-
-struct TMidBatchCase {
-  const char *Name;
-  bool IsEncrypt;
-  bool IsDecrypt;
-};
-
-class CutMidBatch : public ::testing::TestWithParam<TMidBatchCase> {};
-
-// A batch cut off part of the way keeps the whole pieces that arrived of
-// it, and only those: the target ends on a piece boundary past the last
-// whole batch, holds the data's own bytes (deciphered when the receiver
-// deciphers) and goes on from there.
-TEST_P(CutMidBatch, KeepsTheWholePiecesThatArrivedAndResumesFromThem) {
-  const auto &param = GetParam();
-  // Past the first batch and off a piece boundary.
-  constexpr int64_t cutAt = 10 * MiB + 100 * 1024;
-  TTempFolder temp;
-  const std::string data = RandomBytes(FileSize, 5);
-  PutFile(temp / "source.bin", data);
-  const std::string expected = param.IsEncrypt && !param.IsDecrypt ? Ciphered(data) : data;
-  {
-    TFileTransfer transfer(temp / "source.bin", temp / "target.bin");
-    transfer.SetCipher(param.IsEncrypt, param.IsDecrypt);
-    std::promise<void> cut;
-    std::atomic<int64_t> received{0};
-    std::atomic<bool> isCut{false};
-    transfer.ReceiveOperator.OnSpace = [&](int64_t bytes) {
-      if ((received += bytes) >= cutAt && !isCut.exchange(true))
-        cut.set_value();
-    };
-    std::thread cutter([&] {
-      if (cut.get_future().wait_for(30s) == std::future_status::ready)
-        transfer.Sockets.Sender->Disconnect();
-    });
-    const auto outcome = transfer.Run();
-    cutter.join();
-    ASSERT_TRUE(isCut.load());
-    EXPECT_FALSE(outcome.IsSent);
-    EXPECT_FALSE(outcome.IsReceived);
-    EXPECT_TRUE(transfer.ReceiveOperator.Record.IsMarked());
-  }
-  const std::string held = GetFile(temp / "target.bin");
-  const auto size = static_cast<int64_t>(held.size());
-  EXPECT_EQ(size % TransferSize::PieceSize, 0);
-  EXPECT_GE(size, cutAt - cutAt % TransferSize::PieceSize);
-  ASSERT_LT(size, FileSize);
-  EXPECT_TRUE(held == expected.substr(0, held.size()));
-
-  TFileTransfer resumed(temp / "source.bin", temp / "target.bin");
-  resumed.SetCipher(param.IsEncrypt, param.IsDecrypt);
-  resumed.Send.SetReadStreamPos(size);
-  const auto outcome = resumed.Run();
-  EXPECT_TRUE(outcome.IsSent);
-  EXPECT_TRUE(outcome.IsReceived);
-  EXPECT_TRUE(GetFile(temp / "target.bin") == expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, CutMidBatch,
-                         ::testing::Values(TMidBatchCase{"Plain", false, false},
-                                           TMidBatchCase{"CipheredAsStored", true, false},
-                                           TMidBatchCase{"CipheredAndDeciphered", true, true}),
-                         [](const auto &info) { return std::string(info.param.Name); });
 
 // The child: receives into VM_TRANSFER_TARGET and kills itself once CutAt
 // bytes have arrived.
