@@ -20,6 +20,7 @@
 #include "foundation/MyDatetime.h"
 #include "foundation/ViewModel.h"
 #include "restore/RestoreExplorerApi.h"
+#include "restore/RestoreHashSlots.h"
 #include "restore/RestoreSelectDialogs.h"
 
 #include <cstdint>
@@ -184,6 +185,11 @@ protected:
   };
   // Gives each row its id, puts them in with one notice and indexes them.
   void InsertRows(TViewNode *Parent, std::vector<TNewRow> Rows);
+  // A node for a new row, its children below it, each with its id; it
+  // goes in by InsertMade.
+  TViewTreeBase::TChildInsert MakeRow(int Row, TRow Data, std::vector<TRow> Children = {});
+  // Puts nodes MakeRow made below Parent with one notice and indexes them.
+  void InsertMade(TViewNode *Parent, std::vector<TViewTreeBase::TChildInsert> Inserts);
   // Removes one node and everything below it from the tree and the indexes.
   void RemoveNode(TViewNode *Node);
   // Edits a node's row and repaints it.
@@ -252,9 +258,20 @@ private:
   // By id - FirstId; null for a removed node.
   std::vector<TViewNode *> NodesById;
   uint64_t FirstId = 1;
-  // The top-level nodes by path (their order is not by name).
-  std::unordered_multimap<TIndexKey, TViewNode *, TIndexHash> Index;
+  // The top-level nodes by path and kind (their order is not by name).
+  THashSlots<TViewNode *> Index;
   mutable std::unordered_map<int64_t, double> LocalOffsets;
+  // The quarter hour asked for last and its offset (rows come in runs of
+  // near times).
+  mutable int64_t LastQuarter = 0;
+  mutable double LastOffset = 0;
+  mutable bool HasLastQuarter = false;
+  // The icon of the last file name with an extension, for that extension
+  // and icon source.
+  std::string LastIconExtension;
+  const void *LastIconSource = nullptr;
+  int LastIcon = -1;
+  int FileIcon(std::string_view Name);
 };
 
 // What the Recycled and Search trees add: the editions below a file node.
