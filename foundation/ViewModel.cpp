@@ -18,12 +18,6 @@ int TViewNode::Row() const {
   return RowIndex;
 }
 
-TViewNode *TViewNode::Child(int row) const {
-  if (row < 0 || row >= ChildCount())
-    return nullptr;
-  return Children[row];
-}
-
 const TViewNode::TChildIndex &TViewNode::KeyIndex() const {
   if (!ChildIndex) {
     ChildIndex = std::make_unique<TChildIndex>();

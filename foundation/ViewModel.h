@@ -31,7 +31,9 @@ public:
   // Position among the parent's children.
   int Row() const;
   int ChildCount() const { return static_cast<int>(Children.size()); }
-  TViewNode *Child(int row) const;
+  TViewNode *Child(int row) const {
+    return row < 0 || row >= ChildCount() ? nullptr : Children[row];
+  }
   TViewNode *FindChild(std::string_view key) const;
 
 private:

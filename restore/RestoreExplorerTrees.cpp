@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <unordered_set>
 
@@ -70,11 +71,24 @@ int RestoreExplorerTextUtil::CompareText(std::string_view A, std::string_view B)
     return table;
   }();
   const size_t count = std::min(A.size(), B.size());
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+  while (i < count) {
+    // Names of one folder often share their first bytes exactly: pass
+    // those a word at a time, and fold case only where bytes differ.
+    uint64_t a8 = 0, b8 = 0;
+    if (count - i >= sizeof(uint64_t)) {
+      std::memcpy(&a8, A.data() + i, sizeof a8);
+      std::memcpy(&b8, B.data() + i, sizeof b8);
+      if (a8 == b8) {
+        i += sizeof(uint64_t);
+        continue;
+      }
+    }
     const unsigned char a = upper[static_cast<unsigned char>(A[i])];
     const unsigned char b = upper[static_cast<unsigned char>(B[i])];
     if (a != b)
       return a < b ? -1 : 1;
+    ++i;
   }
   if (A.size() == B.size())
     return 0;

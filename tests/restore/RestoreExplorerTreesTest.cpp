@@ -319,6 +319,26 @@ TEST(RestoreExplorerTrees, FoldersComeFirstAndNamesCompareWithoutCase) {
   EXPECT_LT(RestoreExplorerTextUtil::CompareText("A", "b"), 0);
 }
 
+TEST(RestoreExplorerTrees, LongNamesCompareWithoutCaseAtEveryPlace) {
+  // Differences before, at and after each eight-byte step, in case only
+  // or in letters, and one name the start of the other.
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"report 000123.txt", "REPORT 000123.TXT"}, {"report 000123.txt", "report 000124.txt"},
+      {"reporT 1", "report 2"},                   {"abcdefgh", "abcdefgH"},
+      {"abcdefghijklmnop", "abcdefghijklmnoq"},   {"abcdefghIjklmnop", "abcdefghijklmnop"},
+      {"abcdefgh", "abcdefghi"},                  {"Folder 99999999", "folder 100000000"},
+      {"a_b", "A[B"},                             {"\xe9t\xe9 2024 photos", "\xc9T\xc9 2024 Photos"},
+      {"", "x"},                                  {"same name, long enough", "same name, long enough"},
+  };
+  const auto sign = [](int c) { return (c > 0) - (c < 0); };
+  for (const auto &[a, b] : pairs) {
+    EXPECT_EQ(sign(RestoreExplorerTextUtil::CompareText(a, b)), sign(ReferenceCompare(a, b)))
+        << a << " / " << b;
+    EXPECT_EQ(sign(RestoreExplorerTextUtil::CompareText(b, a)), sign(ReferenceCompare(b, a)))
+        << b << " / " << a;
+  }
+}
+
 TEST(RestoreExplorerTrees, AListingGoesBelowItsFolderAndOpensIt) {
   TRestoreExplorerTree explorer;
   std::vector<const TViewNode *> opened;
