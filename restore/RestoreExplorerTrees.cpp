@@ -891,7 +891,15 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
     made.reserve(sorter.Count());
     // In sorted order each row goes at or after the place of the one before.
     int at = 0;
-    for (size_t seq : sorter.Sorted()) {
+    const std::vector<size_t> sorted = sorter.Sorted();
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      // The entries are read in name order, far apart in memory: ask for
+      // an entry, and later its path, a few rows ahead.
+      if (i + 8 < sorted.size())
+        __builtin_prefetch(&Results[sorted[i + 8]]);
+      if (i + 4 < sorted.size())
+        __builtin_prefetch(Results[sorted[i + 4]].FilePath.data());
+      const size_t seq = sorted[i];
       const auto &result = Results[seq];
       const bool isFile = result.IsFile;
       TRow row = NewRow(parent, result.FilePath, isFile, result.FileSize, result.FileTime);
