@@ -287,8 +287,10 @@ private:
       return node;
     }
     if (Blocks.empty() || Used == BlockSize) {
-      // Small trees stay small; big ones take few, large blocks.
-      BlockSize = Blocks.empty() ? 8 : std::min<size_t>(BlockSize * 2, 4096);
+      // Small trees stay small; big ones take blocks of up to 512 nodes,
+      // small enough that the allocator keeps them among memory it reuses
+      // rather than mapping (and clearing) fresh pages for each.
+      BlockSize = Blocks.empty() ? 8 : std::min<size_t>(BlockSize * 2, 512);
       Blocks.push_back(std::make_unique<TNode[]>(BlockSize));
       Used = 0;
     }

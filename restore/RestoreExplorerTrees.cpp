@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <unordered_set>
 
 namespace vm {
 
