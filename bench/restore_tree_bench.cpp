@@ -1,31 +1,81 @@
-// Cost of filling the restore explorer's trees: 100,000 entries of one
-// folder (one in ten a folder) in hash order, as one listing into the
-// Explorer tree and as search portions into the Search tree,
-// against std::sort of the same names. Each tree starts empty, outside the
-// timed part; the sort sorts a fresh copy of the names.
+// Cost of filling the restore explorer's trees: entries of one folder (one
+// in ten a folder) in hash order, as one listing into the Explorer tree and
+// as search portions into the Search tree, against std::sort of the same
+// names, at 10,000, 100,000 and 1,000,000 entries, each size's three runs
+// one after the other. Each tree starts empty, outside the timed part; the
+// sort sorts a fresh copy of the names.
 //
-// Sizes: VAULTMOOR_BENCH_TREE_ENTRIES (default 100000),
+// Besides the time, each tree run reports the bytes it held at its peak
+// while filling (peak_B/entry) and after (kept_B/entry), counted by this
+// program's own operator new.
+//
+// Sizes: VAULTMOOR_BENCH_TREE_ENTRIES (one size instead of the three),
 // VAULTMOOR_BENCH_TREE_PORTION (search results per portion, default 1000).
 
 #include "bench/BenchSupport.h"
 #include "restore/RestoreExplorerTrees.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace {
 
+// The bytes this program holds from operator new, now and at the highest
+// since the last Reset.
+struct THeapCount {
+  std::atomic<long> Now{0};
+  std::atomic<long> Peak{0};
+  void Add(long Bytes) {
+    const long now = Now.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
+    if (now > Peak.load(std::memory_order_relaxed))
+      Peak.store(now, std::memory_order_relaxed);
+  }
+  void Reset() { Peak.store(Now.load()); }
+};
+THeapCount Heap;
+
+void *Allocate(size_t Size) {
+  void *block = std::malloc(Size ? Size : 1);
+  if (!block)
+    throw std::bad_alloc();
+  Heap.Add(static_cast<long>(malloc_usable_size(block)));
+  return block;
+}
+
+void Free(void *Block) {
+  if (!Block)
+    return;
+  Heap.Add(-static_cast<long>(malloc_usable_size(Block)));
+  std::free(Block);
+}
+
+} // namespace
+
+void *operator new(size_t Size) { return Allocate(Size); }
+void *operator new[](size_t Size) { return Allocate(Size); }
+void operator delete(void *Block) noexcept { Free(Block); }
+void operator delete[](void *Block) noexcept { Free(Block); }
+void operator delete(void *Block, size_t) noexcept { Free(Block); }
+void operator delete[](void *Block, size_t) noexcept { Free(Block); }
+
+namespace {
+
 using namespace vm;
 
-const long Entries = bench::EnvNumber("VAULTMOOR_BENCH_TREE_ENTRIES", 100000);
 const size_t Portion = static_cast<size_t>(bench::EnvNumber("VAULTMOOR_BENCH_TREE_PORTION", 1000));
 const std::string Folder = "C:\\bench\\folder";
 
 // The names in the order a hash set gives them.
-std::vector<std::string> HashOrderNames() {
+std::vector<std::string> HashOrderNames(long Entries) {
   std::unordered_set<std::string> names;
   for (long i = 0; i < Entries; ++i)
     names.insert((i % 10 == 0 ? "Folder " : "report ") + std::to_string(i) +
@@ -33,71 +83,109 @@ std::vector<std::string> HashOrderNames() {
   return {names.begin(), names.end()};
 }
 
-const std::vector<std::string> &Names() {
-  static const std::vector<std::string> names = HashOrderNames();
-  return names;
+const std::vector<std::string> &Names(long Entries) {
+  static std::map<long, std::vector<std::string>> known;
+  auto found = known.find(Entries);
+  if (found == known.end())
+    found = known.emplace(Entries, HashOrderNames(Entries)).first;
+  return found->second;
 }
 
 bool IsFolderName(const std::string &Name) { return Name.rfind("Folder ", 0) == 0; }
 
-void BM_ExplorerTreeListing(benchmark::State &state) {
+// The peak and kept bytes of one fill, per entry.
+struct TMemory {
+  long Peak = 0;
+  long Kept = 0;
+  template <class TFill> void Measure(const TFill &Fill) {
+    const long before = Heap.Now.load();
+    Heap.Reset();
+    Fill();
+    Peak = std::max(Peak, Heap.Peak.load() - before);
+    Kept = std::max(Kept, Heap.Now.load() - before);
+  }
+  void Report(benchmark::State &state, long Entries) const {
+    state.counters["peak_B/entry"] = static_cast<double>(Peak) / static_cast<double>(Entries);
+    state.counters["kept_B/entry"] = static_cast<double>(Kept) / static_cast<double>(Entries);
+  }
+};
+
+void ExplorerTreeListing(benchmark::State &state, long Entries) {
   std::vector<TExplorerResultParams> listing;
-  for (const auto &name : Names())
+  for (const auto &name : Names(Entries))
     listing.push_back({Folder + "\\" + name, !IsFolderName(name), 1024, TDateTime(45000.5), 0});
+  TMemory memory;
   for (auto _ : state) {
     state.PauseTiming();
     auto tree = std::make_unique<TRestoreExplorerTree>();
     tree->AddCopyRoot(Folder, 0);
     state.ResumeTiming();
-    tree->AddResults(listing);
+    memory.Measure([&] { tree->AddResults(listing); });
     benchmark::DoNotOptimize(tree->TopNode(0)->ChildCount());
     state.PauseTiming();
     tree.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * Entries);
+  memory.Report(state, Entries);
 }
-BENCHMARK(BM_ExplorerTreeListing)->Unit(benchmark::kMillisecond);
 
-void BM_SearchTreePortions(benchmark::State &state) {
+void SearchTreePortions(benchmark::State &state, long Entries) {
   std::vector<std::vector<TSearchResultParams>> portions(1);
-  for (const auto &name : Names()) {
+  for (const auto &name : Names(Entries)) {
     if (portions.back().size() == Portion)
       portions.emplace_back();
     portions.back().push_back(
         {Folder + "\\" + name, !IsFolderName(name), false, 0, 1024, TDateTime(45000.5)});
   }
+  TMemory memory;
   for (auto _ : state) {
     state.PauseTiming();
     auto tree = std::make_unique<TRestoreSearchTree>();
     state.ResumeTiming();
-    for (const auto &portion : portions)
-      tree->AddResults(portion);
+    memory.Measure([&] {
+      for (const auto &portion : portions)
+        tree->AddResults(portion);
+    });
     benchmark::DoNotOptimize(tree->TopCount());
     state.PauseTiming();
     tree.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * Entries);
+  memory.Report(state, Entries);
 }
-BENCHMARK(BM_SearchTreePortions)->Unit(benchmark::kMillisecond);
 
-void BM_SortNames(benchmark::State &state) {
+void SortNames(benchmark::State &state, long Entries) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::string> names = Names();
+    std::vector<std::string> names = Names(Entries);
     state.ResumeTiming();
     std::sort(names.begin(), names.end());
     benchmark::DoNotOptimize(names.data());
   }
   state.SetItemsProcessed(state.iterations() * Entries);
 }
-BENCHMARK(BM_SortNames)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
-  return vm::bench::RunWithRatios(argc, argv,
-                                  {{"BM_ExplorerTreeListing", "BM_SortNames", 3.0},
-                                   {"BM_SearchTreePortions", "BM_SortNames", 3.0}});
+  std::vector<long> sizes = {10000, 100000, 1000000};
+  if (const long one = bench::EnvNumber("VAULTMOOR_BENCH_TREE_ENTRIES", 0); one > 0)
+    sizes = {one};
+  std::vector<bench::TRatio> ratios;
+  for (long size : sizes) {
+    const std::string suffix = "/" + std::to_string(size);
+    const std::string listing = "BM_ExplorerTreeListing" + suffix;
+    const std::string search = "BM_SearchTreePortions" + suffix;
+    const std::string sort = "BM_SortNames" + suffix;
+    benchmark::RegisterBenchmark(listing.c_str(), ExplorerTreeListing, size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(search.c_str(), SearchTreePortions, size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(sort.c_str(), SortNames, size)->Unit(benchmark::kMillisecond);
+    ratios.push_back({listing, sort, 2.0});
+    ratios.push_back({search, sort, 2.0});
+  }
+  return vm::bench::RunWithRatios(argc, argv, std::move(ratios));
 }

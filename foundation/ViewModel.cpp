@@ -4,19 +4,38 @@
 
 namespace vm {
 
-TViewNode *TViewNode::Child(int row) const {
-  if (row < 0 || row >= ChildCount())
-    return nullptr;
-  return Children[row].get();
+int TViewNode::Row() const {
+  const TViewNode *parent = ParentNode;
+  if (!parent)
+    return 0;
+  if (RowIndex < parent->ChildCount() && parent->Children[RowIndex] == this)
+    return RowIndex;
+  // Rows moved since they were last counted: count those from the first
+  // that moved, once for all of them.
+  for (int row = parent->FirstMovedRow; row < parent->ChildCount(); ++row)
+    parent->Children[row]->RowIndex = row;
+  parent->FirstMovedRow = parent->ChildCount();
+  return RowIndex;
+}
+
+const TViewNode::TChildIndex &TViewNode::KeyIndex() const {
+  if (!ChildIndex) {
+    ChildIndex = std::make_unique<TChildIndex>();
+    ChildIndex->reserve(Children.size());
+    for (TViewNode *child : Children)
+      ChildIndex->emplace(child->NodeKey, child);
+  }
+  return *ChildIndex;
 }
 
 TViewNode *TViewNode::FindChild(std::string_view key) const {
-  auto found = ChildIndex.find(key);
-  return found == ChildIndex.end() ? nullptr : found->second;
+  const TChildIndex &index = KeyIndex();
+  auto found = index.find(key);
+  return found == index.end() ? nullptr : found->second;
 }
 
-TViewTreeBase::TViewTreeBase(std::vector<std::string> captions, std::unique_ptr<TViewNode> root)
-    : Captions(std::move(captions)), ColumnHints(Captions.size()), RootNode(std::move(root)) {}
+TViewTreeBase::TViewTreeBase(std::vector<std::string> captions)
+    : Captions(std::move(captions)), ColumnHints(Captions.size()) {}
 
 TViewTreeBase::~TViewTreeBase() = default;
 
@@ -25,7 +44,7 @@ TViewNode *TViewTreeBase::FindChild(const TViewNode *parent, std::string_view ke
 }
 
 TViewNode *TViewTreeBase::FindPath(const std::vector<std::string> &keys) const {
-  TViewNode *node = RootNode.get();
+  TViewNode *node = RootNode;
   for (const auto &key : keys) {
     node = FindChild(node, key);
     if (!node)
@@ -35,27 +54,35 @@ TViewNode *TViewTreeBase::FindPath(const std::vector<std::string> &keys) const {
 }
 
 TViewNode *TViewTreeBase::InsertChild(TViewNode *parent, int row, std::string key,
-                                      std::unique_ptr<TViewNode> node) {
+                                      TViewNode *node) {
   row = std::clamp(row, 0, parent->ChildCount());
   for (auto *listener : Listeners)
     listener->RowsAboutToBeInserted(parent, row, row);
   node->NodeKey = std::move(key);
   node->ParentNode = parent;
-  TViewNode *added = node.get();
-  parent->ChildIndex.emplace(added->NodeKey, added);
-  parent->Children.insert(parent->Children.begin() + row, std::move(node));
-  Renumber(parent, row);
+  node->RowIndex = row;
+  if (parent->ChildIndex)
+    parent->ChildIndex->emplace(node->NodeKey, node);
+  parent->Children.insert(parent->Children.begin() + row, node);
+  parent->MovedFrom(row + 1);
   for (auto *listener : Listeners)
     listener->RowsInserted();
-  return added;
+  return node;
 }
 
 std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
-                                                       std::vector<TChildInsert> inserts) {
+                                                       std::vector<TChildInsert> inserts,
+                                                       TKeys keys) {
   std::vector<TViewNode *> added(inserts.size(), nullptr);
-  if (!parent)
+  if (!parent) {
+    for (auto &insert : inserts)
+      if (insert.Node)
+        ReleaseTree(insert.Node);
     return added;
+  }
   const int count = parent->ChildCount();
+  if (keys == TKeys::Checked)
+    parent->KeyIndex();
   // The ones that go in, in list order, with their clamped rows. They are
   // indexed at once (only FindChild reads the index, never a listener).
   std::vector<size_t> order;
@@ -64,12 +91,16 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
     auto &insert = inserts[i];
     if (!insert.Node)
       continue;
-    insert.Node->NodeKey = std::move(insert.Key);
     insert.Node->ParentNode = parent;
-    if (!parent->ChildIndex.emplace(insert.Node->NodeKey, insert.Node.get()).second)
-      continue; // a key the parent has, or one twice in the list: the first one counts
+    if (parent->ChildIndex &&
+        !parent->ChildIndex->emplace(insert.Node->NodeKey, insert.Node).second) {
+      // A key the parent has, or one twice in the list: the first one counts.
+      ReleaseTree(insert.Node);
+      insert.Node = nullptr;
+      continue;
+    }
     insert.Row = std::clamp(insert.Row, 0, count);
-    added[i] = insert.Node.get();
+    added[i] = insert.Node;
     order.push_back(i);
   }
   if (order.empty())
@@ -85,27 +116,19 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
     else
       listener->LayoutAboutToBeChanged();
   }
-  if (oneRun) {
-    std::vector<std::unique_ptr<TViewNode>> run;
-    run.reserve(order.size());
-    for (size_t i : order)
-      run.push_back(std::move(inserts[i].Node));
-    parent->Children.insert(parent->Children.begin() + first, std::make_move_iterator(run.begin()),
-                            std::make_move_iterator(run.end()));
-    Renumber(parent, first);
-  } else {
-    std::vector<std::unique_ptr<TViewNode>> merged;
-    merged.reserve(parent->Children.size() + order.size());
-    size_t next = 0;
-    for (int row = 0; row <= count; ++row) {
-      while (next < order.size() && inserts[order[next]].Row == row)
-        merged.push_back(std::move(inserts[order[next++]].Node));
-      if (row < count)
-        merged.push_back(std::move(parent->Children[row]));
-    }
-    parent->Children.swap(merged);
-    Renumber(parent, 0);
+  // One pass from the back: each old child moves once, past the new ones
+  // that go before it.
+  auto &children = parent->Children;
+  children.resize(children.size() + order.size());
+  size_t to = children.size();
+  int from = count;
+  for (size_t next = order.size(); next-- > 0;) {
+    const int row = inserts[order[next]].Row;
+    while (from > row)
+      children[--to] = children[--from];
+    children[--to] = inserts[order[next]].Node;
   }
+  parent->MovedFrom(first);
   for (auto *listener : Listeners) {
     if (oneRun)
       listener->RowsInserted();
@@ -115,29 +138,61 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
   return added;
 }
 
-TViewNode *TViewTreeBase::AppendDetached(TViewNode *parent, std::string key,
-                                         std::unique_ptr<TViewNode> node) {
-  if (!parent || !node || parent->ChildIndex.count(key))
+TViewNode *TViewTreeBase::AppendDetached(TViewNode *parent, TViewNode *node) {
+  if (!parent || !node)
     return nullptr;
-  node->NodeKey = std::move(key);
+  // A node being made has few children: they are looked through unless
+  // indexed already.
+  const bool isThere =
+      parent->ChildIndex ? parent->ChildIndex->count(node->NodeKey) > 0
+                         : std::any_of(parent->Children.begin(), parent->Children.end(),
+                                       [&](const TViewNode *c) { return c->NodeKey == node->NodeKey; });
+  if (isThere)
+    return nullptr;
   node->ParentNode = parent;
   node->RowIndex = parent->ChildCount();
-  TViewNode *added = node.get();
-  parent->ChildIndex.emplace(added->NodeKey, added);
-  parent->Children.push_back(std::move(node));
-  return added;
+  if (parent->ChildIndex)
+    parent->ChildIndex->emplace(node->NodeKey, node);
+  parent->Children.push_back(node);
+  return node;
+}
+
+void TViewTreeBase::Unlink(TViewNode *node) {
+  node->NodeKey.clear();
+  node->ParentNode = nullptr;
+  node->RowIndex = 0;
+  node->FirstMovedRow = 0;
+  node->Children.clear();
+  node->ChildIndex.reset();
+}
+
+void TViewTreeBase::ReleaseTree(TViewNode *node) {
+  std::vector<TViewNode *> stack{node};
+  while (!stack.empty()) {
+    TViewNode *next = stack.back();
+    stack.pop_back();
+    stack.insert(stack.end(), next->Children.begin(), next->Children.end());
+    Unlink(next);
+    ReleaseNode(next);
+  }
 }
 
 bool TViewTreeBase::RemoveChild(TViewNode *parent, std::string_view key) {
-  TViewNode *found = FindChild(parent, key);
-  if (!found)
+  return RemoveNode(FindChild(parent, key));
+}
+
+bool TViewTreeBase::RemoveNode(TViewNode *node) {
+  if (!node || node == RootNode || !node->ParentNode)
     return false;
-  int row = found->RowIndex;
+  TViewNode *parent = node->ParentNode;
+  const int row = node->Row();
   for (auto *listener : Listeners)
     listener->RowsAboutToBeRemoved(parent, row, row);
-  parent->ChildIndex.erase(parent->ChildIndex.find(key));
+  if (parent->ChildIndex)
+    parent->ChildIndex->erase(parent->ChildIndex->find(node->NodeKey));
   parent->Children.erase(parent->Children.begin() + row);
-  Renumber(parent, row);
+  parent->MovedFrom(row);
+  ReleaseTree(node);
   for (auto *listener : Listeners)
     listener->RowsRemoved();
   return true;
@@ -148,8 +203,13 @@ void TViewTreeBase::ClearChildren(TViewNode *parent) {
     return;
   for (auto *listener : Listeners)
     listener->RowsAboutToBeRemoved(parent, 0, parent->ChildCount() - 1);
-  parent->ChildIndex.clear();
-  parent->Children.clear();
+  std::vector<TViewNode *> children;
+  children.swap(parent->Children);
+  if (parent->ChildIndex)
+    parent->ChildIndex->clear();
+  parent->FirstMovedRow = 0;
+  for (TViewNode *child : children)
+    ReleaseTree(child);
   for (auto *listener : Listeners)
     listener->RowsRemoved();
 }
@@ -160,15 +220,14 @@ void TViewTreeBase::SortChildren(
     return;
   for (auto *listener : Listeners)
     listener->LayoutAboutToBeChanged();
-  std::stable_sort(parent->Children.begin(), parent->Children.end(),
-                   [&](const auto &a, const auto &b) { return less(a.get(), b.get()); });
-  Renumber(parent, 0);
+  std::stable_sort(parent->Children.begin(), parent->Children.end(), less);
+  parent->MovedFrom(0);
   for (auto *listener : Listeners)
     listener->LayoutChanged();
 }
 
 void TViewTreeBase::NotifyChanged(TViewNode *node) {
-  if (!node || node == RootNode.get())
+  if (!node || node == RootNode)
     return;
   for (auto *listener : Listeners)
     listener->RowChanged(node);
@@ -178,11 +237,6 @@ void TViewTreeBase::AddListener(TViewTreeListener *listener) { Listeners.push_ba
 
 void TViewTreeBase::RemoveListener(TViewTreeListener *listener) {
   Listeners.erase(std::remove(Listeners.begin(), Listeners.end(), listener), Listeners.end());
-}
-
-void TViewTreeBase::Renumber(TViewNode *parent, int from) {
-  for (int row = from; row < parent->ChildCount(); ++row)
-    parent->Children[row]->RowIndex = row;
 }
 
 } // namespace vm

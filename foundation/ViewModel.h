@@ -7,6 +7,7 @@
 // children (keys are unique there); a change on a missing row does
 // nothing; an add on an existing row refreshes it.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,14 +26,14 @@ struct TViewCell {
 
 class TViewNode {
 public:
-  virtual ~TViewNode() = default;
-
   const std::string &Key() const { return NodeKey; }
   TViewNode *Parent() const { return ParentNode; }
   // Position among the parent's children.
-  int Row() const { return RowIndex; }
+  int Row() const;
   int ChildCount() const { return static_cast<int>(Children.size()); }
-  TViewNode *Child(int row) const;
+  TViewNode *Child(int row) const {
+    return row < 0 || row >= ChildCount() ? nullptr : Children[row];
+  }
   TViewNode *FindChild(std::string_view key) const;
 
 private:
@@ -41,12 +42,23 @@ private:
     using is_transparent = void;
     size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
+  using TChildIndex = std::unordered_map<std::string, TViewNode *, TKeyHash, std::equal_to<>>;
+
+  // The index of the children by key, made on the first look-up by key
+  // (trees whose callers hold their nodes never need it).
+  const TChildIndex &KeyIndex() const;
+  // The children from this row on may have moved: their rows are counted
+  // again when next asked for.
+  void MovedFrom(int row) const { FirstMovedRow = std::min(FirstMovedRow, row); }
 
   std::string NodeKey;
   TViewNode *ParentNode = nullptr;
-  int RowIndex = 0;
-  std::vector<std::unique_ptr<TViewNode>> Children;
-  std::unordered_map<std::string, TViewNode *, TKeyHash, std::equal_to<>> ChildIndex;
+  mutable int RowIndex = 0;
+  // The children before this row sit where their RowIndex says.
+  mutable int FirstMovedRow = 0;
+  // Owned by the tree's node store.
+  std::vector<TViewNode *> Children;
+  mutable std::unique_ptr<TChildIndex> ChildIndex;
 };
 
 // Told about every structural and data change, in the order Qt's item
@@ -63,14 +75,16 @@ public:
   virtual void LayoutChanged() = 0;
 };
 
-// The tree without its row type: what the adapter needs.
+// The tree without its row type: what the adapter needs. The nodes live
+// in the tree's own store (TViewTree): a removed node's place is taken by
+// a later one.
 class TViewTreeBase {
 public:
   virtual ~TViewTreeBase();
   TViewTreeBase(const TViewTreeBase &) = delete;
   TViewTreeBase &operator=(const TViewTreeBase &) = delete;
 
-  TViewNode *Root() const { return RootNode.get(); }
+  TViewNode *Root() const { return RootNode; }
   int ColumnCount() const { return static_cast<int>(Captions.size()); }
   const std::string &ColumnCaption(int column) const { return Captions.at(column); }
   // The header's tool tip of a column; empty for none.
@@ -83,6 +97,9 @@ public:
   // Follows keys from the root; null when any is missing.
   TViewNode *FindPath(const std::vector<std::string> &keys) const;
   bool RemoveChild(TViewNode *parent, std::string_view key);
+  // Removes a node of this tree (not the root) and everything below it;
+  // false for null or the root.
+  bool RemoveNode(TViewNode *node);
   void ClearChildren(TViewNode *parent);
   // Reorders the children of a parent by a less-than on nodes.
   void SortChildren(TViewNode *parent,
@@ -93,40 +110,58 @@ public:
   void AddListener(TViewTreeListener *listener);
   void RemoveListener(TViewTreeListener *listener);
 
-protected:
-  TViewTreeBase(std::vector<std::string> captions, std::unique_ptr<TViewNode> root);
-  // Puts the node at the given position among the parent's children (clamped
-  // to the ends).
-  TViewNode *InsertChild(TViewNode *parent, int row, std::string key,
-                         std::unique_ptr<TViewNode> node);
-
+  // Whether the keys of a batch may already be among the parent's children
+  // (or twice in the batch).
+  enum class TKeys {
+    // They may: such a row is left out.
+    Checked,
+    // The caller made them new (the parent's children need no key index).
+    New,
+  };
+  // A node made with its key (TViewTree::NewNode) and the place it goes.
   struct TChildInsert {
     // The position among the parent's children as they were before.
     int Row = 0;
-    std::string Key;
-    std::unique_ptr<TViewNode> Node;
+    TViewNode *Node = nullptr;
   };
+
+protected:
+  explicit TViewTreeBase(std::vector<std::string> captions);
+  void SetRoot(TViewNode *root) { RootNode = root; }
+  // Puts the node at the given position among the parent's children (clamped
+  // to the ends).
+  TViewNode *InsertChild(TViewNode *parent, int row, std::string key, TViewNode *node);
+
   // Puts many nodes among the parent's children at once, each at its Row
-  // (clamped); several at one Row keep their order. A key the parent
-  // already has, or one earlier in the list, is not added (null in the
-  // result, which follows the list's order). The listeners hear one
-  // notice: an insertion when all go to one place, else a layout change.
-  std::vector<TViewNode *> InsertChildren(TViewNode *parent, std::vector<TChildInsert> inserts);
-  // Gives a node that is in no tree yet a last child; no notice.
-  static TViewNode *AppendDetached(TViewNode *parent, std::string key,
-                                   std::unique_ptr<TViewNode> node);
+  // (clamped); several at one Row keep their order. With checked keys, a
+  // key the parent already has, or one earlier in the list, is not added
+  // (null in the result, which follows the list's order; the node goes
+  // back to the store). The listeners hear one notice: an insertion when
+  // all go to one place, else a layout change.
+  std::vector<TViewNode *> InsertChildren(TViewNode *parent, std::vector<TChildInsert> inserts,
+                                          TKeys keys);
+  // Gives a node that is in no tree yet a last child (made with its key);
+  // null, and the child not taken, when the key is there already. No
+  // notice.
+  static TViewNode *AppendDetached(TViewNode *parent, TViewNode *node);
+  static void SetKey(TViewNode *node, std::string key) { node->NodeKey = std::move(key); }
+  // Gives a node that left the tree (and everything below it) back to the
+  // store.
+  void ReleaseTree(TViewNode *node);
 
 private:
-  static void Renumber(TViewNode *parent, int from);
+  // Gives one node, already unlinked, back to the store.
+  virtual void ReleaseNode(TViewNode *node) = 0;
+  static void Unlink(TViewNode *node);
 
   std::vector<std::string> Captions;
   std::vector<std::string> ColumnHints;
-  std::unique_ptr<TViewNode> RootNode;
+  TViewNode *RootNode = nullptr;
   std::vector<TViewTreeListener *> Listeners;
 };
 
 // A tree whose rows carry data of type TRow; each column turns a row into
-// what it shows.
+// what it shows. Its nodes sit in blocks that grow with the tree.
 template <class TRow> class TViewTree : public TViewTreeBase {
 public:
   struct TColumn {
@@ -135,7 +170,9 @@ public:
   };
 
   explicit TViewTree(std::vector<TColumn> columns)
-      : TViewTreeBase(CaptionsOf(columns), std::make_unique<TNode>()), Columns(std::move(columns)) {}
+      : TViewTreeBase(CaptionsOf(columns)), Columns(std::move(columns)) {
+    SetRoot(MakeNode());
+  }
 
   TViewCell Cell(const TViewNode *node, int column) const override {
     if (!node || column < 0 || column >= ColumnCount())
@@ -160,9 +197,9 @@ public:
       NotifyChanged(found);
       return found;
     }
-    auto node = std::make_unique<TNode>();
+    TNode *node = MakeNode();
     node->Data = std::move(data);
-    return InsertChild(parent, row, std::move(key), std::move(node));
+    return InsertChild(parent, row, std::move(key), node);
   }
 
   struct TBatchRow {
@@ -173,24 +210,45 @@ public:
     // Rows made below the new row before it enters the tree.
     std::vector<std::pair<std::string, TRow>> Children;
   };
-  // Adds many rows under the parent with one notice (InsertChildren); a
-  // row whose key the parent has already is left out (null in the result).
-  std::vector<TViewNode *> InsertBatch(TViewNode *parent, std::vector<TBatchRow> rows) {
+  // Adds many rows under the parent with one notice (InsertChildren); with
+  // checked keys a row whose key the parent has already is left out (null
+  // in the result).
+  std::vector<TViewNode *> InsertBatch(TViewNode *parent, std::vector<TBatchRow> rows,
+                                       TKeys keys = TKeys::Checked) {
     if (!parent)
       return std::vector<TViewNode *>(rows.size(), nullptr);
     std::vector<TChildInsert> inserts;
     inserts.reserve(rows.size());
     for (auto &row : rows) {
-      auto node = std::make_unique<TNode>();
-      node->Data = std::move(row.Data);
-      for (auto &[key, data] : row.Children) {
-        auto child = std::make_unique<TNode>();
-        child->Data = std::move(data);
-        AppendDetached(node.get(), std::move(key), std::move(child));
-      }
-      inserts.push_back({row.Row, std::move(row.Key), std::move(node)});
+      TViewNode *node = NewNode(std::move(row.Key), std::move(row.Data));
+      for (auto &[key, data] : row.Children)
+        AppendNewChild(node, NewNode(std::move(key), std::move(data)));
+      inserts.push_back({row.Row, node});
     }
-    return InsertChildren(parent, std::move(inserts));
+    rows.clear();
+    return InsertNodes(parent, std::move(inserts), keys);
+  }
+
+  // A node of this tree holding the row, in no place yet: InsertNodes
+  // puts it in, or AppendNewChild below another new one.
+  TViewNode *NewNode(std::string key, TRow data) {
+    TNode *node = MakeNode();
+    SetKey(node, std::move(key));
+    node->Data = std::move(data);
+    return node;
+  }
+  // Gives a new node (in no place yet) a last child made by NewNode; a
+  // child whose key the node has already is dropped (false).
+  bool AppendNewChild(TViewNode *node, TViewNode *child) {
+    if (AppendDetached(node, child))
+      return true;
+    ReleaseTree(child);
+    return false;
+  }
+  // Puts new nodes in with one notice (InsertChildren).
+  std::vector<TViewNode *> InsertNodes(TViewNode *parent, std::vector<TChildInsert> inserts,
+                                       TKeys keys) {
+    return InsertChildren(parent, std::move(inserts), keys);
   }
 
   // Edits a node's row and repaints it; false for null.
@@ -222,6 +280,29 @@ private:
     TRow Data{};
   };
 
+  TNode *MakeNode() {
+    if (!Spare.empty()) {
+      TNode *node = Spare.back();
+      Spare.pop_back();
+      return node;
+    }
+    if (Blocks.empty() || Used == BlockSize) {
+      // Small trees stay small; big ones take blocks of up to 512 nodes,
+      // small enough that the allocator keeps them among memory it reuses
+      // rather than mapping (and clearing) fresh pages for each.
+      BlockSize = Blocks.empty() ? 8 : std::min<size_t>(BlockSize * 2, 512);
+      Blocks.push_back(std::make_unique<TNode[]>(BlockSize));
+      Used = 0;
+    }
+    return &Blocks.back()[Used++];
+  }
+
+  void ReleaseNode(TViewNode *node) override {
+    auto *own = static_cast<TNode *>(node);
+    own->Data = TRow{};
+    Spare.push_back(own);
+  }
+
   static std::vector<std::string> CaptionsOf(const std::vector<TColumn> &columns) {
     std::vector<std::string> captions;
     for (const auto &column : columns)
@@ -230,6 +311,11 @@ private:
   }
 
   std::vector<TColumn> Columns;
+  std::vector<std::unique_ptr<TNode[]>> Blocks;
+  size_t BlockSize = 0;
+  size_t Used = 0;
+  // Nodes that left the tree, ready for new rows.
+  std::vector<TNode *> Spare;
 };
 
 } // namespace vm

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
-#include <unordered_set>
 
 namespace vm {
 
@@ -36,7 +36,7 @@ template <class TRow> std::vector<typename TViewTree<TRow>::TColumn> ShowColumns
   using TCell = TViewCell;
   return {
       {RestoreExplorerColumn::FileName,
-       [](const TRow &d) { return TCell{d.ShowName, d.MainIcon, {}}; }},
+       [](const TRow &d) { return TCell{std::string(d.ShowName), d.MainIcon, {}}; }},
       {RestoreExplorerColumn::FileSize,
        [](const TRow &d) {
          return TCell{d.IsFile ? MySize::getFileSizeStr(d.FileSize) : std::string(), -1, {}};
@@ -70,11 +70,24 @@ int RestoreExplorerTextUtil::CompareText(std::string_view A, std::string_view B)
     return table;
   }();
   const size_t count = std::min(A.size(), B.size());
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+  while (i < count) {
+    // Names of one folder often share their first bytes exactly: pass
+    // those a word at a time, and fold case only where bytes differ.
+    uint64_t a8 = 0, b8 = 0;
+    if (count - i >= sizeof(uint64_t)) {
+      std::memcpy(&a8, A.data() + i, sizeof a8);
+      std::memcpy(&b8, B.data() + i, sizeof b8);
+      if (a8 == b8) {
+        i += sizeof(uint64_t);
+        continue;
+      }
+    }
     const unsigned char a = upper[static_cast<unsigned char>(A[i])];
     const unsigned char b = upper[static_cast<unsigned char>(B[i])];
     if (a != b)
       return a < b ? -1 : 1;
+    ++i;
   }
   if (A.size() == B.size())
     return 0;
@@ -99,6 +112,31 @@ std::string RestoreExplorerTextUtil::getSearchMask(std::string_view Text) {
 
 // ---- the shared part ------------------------------------------------------------------
 
+std::string_view TRestoreTextStore::Keep(std::string_view Text) {
+  if (Text.empty())
+    return {};
+  if (Text.size() > BlockSize) {
+    // A text longer than a block has one of its own.
+    Large.push_back(std::make_unique_for_overwrite<char[]>(Text.size()));
+    std::copy(Text.begin(), Text.end(), Large.back().get());
+    return {Large.back().get(), Text.size()};
+  }
+  if (Text.size() > BlockSize - Used) {
+    Blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
+    Used = 0;
+  }
+  char *at = Blocks.back().get() + Used;
+  std::copy(Text.begin(), Text.end(), at);
+  Used += Text.size();
+  return {at, Text.size()};
+}
+
+void TRestoreTextStore::Clear() {
+  Blocks.clear();
+  Large.clear();
+  Used = BlockSize;
+}
+
 template <class TRow>
 TRestoreExplorerTreeBase<TRow>::TRestoreExplorerTreeBase(
     std::vector<typename TViewTree<TRow>::TColumn> Columns, TLocalTimeText TimeText)
@@ -108,8 +146,9 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::Clear() {
   Vst.ClearChildren(Vst.Root());
   NodesById.clear();
   FirstId = NextId;
-  Index.clear();
+  Index.Clear();
   CheckedCount = 0;
+  Texts.Clear();
 }
 
 template <class TRow> TViewNode *TRestoreExplorerTreeBase<TRow>::ReadNode(uint64_t NodeId) const {
@@ -268,23 +307,39 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::ExpandNode(TViewNode 
 }
 
 template <class TRow>
+TViewTreeBase::TChildInsert TRestoreExplorerTreeBase<TRow>::MakeRow(int Row, TRow Data,
+                                                                    std::vector<TRow> Children) {
+  Data.NodeId = NextId++;
+  TViewNode *node = Vst.NewNode(std::to_string(Data.NodeId), std::move(Data));
+  for (auto &child : Children) {
+    child.NodeId = NextId++;
+    Vst.AppendNewChild(node, Vst.NewNode(std::to_string(child.NodeId), std::move(child)));
+  }
+  return {Row, node};
+}
+
+template <class TRow>
 void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<TNewRow> Rows) {
   if (!Parent || Rows.empty())
     return;
-  std::vector<typename TViewTree<TRow>::TBatchRow> batch;
-  batch.reserve(Rows.size());
-  for (auto &row : Rows) {
-    row.Data.NodeId = NextId++;
-    typename TViewTree<TRow>::TBatchRow entry{row.Row, std::to_string(row.Data.NodeId),
-                                              std::move(row.Data), {}};
-    for (auto &child : row.Children) {
-      child.NodeId = NextId++;
-      std::string key = std::to_string(child.NodeId);
-      entry.Children.emplace_back(std::move(key), std::move(child));
-    }
-    batch.push_back(std::move(entry));
-  }
-  const std::vector<TViewNode *> added = Vst.InsertBatch(Parent, std::move(batch));
+  std::vector<TViewTreeBase::TChildInsert> inserts;
+  inserts.reserve(Rows.size());
+  for (auto &row : Rows)
+    inserts.push_back(MakeRow(row.Row, std::move(row.Data), std::move(row.Children)));
+  // The rows are in their nodes now.
+  std::vector<TNewRow>().swap(Rows);
+  InsertMade(Parent, std::move(inserts));
+}
+
+template <class TRow>
+void TRestoreExplorerTreeBase<TRow>::InsertMade(TViewNode *Parent,
+                                                std::vector<TViewTreeBase::TChildInsert> Inserts) {
+  if (Inserts.empty())
+    return;
+  const std::vector<TViewNode *> added =
+      Vst.InsertNodes(Parent, std::move(Inserts), TViewTreeBase::TKeys::New);
+  if (Parent == Vst.Root())
+    Index.Reserve(added.size());
   auto remember = [this](TViewNode *parent, TViewNode *node) {
     const TRow *data = Vst.Data(node);
     const uint64_t at = data->NodeId - FirstId;
@@ -292,7 +347,7 @@ void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<T
       NodesById.resize(at + 1, nullptr);
     NodesById[at] = node;
     if (parent == Vst.Root())
-      Index.emplace(TIndexKey{parent, data->FilePath, IndexKind(*data)}, node);
+      Index.Add(TIndexHash{}({parent, data->FilePath, IndexKind(*data)}), node);
     if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
       ++CheckedCount;
   };
@@ -319,12 +374,7 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::Forget(TViewNode *Nod
       stack.push_back(node->Child(row));
     if (node->Parent() != Vst.Root())
       continue;
-    auto [first, last] = Index.equal_range({node->Parent(), data->FilePath, IndexKind(*data)});
-    for (auto entry = first; entry != last; ++entry)
-      if (entry->second == node) {
-        Index.erase(entry);
-        break;
-      }
+    Index.Remove(TIndexHash{}({node->Parent(), data->FilePath, IndexKind(*data)}), node);
   }
 }
 
@@ -333,8 +383,7 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::RemoveNode(TViewNode 
     return;
   TViewNode *parent = Node->Parent();
   Forget(Node);
-  const std::string key = Node->Key();
-  Vst.RemoveChild(parent, key);
+  Vst.RemoveNode(Node);
   ApplyUp(parent);
 }
 
@@ -352,9 +401,12 @@ std::vector<TViewNode *> TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNo
   if (!Parent)
     return found;
   if (Parent == Vst.Root()) {
-    auto [first, last] = Index.equal_range({Parent, Path, Kind});
-    for (auto entry = first; entry != last; ++entry)
-      found.push_back(entry->second);
+    Index.Find(TIndexHash{}({Parent, Path, Kind}), [&](TViewNode *node) {
+      const TRow &row = *Vst.Data(node);
+      if (row.FilePath == Path && IndexKind(row) == Kind)
+        found.push_back(node);
+      return false;
+    });
     return found;
   }
   // Below the top the children are sorted: look in each group the kind
@@ -389,6 +441,8 @@ template <class TRow> TDateTime TRestoreExplorerTreeBase<TRow>::ToLocal(TDateTim
   constexpr double QuartersPerDay = 96;
   const double quarter = std::floor(Utc.getValue() * QuartersPerDay);
   const auto bucket = static_cast<int64_t>(quarter);
+  if (HasLastQuarter && bucket == LastQuarter)
+    return TDateTime(Utc.getValue() + LastOffset);
   auto known = LocalOffsets.find(bucket);
   if (known == LocalOffsets.end()) {
     if (LocalOffsets.size() > 4096)
@@ -397,7 +451,28 @@ template <class TRow> TDateTime TRestoreExplorerTreeBase<TRow>::ToLocal(TDateTim
     const TDateTime local = start.UtcToLocal();
     known = LocalOffsets.emplace(bucket, local.getValue() - start.getValue()).first;
   }
+  HasLastQuarter = true;
+  LastQuarter = bucket;
+  LastOffset = known->second;
   return TDateTime(Utc.getValue() + known->second);
+}
+
+template <class TRow> int TRestoreExplorerTreeBase<TRow>::FileIcon(std::string_view Name) {
+  // Files of one extension share their icon.
+  const size_t dot = Name.rfind('.');
+  const std::string_view extension =
+      dot == std::string_view::npos || dot == 0 ? std::string_view() : Name.substr(dot);
+  const void *source = MyIconUtil::getSource();
+  if (!extension.empty() && LastIcon >= 0 && source == LastIconSource &&
+      extension == LastIconExtension)
+    return LastIcon;
+  const int icon = MyIconUtil::getIconByFileExt(std::string(Name));
+  if (!extension.empty()) {
+    LastIconExtension.assign(extension);
+    LastIconSource = source;
+    LastIcon = icon;
+  }
+  return icon;
 }
 
 template <class TRow>
@@ -424,17 +499,15 @@ TRestoreExplorerTreeBase<TRow>::FindParent(const std::string &FolderPath,
 }
 
 template <class TRow>
-TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::string &FilePath,
-                                            bool IsFile, int64_t FileSize,
-                                            TDateTime UtcTime) const {
+TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, std::string_view FilePath,
+                                            bool IsFile, int64_t FileSize, TDateTime UtcTime) {
   TRow row{};
-  row.FilePath = FilePath;
+  row.FilePath = Texts.Keep(FilePath);
   row.IsFile = IsFile;
   row.FileSize = FileSize;
   row.FileTime = ToLocal(UtcTime);
-  row.ShowName = MyFilePath::getLastName(FilePath);
-  row.MainIcon =
-      IsFile ? MyIconUtil::getIconByFileExt(row.ShowName) : MyShellIconUtil::getFolderIcon();
+  row.ShowName = MyFilePath::getLastName(row.FilePath);
+  row.MainIcon = IsFile ? FileIcon(row.ShowName) : MyShellIconUtil::getFolderIcon();
   row.HasChildren = !IsFile;
   if (Parent && Parent != Vst.Root() &&
       Vst.Data(Parent)->CheckState == TExplorerCheck::Checked)
@@ -444,8 +517,19 @@ TRow TRestoreExplorerTreeBase<TRow>::NewRow(const TViewNode *Parent, const std::
 
 template <class TRow>
 template <class TBefore>
-int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent, const TBefore &Before) const {
-  int low = 0, high = Parent->ChildCount();
+int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent, const TBefore &Before,
+                                            int From) const {
+  // Steps growing from From, then halving: a row near From is found in few
+  // looks.
+  int low = From, high = Parent->ChildCount();
+  for (int step = 1; low < high; step *= 2) {
+    const int probe = std::min(low + step - 1, high - 1);
+    if (!Before(*Vst.Data(Parent->Child(probe)))) {
+      high = probe;
+      break;
+    }
+    low = probe + 1;
+  }
   while (low < high) {
     const int mid = low + (high - low) / 2;
     if (Before(*Vst.Data(Parent->Child(mid))))
@@ -490,7 +574,11 @@ template <class TRow> struct TPending {
 // in one buffer, so the sort touches little memory.
 class TNameSorter {
 public:
-  explicit TNameSorter(size_t Count) { Entries.reserve(Count); }
+  explicit TNameSorter(size_t Count) {
+    Entries.reserve(Count);
+    Upper.reserve(Count * 16);
+  }
+  size_t Count() const { return Entries.size(); }
   void Add(size_t Index, const TOrderKey &Key, std::string_view Name) {
     TEntry entry{static_cast<uint32_t>(Index), Key.Rank, static_cast<uint32_t>(Key.Seq),
                  static_cast<uint32_t>(Upper.size()), static_cast<uint32_t>(Name.size()),
@@ -696,7 +784,7 @@ TRestoreExplorerTree::TRestoreExplorerTree(TLocalTimeText TimeText)
 
 TViewNode *TRestoreExplorerTree::AddCopyRoot(const std::string &RestorePath, int64_t FileSize) {
   TVstRestoreExplorerData row = NewRow(nullptr, RestorePath, false, FileSize, TDateTime());
-  row.ShowName = RestorePath;
+  row.ShowName = row.FilePath;
   row.FileTime = TDateTime();
   // Its listing is asked for when the copy is opened.
   row.IsRequested = true;
@@ -753,24 +841,29 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
   // The new entries of each parent, by their index in Results.
   std::vector<std::pair<TViewNode *, std::vector<size_t>>> groups;
   std::unordered_map<TViewNode *, size_t> groupOf;
-  // The paths of the batch's new rows (one listing: one parent).
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(Results.size());
+  // The batch's new entries by path (index + 1): a later entry of a path
+  // is left out.
+  THashSlots<size_t> seen;
+  seen.Reserve(Results.size());
   std::vector<TNewRow> top;
   for (size_t seq = 0; seq < Results.size(); ++seq) {
     const auto &result = Results[seq];
     TViewNode *found = parents.Find(result.FilePath, findParent);
     TViewNode *parent = found ? found : Vst.Root();
-    if (const auto listed = FindByKey(parent, result.FilePath); !listed.empty()) {
-      const TDateTime local = ToLocal(result.FileTime);
-      EditRow(listed.front(), [&](TRow &r) {
-        r.FileSize = result.FileSize;
-        r.FileTime = local;
-      });
-      continue;
+    if (parent->ChildCount() > 0) {
+      if (const auto listed = FindByKey(parent, result.FilePath); !listed.empty()) {
+        const TDateTime local = ToLocal(result.FileTime);
+        EditRow(listed.front(), [&](TRow &r) {
+          r.FileSize = result.FileSize;
+          r.FileTime = local;
+        });
+        continue;
+      }
     }
-    if (!seen.insert(result.FilePath).second)
+    const uint64_t hash = std::hash<std::string_view>{}(result.FilePath);
+    if (seen.Find(hash, [&](size_t other) { return Results[other - 1].FilePath == result.FilePath; }))
       continue;
+    seen.Add(hash, seq + 1);
     if (parent == Vst.Root()) {
       top.push_back({TopCount(),
                      NewRow(parent, result.FilePath, result.IsFile, result.FileSize,
@@ -791,23 +884,36 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
       const bool isFile = Results[seq].IsFile;
       sorter.Add(seq, {isFile ? 1 : 0, !isFile, seq}, MyFilePath::getLastName(Results[seq].FilePath));
     }
-    std::vector<TNewRow> placed;
-    placed.reserve(members.size());
-    const bool isEmpty = parent->ChildCount() == 0;
-    for (size_t seq : sorter.Sorted()) {
+    std::vector<size_t>().swap(members);
+    const bool hadChildren = parent->ChildCount() > 0;
+    std::vector<TViewTreeBase::TChildInsert> made;
+    made.reserve(sorter.Count());
+    // In sorted order each row goes at or after the place of the one before.
+    int at = 0;
+    const std::vector<size_t> sorted = sorter.Sorted();
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      // The entries are read in name order, far apart in memory: ask for
+      // an entry, and later its path, a few rows ahead.
+      if (i + 8 < sorted.size())
+        __builtin_prefetch(&Results[sorted[i + 8]]);
+      if (i + 4 < sorted.size())
+        __builtin_prefetch(Results[sorted[i + 4]].FilePath.data());
+      const size_t seq = sorted[i];
       const auto &result = Results[seq];
       const bool isFile = result.IsFile;
-      const std::string_view name = MyFilePath::getLastName(result.FilePath);
-      const int at = isEmpty ? 0 : FindRow(parent, [&](const TRow &child) {
-        if (child.IsFile != isFile)
-          return !child.IsFile;
-        const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
-        return isFile ? c < 0 : c <= 0;
-      });
-      placed.push_back(
-          {at, NewRow(parent, result.FilePath, isFile, result.FileSize, result.FileTime), {}});
+      TRow row = NewRow(parent, result.FilePath, isFile, result.FileSize, result.FileTime);
+      if (hadChildren) {
+        const std::string_view name = row.ShowName;
+        at = FindRow(parent, [&](const TRow &child) {
+          if (child.IsFile != isFile)
+            return !child.IsFile;
+          const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
+          return isFile ? c < 0 : c <= 0;
+        }, at);
+      }
+      made.push_back(MakeRow(at, std::move(row)));
     }
-    InsertRows(parent, std::move(placed));
+    InsertMade(parent, std::move(made));
     ExpandNode(parent);
   }
   InsertRows(Vst.Root(), std::move(top));
@@ -828,7 +934,7 @@ TRestoreRecycleTree::TRestoreRecycleTree(TLocalTimeText TimeText)
 
 TViewNode *TRestoreRecycleTree::AddCopyRoot(const std::string &RestorePath) {
   TVstRestoreRecycleData row = NewRow(nullptr, RestorePath, false, 0, TDateTime());
-  row.ShowName = RestorePath;
+  row.ShowName = row.FilePath;
   row.FileTime = TDateTime();
   row.IsRequested = true;
   const int top = TopCount();
@@ -908,16 +1014,17 @@ void TRestoreRecycleTree::AddResults(const std::vector<TExplorerResultParams> &R
     auto &rows = pending[parent];
     std::vector<TNewRow> placed;
     placed.reserve(rows.size());
+    int at = 0;
     for (size_t index : SortedOrder(rows)) {
       auto &row = rows[index];
       const bool isFile = row.Data.IsFile;
-      const std::string &name = row.Data.ShowName;
-      const int at = FindRow(parent, [&](const TRow &child) {
+      const std::string_view name = row.Data.ShowName;
+      at = FindRow(parent, [&](const TRow &child) {
         if (child.IsFile != isFile)
           return !child.IsFile;
         const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
         return isFile ? c < 0 : c <= 0;
-      });
+      }, at);
       placed.push_back({at, std::move(row.Data), std::move(row.Children)});
     }
     InsertRows(parent, std::move(placed));
@@ -1014,23 +1121,30 @@ TRestoreSearchTree::TRestoreSearchTree(TLocalTimeText TimeText)
 
 void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestoreSearchData> Rows) {
   using TRow = TVstRestoreSearchData;
-  std::vector<TPending<TRow>> pending;
-  // Never grows beyond this: the keys below point into its rows.
-  pending.reserve(Rows.size());
-  // The batch's new rows by path and kind; entries under their whole path
-  // by edition too.
-  std::unordered_map<TIndexKey, size_t, TIndexHash> pendingByKey;
-  pendingByKey.reserve(Rows.size());
+  // The batch's new rows (their index in Rows) by path and kind; entries
+  // under their whole path by edition too.
+  struct TNew {
+    size_t Seq;
+    int Kind;
+  };
+  std::vector<TNew> fresh;
+  fresh.reserve(Rows.size());
+  THashSlots<size_t> freshByKey;
+  freshByKey.Reserve(Rows.size());
+  // The editions that come with a new file row, by its place in fresh.
+  std::unordered_map<size_t, std::vector<TRow>> freshEditions;
   std::vector<TViewNode *> editionOrder;
   std::unordered_map<TViewNode *, std::vector<TRow>> editions;
+  const bool hadChildren = Parent->ChildCount() > 0;
   for (size_t seq = 0; seq < Rows.size(); ++seq) {
     TRow &row = Rows[seq];
-    TViewNode *listed = nullptr;
-    for (TViewNode *node : FindByKey(Parent, row.FilePath, IndexKind(row)))
-      if (IsSameResult(*Data(node), row) &&
-          (!row.IsWholePath || Data(node)->EditionNum == row.EditionNum))
-        listed = listed ? listed : node;
     const bool isEdition = row.IsDeleted && row.IsFile && !row.IsWholePath;
+    TViewNode *listed = nullptr;
+    if (hadChildren)
+      for (TViewNode *node : FindByKey(Parent, row.FilePath, IndexKind(row)))
+        if (IsSameResult(*Data(node), row) &&
+            (!row.IsWholePath || Data(node)->EditionNum == row.EditionNum))
+          listed = listed ? listed : node;
     if (listed) {
       if (isEdition) {
         auto &list = editions[listed];
@@ -1038,48 +1152,65 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
           editionOrder.push_back(listed);
         list.push_back(EditionRow(row));
       } else {
-        const TRow fresh = row;
+        const TRow update = row;
         EditRow(listed, [&](TRow &r) {
-          r.FileSize = fresh.FileSize;
-          r.FileTime = fresh.FileTime;
+          r.FileSize = update.FileSize;
+          r.FileTime = update.FileTime;
         });
       }
       continue;
     }
     const int kind = IndexKind(row) + (row.IsWholePath ? 2 * (row.EditionNum + 1) : 0);
-    if (auto waiting = pendingByKey.find({nullptr, row.FilePath, kind});
-        waiting != pendingByKey.end()) {
-      auto &file = pending[waiting->second];
-      if (isEdition && file.Data.IsFile) {
-        if (file.Children.empty())
-          file.Children.push_back(EditionRow(file.Data));
-        AddEditionRow(file.Children, EditionRow(row));
-        ShowSmallestEdition(file.Data, file.Children);
+    const uint64_t hash = TIndexHash{}({nullptr, row.FilePath, kind});
+    if (const size_t waiting = freshByKey.Find(hash, [&](size_t other) {
+          const TNew &earlier = fresh[other - 1];
+          return earlier.Kind == kind && Rows[earlier.Seq].FilePath == row.FilePath;
+        })) {
+      TRow &file = Rows[fresh[waiting - 1].Seq];
+      if (isEdition && file.IsFile) {
+        auto &children = freshEditions[waiting - 1];
+        if (children.empty())
+          children.push_back(EditionRow(file));
+        AddEditionRow(children, EditionRow(row));
+        ShowSmallestEdition(file, children);
       }
       continue;
     }
+    fresh.push_back({seq, kind});
+    freshByKey.Add(hash, fresh.size());
+  }
+  freshByKey.Clear();
+  TNameSorter sorter(fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    const TRow &row = Rows[fresh[i].Seq];
     const int rank = SearchRank(row);
-    pending.push_back({{rank, rank == 0, seq}, std::move(row), {}});
-    pendingByKey.emplace(TIndexKey{nullptr, pending.back().Data.FilePath, kind},
-                         pending.size() - 1);
+    sorter.Add(i, {rank, rank == 0, fresh[i].Seq}, row.ShowName);
   }
-  std::vector<TNewRow> placed;
-  placed.reserve(pending.size());
-  for (size_t index : SortedOrder(pending)) {
-    auto &row = pending[index];
-    const int rank = row.Key.Rank;
-    const bool tieAfter = row.Key.TieAfter;
-    const std::string &name = row.Data.ShowName;
-    const int at = rank == 4 ? Parent->ChildCount() : FindRow(Parent, [&](const TRow &child) {
-      const int childRank = SearchRank(child);
-      if (childRank != rank)
-        return childRank < rank;
-      const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
-      return tieAfter ? c <= 0 : c < 0;
-    });
-    placed.push_back({at, std::move(row.Data), std::move(row.Children)});
+  std::vector<TViewTreeBase::TChildInsert> made;
+  made.reserve(fresh.size());
+  // In sorted order each row goes at or after the place of the one before.
+  int at = 0;
+  for (size_t index : sorter.Sorted()) {
+    TRow &row = Rows[fresh[index].Seq];
+    const int rank = SearchRank(row);
+    const bool tieAfter = rank == 0;
+    const std::string_view name = row.ShowName;
+    if (rank == 4)
+      at = Parent->ChildCount();
+    else if (hadChildren)
+      at = FindRow(Parent, [&](const TRow &child) {
+        const int childRank = SearchRank(child);
+        if (childRank != rank)
+          return childRank < rank;
+        const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
+        return tieAfter ? c <= 0 : c < 0;
+      }, at);
+    std::vector<TRow> children;
+    if (auto with = freshEditions.find(index); with != freshEditions.end())
+      children = std::move(with->second);
+    made.push_back(MakeRow(at, std::move(row), std::move(children)));
   }
-  InsertRows(Parent, std::move(placed));
+  InsertMade(Parent, std::move(made));
   for (TViewNode *file : editionOrder)
     AddEditions(file, std::move(editions[file]));
 }

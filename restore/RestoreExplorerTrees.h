@@ -20,6 +20,7 @@
 #include "foundation/MyDatetime.h"
 #include "foundation/ViewModel.h"
 #include "restore/RestoreExplorerApi.h"
+#include "restore/RestoreHashSlots.h"
 #include "restore/RestoreSelectDialogs.h"
 
 #include <cstdint>
@@ -34,20 +35,22 @@ namespace vm {
 
 // The check of one node: a tri-state box, or a radio button for an
 // edition below a file.
-enum class TExplorerCheck { Unchecked, Mixed, Checked };
+enum class TExplorerCheck : uint8_t { Unchecked, Mixed, Checked };
 
-// What the rows of the three trees share. FileTime is local time.
+// What the rows of the three trees share. FileTime is local time. The
+// texts are held by the tree (TRestoreTextStore): a row's views stay
+// valid while the tree keeps its nodes.
 struct TVstRestoreNodeData {
   uint64_t NodeId = 0;
-  std::string FilePath;
-  bool IsFile = false;
-  int64_t FileSize = 0;
-  TDateTime FileTime;
+  std::string_view FilePath;
   // The last part of FilePath (an entry without its parent: its whole
   // path).
-  std::string ShowName;
+  std::string_view ShowName;
+  int64_t FileSize = 0;
+  TDateTime FileTime;
   int32_t MainIcon = -1;
   TExplorerCheck CheckState = TExplorerCheck::Unchecked;
+  bool IsFile = false;
   // An edition below a file: a radio button among its siblings.
   bool IsRadio = false;
   // A folder: shown expandable before its content is loaded.
@@ -66,10 +69,10 @@ struct TVstRestoreRecycleData : TVstRestoreNodeData {
 };
 
 struct TVstRestoreSearchData : TVstRestoreNodeData {
-  bool IsDeleted = false;
   int32_t EditionNum = 0;
   // The recycle icon for a deleted result at the top level, else -1.
   int32_t StatusIcon = -1;
+  bool IsDeleted = false;
   // Listed below a result that is gone: at the top level under its whole
   // path.
   bool IsWholePath = false;
@@ -101,6 +104,22 @@ public:
   // unless it starts with one and behind unless it ends with one ("" gives
   // "*", "a" gives "*a*").
   static std::string getSearchMask(std::string_view Text);
+};
+
+// The texts of one tree's rows, copied into large blocks that never move
+// (a row keeps a view); they go all at once, with Clear or the tree.
+class TRestoreTextStore {
+public:
+  std::string_view Keep(std::string_view Text);
+  void Clear();
+
+private:
+  static constexpr size_t BlockSize = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> Blocks;
+  // Texts longer than a block, each on its own.
+  std::vector<std::unique_ptr<char[]>> Large;
+  // Of the last block.
+  size_t Used = BlockSize;
 };
 
 // What each of the three trees has: ids, checks, generation, the index of
@@ -166,6 +185,11 @@ protected:
   };
   // Gives each row its id, puts them in with one notice and indexes them.
   void InsertRows(TViewNode *Parent, std::vector<TNewRow> Rows);
+  // A node for a new row, its children below it, each with its id; it
+  // goes in by InsertMade.
+  TViewTreeBase::TChildInsert MakeRow(int Row, TRow Data, std::vector<TRow> Children = {});
+  // Puts nodes MakeRow made below Parent with one notice and indexes them.
+  void InsertMade(TViewNode *Parent, std::vector<TViewTreeBase::TChildInsert> Inserts);
   // Removes one node and everything below it from the tree and the indexes.
   void RemoveNode(TViewNode *Node);
   // Edits a node's row and repaints it.
@@ -207,17 +231,20 @@ protected:
                         const std::function<bool(const TRow &)> &Descends) const;
   // A new row's common part: shown name, icon, local time, expandable,
   // checked below a checked parent.
-  TRow NewRow(const TViewNode *Parent, const std::string &FilePath, bool IsFile, int64_t FileSize,
-              TDateTime UtcTime) const;
+  TRow NewRow(const TViewNode *Parent, std::string_view FilePath, bool IsFile, int64_t FileSize,
+              TDateTime UtcTime);
   // The first row among the parent's children that does not go before:
-  // Before is true for a leading run of children and false after it.
-  template <class TBefore> int FindRow(const TViewNode *Parent, const TBefore &Before) const;
+  // Before is true for a leading run of children and false after it, and
+  // the caller knows that run reaches From.
+  template <class TBefore>
+  int FindRow(const TViewNode *Parent, const TBefore &Before, int From = 0) const;
   // Opens the parent (the view follows through OnExpand).
   void ExpandNode(TViewNode *Node);
   // An edition child of a file node: a radio, not checked.
   static TRow EditionRow(const TRow &Row);
 
   TLocalTimeText TimeText;
+  TRestoreTextStore Texts;
 
 private:
   void Forget(TViewNode *Node);
@@ -231,9 +258,20 @@ private:
   // By id - FirstId; null for a removed node.
   std::vector<TViewNode *> NodesById;
   uint64_t FirstId = 1;
-  // The top-level nodes by path (their order is not by name).
-  std::unordered_multimap<TIndexKey, TViewNode *, TIndexHash> Index;
+  // The top-level nodes by path and kind (their order is not by name).
+  THashSlots<TViewNode *> Index;
   mutable std::unordered_map<int64_t, double> LocalOffsets;
+  // The quarter hour asked for last and its offset (rows come in runs of
+  // near times).
+  mutable int64_t LastQuarter = 0;
+  mutable double LastOffset = 0;
+  mutable bool HasLastQuarter = false;
+  // The icon of the last file name with an extension, for that extension
+  // and icon source.
+  std::string LastIconExtension;
+  const void *LastIconSource = nullptr;
+  int LastIcon = -1;
+  int FileIcon(std::string_view Name);
 };
 
 // What the Recycled and Search trees add: the editions below a file node.

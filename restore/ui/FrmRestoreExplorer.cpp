@@ -653,7 +653,7 @@ void TfrmRestoreExplorer::LaterRefreshOkButton() {
 
 // ---- listings ----------------------------------------------------------------------
 
-void TfrmRestoreExplorer::ReadFolder(const std::string &FolderPath, bool IsDeleted, bool IsSearch,
+void TfrmRestoreExplorer::ReadFolder(std::string_view FolderPath, bool IsDeleted, bool IsSearch,
                                      uint64_t Generation) {
   TRestoreExplorerParams request = ExplorerParams;
   request.RestorePath = FolderPath;

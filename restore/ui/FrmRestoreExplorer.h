@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class QAction;
@@ -164,7 +165,7 @@ private:
   void LaterRefreshOkButton();
 
   // A listing request of a folder for a page.
-  void ReadFolder(const std::string &FolderPath, bool IsDeleted, bool IsSearch,
+  void ReadFolder(std::string_view FolderPath, bool IsDeleted, bool IsSearch,
                   uint64_t Generation);
   void Expanded(TExplorerPage Kind, const QModelIndex &Index);
   void Collapsed(TExplorerPage Kind, const QModelIndex &Index);

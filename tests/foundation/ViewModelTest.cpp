@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vm {
 namespace {
 
@@ -223,6 +225,78 @@ TEST(ViewTree, ABatchRowBringsItsChildren) {
   EXPECT_EQ(NamesOf(tree, added[0]), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(added[0]->Child(1)->Parent(), added[0]);
   EXPECT_EQ(tree.FindPath({"f", "2"}), added[0]->Child(1));
+}
+
+// Every child of the parent stands at the row it reports.
+void ExpectRowsInStep(const TViewNode *Parent) {
+  for (int row = 0; row < Parent->ChildCount(); ++row)
+    ASSERT_EQ(Parent->Child(row)->Row(), row) << "child " << Parent->Child(row)->Key();
+}
+
+TEST(ViewTree, RowsStayInStepThroughBatchesRemovalsAndSorts) {
+  auto tree = MakeTree();
+  TViewNode *root = tree.Root();
+  std::vector<TViewTree<TItemRow>::TBatchRow> first;
+  for (int i = 0; i < 50; ++i)
+    first.push_back({0, "k" + std::to_string(2 * i), {"n"}, {}});
+  tree.InsertBatch(root, std::move(first), TViewTreeBase::TKeys::New);
+  // Rows asked for before the next change, then changes of every kind with
+  // rows asked for only now and then.
+  EXPECT_EQ(root->Child(49)->Row(), 49);
+  const struct {
+    const char *What;
+    std::function<void()> Change;
+  } changes[] = {
+      {"a scattered batch",
+       [&] {
+         std::vector<TViewTree<TItemRow>::TBatchRow> batch;
+         for (int i = 0; i < 50; i += 7)
+           batch.push_back({i, "k" + std::to_string(2 * i + 1), {"n"}, {}});
+         tree.InsertBatch(root, std::move(batch), TViewTreeBase::TKeys::New);
+       }},
+      {"a removal near the front", [&] { tree.RemoveNode(root->Child(2)); }},
+      {"an insertion by key", [&] { tree.Insert(root, 5, "x", {"x"}); }},
+      {"a removal by key", [&] { tree.RemoveChild(root, "k40"); }},
+      {"a sort", [&] {
+         tree.SortChildren(root, [](const TViewNode *a, const TViewNode *b) {
+           return a->Key() > b->Key();
+         });
+       }},
+      {"a batch at the end", [&] {
+         tree.InsertBatch(root, {{root->ChildCount(), "y", {"y"}, {}}});
+       }},
+  };
+  for (const auto &change : changes) {
+    SCOPED_TRACE(change.What);
+    const TViewNode *last = root->Child(root->ChildCount() - 1);
+    change.Change();
+    // A node asked for first, before the others are counted again.
+    EXPECT_EQ(root->Child(last->Row()), last);
+    ExpectRowsInStep(root);
+  }
+  EXPECT_EQ(tree.FindChild(root, "k40"), nullptr);
+  ASSERT_NE(tree.FindChild(root, "x"), nullptr);
+  EXPECT_EQ(tree.FindChild(root, "k1")->Key(), "k1") << "a batch of new keys is found by key";
+}
+
+TEST(ViewTree, ARemovedNodesPlaceIsTakenByANewRowWithFreshData) {
+  auto tree = MakeTree();
+  TViewNode *root = tree.Root();
+  TViewNode *gone = tree.Add(root, "a", {"a", "busy", 3});
+  tree.Add(gone, "child", {"child"});
+  tree.Add(root, "b", {"b"});
+  ASSERT_TRUE(tree.RemoveNode(gone));
+  EXPECT_FALSE(tree.RemoveNode(root)) << "the root stays";
+  EXPECT_FALSE(tree.RemoveNode(nullptr));
+  for (const char *key : {"c", "d", "e"}) {
+    TViewNode *added = tree.Add(root, key, {key});
+    EXPECT_EQ(added->ChildCount(), 0);
+    EXPECT_EQ(tree.Data(added)->Status, "");
+    EXPECT_EQ(tree.Data(added)->Icon, -1);
+    EXPECT_EQ(added->Parent(), root);
+  }
+  EXPECT_EQ(tree.FindChild(root, "a"), nullptr);
+  ExpectRowsInStep(root);
 }
 
 } // namespace

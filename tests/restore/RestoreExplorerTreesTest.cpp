@@ -50,7 +50,7 @@ TSearchResultParams Hit(const std::string &Path, bool IsFile, bool IsDeleted = f
 template <class TTree> std::vector<std::string> ShownBelow(const TTree &Tree, const TViewNode *Node) {
   std::vector<std::string> names;
   for (int row = 0; row < Node->ChildCount(); ++row)
-    names.push_back(Tree.Data(Node->Child(row))->ShowName);
+    names.emplace_back(Tree.Data(Node->Child(row))->ShowName);
   return names;
 }
 
@@ -201,6 +201,113 @@ TEST(RestoreExplorerTrees, EntriesInAnyOrderAndBatchesGiveTheOrderOfTheInsertion
   }
 }
 
+// Every node below Parent stands at the row it reports, and its id finds it.
+template <class TTree> void ExpectNodesInStep(const TTree &Tree, const TViewNode *Parent) {
+  for (int row = 0; row < Parent->ChildCount(); ++row) {
+    const TViewNode *node = Parent->Child(row);
+    ASSERT_EQ(node->Row(), row);
+    ASSERT_EQ(Tree.ReadNode(Tree.ReadNodeId(node)), node);
+  }
+}
+
+TEST(RestoreExplorerTrees, LargeSearchPortionsMergeInOrderAndKeepTheIdsOfEarlierResults) {
+  std::mt19937 random(51);
+  auto entries = RandomEntries(random, 1200);
+  // The backup area's hits first, then the kept editions', as a search
+  // sends them.
+  for (size_t i = 0; i < entries.size(); i += 3)
+    entries[i].IsDeleted = true;
+  std::stable_partition(entries.begin(), entries.end(),
+                        [](const TRefNode &entry) { return !entry.IsDeleted; });
+  std::vector<TRefNode> reference;
+  std::vector<TSearchResultParams> hits;
+  for (const auto &entry : entries) {
+    ReferenceSearchInsert(reference, entry);
+    hits.push_back(Hit(In(Copy, entry.Name), entry.IsFile, entry.IsDeleted,
+                       entry.IsDeleted && entry.IsFile ? 1 : 0));
+  }
+  TRestoreSearchTree search;
+  std::vector<std::pair<uint64_t, std::string>> seen;
+  for (size_t at = 0; at < hits.size(); at += 300) {
+    search.AddResults({hits.begin() + at, hits.begin() + std::min(at + 300, hits.size())});
+    ExpectNodesInStep(search, search.Vst.Root());
+    for (const auto &[id, path] : seen) {
+      const TViewNode *node = search.ReadNode(id);
+      ASSERT_NE(node, nullptr) << path;
+      EXPECT_EQ(search.Data(node)->FilePath, path);
+    }
+    for (int row = 0; row < search.TopCount(); ++row)
+      seen.emplace_back(search.ReadNodeId(search.TopNode(row)),
+                        std::string(search.Data(search.TopNode(row))->FilePath));
+  }
+  EXPECT_EQ(ShownBelow(search, search.Vst.Root()), NamesOf(reference));
+}
+
+TEST(RestoreExplorerTrees, AHitSeenAgainRefreshesItsNodeInAnyPortion) {
+  TRestoreSearchTree search;
+  const std::string file = In(Copy, "a.txt"), other = In(Copy, "A.TXT");
+  search.AddResults({Hit(file, true, false, 0, 1), Hit(In(Copy, "b"), false)});
+  const uint64_t id = search.ReadNodeId(search.TopNode(1));
+  const struct {
+    const char *What;
+    std::vector<TSearchResultParams> Portion;
+    std::vector<std::string> Shown;
+    int64_t Size;
+  } cases[] = {
+      {"again in a later portion", {Hit(file, true, false, 0, 5)}, {"b", "a.txt"}, 5},
+      {"twice in one portion",
+       {Hit(file, true, false, 0, 6), Hit(file, true, false, 0, 7)},
+       {"b", "a.txt"},
+       7},
+      {"a name equal without case is another path: it goes before its equal",
+       {Hit(other, true), Hit(file, true, false, 0, 8)},
+       {"b", "A.TXT", "a.txt"},
+       8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    search.AddResults(c.Portion);
+    EXPECT_EQ(ShownBelow(search, search.Vst.Root()), c.Shown);
+    const TViewNode *node = search.ReadNode(id);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(search.Data(node)->FilePath, file);
+    EXPECT_EQ(search.Data(node)->FileSize, c.Size);
+    ExpectNodesInStep(search, search.Vst.Root());
+  }
+}
+
+TEST(RestoreExplorerTrees, AfterARemovedDuplicateTheOthersKeepTheirIdsAndLaterHitsTheirOrder) {
+  TRestoreSearchTree search;
+  const std::string a = In(Copy, "a"), sub = In(a, "sub");
+  std::vector<TSearchResultParams> portion = {Hit(a, false), Hit(sub, false)};
+  for (int i = 0; i < 200; ++i)
+    portion.push_back(Hit(In(Copy, "f" + std::to_string(i) + ".txt"), true));
+  search.AddResults(portion);
+  std::vector<uint64_t> ids;
+  for (int row = 0; row < search.TopCount(); ++row)
+    if (search.Data(search.TopNode(row))->FilePath != sub)
+      ids.push_back(search.ReadNodeId(search.TopNode(row)));
+  search.SetExpanded(search.TopNode(0), true);
+  search.AddExplorerResults({Entry(sub, false)}, false);
+  ASSERT_EQ(search.TopCount(), 201) << "the top-level node of sub is gone";
+  ExpectNodesInStep(search, search.Vst.Root());
+  for (uint64_t id : ids)
+    EXPECT_NE(search.ReadNode(id), nullptr);
+
+  search.AddResults({Hit(In(Copy, "f0a.txt"), true), Hit(In(Copy, "c"), false),
+                     Hit(In(Copy, "f99.txt"), true, false, 0, 3)});
+  ExpectNodesInStep(search, search.Vst.Root());
+  const std::vector<std::string> shown = ShownBelow(search, search.Vst.Root());
+  ASSERT_EQ(shown.size(), 203u);
+  EXPECT_EQ(shown[0], "a");
+  EXPECT_EQ(shown[1], "c");
+  EXPECT_EQ(shown[2], "f0.txt");
+  EXPECT_EQ(shown[3], "f0a.txt");
+  EXPECT_TRUE(std::is_sorted(shown.begin() + 2, shown.end(), [](const auto &x, const auto &y) {
+    return ReferenceCompare(x, y) < 0;
+  }));
+}
+
 TEST(RestoreExplorerTrees, FoldersComeFirstAndNamesCompareWithoutCase) {
   TRestoreExplorerTree explorer;
   const TViewNode *root = explorer.AddCopyRoot(Copy, 0);
@@ -210,6 +317,26 @@ TEST(RestoreExplorerTrees, FoldersComeFirstAndNamesCompareWithoutCase) {
             (std::vector<std::string>{"Alpha", "zeta", "A.txt", "b.txt"}));
   EXPECT_EQ(RestoreExplorerTextUtil::CompareText("abc", "ABC"), 0);
   EXPECT_LT(RestoreExplorerTextUtil::CompareText("A", "b"), 0);
+}
+
+TEST(RestoreExplorerTrees, LongNamesCompareWithoutCaseAtEveryPlace) {
+  // Differences before, at and after each eight-byte step, in case only
+  // or in letters, and one name the start of the other.
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"report 000123.txt", "REPORT 000123.TXT"}, {"report 000123.txt", "report 000124.txt"},
+      {"reporT 1", "report 2"},                   {"abcdefgh", "abcdefgH"},
+      {"abcdefghijklmnop", "abcdefghijklmnoq"},   {"abcdefghIjklmnop", "abcdefghijklmnop"},
+      {"abcdefgh", "abcdefghi"},                  {"Folder 99999999", "folder 100000000"},
+      {"a_b", "A[B"},                             {"\xe9t\xe9 2024 photos", "\xc9T\xc9 2024 Photos"},
+      {"", "x"},                                  {"same name, long enough", "same name, long enough"},
+  };
+  const auto sign = [](int c) { return (c > 0) - (c < 0); };
+  for (const auto &[a, b] : pairs) {
+    EXPECT_EQ(sign(RestoreExplorerTextUtil::CompareText(a, b)), sign(ReferenceCompare(a, b)))
+        << a << " / " << b;
+    EXPECT_EQ(sign(RestoreExplorerTextUtil::CompareText(b, a)), sign(ReferenceCompare(b, a)))
+        << b << " / " << a;
+  }
 }
 
 TEST(RestoreExplorerTrees, AListingGoesBelowItsFolderAndOpensIt) {
