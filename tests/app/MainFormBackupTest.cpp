@@ -245,25 +245,12 @@ TEST(MainFormBackupUtil, LocalJobsStartAtOnceNetworkJobsAsChosen) {
 
 // ---- through the window -------------------------------------------------------------------
 
-class BackupPage : public ::testing::Test {
+class BackupPage : public test::TMainWindowBackEnd {
 public:
-  static void SetUpTestSuite() { test::EnsureQApplication(); }
-
-
-  BackupPage()
-      : Environment("VAULTMOOR_HOME", Home.Path()),
-        // A store that exists: not a first run.
-        IsStoreWritten((test::WriteFileText(Home / "MyInfo.dat", "<vm/>"), true)),
-        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), test::StepsWithoutTimerThread()) {
-    MyMessageBox::SetAnswerer(std::make_unique<test::TTextAnswerer>(Warnings));
-    Src = Home / "work";
-    Dest = Home / "usb";
+  BackupPage() {
     std::filesystem::create_directories(Src + "/sub");
-    std::filesystem::create_directories(Dest);
     std::ofstream(Src + "/a.txt") << "first";
     std::ofstream(Src + "/sub/b.txt") << "second";
-    EXPECT_TRUE(Vaultmoor.Create());
-    Dispatcher.RunAll();
     Page = std::make_unique<TMainFormBackup>(Form, Recording());
     Page->AttachViews();
   }
@@ -272,8 +259,6 @@ public:
     MyBackupDialogs::SetChooseFolder({});
     Page->ReleaseViews();
     Page.reset();
-    Vaultmoor.Exit();
-    MyMessageBox::SetAnswerer(nullptr);
   }
 
   TBackupPageCommands Recording() {
@@ -375,20 +360,8 @@ public:
     return form.result() == QDialog::Accepted;
   }
 
-  test::TTempFolder Home;
-  test::TScopedEnvironment Environment;
-  bool IsStoreWritten;
-  TManualUiDispatcher Dispatcher;
-  TManualClock Clock;
-  bool IsClockSet = [this] {
-    Clock.SetSystemNow(std::chrono::system_clock::now());
-    return true;
-  }();
-  TVaultmoor Vaultmoor;
-  TfrmMainForm Form;
   std::unique_ptr<TMainFormBackup> Page;
-  TList Warnings, Ran;
-  std::string Src, Dest;
+  TList Ran;
 };
 
 TEST_F(BackupPage, ANewUserMakesAJobWithTheDialogAndItStartsAtOnce) {

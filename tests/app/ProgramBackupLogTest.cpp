@@ -48,22 +48,9 @@ private:
   std::promise<void> &Done;
 };
 
-class ProgramBackupLog : public ::testing::Test {
+class ProgramBackupLog : public test::TMainWindowBackEnd {
 public:
-  static void SetUpTestSuite() { test::EnsureQApplication(); }
-
-
-  ProgramBackupLog()
-      : Environment("VAULTMOOR_HOME", Home.Path()),
-        IsStoreWritten((test::WriteFileText(Home / "MyInfo.dat", "<vm/>"), true)),
-        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), test::StepsWithoutTimerThread()) {
-    MyMessageBox::SetAnswerer(std::make_unique<test::TTextAnswerer>(Warnings));
-    Src = Home / "work";
-    Dest = Home / "usb";
-    std::filesystem::create_directories(Src);
-    std::filesystem::create_directories(Dest);
-    EXPECT_TRUE(Vaultmoor.Create());
-    Dispatcher.RunAll();
+  ProgramBackupLog() {
     Page = std::make_unique<TMainFormBackup>(Form, TMainFormBackup::ProgramCommands(Vaultmoor));
     Page->AttachViews();
   }
@@ -71,8 +58,6 @@ public:
     Log.reset();
     Page->ReleaseViews();
     Page.reset();
-    Vaultmoor.Exit();
-    MyMessageBox::SetAnswerer(nullptr);
   }
 
   void WaitForStore() {
@@ -92,22 +77,9 @@ public:
         job, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 
-  test::TTempFolder Home;
-  test::TScopedEnvironment Environment;
-  bool IsStoreWritten;
-  TManualUiDispatcher Dispatcher;
-  TManualClock Clock;
-  bool IsClockSet = [this] {
-    Clock.SetSystemNow(std::chrono::system_clock::now());
-    return true;
-  }();
-  TVaultmoor Vaultmoor;
-  TfrmMainForm Form;
   std::unique_ptr<TMainFormBackup> Page;
   TRestorePreviewWindowNotYet Preview;
   std::unique_ptr<TProgramBackupLog> Log;
-  TList Warnings;
-  std::string Src, Dest;
 };
 
 TEST_F(ProgramBackupLog, ShowLogsOpensTheWindowWithTheFocusedJobsLog) {

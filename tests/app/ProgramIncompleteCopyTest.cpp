@@ -68,21 +68,9 @@ TList Rows(const QAbstractItemModel &Model) {
   return rows;
 }
 
-class ProgramIncompleteCopy : public ::testing::Test {
+class ProgramIncompleteCopy : public test::TMainWindowBackEnd {
 public:
-  static void SetUpTestSuite() { test::EnsureQApplication(); }
-
-  ProgramIncompleteCopy()
-      : Environment("VAULTMOOR_HOME", Home.Path()),
-        IsStoreWritten((test::WriteFileText(Home / "MyInfo.dat", "<vm/>"), true)),
-        Vaultmoor(Dispatcher, Clock, TVaultmoorStores::Program(), test::StepsWithoutTimerThread()) {
-    MyMessageBox::SetAnswerer(std::make_unique<test::TTextAnswerer>(Warnings));
-    Src = Home / "work";
-    Dest = Home / "usb";
-    std::filesystem::create_directories(Src);
-    std::filesystem::create_directories(Dest);
-    EXPECT_TRUE(Vaultmoor.Create());
-    Dispatcher.RunAll();
+  ProgramIncompleteCopy() {
     BackupPage = std::make_unique<TMainFormBackup>(Form, TMainFormBackup::ProgramCommands(Vaultmoor));
     BackupPage->AttachViews();
     RestorePage = std::make_unique<TMainFormRestore>(Form);
@@ -96,8 +84,6 @@ public:
     RestorePage.reset();
     BackupPage->ReleaseViews();
     BackupPage.reset();
-    Vaultmoor.Exit();
-    MyMessageBox::SetAnswerer(nullptr);
   }
 
   // Runs the item by the user's start and waits until its run is over and
@@ -134,23 +120,10 @@ public:
     return copies;
   }
 
-  test::TTempFolder Home;
-  test::TScopedEnvironment Environment;
-  bool IsStoreWritten;
-  TManualUiDispatcher Dispatcher;
-  TManualClock Clock;
-  bool IsClockSet = [this] {
-    Clock.SetSystemNow(std::chrono::system_clock::now());
-    return true;
-  }();
-  TVaultmoor Vaultmoor;
-  TfrmMainForm Form;
   std::unique_ptr<TMainFormBackup> BackupPage;
   std::unique_ptr<TMainFormRestore> RestorePage;
   TRestorePreviewWindowNotYet Preview;
   std::unique_ptr<TProgramBackupLog> Log;
-  TList Warnings;
-  std::string Src, Dest;
 };
 
 TEST_F(ProgramIncompleteCopy, LinksAreToldAndTheCopyIsListedIncompleteUntilTheUnreadableFileIsCopied) {
