@@ -795,6 +795,17 @@ TViewNode *TRestoreExplorerTree::AddCopyRoot(const std::string &RestorePath, int
 
 namespace {
 
+// Whether a listed row stays before a new one of that kind and name among
+// its folder's rows: folders first, then files, each by name; a new folder
+// goes after the rows of its name, a new file before them.
+template <class TRow>
+bool IsListedBefore(const TRow &Child, bool IsFile, std::string_view Name) {
+  if (Child.IsFile != IsFile)
+    return !Child.IsFile;
+  const int c = RestoreExplorerTextUtil::CompareText(Child.ShowName, Name);
+  return IsFile ? c < 0 : c <= 0;
+}
+
 // The node of each listed folder, found once per batch (a listing has one
 // folder).
 class TParentCache {
@@ -904,12 +915,8 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
       TRow row = NewRow(parent, result.FilePath, isFile, result.FileSize, result.FileTime);
       if (hadChildren) {
         const std::string_view name = row.ShowName;
-        at = FindRow(parent, [&](const TRow &child) {
-          if (child.IsFile != isFile)
-            return !child.IsFile;
-          const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
-          return isFile ? c < 0 : c <= 0;
-        }, at);
+        at = FindRow(parent, [&](const TRow &child) { return IsListedBefore(child, isFile, name); },
+                     at);
       }
       made.push_back(MakeRow(at, std::move(row)));
     }
@@ -1019,12 +1026,8 @@ void TRestoreRecycleTree::AddResults(const std::vector<TExplorerResultParams> &R
       auto &row = rows[index];
       const bool isFile = row.Data.IsFile;
       const std::string_view name = row.Data.ShowName;
-      at = FindRow(parent, [&](const TRow &child) {
-        if (child.IsFile != isFile)
-          return !child.IsFile;
-        const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
-        return isFile ? c < 0 : c <= 0;
-      }, at);
+      at = FindRow(parent, [&](const TRow &child) { return IsListedBefore(child, isFile, name); },
+                   at);
       placed.push_back({at, std::move(row.Data), std::move(row.Children)});
     }
     InsertRows(parent, std::move(placed));
