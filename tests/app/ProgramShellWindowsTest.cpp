@@ -234,12 +234,14 @@ TEST_F(ProgramShellWindows, CtrlRightClickShowsTheDebugWindowWithTheNodesMaskedL
 
   auto &node = Slot<TNetworkNode>(VaultmoorSlot::NetworkNode);
   node.LineLog.Received("{\"MsgType\":\"x\",\"Password\":\"hunter2\"}");
-  Dispatcher.RunAll();
+  test::RunUntilFacesShown(Dispatcher);
   EXPECT_TRUE(debug->mmoReceive->toPlainText().isEmpty()) << "the switch is off";
 
   QTest::mouseClick(debug->chkMarkReceive, Qt::LeftButton);
   node.LineLog.Received("{\"MsgType\":\"x\",\"Password\":\"hunter2\"}");
-  Dispatcher.RunAll();
+  // The line reaches the window through the change queue, whose drain a
+  // back-end thread may have scheduled and not yet posted.
+  test::RunUntilFacesShown(Dispatcher);
   const std::string shown = debug->mmoReceive->toPlainText().toStdString();
   EXPECT_NE(shown.find("***"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("hunter2"), std::string::npos) << shown;
