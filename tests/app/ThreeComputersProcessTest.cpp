@@ -835,9 +835,13 @@ void ThreeComputersProcess::ExpectBrowsedFromC(const std::string &ChangedText) {
     return;
   const std::string unicode = "text: Ünïcödé text, façade of the tree";
   auto report = PreviewFromC({"Ünïcödé façade.txt"}, "tsText", unicode);
-  EXPECT_TRUE(HasLineIn(report, unicode)) << ::testing::PrintToString(report);
+  // A refused or failed preview leaves its reason in the holding
+  // computer's output.
+  EXPECT_TRUE(HasLineIn(report, unicode))
+      << ::testing::PrintToString(report) << "\n" << Computers.Output(B) << Computers.Output(C);
   report = PreviewFromC({"change me.txt"}, "tsText", "text: " + ChangedText);
-  EXPECT_TRUE(HasLineIn(report, "text: " + ChangedText)) << ::testing::PrintToString(report);
+  EXPECT_TRUE(HasLineIn(report, "text: " + ChangedText))
+      << ::testing::PrintToString(report) << "\n" << Computers.Output(B) << Computers.Output(C);
   ASSERT_TRUE(Computers.Drive(C, {"click", "frmRestoreExplorer", "btnCancel"}));
   IsPreviewOpen = false;
 
