@@ -260,11 +260,12 @@ TNetworkReceiveBaseHandle::TPieces TNetworkReceiveBaseHandle::ReceivePieces(int6
 int64_t TNetworkReceiveBaseHandle::WriteBatch(int64_t ReadSize, int64_t SentSize) {
   // A target in memory (a package) has the batch inflated straight into
   // it: no buffer of its own, no second copy.
-  if (IsZipFile && !IsDecrypt)
-    if (uint8_t *area = WriteStream->BeginInPlace(static_cast<size_t>(ReadSize))) {
+  auto *memory = dynamic_cast<TMemoryTransferTarget *>(WriteStream.get());
+  if (memory && IsZipFile && !IsDecrypt)
+    if (uint8_t *area = memory->BeginInPlace(static_cast<size_t>(ReadSize))) {
       const bool isWhole = SendFileZipUtil::DecompressStream(
           BufStream.data(), static_cast<size_t>(SentSize), area, static_cast<size_t>(ReadSize));
-      WriteStream->EndInPlace(isWhole ? static_cast<size_t>(ReadSize) : 0);
+      memory->EndInPlace(isWhole ? static_cast<size_t>(ReadSize) : 0);
       HeartBeatReceiver::CheckSend(*TcpSocket, Clock, HeartBeatTime);
       return isWhole ? ReadSize : -1;
     }

@@ -27,12 +27,6 @@ public:
   // Appends at the target's position: the count written, -1 on an error
   // (errno tells which).
   virtual int64_t Write(const uint8_t *Buffer, size_t Size) = 0;
-  // Room for the next Size bytes, to be filled in place instead of
-  // written (so a batch is inflated straight into the target); nothing
-  // when the target has no such room. EndInPlace then keeps the first
-  // Used bytes of the room and gives the rest back.
-  virtual uint8_t *BeginInPlace(size_t /*Size*/) { return nullptr; }
-  virtual void EndInPlace(size_t /*Used*/) {}
 };
 
 class TFileTransferSource final : public TTransferSource {
@@ -103,8 +97,12 @@ class TMemoryTransferTarget final : public TTransferTarget {
 public:
   TMemoryTransferTarget(std::string &Data, size_t Limit) : Data(Data), Limit(Limit) {}
   int64_t Write(const uint8_t *Buffer, size_t Size) override;
-  uint8_t *BeginInPlace(size_t Size) override;
-  void EndInPlace(size_t Used) override;
+  // Room for the next Size bytes, to be filled in place instead of
+  // written (so a batch is inflated straight into the string); nothing
+  // when they would pass the limit. EndInPlace then keeps the first Used
+  // bytes of the room and gives the rest back.
+  uint8_t *BeginInPlace(size_t Size);
+  void EndInPlace(size_t Used);
 
 private:
   std::string &Data;
