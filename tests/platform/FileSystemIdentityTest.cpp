@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -145,16 +144,21 @@ void MakeSparseFile(const std::string &Path, uintmax_t Size) {
   fs::resize_file(Path, Size);
 }
 
-// An image file attached to the first free loop device; detached again
-// when the object goes.
+// An image file attached to a loop device other than the one named by
+// Avoid; detached again when the object goes.
 class TLoopDevice {
 public:
-  explicit TLoopDevice(const std::string &Image) {
-    // Other programs take loop devices too: a free one may be gone before
-    // it is set up.
-    for (int attempt = 0; attempt < 8 && Path.empty(); ++attempt)
-      if (!TryAttach(Image))
-        return;
+  explicit TLoopDevice(const std::string &Image, int Avoid = -1) {
+    // Other programs take loop devices too, and a device let go of may still
+    // be running down: each number is tried in turn until one takes the
+    // image, and missing ones are made.
+    const int imageFd = ::open(Image.c_str(), O_RDWR | O_CLOEXEC);
+    if (imageFd < 0)
+      return;
+    for (int number = 0; number < 64 && Path.empty(); ++number)
+      if (number != Avoid)
+        TryAttach(number, imageFd);
+    ::close(imageFd);
   }
   ~TLoopDevice() {
     if (!Path.empty())
@@ -167,36 +171,32 @@ public:
 
   bool IsAttached() const { return !Path.empty(); }
   const std::string &getPath() const { return Path; }
+  int getNumber() const { return Number; }
 
 private:
-  // False when no loop device can be had at all.
-  bool TryAttach(const std::string &image) {
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    if (control < 0)
-      return false;
-    const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
-    ::close(control);
-    const int imageFd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-    if (number < 0 || imageFd < 0) {
-      if (imageFd >= 0)
-        ::close(imageFd);
-      return false;
-    }
+  void TryAttach(int number, int imageFd) {
     const std::string path = "/dev/loop" + std::to_string(number);
-    const int device = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    const bool attached = device >= 0 && ::ioctl(device, LOOP_SET_FD, imageFd) == 0;
-    const bool taken = device >= 0 && !attached && errno == EBUSY;
-    ::close(imageFd);
-    if (attached) {
-      Fd = device;
-      Path = path;
-    } else if (device >= 0) {
-      ::close(device);
+    if (::access(path.c_str(), F_OK) != 0) {
+      const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+      if (control < 0)
+        return;
+      ::ioctl(control, LOOP_CTL_ADD, number);
+      ::close(control);
     }
-    return attached || taken;
+    const int device = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (device < 0)
+      return;
+    if (::ioctl(device, LOOP_SET_FD, imageFd) != 0) {
+      ::close(device);
+      return;
+    }
+    Fd = device;
+    Path = path;
+    Number = number;
   }
 
   int Fd = -1;
+  int Number = -1;
   std::string Path;
 };
 
@@ -227,16 +227,15 @@ TEST(FileSystemIdentity, AnXfsImageOnAnotherLoopDeviceIsTheSameFileSystem) {
   if (!mkfs)
     GTEST_SKIP() << "mkfs.xfs (xfsprogs) is not installed";
   test::TTempFolder temp;
-  const std::string image = temp / "drive.img", holder = temp / "holder.img";
+  const std::string image = temp / "drive.img";
   const std::string point = temp / "point";
   fs::create_directories(point);
   MakeSparseFile(image, 320 << 20); // xfs wants 300 MiB at least
-  MakeSparseFile(holder, 1 << 20);
   test::TChildProcess format(*mkfs, {"-q", image}, {});
   ASSERT_EQ(format.WaitExit(std::chrono::seconds(60)), 0) << "mkfs.xfs failed";
 
   TFileSystemIdentity first;
-  std::string firstDevice;
+  int firstDevice = -1;
   {
     TLoopDevice loop(image);
     if (!loop.IsAttached())
@@ -245,14 +244,11 @@ TEST(FileSystemIdentity, AnXfsImageOnAnotherLoopDeviceIsTheSameFileSystem) {
     if (!mount.getIsMounted())
       GTEST_SKIP() << "xfs cannot be mounted here";
     first = MyFileSystemID::Of(point);
-    firstDevice = loop.getPath();
+    firstDevice = loop.getNumber();
   }
-  // The device the image had is held by another, so it comes on a new one.
-  TLoopDevice hold(holder);
-  ASSERT_TRUE(hold.IsAttached());
-  TLoopDevice loop(image);
+  // Plugged in again, the drive comes on another device.
+  TLoopDevice loop(image, firstDevice);
   ASSERT_TRUE(loop.IsAttached());
-  ASSERT_NE(loop.getPath(), firstDevice);
   TMount mount(loop.getPath(), point, "xfs");
   ASSERT_TRUE(mount.getIsMounted());
   const TFileSystemIdentity again = MyFileSystemID::Of(point);
