@@ -130,9 +130,7 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   CreateMainToolBar();
   CreatePages();
   CreateStatusBar();
-  // Wide enough for every button of the Backup page's tool bar; the fit
-  // below shrinks it to a smaller screen.
-  resize(std::max(1180, tbBackup->sizeHint().width() + 8), 680);
+  resize(1180, 680);
   EnterMainPage(BackupPage);
   SetBackupPcFilter(0);
   SetRestorePcFilter(0);
@@ -140,6 +138,23 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   ApplyRestoreDownSelection({});
   ApplyMobileSelection(false);
   FormUtil::FitToScreen(this);
+  FitBackupToolBar();
+  // The network button's caption comes with the network's state, and may
+  // be longer than the one the window was first fitted to.
+  connect(tbtnBackupNetwork, &QAction::changed, this, [this] {
+    QMetaObject::invokeMethod(this, [this] { FitBackupToolBar(); }, Qt::QueuedConnection);
+  });
+}
+
+void TfrmMainForm::FitBackupToolBar() {
+  if ((FittedWidth >= 0 && width() != FittedWidth) || isMaximized() || isFullScreen())
+    return;
+  const int wanted = tbBackup->sizeHint().width() + 8;
+  if (width() < wanted) {
+    resize(wanted, height());
+    FormUtil::FitToScreen(this);
+  }
+  FittedWidth = width();
 }
 
 TfrmMainForm::~TfrmMainForm() {

@@ -314,6 +314,9 @@ private:
   // The Storage page's tree, with its menu and hint.
   void SetStorageTree(QTreeView *Tree);
   TBackupToolbarActions BackupToolbarActions(TBackupCommandsConnected Connected) const;
+  // Widens the window for every button of the Backup page's tool bar,
+  // within the screen, until the user gives it a width of their own.
+  void FitBackupToolBar();
 
   QActionGroup *PageGroup = nullptr;
   TMyBackupFaceInfo *BackupViews = nullptr;
@@ -327,6 +330,8 @@ private:
   std::function<bool()> BackupPcGroupChooser;
   std::function<bool()> RestorePcGroupChooser;
   int HistoryHeight = 0;
+  // The width FitBackupToolBar gave the window last; -1 before the first.
+  int FittedWidth = -1;
   QPoint BackupDropPos;
   std::function<bool()> ConfirmExit;
   bool IsHideForm = false;

@@ -164,6 +164,38 @@ TEST_F(ProgramStart, ASignalWhileAModalDialogIsOpenEndsEveryLoopBeforeTheWindows
   EXPECT_EQ(program->WaitExit(StartTime), 0) << test::LinesText(*program);
 }
 
+// On a screen wide enough for it, the first window shows every button of
+// the Backup page's tool bar, with the network button's caption it has
+// once the program runs.
+TEST_F(ProgramStart, OnAWideScreenTheFirstWindowShowsTheWholeBackupToolBar) {
+  const std::string inbox = Root / "inbox", screens = Root / "screens.json";
+  test::WriteFileText(inbox, "");
+  test::WriteFileText(screens, R"({"screens": [{"name": "wide", "x": 0, "y": 0,
+      "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96}]})");
+  auto program = Start({}, Root / "data",
+                       {{"QT_QPA_PLATFORM", "offscreen:configfile=" + screens},
+                        {"QT_PLUGIN_PATH", VAULTMOOR_TEST_PLUGINS},
+                        {"QT_QPA_GENERIC_PLUGINS", "vaultmoortestdriver"},
+                        {"VAULTMOOR_TEST_DRIVE_INBOX", inbox}});
+  ASSERT_TRUE(program->WaitForLine("network settled: ", StartTime)) << test::LinesText(*program);
+  test::AppendFileText(inbox, "bar\tTarnwhisk\ttbBackup\n");
+  ASSERT_TRUE(program->WaitForLine("driver bar tbBackup listed", StartTime))
+      << test::LinesText(*program);
+  std::vector<std::string> hidden;
+  bool isListed = false;
+  for (const auto &line : program->Lines()) {
+    constexpr std::string_view Prefix = "driver bar tbBackup: ";
+    if (line.rfind(Prefix, 0) != 0)
+      continue;
+    isListed = true;
+    if (line.size() > 7 && line.compare(line.size() - 7, 7, " hidden") == 0)
+      hidden.push_back(line.substr(Prefix.size()));
+  }
+  EXPECT_TRUE(isListed);
+  EXPECT_EQ(hidden, std::vector<std::string>{}) << test::LinesText(*program);
+  StopAndExpectCleanExit(*program);
+}
+
 TEST_F(ProgramStart, AConfinedProgramListensOnLoopbackAndAnswersTheHandshake) {
   auto program = Start({"h"}, Root / "data");
   constexpr const char *Listening = "vaultmoor: listening on 127.0.0.1:";

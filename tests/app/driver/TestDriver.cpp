@@ -44,6 +44,10 @@
 //               row on the way opened (and its rows waited for);
 //   check <window> <view> <name>...  the same row is ticked;
 //   windows     "driver window: <name> | <title>" for every window shown;
+//   bar <window> <toolbar>  "driver bar <toolbar>: <action> shown",
+//               "... hidden" (only behind the bar's "»") or "... off" (not
+//               shown at all) for every named action of a tool bar, then
+//               "driver bar <toolbar> listed";
 //   preview     the preview window is reported whenever it changes
 //               ("driver preview path: ", "page: ", "status: ", "text: "
 //               per line, "zip: " per entry, "picture: <width>x<height>
@@ -66,6 +70,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
@@ -402,6 +407,24 @@ private:
       for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->isVisible())
           Say(" window: " + widget->objectName() + " | " + widget->windowTitle());
+      return TResult::Done;
+    }
+    if (verb == "bar" && c.size() == 3) {
+      auto *bar = Child<QToolBar>(c[1], c[2]);
+      if (!bar || !bar->isVisible()) {
+        why = "no tool bar";
+        return TResult::Waiting;
+      }
+      for (QAction *action : bar->actions()) {
+        if (action->objectName().isEmpty() || action->isSeparator())
+          continue;
+        const QWidget *widget = bar->widgetForAction(action);
+        const char *place = !action->isVisible()            ? " off"
+                            : widget && widget->isVisible() ? " shown"
+                                                            : " hidden";
+        Say(" bar " + c[2] + ": " + action->objectName() + place);
+      }
+      Say(" bar " + c[2] + " listed");
       return TResult::Done;
     }
     if (verb == "trigger" && c.size() == 3) {
