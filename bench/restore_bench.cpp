@@ -254,11 +254,11 @@ TRestoreKeyItemInfo AddJob(const TRestoreJob &job) {
 void RunJob(const TRestoreJob &restore, const TRestoreKeyItemInfo &key) {
   if (restore.IsFromStorageComputer) {
     TNetworkRestorePathInfo job;
-    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    job.SetKey(key);
     Computer().Runner.RunRestoreStart(job, Computer().Handler);
   } else {
     TLocalRestorePathInfo job;
-    job.SetItemInfo(key.RestorePath, key.OwnerPcID, key.RestoreFrom);
+    job.SetKey(key);
     TRestoreStartHandle start(job, Computer().Ops, Computer().Confirm, [] { return true; });
     start.Update();
   }
