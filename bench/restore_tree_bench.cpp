@@ -51,6 +51,15 @@ void *Allocate(size_t Size) {
   return block;
 }
 
+void *AllocateAligned(size_t Size, std::align_val_t Alignment) {
+  void *block = nullptr;
+  if (::posix_memalign(&block, std::max(sizeof(void *), static_cast<size_t>(Alignment)),
+                       Size ? Size : 1) != 0)
+    throw std::bad_alloc();
+  Heap.Add(static_cast<long>(malloc_usable_size(block)));
+  return block;
+}
+
 void Free(void *Block) {
   if (!Block)
     return;
@@ -66,6 +75,14 @@ void operator delete(void *Block) noexcept { Free(Block); }
 void operator delete[](void *Block) noexcept { Free(Block); }
 void operator delete(void *Block, size_t) noexcept { Free(Block); }
 void operator delete[](void *Block, size_t) noexcept { Free(Block); }
+void *operator new(size_t Size, std::align_val_t Alignment) { return AllocateAligned(Size, Alignment); }
+void *operator new[](size_t Size, std::align_val_t Alignment) {
+  return AllocateAligned(Size, Alignment);
+}
+void operator delete(void *Block, std::align_val_t) noexcept { Free(Block); }
+void operator delete[](void *Block, std::align_val_t) noexcept { Free(Block); }
+void operator delete(void *Block, size_t, std::align_val_t) noexcept { Free(Block); }
+void operator delete[](void *Block, size_t, std::align_val_t) noexcept { Free(Block); }
 
 namespace {
 

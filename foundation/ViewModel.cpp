@@ -70,10 +70,9 @@ TViewNode *TViewTreeBase::InsertChild(TViewNode *parent, int row, std::string ke
   return node;
 }
 
-std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
-                                                       std::vector<TChildInsert> inserts,
+TViewTreeBase::TNodeList TViewTreeBase::InsertChildren(TViewNode *parent, TChildInserts inserts,
                                                        TKeys keys) {
-  std::vector<TViewNode *> added(inserts.size(), nullptr);
+  TNodeList added(inserts.size(), nullptr);
   if (!parent) {
     for (auto &insert : inserts)
       if (insert.Node)
@@ -85,7 +84,7 @@ std::vector<TViewNode *> TViewTreeBase::InsertChildren(TViewNode *parent,
     parent->KeyIndex();
   // The ones that go in, in list order, with their clamped rows. They are
   // indexed at once (only FindChild reads the index, never a listener).
-  std::vector<size_t> order;
+  std::vector<size_t, TLargeAllocator<size_t>> order;
   order.reserve(inserts.size());
   for (size_t i = 0; i < inserts.size(); ++i) {
     auto &insert = inserts[i];
@@ -203,7 +202,7 @@ void TViewTreeBase::ClearChildren(TViewNode *parent) {
     return;
   for (auto *listener : Listeners)
     listener->RowsAboutToBeRemoved(parent, 0, parent->ChildCount() - 1);
-  std::vector<TViewNode *> children;
+  TViewNode::TChildList children;
   children.swap(parent->Children);
   if (parent->ChildIndex)
     parent->ChildIndex->clear();

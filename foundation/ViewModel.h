@@ -7,6 +7,8 @@
 // children (keys are unique there); a change on a missing row does
 // nothing; an add on an existing row refreshes it.
 
+#include "foundation/LargeMemory.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -26,6 +28,9 @@ struct TViewCell {
 
 class TViewNode {
 public:
+  // A node's children in their order (a parent can have a million).
+  using TChildList = std::vector<TViewNode *, TLargeAllocator<TViewNode *>>;
+
   const std::string &Key() const { return NodeKey; }
   TViewNode *Parent() const { return ParentNode; }
   // Position among the parent's children.
@@ -57,7 +62,7 @@ private:
   // The children before this row sit where their RowIndex says.
   mutable int FirstMovedRow = 0;
   // Owned by the tree's node store.
-  std::vector<TViewNode *> Children;
+  TChildList Children;
   mutable std::unique_ptr<TChildIndex> ChildIndex;
 };
 
@@ -124,6 +129,9 @@ public:
     int Row = 0;
     TViewNode *Node = nullptr;
   };
+  // A batch can hold a whole listing of a million rows.
+  using TChildInserts = std::vector<TChildInsert, TLargeAllocator<TChildInsert>>;
+  using TNodeList = std::vector<TViewNode *, TLargeAllocator<TViewNode *>>;
 
 protected:
   explicit TViewTreeBase(std::vector<std::string> captions);
@@ -138,7 +146,7 @@ protected:
   // (null in the result, which follows the list's order; the node goes
   // back to the store). The listeners hear one notice: an insertion when
   // all go to one place, else a layout change.
-  std::vector<TViewNode *> InsertChildren(TViewNode *parent, std::vector<TChildInsert> inserts,
+  TNodeList InsertChildren(TViewNode *parent, TChildInserts inserts,
                                           TKeys keys);
   // Gives a node that is in no tree yet a last child (made with its key);
   // null, and the child not taken, when the key is there already. No
@@ -217,7 +225,7 @@ public:
                                        TKeys keys = TKeys::Checked) {
     if (!parent)
       return std::vector<TViewNode *>(rows.size(), nullptr);
-    std::vector<TChildInsert> inserts;
+    TChildInserts inserts;
     inserts.reserve(rows.size());
     for (auto &row : rows) {
       TViewNode *node = NewNode(std::move(row.Key), std::move(row.Data));
@@ -226,7 +234,8 @@ public:
       inserts.push_back({row.Row, node});
     }
     rows.clear();
-    return InsertNodes(parent, std::move(inserts), keys);
+    const TNodeList added = InsertNodes(parent, std::move(inserts), keys);
+    return {added.begin(), added.end()};
   }
 
   // A node of this tree holding the row, in no place yet: InsertNodes
@@ -246,7 +255,7 @@ public:
     return false;
   }
   // Puts new nodes in with one notice (InsertChildren).
-  std::vector<TViewNode *> InsertNodes(TViewNode *parent, std::vector<TChildInsert> inserts,
+  TNodeList InsertNodes(TViewNode *parent, TChildInserts inserts,
                                        TKeys keys) {
     return InsertChildren(parent, std::move(inserts), keys);
   }
@@ -286,15 +295,19 @@ private:
       Spare.pop_back();
       return node;
     }
-    if (Blocks.empty() || Used == BlockSize) {
-      // Small trees stay small; big ones take blocks of up to 512 nodes,
-      // small enough that the allocator keeps them among memory it reuses
-      // rather than mapping (and clearing) fresh pages for each.
-      BlockSize = Blocks.empty() ? 8 : std::min<size_t>(BlockSize * 2, 512);
-      Blocks.push_back(std::make_unique<TNode[]>(BlockSize));
-      Used = 0;
+    if (Blocks.empty() || Blocks.back().size() == Blocks.back().capacity()) {
+      // Small trees stay small: their blocks grow to 512 nodes, small
+      // enough that the heap gives them memory it reuses. Once a tree has
+      // a large page's worth of nodes, each block is one large page. Nodes
+      // are made as they are asked for and never move (a block is never
+      // filled beyond what it reserved).
+      const size_t size = Blocks.empty()              ? 8
+                          : Reserved >= MostInBlock ? MostInBlock
+                                                    : std::min<size_t>(2 * Blocks.back().capacity(), 512);
+      Blocks.emplace_back().reserve(size);
+      Reserved += size;
     }
-    return &Blocks.back()[Used++];
+    return &Blocks.back().emplace_back();
   }
 
   void ReleaseNode(TViewNode *node) override {
@@ -310,10 +323,11 @@ private:
     return captions;
   }
 
+  static constexpr size_t MostInBlock = LargeMemory::PageSize / sizeof(TNode);
   std::vector<TColumn> Columns;
-  std::vector<std::unique_ptr<TNode[]>> Blocks;
-  size_t BlockSize = 0;
-  size_t Used = 0;
+  std::vector<std::vector<TNode, TLargeAllocator<TNode>>> Blocks;
+  // The nodes the blocks have room for.
+  size_t Reserved = 0;
   // Nodes that left the tree, ready for new rows.
   std::vector<TNode *> Spare;
 };

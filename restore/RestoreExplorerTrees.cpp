@@ -115,26 +115,29 @@ std::string RestoreExplorerTextUtil::getSearchMask(std::string_view Text) {
 std::string_view TRestoreTextStore::Keep(std::string_view Text) {
   if (Text.empty())
     return {};
-  if (Text.size() > BlockSize) {
-    // A text longer than a block has one of its own.
-    Large.push_back(std::make_unique_for_overwrite<char[]>(Text.size()));
-    std::copy(Text.begin(), Text.end(), Large.back().get());
-    return {Large.back().get(), Text.size()};
+  if (Blocks.empty() || Text.size() > Blocks.back().capacity() - Blocks.back().size()) {
+    // Blocks of the heap's size, until the store has a large page's
+    // worth of text: then a large page each.
+    const size_t size = Reserved >= LargeMemory::PageSize ? LargeMemory::PageSize : BlockSize;
+    if (Text.size() > size) {
+      // A text longer than a block has one of its own.
+      Large.emplace_back(Text.begin(), Text.end());
+      return {Large.back().data(), Text.size()};
+    }
+    Blocks.emplace_back().reserve(size);
+    Reserved += size;
   }
-  if (Text.size() > BlockSize - Used) {
-    Blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
-    Used = 0;
-  }
-  char *at = Blocks.back().get() + Used;
-  std::copy(Text.begin(), Text.end(), at);
-  Used += Text.size();
-  return {at, Text.size()};
+  // Within what the block reserved: its bytes never move.
+  TBlock &block = Blocks.back();
+  const size_t at = block.size();
+  block.insert(block.end(), Text.begin(), Text.end());
+  return {block.data() + at, Text.size()};
 }
 
 void TRestoreTextStore::Clear() {
   Blocks.clear();
   Large.clear();
-  Used = BlockSize;
+  Reserved = 0;
 }
 
 template <class TRow>
@@ -322,7 +325,7 @@ template <class TRow>
 void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<TNewRow> Rows) {
   if (!Parent || Rows.empty())
     return;
-  std::vector<TViewTreeBase::TChildInsert> inserts;
+  TViewTreeBase::TChildInserts inserts;
   inserts.reserve(Rows.size());
   for (auto &row : Rows)
     inserts.push_back(MakeRow(row.Row, std::move(row.Data), std::move(row.Children)));
@@ -333,10 +336,10 @@ void TRestoreExplorerTreeBase<TRow>::InsertRows(TViewNode *Parent, std::vector<T
 
 template <class TRow>
 void TRestoreExplorerTreeBase<TRow>::InsertMade(TViewNode *Parent,
-                                                std::vector<TViewTreeBase::TChildInsert> Inserts) {
+                                                TViewTreeBase::TChildInserts Inserts) {
   if (Inserts.empty())
     return;
-  const std::vector<TViewNode *> added =
+  const TViewTreeBase::TNodeList added =
       Vst.InsertNodes(Parent, std::move(Inserts), TViewTreeBase::TKeys::New);
   if (Parent == Vst.Root())
     Index.Reserve(added.size());
@@ -572,6 +575,9 @@ template <class TRow> struct TPending {
 // compared without case, then arrival (reversed where a new one goes
 // before its equals). The entries are small and the upper-case names sit
 // in one buffer, so the sort touches little memory.
+// Indexes of a batch's rows (a listing can have a million).
+using TIndexes = std::vector<size_t, TLargeAllocator<size_t>>;
+
 class TNameSorter {
 public:
   explicit TNameSorter(size_t Count) {
@@ -595,7 +601,7 @@ public:
     Entries.push_back(entry);
   }
   // The indexes given to Add, in order.
-  std::vector<size_t> Sorted() {
+  TIndexes Sorted() {
     const std::string_view all = Upper;
     std::sort(Entries.begin(), Entries.end(), [all](const TEntry &x, const TEntry &y) {
       if (x.Rank != y.Rank)
@@ -611,7 +617,7 @@ public:
       }
       return x.TieAfter ? x.Seq < y.Seq : x.Seq > y.Seq;
     });
-    std::vector<size_t> order;
+    TIndexes order;
     order.reserve(Entries.size());
     for (const auto &entry : Entries)
       order.push_back(entry.Index);
@@ -628,11 +634,11 @@ private:
     bool TieAfter;
     uint64_t Prefix[2];
   };
-  std::string Upper;
-  std::vector<TEntry> Entries;
+  std::basic_string<char, std::char_traits<char>, TLargeAllocator<char>> Upper;
+  std::vector<TEntry, TLargeAllocator<TEntry>> Entries;
 };
 
-template <class TRow> std::vector<size_t> SortedOrder(const std::vector<TPending<TRow>> &Rows) {
+template <class TRow> TIndexes SortedOrder(const std::vector<TPending<TRow>> &Rows) {
   TNameSorter sorter(Rows.size());
   for (size_t i = 0; i < Rows.size(); ++i)
     sorter.Add(i, Rows[i].Key, Rows[i].Data.ShowName);
@@ -850,7 +856,7 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
     return FindParent(Folder, nullptr, nullptr);
   };
   // The new entries of each parent, by their index in Results.
-  std::vector<std::pair<TViewNode *, std::vector<size_t>>> groups;
+  std::vector<std::pair<TViewNode *, TIndexes>> groups;
   std::unordered_map<TViewNode *, size_t> groupOf;
   // The batch's new entries by path (index + 1): a later entry of a path
   // is left out.
@@ -884,7 +890,7 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
     }
     auto [group, isNew] = groupOf.emplace(parent, groups.size());
     if (isNew) {
-      groups.emplace_back(parent, std::vector<size_t>());
+      groups.emplace_back(parent, TIndexes());
       groups.back().second.reserve(Results.size() - seq);
     }
     groups[group->second].second.push_back(seq);
@@ -895,13 +901,13 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
       const bool isFile = Results[seq].IsFile;
       sorter.Add(seq, {isFile ? 1 : 0, !isFile, seq}, MyFilePath::getLastName(Results[seq].FilePath));
     }
-    std::vector<size_t>().swap(members);
+    TIndexes().swap(members);
     const bool hadChildren = parent->ChildCount() > 0;
-    std::vector<TViewTreeBase::TChildInsert> made;
+    TViewTreeBase::TChildInserts made;
     made.reserve(sorter.Count());
     // In sorted order each row goes at or after the place of the one before.
     int at = 0;
-    const std::vector<size_t> sorted = sorter.Sorted();
+    const TIndexes sorted = sorter.Sorted();
     for (size_t i = 0; i < sorted.size(); ++i) {
       // The entries are read in name order, far apart in memory: ask for
       // an entry, and later its path, a few rows ahead.
@@ -1189,7 +1195,7 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
     const int rank = SearchRank(row);
     sorter.Add(i, {rank, rank == 0, fresh[i].Seq}, row.ShowName);
   }
-  std::vector<TViewTreeBase::TChildInsert> made;
+  TViewTreeBase::TChildInserts made;
   made.reserve(fresh.size());
   // In sorted order each row goes at or after the place of the one before.
   int at = 0;

@@ -17,6 +17,7 @@
 // Each tree keeps its current generation: the dialog sets it when it opens
 // a copy or starts a search, and answers of an older request are dropped.
 
+#include "foundation/LargeMemory.h"
 #include "foundation/MyDatetime.h"
 #include "foundation/ViewModel.h"
 #include "restore/RestoreExplorerApi.h"
@@ -106,20 +107,21 @@ public:
   static std::string getSearchMask(std::string_view Text);
 };
 
-// The texts of one tree's rows, copied into large blocks that never move
-// (a row keeps a view); they go all at once, with Clear or the tree.
+// The texts of one tree's rows, copied into blocks that never move (a row
+// keeps a view); they go all at once, with Clear or the tree.
 class TRestoreTextStore {
 public:
   std::string_view Keep(std::string_view Text);
   void Clear();
 
 private:
+  using TBlock = std::vector<char, TLargeAllocator<char>>;
   static constexpr size_t BlockSize = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> Blocks;
+  std::vector<TBlock> Blocks;
+  // The bytes the blocks have room for.
+  size_t Reserved = 0;
   // Texts longer than a block, each on its own.
-  std::vector<std::unique_ptr<char[]>> Large;
-  // Of the last block.
-  size_t Used = BlockSize;
+  std::vector<TBlock> Large;
 };
 
 // What each of the three trees has: ids, checks, generation, the index of
@@ -189,7 +191,7 @@ protected:
   // goes in by InsertMade.
   TViewTreeBase::TChildInsert MakeRow(int Row, TRow Data, std::vector<TRow> Children = {});
   // Puts nodes MakeRow made below Parent with one notice and indexes them.
-  void InsertMade(TViewNode *Parent, std::vector<TViewTreeBase::TChildInsert> Inserts);
+  void InsertMade(TViewNode *Parent, TViewTreeBase::TChildInserts Inserts);
   // Removes one node and everything below it from the tree and the indexes.
   void RemoveNode(TViewNode *Node);
   // Edits a node's row and repaints it.
@@ -256,7 +258,7 @@ private:
   uint64_t NextId = 1;
   size_t CheckedCount = 0;
   // By id - FirstId; null for a removed node.
-  std::vector<TViewNode *> NodesById;
+  std::vector<TViewNode *, TLargeAllocator<TViewNode *>> NodesById;
   uint64_t FirstId = 1;
   // The top-level nodes by path and kind (their order is not by name).
   THashSlots<TViewNode *> Index;

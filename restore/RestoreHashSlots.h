@@ -4,6 +4,8 @@
 // caller computes; the caller tells equal entries apart, since the table
 // keeps only the hash and what it points at.
 
+#include "foundation/LargeMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -80,7 +82,7 @@ private:
     TValue Value{};
   };
   void Rehash(size_t Size) {
-    std::vector<TSlot> old(Size);
+    std::vector<TSlot, TLargeAllocator<TSlot>> old(Size);
     old.swap(Slots);
     for (const TSlot &slot : old)
       if (slot.Value != TValue{}) {
@@ -91,7 +93,7 @@ private:
       }
   }
 
-  std::vector<TSlot> Slots;
+  std::vector<TSlot, TLargeAllocator<TSlot>> Slots;
   size_t Count = 0;
 };
 

@@ -2,6 +2,7 @@
 // search results go, their checks, and the changes that fill them.
 
 #include "foundation/MyDatetime.h"
+#include "foundation/MyFilePath.h"
 #include "foundation/MyIconUtil.h"
 #include "foundation/MySize.h"
 #include "restore/RestoreExplorerFaces.h"
@@ -241,6 +242,37 @@ TEST(RestoreExplorerTrees, LargeSearchPortionsMergeInOrderAndKeepTheIdsOfEarlier
                         std::string(search.Data(search.TopNode(row))->FilePath));
   }
   EXPECT_EQ(ShownBelow(search, search.Vst.Root()), NamesOf(reference));
+}
+
+// A search whose rows and names take many MiB: the tree's nodes and texts
+// go to large pages, and what came first stays where its views point.
+TEST(RestoreExplorerTrees, AResultTreeOfManyMiBKeepsEveryEarlierNodeAndText) {
+  constexpr size_t Hits = 24000, Portion = 1000;
+  const std::string tail(100, 'x');
+  std::vector<std::string> names;
+  for (size_t i = 0; i < Hits; ++i)
+    names.push_back("report " + std::to_string((i * 7919) % Hits) + " " + tail + ".txt");
+  TRestoreSearchTree search;
+  std::vector<std::pair<uint64_t, std::string>> first;
+  for (size_t at = 0; at < Hits; at += Portion) {
+    std::vector<TSearchResultParams> portion;
+    for (size_t i = at; i < at + Portion; ++i)
+      portion.push_back(Hit(In(Copy, names[i]), true));
+    search.AddResults(portion);
+    if (at == 0)
+      for (int row = 0; row < search.TopCount(); ++row)
+        first.emplace_back(search.ReadNodeId(search.TopNode(row)),
+                           std::string(search.Data(search.TopNode(row))->FilePath));
+  }
+  ASSERT_EQ(first.size(), Portion);
+  for (const auto &[id, path] : first) {
+    const TViewNode *node = search.ReadNode(id);
+    ASSERT_NE(node, nullptr) << path;
+    EXPECT_EQ(search.Data(node)->FilePath, path);
+    EXPECT_EQ(search.Data(node)->ShowName, MyFilePath::getLastName(path));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(ShownBelow(search, search.Vst.Root()), names);
 }
 
 TEST(RestoreExplorerTrees, AHitSeenAgainRefreshesItsNodeInAnyPortion) {
