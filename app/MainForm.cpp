@@ -140,10 +140,9 @@ TfrmMainForm::TfrmMainForm(QWidget *parent) : QMainWindow(parent) {
   FormUtil::FitToScreen(this);
   FitBackupToolBar();
   // The network button's caption comes with the network's state, and may
-  // be longer than the one the window was first fitted to.
-  connect(tbtnBackupNetwork, &QAction::changed, this, [this] {
-    QMetaObject::invokeMethod(this, [this] { FitBackupToolBar(); }, Qt::QueuedConnection);
-  });
+  // be longer than the one the window was first fitted to (the button has
+  // its new size by the time the action tells of the change).
+  connect(tbtnBackupNetwork, &QAction::changed, this, [this] { FitBackupToolBar(); });
 }
 
 void TfrmMainForm::FitBackupToolBar() {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -166,7 +167,7 @@ TEST_F(ProgramStart, ASignalWhileAModalDialogIsOpenEndsEveryLoopBeforeTheWindows
 
 // On a screen wide enough for it, the first window shows every button of
 // the Backup page's tool bar, with the network button's caption it has
-// once the program runs.
+// once the network runs.
 TEST_F(ProgramStart, OnAWideScreenTheFirstWindowShowsTheWholeBackupToolBar) {
   const std::string inbox = Root / "inbox", screens = Root / "screens.json";
   test::WriteFileText(inbox, "");
@@ -178,20 +179,36 @@ TEST_F(ProgramStart, OnAWideScreenTheFirstWindowShowsTheWholeBackupToolBar) {
                         {"QT_QPA_GENERIC_PLUGINS", "vaultmoortestdriver"},
                         {"VAULTMOOR_TEST_DRIVE_INBOX", inbox}});
   ASSERT_TRUE(program->WaitForLine("network settled: ", StartTime)) << test::LinesText(*program);
-  test::AppendFileText(inbox, "bar\tTarnwhisk\ttbBackup\n");
-  ASSERT_TRUE(program->WaitForLine("driver bar tbBackup listed", StartTime))
+  // The bar as last listed: each button's line after "<name> ".
+  constexpr std::string_view Prefix = "driver bar tbBackup: ";
+  std::map<std::string, std::string> bar;
+  const auto listBar = [&](int command) {
+    test::AppendFileText(inbox, "bar\tTarnwhisk\ttbBackup\n");
+    if (!program->WaitForLine("driver: done " + std::to_string(command), StartTime))
+      return false;
+    std::map<std::string, std::string> listing;
+    for (const auto &line : program->Lines()) {
+      if (line == "driver bar tbBackup listed") {
+        bar = std::move(listing);
+        listing.clear();
+      } else if (line.rfind(Prefix, 0) == 0)
+        if (const size_t space = line.find(' ', Prefix.size()); space != std::string::npos)
+          listing[line.substr(Prefix.size(), space - Prefix.size())] = line.substr(space + 1);
+    }
+    return true;
+  };
+  // Until the network button has its caption of the running network.
+  int command = 0;
+  do {
+    ASSERT_TRUE(listBar(++command)) << test::LinesText(*program);
+  } while (bar["tbtnBackupNetwork"].find("| Network Mode: ") == std::string::npos &&
+           command < 50);
+  ASSERT_NE(bar["tbtnBackupNetwork"].find("| Network Mode: "), std::string::npos)
       << test::LinesText(*program);
   std::vector<std::string> hidden;
-  bool isListed = false;
-  for (const auto &line : program->Lines()) {
-    constexpr std::string_view Prefix = "driver bar tbBackup: ";
-    if (line.rfind(Prefix, 0) != 0)
-      continue;
-    isListed = true;
-    if (line.size() > 7 && line.compare(line.size() - 7, 7, " hidden") == 0)
-      hidden.push_back(line.substr(Prefix.size()));
-  }
-  EXPECT_TRUE(isListed);
+  for (const auto &[name, place] : bar)
+    if (place.rfind("hidden", 0) == 0)
+      hidden.push_back(name + " " + place);
   EXPECT_EQ(hidden, std::vector<std::string>{}) << test::LinesText(*program);
   StopAndExpectCleanExit(*program);
 }

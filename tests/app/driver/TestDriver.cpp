@@ -44,10 +44,11 @@
 //               row on the way opened (and its rows waited for);
 //   check <window> <view> <name>...  the same row is ticked;
 //   windows     "driver window: <name> | <title>" for every window shown;
-//   bar <window> <toolbar>  "driver bar <toolbar>: <action> shown",
-//               "... hidden" (only behind the bar's "»") or "... off" (not
-//               shown at all) for every named action of a tool bar, then
-//               "driver bar <toolbar> listed";
+//   bar <window> <toolbar>  "driver bar <toolbar>: <action> shown |
+//               <caption>", with "hidden" (only behind the bar's "»") or
+//               "off" (not shown at all) in place of "shown", for every
+//               named action of a tool bar, then "driver bar <toolbar>
+//               listed";
 //   preview     the preview window is reported whenever it changes
 //               ("driver preview path: ", "page: ", "status: ", "text: "
 //               per line, "zip: " per entry, "picture: <width>x<height>
@@ -422,7 +423,7 @@ private:
         const char *place = !action->isVisible()            ? " off"
                             : widget && widget->isVisible() ? " shown"
                                                             : " hidden";
-        Say(" bar " + c[2] + ": " + action->objectName() + place);
+        Say(" bar " + c[2] + ": " + action->objectName() + place + " | " + action->text());
       }
       Say(" bar " + c[2] + " listed");
       return TResult::Done;
