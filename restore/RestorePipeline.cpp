@@ -5,6 +5,7 @@
 #include "foundation/MyEncrypt.h"
 #include "foundation/MyFilePath.h"
 #include "restore/RestoreDownApi.h"
+#include "restore/RestoreToChoice.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -44,13 +45,6 @@ protected:
 private:
   const TRootedFolder &Root;
 };
-
-// The user's path without a trailing "/".
-std::string WithoutTrailingSlash(std::string Path) {
-  while (Path.size() > 1 && Path.back() == '/')
-    Path.pop_back();
-  return Path;
-}
 
 } // namespace
 
@@ -461,7 +455,7 @@ void TRestoreStartHandle::ReadParams(const TRestoreDownOps &Ops, const TRestoreK
                                      TRestoreParamsData &Params) {
   Params.Key = Key;
   Params.IsFile = R::ReadIsFile(Ops.Model, Key);
-  Params.SavePath = WithoutTrailingSlash(R::ReadSavePath(Ops.Model, Key));
+  Params.SavePath = RestoreToChoiceUtil::getTargetPath(R::ReadSavePath(Ops.Model, Key));
   Params.IsEncrypt = R::ReadIsEncrypt(Ops.Model, Key);
   Params.Password = R::ReadPassword(Ops.Model, Key);
   if (Params.IsEncrypt) {

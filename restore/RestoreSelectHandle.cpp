@@ -108,8 +108,8 @@ bool TRestoreNowSelectHandle::Update() {
     if (password.empty())
       return false;
   }
-  std::string target =
-      Askers.Target->getRestoreTo(TargetParams(CopyRef, copy.ItemID, copy.IsFile, false));
+  std::string target = RestoreToChoiceUtil::getTargetPath(
+      Askers.Target->getRestoreTo(TargetParams(CopyRef, copy.ItemID, copy.IsFile, false)));
   if (!RestoreToChoiceUtil::getIsAbsoluteTarget(target))
     return false;
   if (copy.IsFile)
@@ -183,8 +183,8 @@ bool TRestoreExplorerSelectHandle::AskTargets() {
 
     if (group.size() == 1) {
       TRestoreSelectEntry &entry = EntryList[first];
-      std::string target = Askers.Target->getRestoreTo(
-          TargetParams(CopyRef, entry.RestorePath, entry.IsFile, entry.IsDeleted));
+      std::string target = RestoreToChoiceUtil::getTargetPath(Askers.Target->getRestoreTo(
+          TargetParams(CopyRef, entry.RestorePath, entry.IsFile, entry.IsDeleted)));
       if (!RestoreToChoiceUtil::getIsAbsoluteTarget(target))
         return false;
       entry.SavePath = entry.IsFile ? FileTarget(target, entry.RestorePath, entry.IsDeleted) : target;
@@ -197,8 +197,8 @@ bool TRestoreExplorerSelectHandle::AskTargets() {
       children.push_back(std::string(MyFilePath::getLastName(entry.RestorePath)) + "|" +
                          (entry.IsFile ? "-1" : "0"));
     }
-    std::string folder =
-        Askers.Target->getRestoreTo(TargetParams(CopyRef, parent, false, false), children);
+    std::string folder = RestoreToChoiceUtil::getTargetPath(
+        Askers.Target->getRestoreTo(TargetParams(CopyRef, parent, false, false), children));
     if (!RestoreToChoiceUtil::getIsAbsoluteTarget(folder))
       return false;
     for (size_t at : group) {

@@ -132,4 +132,15 @@ bool RestoreToChoiceUtil::getIsAbsoluteTarget(std::string_view Path) {
   return IsPosixForm(Path) && !HasLineOrNul(Path);
 }
 
+std::string RestoreToChoiceUtil::getTargetPath(std::string_view Path) {
+  std::string target;
+  target.reserve(Path.size());
+  for (char c : Path)
+    if (c != '/' || target.empty() || target.back() != '/')
+      target += c;
+  if (target.size() > 1 && target.back() == '/')
+    target.pop_back();
+  return target;
+}
+
 } // namespace vm

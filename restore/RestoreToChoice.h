@@ -46,6 +46,9 @@ public:
   // A typed target is a full local path: it starts with "/" and holds no
   // NUL, CR or LF.
   static bool getIsAbsoluteTarget(std::string_view Path);
+  // A typed target as a job keeps it: a run of "/" is one, and none ends
+  // it (the root stays "/"). The same folder typed twice is one target.
+  static std::string getTargetPath(std::string_view Path);
 };
 
 } // namespace vm

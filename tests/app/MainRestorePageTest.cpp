@@ -879,6 +879,26 @@ TEST_F(RestorePage, ACopyRestoredToTwoTargetsIsTwoRowsEachNamingItsTarget) {
   EXPECT_EQ(Jobs.Queued[2].Key, Jobs.Queued[0].Key);
 }
 
+// A typed folder is one target however its separators are written: the
+// same folder again is the same job, not a second row.
+TEST_F(RestorePage, AFolderTypedWithExtraSeparatorsIsTheSameTarget) {
+  AddLocalDes(Usb);
+  AddLocalCopy({"/home/ann/docs", false});
+  SelectShow({ShowIndex(Usb, "/home/ann/docs")});
+  // The folder picked whole in the explorer, then a target typed for it.
+  Ask.Picks = {{"/home/ann/docs/letters", false}};
+  Ask.Targets = {"/restored/letters", "/restored/letters/", "/restored//letters//"};
+  for (size_t pick = 0; pick < 3; ++pick) {
+    Form.tbtnRestoreSelected->trigger();
+    ASSERT_EQ(Jobs.Queued.size(), pick + 1) << ::testing::PrintToString(Ask.Asked);
+    RestoreDownAppApi::RestoreStop(Ops, Jobs.Queued.back().Key);
+  }
+  EXPECT_EQ(JobSavePaths(), (TList{"/home/ann/docs/letters -> /restored/letters"}));
+  ASSERT_EQ(Jobs.Queued.size(), 3u);
+  for (const auto &queued : Jobs.Queued)
+    EXPECT_EQ(queued.Key.SavePath, "/restored/letters");
+}
+
 TEST_F(RestorePage, ClearingSuccessRecordsRemovesOnlyCompletedJobs) {
   TRestoreKeyItemInfo done = AddJob("/home/ann/done");
   TRestoreKeyItemInfo failed = AddJob("/home/ann/failed");

@@ -113,6 +113,17 @@ TEST_F(RestoreToChoice, ATypedTargetMustBeAFullLocalPath) {
     EXPECT_EQ(RestoreToChoiceUtil::getIsAbsoluteTarget(c.Text), c.IsAbsolute) << c.Text;
 }
 
+TEST_F(RestoreToChoice, ATypedTargetIsKeptWithOneSeparatorBetweenPartsAndNoneAtTheEnd) {
+  const struct {
+    const char *Typed, *Kept;
+  } cases[] = {
+      {"/restored/docs", "/restored/docs"}, {"/restored/docs/", "/restored/docs"},
+      {"//restored///docs//", "/restored/docs"}, {"/", "/"}, {"///", "/"}, {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(RestoreToChoiceUtil::getTargetPath(c.Typed), c.Kept) << c.Typed;
+}
+
 TEST(RestoreToChoiceNames, TheLastNameAndTheJoinFollowThePathsOwnForm) {
   EXPECT_EQ(RestoreToChoiceUtil::getLastName("/home/ann/a\\b.txt"), "a\\b.txt");
   EXPECT_EQ(RestoreToChoiceUtil::getLastName("C:\\Data\\a.txt"), "a.txt");
