@@ -146,8 +146,7 @@ protected:
   // (null in the result, which follows the list's order; the node goes
   // back to the store). The listeners hear one notice: an insertion when
   // all go to one place, else a layout change.
-  TNodeList InsertChildren(TViewNode *parent, TChildInserts inserts,
-                                          TKeys keys);
+  TNodeList InsertChildren(TViewNode *parent, TChildInserts inserts, TKeys keys);
   // Gives a node that is in no tree yet a last child (made with its key);
   // null, and the child not taken, when the key is there already. No
   // notice.
@@ -221,10 +220,10 @@ public:
   // Adds many rows under the parent with one notice (InsertChildren); with
   // checked keys a row whose key the parent has already is left out (null
   // in the result).
-  std::vector<TViewNode *> InsertBatch(TViewNode *parent, std::vector<TBatchRow> rows,
-                                       TKeys keys = TKeys::Checked) {
+  TNodeList InsertBatch(TViewNode *parent, std::vector<TBatchRow> rows,
+                        TKeys keys = TKeys::Checked) {
     if (!parent)
-      return std::vector<TViewNode *>(rows.size(), nullptr);
+      return TNodeList(rows.size(), nullptr);
     TChildInserts inserts;
     inserts.reserve(rows.size());
     for (auto &row : rows) {
@@ -234,8 +233,7 @@ public:
       inserts.push_back({row.Row, node});
     }
     rows.clear();
-    const TNodeList added = InsertNodes(parent, std::move(inserts), keys);
-    return {added.begin(), added.end()};
+    return InsertNodes(parent, std::move(inserts), keys);
   }
 
   // A node of this tree holding the row, in no place yet: InsertNodes

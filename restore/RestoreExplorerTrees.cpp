@@ -571,13 +571,13 @@ template <class TRow> struct TPending {
   std::vector<TRow> Children;
 };
 
+// Indexes of a batch's rows (a listing can have a million).
+using TIndexes = std::vector<size_t, TLargeAllocator<size_t>>;
+
 // Puts new rows of one parent in their order: by group, then name
 // compared without case, then arrival (reversed where a new one goes
 // before its equals). The entries are small and the upper-case names sit
 // in one buffer, so the sort touches little memory.
-// Indexes of a batch's rows (a listing can have a million).
-using TIndexes = std::vector<size_t, TLargeAllocator<size_t>>;
-
 class TNameSorter {
 public:
   explicit TNameSorter(size_t Count) {

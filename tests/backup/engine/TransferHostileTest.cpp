@@ -60,21 +60,27 @@ struct THostileCase {
   std::function<TPeerScript()> Script;
 };
 
+// The receive from a peer that follows the script fails as a transfer
+// error, with the connection closed, and the peer got all it waited for.
+void ExpectReceiveFailsCleanly(TNetworkReceiveBaseHandle &Receive, TPeerScript Script) {
+  auto peer = TFakePeer::Listen(Script.Silent());
+  TLoopbackSockets net;
+  auto socket = net.Connect(peer->Port());
+  TRecordingReceiveOperator receiveOperator;
+  Receive.SetTcpSocket(socket.get());
+  Receive.SetRecieveFileOperator(&receiveOperator);
+  EXPECT_FALSE(Receive.Update());
+  EXPECT_EQ(receiveOperator.Record.Errors(), std::vector<std::string>{"TransferFileError"});
+  EXPECT_FALSE(socket->IsConnected());
+  ASSERT_TRUE(peer->WaitDone(5s));
+}
+
 class HostileSender : public ::testing::TestWithParam<THostileCase> {};
 
 TEST_P(HostileSender, FailsTheTransferCleanly) {
   TTempFolder temp;
-  auto peer = TFakePeer::Listen(GetParam().Script().Silent());
-  TLoopbackSockets net;
-  auto socket = net.Connect(peer->Port());
-  TRecordingReceiveOperator receiveOperator;
   TNetworkReceiveFileHandle receive(temp / "target.bin");
-  receive.SetTcpSocket(socket.get());
-  receive.SetRecieveFileOperator(&receiveOperator);
-  EXPECT_FALSE(receive.Update());
-  EXPECT_EQ(receiveOperator.Record.Errors(), std::vector<std::string>{"TransferFileError"});
-  EXPECT_FALSE(socket->IsConnected());
-  ASSERT_TRUE(peer->WaitDone(5s));
+  ExpectReceiveFailsCleanly(receive, GetParam().Script());
   EXPECT_EQ(GetFile(temp / "target.bin"), "");
 }
 
@@ -180,18 +186,9 @@ TEST_P(HostileStreamSender, KeepsNothingOfABatchThatDoesNotInflate) {
                            .Send(KeyValueLine("IsZipFile", "-1"));
   script = Piece(Batch(std::move(script), 1000, static_cast<int64_t>(good.size())), good);
   script = Piece(Batch(std::move(script), 1000, static_cast<int64_t>(bad.size())), bad);
-  auto peer = TFakePeer::Listen(script.Silent());
-  TLoopbackSockets net;
-  auto socket = net.Connect(peer->Port());
-  TRecordingReceiveOperator receiveOperator;
   std::string package;
   TNetworkReceiveStreamHandle receive(&package);
-  receive.SetTcpSocket(socket.get());
-  receive.SetRecieveFileOperator(&receiveOperator);
-  EXPECT_FALSE(receive.Update());
-  EXPECT_EQ(receiveOperator.Record.Errors(), std::vector<std::string>{"TransferFileError"});
-  EXPECT_FALSE(socket->IsConnected());
-  ASSERT_TRUE(peer->WaitDone(5s));
+  ExpectReceiveFailsCleanly(receive, std::move(script));
   EXPECT_EQ(package, first);
 }
 
