@@ -7,7 +7,8 @@
 //
 // Besides the time, each tree run reports the bytes it held at its peak
 // while filling (peak_B/entry) and after (kept_B/entry), counted by this
-// program's own operator new.
+// program's own operator new plus the large arrays' pages in use (the sum
+// of both peaks: at most what was held at once).
 //
 // Sizes: VAULTMOOR_BENCH_TREE_ENTRIES (one size instead of the three),
 // VAULTMOOR_BENCH_TREE_PORTION (search results per portion, default 1000).
@@ -116,10 +117,14 @@ struct TMemory {
   long Kept = 0;
   template <class TFill> void Measure(const TFill &Fill) {
     const long before = Heap.Now.load();
+    const auto largeBefore = static_cast<long>(LargeMemory::BytesInUse());
     Heap.Reset();
+    LargeMemory::ResetPeak();
     Fill();
-    Peak = std::max(Peak, Heap.Peak.load() - before);
-    Kept = std::max(Kept, Heap.Now.load() - before);
+    Peak = std::max(Peak, Heap.Peak.load() - before +
+                              static_cast<long>(LargeMemory::PeakBytesInUse()) - largeBefore);
+    Kept = std::max(Kept, Heap.Now.load() - before +
+                              static_cast<long>(LargeMemory::BytesInUse()) - largeBefore);
   }
   void Report(benchmark::State &state, long Entries) const {
     state.counters["peak_B/entry"] = static_cast<double>(Peak) / static_cast<double>(Entries);
