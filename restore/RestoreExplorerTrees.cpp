@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -92,6 +93,21 @@ int RestoreExplorerTextUtil::CompareText(std::string_view A, std::string_view B)
   if (A.size() == B.size())
     return 0;
   return A.size() < B.size() ? -1 : 1;
+}
+
+TRestoreSortKey TRestoreSortKey::Of(int Group, std::string_view Name) {
+  // Big-endian: the numbers order as the bytes do, and a missing byte (0)
+  // goes before any byte of a name, as a shorter name goes first.
+  TRestoreSortKey key;
+  key.High = uint64_t(static_cast<uint8_t>(Group)) << 56;
+  for (size_t i = 0; i < 15 && i < Name.size(); ++i) {
+    const uint64_t byte = static_cast<unsigned char>(UpperAscii(Name[i]));
+    if (i < 7)
+      key.High |= byte << (8 * (6 - i));
+    else
+      key.Low |= byte << (8 * (14 - i));
+  }
+  return key;
 }
 
 std::string RestoreExplorerTextUtil::getSearchMask(std::string_view Text) {
@@ -312,6 +328,11 @@ template <class TRow> void TRestoreExplorerTreeBase<TRow>::ExpandNode(TViewNode 
 template <class TRow>
 TViewTreeBase::TChildInsert TRestoreExplorerTreeBase<TRow>::MakeRow(int Row, TRow Data,
                                                                     std::vector<TRow> Children) {
+  if constexpr (requires { Data.SortKey; }) {
+    Data.SortKey = TRestoreSortKey::Of(SortRank(Data), Data.ShowName);
+    for (auto &child : Children)
+      child.SortKey = TRestoreSortKey::Of(SortRank(child), child.ShowName);
+  }
   Data.NodeId = NextId++;
   TViewNode *node = Vst.NewNode(std::to_string(Data.NodeId), std::move(Data));
   for (auto &child : Children) {
@@ -343,18 +364,25 @@ void TRestoreExplorerTreeBase<TRow>::InsertMade(TViewNode *Parent,
       Vst.InsertNodes(Parent, std::move(Inserts), TViewTreeBase::TKeys::New);
   if (Parent == Vst.Root())
     Index.Reserve(added.size());
+  // Every node made so far has its place by id.
+  NodesById.resize(NextId - FirstId, nullptr);
   auto remember = [this](TViewNode *parent, TViewNode *node) {
     const TRow *data = Vst.Data(node);
-    const uint64_t at = data->NodeId - FirstId;
-    if (at >= NodesById.size())
-      NodesById.resize(at + 1, nullptr);
-    NodesById[at] = node;
+    NodesById[data->NodeId - FirstId] = node;
     if (parent == Vst.Root())
       Index.Add(TIndexHash{}({parent, data->FilePath, IndexKind(*data)}), node);
     if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
       ++CheckedCount;
   };
-  for (TViewNode *node : added) {
+  // The top level's index is large and hashed: its slots are asked for a
+  // few nodes ahead.
+  constexpr size_t Ahead = 8;
+  for (size_t i = 0; i < added.size(); ++i) {
+    if (Parent == Vst.Root() && i + Ahead < added.size() && added[i + Ahead]) {
+      const TRow *ahead = Vst.Data(added[i + Ahead]);
+      Index.Prefetch(TIndexHash{}({Parent, ahead->FilePath, IndexKind(*ahead)}));
+    }
+    TViewNode *node = added[i];
     if (!node)
       continue;
     remember(Parent, node);
@@ -437,6 +465,13 @@ std::vector<TViewNode *> TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNo
     }
   }
   return found;
+}
+
+template <class TRow>
+void TRestoreExplorerTreeBase<TRow>::PrefetchKey(const TViewNode *Parent, std::string_view Path,
+                                                 int Kind) const {
+  if (Parent == Vst.Root())
+    Index.Prefetch(TIndexHash{}({Parent, Path, Kind}));
 }
 
 template <class TRow> TDateTime TRestoreExplorerTreeBase<TRow>::ToLocal(TDateTime Utc) const {
@@ -541,6 +576,58 @@ int TRestoreExplorerTreeBase<TRow>::FindRow(const TViewNode *Parent, const TBefo
       high = mid;
   }
   return low;
+}
+
+template <class TRow>
+template <class TBefore, class TAhead>
+std::vector<int> TRestoreExplorerTreeBase<TRow>::FindRows(const TViewNode *Parent, size_t Count,
+                                                         const TBefore &Before,
+                                                         const TAhead &Ahead) const {
+  // The places are in order, so each one found bounds the others: the
+  // middle row's place is found first, then those of the middles of both
+  // halves between it and the ends, and so on. The searches of one such
+  // level are independent and take their steps side by side: what the
+  // probes read is asked for for every open search first, and only then
+  // compared.
+  const int children = Parent->ChildCount();
+  std::vector<int> place(Count, 0);
+  if (children == 0 || Count == 0)
+    return place;
+  struct TSearch {
+    size_t Index;
+    int Low, High;
+    const TRow *Probe;
+  };
+  std::vector<TSearch> level;
+  for (size_t stride = std::bit_floor(Count); stride > 0; stride /= 2) {
+    level.clear();
+    for (size_t i = stride - 1; i < Count; i += 2 * stride)
+      level.push_back({i, i >= stride ? place[i - stride] : 0,
+                       i + stride < Count ? place[i + stride] : children, nullptr});
+    for (bool open = true; open;) {
+      for (TSearch &search : level) {
+        search.Probe = nullptr;
+        if (search.Low < search.High) {
+          search.Probe = Vst.Data(Parent->Child(search.Low + (search.High - search.Low) / 2));
+          Ahead(*search.Probe);
+        }
+      }
+      open = false;
+      for (TSearch &search : level) {
+        if (!search.Probe)
+          continue;
+        const int mid = search.Low + (search.High - search.Low) / 2;
+        if (Before(search.Index, *search.Probe))
+          search.Low = mid + 1;
+        else
+          search.High = mid;
+        open = open || search.Low < search.High;
+      }
+    }
+    for (const TSearch &search : level)
+      place[search.Index] = search.Low;
+  }
+  return place;
 }
 
 template <class TRow> TRow TRestoreExplorerTreeBase<TRow>::EditionRow(const TRow &Row) {
@@ -863,7 +950,12 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
   THashSlots<size_t> seen;
   seen.Reserve(Results.size());
   std::vector<TNewRow> top;
+  // The table is large and hashed: its slots are asked for a few entries
+  // ahead.
+  constexpr size_t Ahead = 8;
   for (size_t seq = 0; seq < Results.size(); ++seq) {
+    if (seq + Ahead < Results.size())
+      seen.Prefetch(std::hash<std::string_view>{}(Results[seq + Ahead].FilePath));
     const auto &result = Results[seq];
     TViewNode *found = parents.Find(result.FilePath, findParent);
     TViewNode *parent = found ? found : Vst.Root();
@@ -1145,8 +1237,11 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
   std::vector<TViewNode *> editionOrder;
   std::unordered_map<TViewNode *, std::vector<TRow>> editions;
   const bool hadChildren = Parent->ChildCount() > 0;
+  constexpr size_t Ahead = 8;
   for (size_t seq = 0; seq < Rows.size(); ++seq) {
     TRow &row = Rows[seq];
+    if (hadChildren && seq + Ahead < Rows.size())
+      PrefetchKey(Parent, Rows[seq + Ahead].FilePath, IndexKind(Rows[seq + Ahead]));
     const bool isEdition = row.IsDeleted && row.IsFile && !row.IsWholePath;
     TViewNode *listed = nullptr;
     if (hadChildren)
@@ -1195,29 +1290,40 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
     const int rank = SearchRank(row);
     sorter.Add(i, {rank, rank == 0, fresh[i].Seq}, row.ShowName);
   }
+  const TIndexes sorted = sorter.Sorted();
+  // What the search for each row's place compares, in sorted order.
+  struct TSought {
+    TRestoreSortKey Key;
+    std::string_view Name;
+  };
+  std::vector<TSought> sought;
+  sought.reserve(sorted.size());
+  for (size_t index : sorted) {
+    const TRow &row = Rows[fresh[index].Seq];
+    sought.push_back({TRestoreSortKey::Of(SearchRank(row), row.ShowName), row.ShowName});
+  }
+  // Entries under their whole path go last, in their order.
+  const std::vector<int> places = FindRows(
+      Parent, sorted.size(),
+      [&](size_t i, const TRow &child) {
+        const auto &[key, name] = sought[i];
+        if (key.High >> 56 == 4)
+          return true;
+        if (child.SortKey != key)
+          return child.SortKey < key;
+        // The same group and first bytes: the whole names decide.
+        const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
+        return key.High >> 56 == 0 ? c <= 0 : c < 0;
+      },
+      [](const TRow &child) { __builtin_prefetch(&child.SortKey); });
   TViewTreeBase::TChildInserts made;
   made.reserve(fresh.size());
-  // In sorted order each row goes at or after the place of the one before.
-  int at = 0;
-  for (size_t index : sorter.Sorted()) {
-    TRow &row = Rows[fresh[index].Seq];
-    const int rank = SearchRank(row);
-    const bool tieAfter = rank == 0;
-    const std::string_view name = row.ShowName;
-    if (rank == 4)
-      at = Parent->ChildCount();
-    else if (hadChildren)
-      at = FindRow(Parent, [&](const TRow &child) {
-        const int childRank = SearchRank(child);
-        if (childRank != rank)
-          return childRank < rank;
-        const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
-        return tieAfter ? c <= 0 : c < 0;
-      }, at);
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const size_t index = sorted[i];
     std::vector<TRow> children;
     if (auto with = freshEditions.find(index); with != freshEditions.end())
       children = std::move(with->second);
-    made.push_back(MakeRow(at, std::move(row), std::move(children)));
+    made.push_back(MakeRow(places[i], std::move(Rows[fresh[index].Seq]), std::move(children)));
   }
   InsertMade(Parent, std::move(made));
   for (TViewNode *file : editionOrder)

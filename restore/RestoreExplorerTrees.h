@@ -69,7 +69,22 @@ struct TVstRestoreRecycleData : TVstRestoreNodeData {
   int32_t EditionNum = 0;
 };
 
+// A row's place among its siblings in two numbers: its group, then the
+// first bytes of its shown name in upper case. Rows with different keys
+// are ordered by them alone; equal keys leave it to the whole names.
+struct TRestoreSortKey {
+  uint64_t High = 0;
+  uint64_t Low = 0;
+  auto operator<=>(const TRestoreSortKey &) const = default;
+  // Group 0 to 255; the name's first 15 bytes count.
+  static TRestoreSortKey Of(int Group, std::string_view Name);
+};
+
 struct TVstRestoreSearchData : TVstRestoreNodeData {
+  // Set as the row goes in (its group and name stay the same after).
+  // Aligned so that a node's key never spans two cache lines: a search for
+  // a place reads only the keys.
+  alignas(16) TRestoreSortKey SortKey;
   int32_t EditionNum = 0;
   // The recycle icon for a deleted result at the top level, else -1.
   int32_t StatusIcon = -1;
@@ -199,6 +214,8 @@ protected:
   // The children of Parent listed under a path and kind, in no order.
   std::vector<TViewNode *> FindByKey(const TViewNode *Parent, std::string_view Path,
                                      int Kind = 0) const;
+  // Asks ahead of time for what FindByKey reads first for this key.
+  void PrefetchKey(const TViewNode *Parent, std::string_view Path, int Kind) const;
   // What the index tells apart beside the path (0: nothing).
   virtual int IndexKind(const TRow &) const { return 0; }
   // The group of a row below a parent (folders 0 before files 1); the
@@ -240,6 +257,16 @@ protected:
   // the caller knows that run reaches From.
   template <class TBefore>
   int FindRow(const TViewNode *Parent, const TBefore &Before, int From = 0) const;
+  // The places of a batch's rows, in their sorted order, among the
+  // parent's children: for each i below Count, the first row for which
+  // Before(i, child) is false. Before is true for a leading run of
+  // children and false after it, and that run never shrinks as i grows.
+  // Many searches take their steps side by side, each step's reads asked
+  // for together, so that a large parent costs few waits on memory.
+  // Ahead(child) asks for what Before will read of a child.
+  template <class TBefore, class TAhead>
+  std::vector<int> FindRows(const TViewNode *Parent, size_t Count, const TBefore &Before,
+                            const TAhead &Ahead) const;
   // Opens the parent (the view follows through OnExpand).
   void ExpandNode(TViewNode *Node);
   // An edition child of a file node: a radio, not checked.

@@ -50,6 +50,12 @@ public:
         return Slots[at].Value;
     return TValue{};
   }
+  // Asks for the slot a look-up or an add of this hash starts at, ahead of
+  // time (a large table is mostly out of the caches).
+  void Prefetch(uint64_t Hash) const {
+    if (!Slots.empty())
+      __builtin_prefetch(&Slots[Hash & (Slots.size() - 1)]);
+  }
   // Removes one value added with this hash; false when it is not there.
   bool Remove(uint64_t Hash, TValue Value) {
     if (Slots.empty())
