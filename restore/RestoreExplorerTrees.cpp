@@ -95,12 +95,39 @@ int RestoreExplorerTextUtil::CompareText(std::string_view A, std::string_view B)
   return A.size() < B.size() ? -1 : 1;
 }
 
+namespace {
+
+// Eight bytes with the ASCII letters a to z in upper case, all at once:
+// a byte's high bit marks it as a lower-case letter, and that bit moved
+// down to 0x20 is what the letter loses.
+uint64_t UpperAsciiWord(uint64_t Bytes) {
+  constexpr uint64_t Ones = 0x0101010101010101ull, High = 0x8080808080808080ull;
+  const uint64_t low7 = Bytes & ~High;
+  const uint64_t fromA = low7 + Ones * (0x80 - 'a');
+  const uint64_t pastZ = low7 + Ones * (0x80 - 'z' - 1);
+  const uint64_t lower = fromA & ~pastZ & ~Bytes & High;
+  return Bytes - (lower >> 2);
+}
+
+uint64_t BigEndianUpperWord(const char *Bytes) {
+  uint64_t word;
+  std::memcpy(&word, Bytes, sizeof word);
+  return __builtin_bswap64(UpperAsciiWord(word));
+}
+
+} // namespace
+
 TRestoreSortKey TRestoreSortKey::Of(int Group, std::string_view Name) {
   // Big-endian: the numbers order as the bytes do, and a missing byte (0)
   // goes before any byte of a name, as a shorter name goes first.
   TRestoreSortKey key;
   key.High = uint64_t(static_cast<uint8_t>(Group)) << 56;
-  for (size_t i = 0; i < 15 && i < Name.size(); ++i) {
+  if (Name.size() >= 15) {
+    key.High |= BigEndianUpperWord(Name.data()) >> 8;
+    key.Low = BigEndianUpperWord(Name.data() + 7);
+    return key;
+  }
+  for (size_t i = 0; i < Name.size(); ++i) {
     const uint64_t byte = static_cast<unsigned char>(UpperAscii(Name[i]));
     if (i < 7)
       key.High |= byte << (8 * (6 - i));
@@ -366,28 +393,34 @@ void TRestoreExplorerTreeBase<TRow>::InsertMade(TViewNode *Parent,
     Index.Reserve(added.size());
   // Every node made so far has its place by id.
   NodesById.resize(NextId - FirstId, nullptr);
-  auto remember = [this](TViewNode *parent, TViewNode *node) {
+  // The top level's index is large and hashed: its slots are asked for a
+  // few nodes ahead.
+  std::vector<size_t> hashes;
+  if (Parent == Vst.Root()) {
+    hashes.reserve(added.size());
+    for (TViewNode *node : added) {
+      const TRow *data = node ? Vst.Data(node) : nullptr;
+      hashes.push_back(data ? TIndexHash{}({Parent, data->FilePath, IndexKind(*data)}) : 0);
+    }
+  }
+  auto remember = [this](TViewNode *node) {
     const TRow *data = Vst.Data(node);
     NodesById[data->NodeId - FirstId] = node;
-    if (parent == Vst.Root())
-      Index.Add(TIndexHash{}({parent, data->FilePath, IndexKind(*data)}), node);
     if (!data->IsRadio && data->CheckState == TExplorerCheck::Checked)
       ++CheckedCount;
   };
-  // The top level's index is large and hashed: its slots are asked for a
-  // few nodes ahead.
   constexpr size_t Ahead = 8;
   for (size_t i = 0; i < added.size(); ++i) {
-    if (Parent == Vst.Root() && i + Ahead < added.size() && added[i + Ahead]) {
-      const TRow *ahead = Vst.Data(added[i + Ahead]);
-      Index.Prefetch(TIndexHash{}({Parent, ahead->FilePath, IndexKind(*ahead)}));
-    }
+    if (!hashes.empty() && i + Ahead < added.size())
+      Index.Prefetch(hashes[i + Ahead]);
     TViewNode *node = added[i];
     if (!node)
       continue;
-    remember(Parent, node);
+    remember(node);
+    if (!hashes.empty())
+      Index.Add(hashes[i], node);
     for (int row = 0; row < node->ChildCount(); ++row)
-      remember(node, node->Child(row));
+      remember(node->Child(row));
   }
 }
 
@@ -428,11 +461,18 @@ template <class TRow>
 std::vector<TViewNode *> TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNode *Parent,
                                                                    std::string_view Path,
                                                                    int Kind) const {
+  return FindByKey(Parent, Path, Kind, std::hash<std::string_view>{}(Path));
+}
+
+template <class TRow>
+std::vector<TViewNode *> TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNode *Parent,
+                                                                   std::string_view Path, int Kind,
+                                                                   size_t PathHash) const {
   std::vector<TViewNode *> found;
   if (!Parent)
     return found;
   if (Parent == Vst.Root()) {
-    Index.Find(TIndexHash{}({Parent, Path, Kind}), [&](TViewNode *node) {
+    Index.Find(TIndexHash::Of(PathHash, Parent, Kind), [&](TViewNode *node) {
       const TRow &row = *Vst.Data(node);
       if (row.FilePath == Path && IndexKind(row) == Kind)
         found.push_back(node);
@@ -468,10 +508,10 @@ std::vector<TViewNode *> TRestoreExplorerTreeBase<TRow>::FindByKey(const TViewNo
 }
 
 template <class TRow>
-void TRestoreExplorerTreeBase<TRow>::PrefetchKey(const TViewNode *Parent, std::string_view Path,
+void TRestoreExplorerTreeBase<TRow>::PrefetchKey(const TViewNode *Parent, size_t PathHash,
                                                  int Kind) const {
   if (Parent == Vst.Root())
-    Index.Prefetch(TIndexHash{}({Parent, Path, Kind}));
+    Index.Prefetch(TIndexHash::Of(PathHash, Parent, Kind));
 }
 
 template <class TRow> TDateTime TRestoreExplorerTreeBase<TRow>::ToLocal(TDateTime Utc) const {
@@ -663,42 +703,29 @@ using TIndexes = std::vector<size_t, TLargeAllocator<size_t>>;
 
 // Puts new rows of one parent in their order: by group, then name
 // compared without case, then arrival (reversed where a new one goes
-// before its equals). The entries are small and the upper-case names sit
-// in one buffer, so the sort touches little memory.
+// before its equals). Each entry carries its row's sort key, so most
+// comparisons end without reading the names.
 class TNameSorter {
 public:
-  explicit TNameSorter(size_t Count) {
-    Entries.reserve(Count);
-    Upper.reserve(Count * 16);
-  }
+  explicit TNameSorter(size_t Count) { Entries.reserve(Count); }
   size_t Count() const { return Entries.size(); }
+  // The name is read until Sorted.
   void Add(size_t Index, const TOrderKey &Key, std::string_view Name) {
-    TEntry entry{static_cast<uint32_t>(Index), Key.Rank, static_cast<uint32_t>(Key.Seq),
-                 static_cast<uint32_t>(Upper.size()), static_cast<uint32_t>(Name.size()),
-                 Key.TieAfter, {0, 0}};
-    for (char c : Name)
-      Upper += UpperAscii(c);
-    // The first bytes of the upper-case name as numbers that order as the
-    // bytes do (missing bytes are 0, below any character of a name), so
-    // most comparisons end without reading the names.
-    const std::string_view upper = std::string_view(Upper).substr(entry.NameAt);
-    for (size_t i = 0; i < 2 * sizeof(uint64_t) && i < upper.size(); ++i)
-      entry.Prefix[i / sizeof(uint64_t)] |=
-          uint64_t(static_cast<unsigned char>(upper[i])) << (8 * (7 - i % sizeof(uint64_t)));
-    Entries.push_back(entry);
+    Entries.push_back({TRestoreSortKey::Of(Key.Rank, Name), Name.data(),
+                       static_cast<uint32_t>(Name.size()), static_cast<uint32_t>(Index),
+                       static_cast<uint32_t>(Key.Seq), Key.TieAfter});
   }
   // The indexes given to Add, in order.
   TIndexes Sorted() {
-    const std::string_view all = Upper;
-    std::sort(Entries.begin(), Entries.end(), [all](const TEntry &x, const TEntry &y) {
-      if (x.Rank != y.Rank)
-        return x.Rank < y.Rank;
-      if (x.Rank != 4) {
-        if (x.Prefix[0] != y.Prefix[0])
-          return x.Prefix[0] < y.Prefix[0];
-        if (x.Prefix[1] != y.Prefix[1])
-          return x.Prefix[1] < y.Prefix[1];
-        if (const int c = all.substr(x.NameAt, x.NameSize).compare(all.substr(y.NameAt, y.NameSize));
+    std::sort(Entries.begin(), Entries.end(), [](const TEntry &x, const TEntry &y) {
+      const uint64_t rank = x.Key.High >> 56;
+      if (rank != y.Key.High >> 56)
+        return rank < y.Key.High >> 56;
+      if (rank != 4) {
+        if (x.Key != y.Key)
+          return x.Key < y.Key;
+        if (const int c = RestoreExplorerTextUtil::CompareText({x.Name, x.NameSize},
+                                                               {y.Name, y.NameSize});
             c != 0)
           return c < 0;
       }
@@ -710,18 +737,18 @@ public:
       order.push_back(entry.Index);
     return order;
   }
+  // After Sorted: the sort key of the row at that place of the order.
+  const TRestoreSortKey &SortedKey(size_t At) const { return Entries[At].Key; }
 
 private:
   struct TEntry {
-    uint32_t Index;
-    int Rank;
-    uint32_t Seq;
-    uint32_t NameAt;
+    TRestoreSortKey Key;
+    const char *Name;
     uint32_t NameSize;
+    uint32_t Index;
+    uint32_t Seq;
     bool TieAfter;
-    uint64_t Prefix[2];
   };
-  std::basic_string<char, std::char_traits<char>, TLargeAllocator<char>> Upper;
   std::vector<TEntry, TLargeAllocator<TEntry>> Entries;
 };
 
@@ -1237,15 +1264,20 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
   std::vector<TViewNode *> editionOrder;
   std::unordered_map<TViewNode *, std::vector<TRow>> editions;
   const bool hadChildren = Parent->ChildCount() > 0;
+  // Each path is hashed once, for every table it is looked up in.
+  std::vector<size_t> pathHashes;
+  pathHashes.reserve(Rows.size());
+  for (const TRow &row : Rows)
+    pathHashes.push_back(std::hash<std::string_view>{}(row.FilePath));
   constexpr size_t Ahead = 8;
   for (size_t seq = 0; seq < Rows.size(); ++seq) {
     TRow &row = Rows[seq];
     if (hadChildren && seq + Ahead < Rows.size())
-      PrefetchKey(Parent, Rows[seq + Ahead].FilePath, IndexKind(Rows[seq + Ahead]));
+      PrefetchKey(Parent, pathHashes[seq + Ahead], IndexKind(Rows[seq + Ahead]));
     const bool isEdition = row.IsDeleted && row.IsFile && !row.IsWholePath;
     TViewNode *listed = nullptr;
     if (hadChildren)
-      for (TViewNode *node : FindByKey(Parent, row.FilePath, IndexKind(row)))
+      for (TViewNode *node : FindByKey(Parent, row.FilePath, IndexKind(row), pathHashes[seq]))
         if (IsSameResult(*Data(node), row) &&
             (!row.IsWholePath || Data(node)->EditionNum == row.EditionNum))
           listed = listed ? listed : node;
@@ -1265,7 +1297,7 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
       continue;
     }
     const int kind = IndexKind(row) + (row.IsWholePath ? 2 * (row.EditionNum + 1) : 0);
-    const uint64_t hash = TIndexHash{}({nullptr, row.FilePath, kind});
+    const uint64_t hash = TIndexHash::Of(pathHashes[seq], nullptr, kind);
     if (const size_t waiting = freshByKey.Find(hash, [&](size_t other) {
           const TNew &earlier = fresh[other - 1];
           return earlier.Kind == kind && Rows[earlier.Seq].FilePath == row.FilePath;
@@ -1298,10 +1330,8 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
   };
   std::vector<TSought> sought;
   sought.reserve(sorted.size());
-  for (size_t index : sorted) {
-    const TRow &row = Rows[fresh[index].Seq];
-    sought.push_back({TRestoreSortKey::Of(SearchRank(row), row.ShowName), row.ShowName});
-  }
+  for (size_t i = 0; i < sorted.size(); ++i)
+    sought.push_back({sorter.SortedKey(i), Rows[fresh[sorted[i]].Seq].ShowName});
   // Entries under their whole path go last, in their order.
   const std::vector<int> places = FindRows(
       Parent, sorted.size(),

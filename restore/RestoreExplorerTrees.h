@@ -214,8 +214,11 @@ protected:
   // The children of Parent listed under a path and kind, in no order.
   std::vector<TViewNode *> FindByKey(const TViewNode *Parent, std::string_view Path,
                                      int Kind = 0) const;
+  // With the path's hash (std::hash) computed already.
+  std::vector<TViewNode *> FindByKey(const TViewNode *Parent, std::string_view Path, int Kind,
+                                     size_t PathHash) const;
   // Asks ahead of time for what FindByKey reads first for this key.
-  void PrefetchKey(const TViewNode *Parent, std::string_view Path, int Kind) const;
+  void PrefetchKey(const TViewNode *Parent, size_t PathHash, int Kind) const;
   // What the index tells apart beside the path (0: nothing).
   virtual int IndexKind(const TRow &) const { return 0; }
   // The group of a row below a parent (folders 0 before files 1); the
@@ -236,8 +239,11 @@ protected:
   };
   struct TIndexHash {
     size_t operator()(const TIndexKey &Key) const {
-      return std::hash<std::string_view>{}(Key.Path) ^
-             (std::hash<const void *>{}(Key.Parent) * 31 + static_cast<size_t>(Key.Kind));
+      return Of(std::hash<std::string_view>{}(Key.Path), Key.Parent, Key.Kind);
+    }
+    // With the path's own hash computed already.
+    static size_t Of(size_t PathHash, const TViewNode *Parent, int Kind) {
+      return PathHash ^ (std::hash<const void *>{}(Parent) * 31 + static_cast<size_t>(Kind));
     }
   };
   // The first node of a folder path by the parent walk: from the first

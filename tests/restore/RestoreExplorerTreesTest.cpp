@@ -371,6 +371,39 @@ TEST(RestoreExplorerTrees, LongNamesCompareWithoutCaseAtEveryPlace) {
   }
 }
 
+// A row's sort key orders it as its group and then CompareText do, unless
+// it is equal; then the first 15 upper-case bytes are too.
+TEST(RestoreExplorerTrees, SortKeysOrderNamesAsTheComparisonDoes) {
+  // The bytes around each letter range and above ASCII, in names shorter
+  // and longer than the key's 15 bytes.
+  const std::string bytes = std::string("@AZ[`az{09 ._~") + "\x7f\x80\xc1\xe1\xfa\xff";
+  std::mt19937 random(15);
+  std::uniform_int_distribution<size_t> length(0, 20), pick(0, bytes.size() - 1), group(0, 4);
+  const auto sign = [](int c) { return (c > 0) - (c < 0); };
+  const auto keySign = [](const TRestoreSortKey &a, const TRestoreSortKey &b) {
+    return a < b ? -1 : b < a ? 1 : 0;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string a, b;
+    for (size_t n = length(random); n > 0; --n)
+      a += bytes[pick(random)];
+    // Often the same start, to reach the later bytes.
+    b = a.substr(0, std::min(a.size(), length(random)));
+    for (size_t n = length(random) / 2; n > 0; --n)
+      b += bytes[pick(random)];
+    const int ga = static_cast<int>(group(random)), gb = round % 3 == 0 ? ga : static_cast<int>(group(random));
+    const TRestoreSortKey ka = TRestoreSortKey::Of(ga, a), kb = TRestoreSortKey::Of(gb, b);
+    const int expected = ga != gb ? sign(ga - gb) : sign(ReferenceCompare(a, b));
+    if (ka == kb) {
+      ASSERT_EQ(ga, gb);
+      std::string ua = a.substr(0, 15), ub = b.substr(0, 15);
+      ASSERT_EQ(sign(ReferenceCompare(ua, ub)), 0) << a << " / " << b;
+    } else {
+      ASSERT_EQ(keySign(ka, kb), expected) << a << " / " << b;
+    }
+  }
+}
+
 TEST(RestoreExplorerTrees, AListingGoesBelowItsFolderAndOpensIt) {
   TRestoreExplorerTree explorer;
   std::vector<const TViewNode *> opened;
