@@ -22,15 +22,6 @@ inline constexpr size_t LeastLarge = PageSize / 2;
 void *Take(size_t Bytes);
 void Free(void *Memory, size_t Bytes) noexcept;
 
-// Pieces given back are kept mapped, up to MostKept bytes, and taken
-// again before fresh ones: a tree filled after another was let go of (a
-// new search, a copy opened again) finds its pages ready instead of
-// having the kernel clear fresh ones.
-inline constexpr size_t MostKept = size_t(64) << 20;
-size_t KeptBytes();
-// Gives every kept piece back to the kernel.
-void ReleaseKept() noexcept;
-
 // The bytes taken and not given back: now, and the most since ResetPeak.
 size_t BytesInUse();
 size_t PeakBytesInUse();
