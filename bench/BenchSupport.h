@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -139,7 +140,9 @@ struct TRatio {
   double Target = 0;
 };
 
-// Collects real times by benchmark name and prints name / reference ratios.
+// Collects real times by benchmark name and prints name / reference ratios:
+// of the median of a benchmark's repetitions where it has several, else of
+// its last run.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   // Colours only on a terminal, so that logs of a run stay readable.
@@ -147,9 +150,17 @@ public:
       : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular),
         Pairs(std::move(Pairs)) {}
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const auto &run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    for (const auto &run : runs) {
+      if (run.error_occurred)
+        continue;
+      const std::string &name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        Times[name] = run.GetAdjustedRealTime();
+        Medians.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && !Medians.count(name)) {
+        Times[name] = run.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
@@ -170,6 +181,7 @@ public:
 private:
   std::vector<TRatio> Pairs;
   std::map<std::string, double> Times;
+  std::set<std::string> Medians;
 };
 
 // One side of an interleaved row: Prepare runs untimed before each timed

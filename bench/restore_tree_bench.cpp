@@ -10,6 +10,9 @@
 // program's own operator new plus the large arrays' pages in use (the sum
 // of both peaks: at most what was held at once).
 //
+// Each benchmark runs three times, the runs of all of them in a random
+// order (ours and the sort interleaved), and each ratio is of the medians.
+//
 // Sizes: VAULTMOOR_BENCH_TREE_ENTRIES (one size instead of the three),
 // VAULTMOOR_BENCH_TREE_PORTION (search results per portion, default 1000).
 
@@ -202,12 +205,24 @@ int main(int argc, char **argv) {
     const std::string search = "BM_SearchTreePortions" + suffix;
     const std::string sort = "BM_SortNames" + suffix;
     benchmark::RegisterBenchmark(listing.c_str(), ExplorerTreeListing, size)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
     benchmark::RegisterBenchmark(search.c_str(), SearchTreePortions, size)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(sort.c_str(), SortNames, size)->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark(sort.c_str(), SortNames, size)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3);
     ratios.push_back({listing, sort, 2.0});
     ratios.push_back({search, sort, 2.0});
   }
-  return vm::bench::RunWithRatios(argc, argv, std::move(ratios));
+  // The repetitions interleaved unless the caller says otherwise.
+  std::vector<char *> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin(), args.end(), [](const char *arg) {
+        return std::string_view(arg).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+      }))
+    args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  return vm::bench::RunWithRatios(count, args.data(), std::move(ratios));
 }

@@ -82,10 +82,8 @@ TViewTreeBase::TNodeList TViewTreeBase::InsertChildren(TViewNode *parent, TChild
   const int count = parent->ChildCount();
   if (keys == TKeys::Checked)
     parent->KeyIndex();
-  // The ones that go in, in list order, with their clamped rows. They are
-  // indexed at once (only FindChild reads the index, never a listener).
-  std::vector<size_t, TLargeAllocator<size_t>> order;
-  order.reserve(inserts.size());
+  // The ones that go in, with their clamped rows. They are indexed at once
+  // (only FindChild reads the index, never a listener).
   for (size_t i = 0; i < inserts.size(); ++i) {
     auto &insert = inserts[i];
     if (!insert.Node)
@@ -100,32 +98,36 @@ TViewTreeBase::TNodeList TViewTreeBase::InsertChildren(TViewNode *parent, TChild
     }
     insert.Row = std::clamp(insert.Row, 0, count);
     added[i] = insert.Node;
-    order.push_back(i);
   }
-  if (order.empty())
+  // From here on the list holds only those, by row (several at one row in
+  // list order).
+  inserts.erase(std::remove_if(inserts.begin(), inserts.end(),
+                               [](const TChildInsert &insert) { return !insert.Node; }),
+                inserts.end());
+  if (inserts.empty())
     return added;
-  const auto byRow = [&](size_t a, size_t b) { return inserts[a].Row < inserts[b].Row; };
-  if (!std::is_sorted(order.begin(), order.end(), byRow))
-    std::stable_sort(order.begin(), order.end(), byRow);
-  const int first = inserts[order.front()].Row;
-  const bool oneRun = first == inserts[order.back()].Row;
+  const auto byRow = [](const TChildInsert &a, const TChildInsert &b) { return a.Row < b.Row; };
+  if (!std::is_sorted(inserts.begin(), inserts.end(), byRow))
+    std::stable_sort(inserts.begin(), inserts.end(), byRow);
+  const int first = inserts.front().Row;
+  const bool oneRun = first == inserts.back().Row;
   for (auto *listener : Listeners) {
     if (oneRun)
-      listener->RowsAboutToBeInserted(parent, first, first + static_cast<int>(order.size()) - 1);
+      listener->RowsAboutToBeInserted(parent, first, first + static_cast<int>(inserts.size()) - 1);
     else
       listener->LayoutAboutToBeChanged();
   }
   // One pass from the back: each old child moves once, past the new ones
   // that go before it.
   auto &children = parent->Children;
-  children.resize(children.size() + order.size());
+  children.resize(children.size() + inserts.size());
   size_t to = children.size();
   int from = count;
-  for (size_t next = order.size(); next-- > 0;) {
-    const int row = inserts[order[next]].Row;
+  for (size_t next = inserts.size(); next-- > 0;) {
+    const int row = inserts[next].Row;
     while (from > row)
       children[--to] = children[--from];
-    children[--to] = inserts[order[next]].Node;
+    children[--to] = inserts[next].Node;
   }
   parent->MovedFrom(first);
   for (auto *listener : Listeners) {

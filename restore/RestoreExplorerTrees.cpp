@@ -1014,19 +1014,25 @@ void TRestoreExplorerTree::AddResults(const std::vector<TExplorerResultParams> &
     }
     groups[group->second].second.push_back(seq);
   }
+  // A large listing's tables go before its nodes are made, so that their
+  // pages can serve again.
+  seen.Release();
   for (auto &[parent, members] : groups) {
-    TNameSorter sorter(members.size());
-    for (size_t seq : members) {
-      const bool isFile = Results[seq].IsFile;
-      sorter.Add(seq, {isFile ? 1 : 0, !isFile, seq}, MyFilePath::getLastName(Results[seq].FilePath));
-    }
-    TIndexes().swap(members);
+    const TIndexes sorted = [&, &members = members] {
+      TNameSorter sorter(members.size());
+      for (size_t seq : members) {
+        const bool isFile = Results[seq].IsFile;
+        sorter.Add(seq, {isFile ? 1 : 0, !isFile, seq},
+                   MyFilePath::getLastName(Results[seq].FilePath));
+      }
+      TIndexes().swap(members);
+      return sorter.Sorted();
+    }();
     const bool hadChildren = parent->ChildCount() > 0;
     TViewTreeBase::TChildInserts made;
-    made.reserve(sorter.Count());
+    made.reserve(sorted.size());
     // In sorted order each row goes at or after the place of the one before.
     int at = 0;
-    const TIndexes sorted = sorter.Sorted();
     for (size_t i = 0; i < sorted.size(); ++i) {
       // The entries are read in name order, far apart in memory: ask for
       // an entry, and later its path, a few rows ahead.

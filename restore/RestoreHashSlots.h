@@ -21,6 +21,11 @@ public:
     Slots.clear();
     Count = 0;
   }
+  // Clear, and the slots' memory given back.
+  void Release() {
+    decltype(Slots)().swap(Slots);
+    Count = 0;
+  }
   size_t Size() const { return Count; }
   // Room for Extra more values without growing on the way.
   void Reserve(size_t Extra) {
