@@ -626,9 +626,9 @@ std::vector<int> TRestoreExplorerTreeBase<TRow>::FindRows(const TViewNode *Paren
   // The places are in order, so each one found bounds the others: the
   // middle row's place is found first, then those of the middles of both
   // halves between it and the ends, and so on. The searches of one such
-  // level are independent and take their steps side by side: what the
-  // probes read is asked for for every open search first, and only then
-  // compared.
+  // level are independent and take their steps side by side: the reads
+  // of every open search's probe are asked for first, and only then is
+  // any compared.
   const int children = Parent->ChildCount();
   std::vector<int> place(Count, 0);
   if (children == 0 || Count == 0)
