@@ -253,8 +253,7 @@ public:
     return false;
   }
   // Puts new nodes in with one notice (InsertChildren).
-  TNodeList InsertNodes(TViewNode *parent, TChildInserts inserts,
-                                       TKeys keys) {
+  TNodeList InsertNodes(TViewNode *parent, TChildInserts inserts, TKeys keys) {
     return InsertChildren(parent, std::move(inserts), keys);
   }
 

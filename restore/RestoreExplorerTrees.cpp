@@ -718,9 +718,9 @@ public:
   // The indexes given to Add, in order.
   TIndexes Sorted() {
     std::sort(Entries.begin(), Entries.end(), [](const TEntry &x, const TEntry &y) {
-      const uint64_t rank = x.Key.High >> 56;
-      if (rank != y.Key.High >> 56)
-        return rank < y.Key.High >> 56;
+      const int rank = x.Key.Group();
+      if (rank != y.Key.Group())
+        return rank < y.Key.Group();
       if (rank != 4) {
         if (x.Key != y.Key)
           return x.Key < y.Key;
@@ -1343,13 +1343,13 @@ void TRestoreSearchTree::PlaceResults(TViewNode *Parent, std::vector<TVstRestore
       Parent, sorted.size(),
       [&](size_t i, const TRow &child) {
         const auto &[key, name] = sought[i];
-        if (key.High >> 56 == 4)
+        if (key.Group() == 4)
           return true;
         if (child.SortKey != key)
           return child.SortKey < key;
         // The same group and first bytes: the whole names decide.
         const int c = RestoreExplorerTextUtil::CompareText(child.ShowName, name);
-        return key.High >> 56 == 0 ? c <= 0 : c < 0;
+        return key.Group() == 0 ? c <= 0 : c < 0;
       },
       [](const TRow &child) { __builtin_prefetch(&child.SortKey); });
   TViewTreeBase::TChildInserts made;

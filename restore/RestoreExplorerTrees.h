@@ -76,6 +76,7 @@ struct TRestoreSortKey {
   uint64_t High = 0;
   uint64_t Low = 0;
   auto operator<=>(const TRestoreSortKey &) const = default;
+  int Group() const { return static_cast<int>(High >> 56); }
   // Group 0 to 255; the name's first 15 bytes count.
   static TRestoreSortKey Of(int Group, std::string_view Name);
 };
