@@ -25,6 +25,7 @@
 #include "backup/engine/RecycleHandle.h"
 #include "tests/support/AccessRights.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XmlChanges.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -152,10 +153,12 @@ public:
     return *vaultmoor.Objects().Get<TMyTimerHandler>(VaultmoorSlot::MyTimerHandler);
   }
 
-  // The worker has run every queued job and the views show its reports.
+  // The worker has run every queued job, the store holds what it posted,
+  // and the views show its reports.
   void Settle(TVaultmoor &vaultmoor) {
     if (auto *handler = vaultmoor.Objects().Get<TMyBackupHandler>("MyBackupHandler"))
       handler->WaitIdle();
+    ASSERT_TRUE(test::WaitForXmlChanges());
     Dispatcher.RunAll();
   }
 

@@ -24,6 +24,7 @@
 #include "tests/support/AccessRights.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XmlChanges.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -86,12 +87,13 @@ public:
     BackupPage.reset();
   }
 
-  // Runs the item by the user's start and waits until its run is over and
-  // the windows show what it reported.
+  // Runs the item by the user's start and waits until its run is over, the
+  // store holds what it posted and the windows show what it reported.
   void RunItem() {
     BackupItemUserApi::BackupSelectItem(Dest, Src);
     if (auto *handler = Vaultmoor.Objects().Get<TMyBackupHandler>("MyBackupHandler"))
       handler->WaitIdle();
+    ASSERT_TRUE(test::WaitForXmlChanges());
     test::RunUntilFacesShown(Dispatcher);
   }
 
