@@ -292,6 +292,7 @@ bool TBackupProcessHandle::ResultHandle() {
     }
     handler->Handle(result.get());
   }
+  handler->EndHandle();
   if (isAll)
     handler->CompletedHandle();
   NewBackupCount = handler->ReadNewBackupCount();

@@ -59,6 +59,12 @@ void TBackupResultHandler::Failed(const std::string &Message) {
 
 // ---------------------------------------------------------------------------
 
+std::string TLocalBackupResultHandle::getAddCopyPath(const TBackupParamsData &Params,
+                                                    const std::string &SourceFilePath) {
+  const std::string path = MyFilePath::getLocalBackupPath(Params.DesItemID, SourceFilePath);
+  return Params.IsEncrypted ? path + Params.ExtPassword : path;
+}
+
 bool TLocalBackupResultHandle::Update() {
   DesFilePath = MyFilePath::getLocalBackupPath(DesItemID, SourceFilePath);
   RecycleFilePath = MyFilePath::getLocalRecyclePath(DesItemID, SourceFilePath);
@@ -66,8 +72,7 @@ bool TLocalBackupResultHandle::Update() {
 }
 
 bool TLocalBackupResultHandle::FileAddHandle() {
-  if (IsEncrypted)
-    DesFilePath += ExtPassword;
+  DesFilePath = getAddCopyPath(*Params, SourceFilePath);
   const bool ok = MyLocalBackupCopyUtil::CopyFile(*Params, SourceFilePath, DesFilePath, 0);
   if (!ok)
     Params->Progress->AddFailedFile(SourceFilePath);
@@ -243,7 +248,28 @@ void TFileBackupHandler::ApplyHeldRemove() {
     ApplyHeld(held.get());
 }
 
+TLocalFileBackupHandler::TLocalFileBackupHandler() = default;
+TLocalFileBackupHandler::~TLocalFileBackupHandler() = default;
+
+void TLocalFileBackupHandler::IniHandle() {
+  const int helpers = TLocalCopyPool::getHelperCount();
+  if (!IsFile && helpers > 0)
+    CopyPool = std::make_unique<TLocalCopyPool>(*Params, helpers);
+}
+
+bool TLocalFileBackupHandler::HandOver(TScanResultInfo &Result) {
+  const auto *add = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
+  if (!CopyPool || !add || add->FileSize > TLocalCopyPool::MaxFileSize ||
+      (Params->SpeedReader && Params->SpeedReader->ReadIsLimited()))
+    return false;
+  Params->Reporter->Trace(getScanResultKindName(Result) + ":  ", Result.SourceFilePath);
+  CopyPool->Add(Result.SourceFilePath,
+                TLocalBackupResultHandle::getAddCopyPath(*Params, Result.SourceFilePath));
+  return true;
+}
+
 void TLocalFileBackupHandler::Apply(TScanResultInfo *Result) {
+  EndHandle();
   TLocalBackupResultHandle handle;
   handle.SetParams(*Params);
   handle.SetScanResultInfo(Result);
@@ -252,9 +278,14 @@ void TLocalFileBackupHandler::Apply(TScanResultInfo *Result) {
 
 void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
   TFileBackupHandler::Handle(Result);
-  if (HoldRemove(*Result) || SkipBlockedAdd(*Result))
+  if (HoldRemove(*Result) || SkipBlockedAdd(*Result) || HandOver(*Result))
     return;
   Apply(Result);
+}
+
+void TLocalFileBackupHandler::EndHandle() {
+  if (CopyPool)
+    CopyPool->Settle();
 }
 
 void TLocalFileBackupHandler::CompletedHandle() { ApplyHeldRemove(); }

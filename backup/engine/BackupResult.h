@@ -12,6 +12,7 @@
 #include "backup/engine/BackupPackage.h"
 #include "backup/engine/BackupParams.h"
 #include "backup/engine/FileUnpackHandle.h"
+#include "backup/engine/LocalCopyPool.h"
 #include "backup/engine/ScanInfo.h"
 
 #include <memory>
@@ -80,6 +81,9 @@ std::string getPackageSourcePath(const TBackupParamsData &Params, const std::str
 
 class TLocalBackupResultHandle : public TBackupResultHandler {
 public:
+  // Where the add of SourceFilePath is copied to.
+  static std::string getAddCopyPath(const TBackupParamsData &Params,
+                                    const std::string &SourceFilePath);
   bool Update() override;
 
 protected:
@@ -105,6 +109,9 @@ public:
   virtual void SetParams(const TBackupParamsData &Params);
   virtual void IniHandle() {}
   virtual void Handle(TScanResultInfo *Result);
+  // After the last result handed in, also when the job stopped before it:
+  // every result handed in is carried out.
+  virtual void EndHandle() {}
   virtual void CompletedHandle() {}
   void SetNewBackupFileList(std::vector<std::string> *List) { NewBackupFileList = List; }
   int32_t ReadNewBackupCount() const { return NewBackupCount; }
@@ -149,15 +156,25 @@ class TLocalFileBackupHandler : public TFileBackupHandler {
 public:
   // Every file is copied on its own, small ones too: packing them would
   // only add the work of writing and reading a package, which is made for
-  // the wire, to a copy on the same machine.
+  // the wire, to a copy on the same machine. Small files of a folder item
+  // are copied side by side (TLocalCopyPool) unless the job's speed is
+  // limited; every other result waits until they are done.
+  TLocalFileBackupHandler();
+  ~TLocalFileBackupHandler() override;
+  void IniHandle() override;
   void Handle(TScanResultInfo *Result) override;
+  void EndHandle() override;
   void CompletedHandle() override;
 
 protected:
   void ApplyHeld(TScanResultInfo *Result) override { Apply(Result); }
 
 private:
+  // True when the result is a copy handed to the pool.
+  bool HandOver(TScanResultInfo &Result);
   void Apply(TScanResultInfo *Result);
+
+  std::unique_ptr<TLocalCopyPool> CopyPool;
 };
 
 } // namespace vm

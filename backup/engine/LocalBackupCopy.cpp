@@ -65,24 +65,36 @@ void TLocalCopyFinisher::Fail(const TWaitingCopy &Copy) {
   Params.DesRoot->Unlink(Copy.PartPath);
 }
 
+void MyLocalBackupCopyUtil::SetUpCopy(const TBackupParamsData &Params, TCopyFileHandle &Copy,
+                                      const std::string &SourceFilePath,
+                                      const std::string &DesFilePath, int64_t Position) {
+  Copy.SetPathInfo(SourceFilePath, MyPartCopyUtil::getPartPath(DesFilePath));
+  Copy.SetDesRoot(Params.DesRoot);
+  Copy.SetSpaceReader(Params.SpaceReader);
+  Copy.SetIsFinishLater(true);
+  Copy.SetPosition(Position);
+  Copy.SetEncryptInfo(Params.IsEncrypted, Params.CipherKey);
+}
+
+void MyLocalBackupCopyUtil::FinishLater(const TBackupParamsData &Params,
+                                        const TCopyFileHandle &Copy,
+                                        const std::string &DesFilePath) {
+  Params.CopyFinisher->Add({Copy.ReadFilePath(), MyPartCopyUtil::getPartPath(DesFilePath),
+                            DesFilePath, Copy.ReadFileTimeSpec(), Copy.ReadFileSize(),
+                            Copy.ReadDesInode()});
+}
+
 bool MyLocalBackupCopyUtil::CopyFile(const TBackupParamsData &Params,
                                      const std::string &SourceFilePath,
                                      const std::string &DesFilePath, int64_t Position) {
-  const std::string part = MyPartCopyUtil::getPartPath(DesFilePath);
   TBackupCopyFileOperator op;
   op.SetParams(Params);
   TCopyFileHandle copy;
-  copy.SetPathInfo(SourceFilePath, part);
-  copy.SetDesRoot(Params.DesRoot);
-  copy.SetSpaceReader(Params.SpaceReader);
-  copy.SetIsFinishLater(true);
-  copy.SetPosition(Position);
-  copy.SetEncryptInfo(Params.IsEncrypted, Params.CipherKey);
+  SetUpCopy(Params, copy, SourceFilePath, DesFilePath, Position);
   copy.SetCopyFileOperator(&op);
   if (!copy.Update())
     return false;
-  Params.CopyFinisher->Add({SourceFilePath, part, DesFilePath, copy.ReadFileTimeSpec(),
-                            copy.ReadFileSize(), copy.ReadDesInode()});
+  FinishLater(Params, copy, DesFilePath);
   return true;
 }
 

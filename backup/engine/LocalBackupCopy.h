@@ -21,6 +21,7 @@
 namespace vm {
 
 class TBackupParamsData;
+class TCopyFileHandle;
 class TRootedFolder;
 
 class TLocalCopyFinisher {
@@ -71,6 +72,13 @@ public:
   // copy operator.
   static bool CopyFile(const TBackupParamsData &Params, const std::string &SourceFilePath,
                        const std::string &DesFilePath, int64_t Position);
+  // The steps of CopyFile: readies Copy to write the unfinished copy of
+  // DesFilePath, and hands the copy made to the job's finisher.
+  static void SetUpCopy(const TBackupParamsData &Params, TCopyFileHandle &Copy,
+                        const std::string &SourceFilePath, const std::string &DesFilePath,
+                        int64_t Position);
+  static void FinishLater(const TBackupParamsData &Params, const TCopyFileHandle &Copy,
+                          const std::string &DesFilePath);
 };
 
 } // namespace vm

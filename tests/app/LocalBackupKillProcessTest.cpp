@@ -10,6 +10,7 @@
 // both there, and the rest of the copies is still to come.
 
 #include "backup/engine/LocalBackupCopy.h"
+#include "backup/engine/LocalCopyPool.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
 #include "tests/app/ProgramTestSupport.h"
@@ -31,11 +32,13 @@ using test::TChildProcess;
 using test::TFolderWatch;
 
 // Four thousand small files. The job finishes its copies two thousand at a
-// time, so the first ones have taken their places when the next hundred are
+// time, while the copies handed over meanwhile are still made, so the first
+// ones have taken their places when the next hundred after those are
 // written.
 constexpr int Waiting = static_cast<int>(TLocalCopyFinisher::MaxWaitingCopies);
 constexpr int Files = 2 * Waiting;
-constexpr int KillAtEntry = Waiting + 100;
+constexpr int KillAtEntry = Waiting + static_cast<int>(TLocalCopyPool::MaxHandedOver) + 100;
+static_assert(KillAtEntry < Files);
 constexpr int Folders = 8;
 constexpr int64_t FirstTime = 1600000000;
 constexpr auto RunTime = 120s;

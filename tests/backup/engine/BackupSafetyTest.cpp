@@ -5,6 +5,7 @@
 // time before its bytes are on disk.
 
 #include "backup/engine/BackupJob.h"
+#include "backup/engine/LocalCopyPool.h"
 #include "backup/engine/LocalBackupCopy.h"
 #include "backup/engine/LocalFolderFind.h"
 #include "backup/model/MyBackupApiInfo.h"
@@ -305,21 +306,42 @@ TEST_F(BackupSafety, AnUnmountedVolumeLeavesItsMountPointUntouched) {
 }
 
 TEST_F(BackupSafety, ADestinationDeletedDuringAJobStopsItAndIsNeverMadeAgain) {
-  for (int i = 0; i < 20; ++i)
-    PutFile(Source + "/f" + std::to_string(i) + ".bin", std::string(200000, 'x'), 1600000000);
-  AddItem(Item());
-  bool once = true;
-  Reporter.StepHook = [&](const std::string &step, const std::string &) {
-    if (step == "Copy Piece" && once) {
-      once = false;
-      std::filesystem::remove_all(Des);
-    }
+  // Large files are copied one at a time, and the destination goes while
+  // the first is copied: it and the next fail. Small files are copied side
+  // by side, and the destination goes before the first is made: only the
+  // copies being made at that moment fail too.
+  const struct {
+    const char *Name;
+    int Files;
+    size_t Size;
+    const char *Step;
+    int MaxErrors;
+  } cases[] = {
+      {"large files", 3, size_t(TLocalCopyPool::MaxFileSize) + 1, "Copy Piece", 2},
+      {"small files", 200, 2000, "TScanResultAddFileInfo:  ", TLocalCopyPool::MaxHelpers + 1},
   };
-  Run();
-  EXPECT_FALSE(std::filesystem::exists(Des));
-  EXPECT_GE(Reporter.Count("DesIsExist 0"), 1);
-  EXPECT_LE(Reporter.Count("WriteError"), 2) << "the job stops at the first failed write";
-  EXPECT_EQ(Reporter.Count("Completed"), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Des = Temp / ("des-" + std::to_string(&c - cases));
+    std::filesystem::create_directories(Des);
+    std::filesystem::remove_all(Source);
+    for (int i = 0; i < c.Files; ++i)
+      PutFile(Source + "/f" + std::to_string(i) + ".bin", std::string(c.Size, 'x'), 1600000000);
+    AddItem(Item());
+    Reporter.Clear();
+    bool once = true;
+    Reporter.StepHook = [&](const std::string &step, const std::string &) {
+      if (step == c.Step && once) {
+        once = false;
+        std::filesystem::remove_all(Des);
+      }
+    };
+    Run();
+    EXPECT_FALSE(std::filesystem::exists(Des));
+    EXPECT_GE(Reporter.Count("DesIsExist 0"), 1);
+    EXPECT_LE(Reporter.Count("WriteError"), c.MaxErrors) << "the job stops at the first failed write";
+    EXPECT_EQ(Reporter.Count("Completed"), 0);
+  }
 }
 
 TEST_F(BackupSafety, TheDestinationInsideItsSourceIsLeftOutOfTheListing) {
