@@ -259,8 +259,7 @@ void TLocalFileBackupHandler::IniHandle() {
 
 bool TLocalFileBackupHandler::HandOver(TScanResultInfo &Result) {
   const auto *add = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
-  if (!CopyPool || !add || add->FileSize > TLocalCopyPool::MaxFileSize ||
-      (Params->SpeedReader && Params->SpeedReader->ReadIsLimited()))
+  if (!CopyPool || !add || add->FileSize > TLocalCopyPool::MaxFileSize)
     return false;
   Params->Reporter->Trace(getScanResultKindName(Result) + ":  ", Result.SourceFilePath);
   CopyPool->Add(Result.SourceFilePath,

@@ -157,8 +157,8 @@ public:
   // Every file is copied on its own, small ones too: packing them would
   // only add the work of writing and reading a package, which is made for
   // the wire, to a copy on the same machine. Small files of a folder item
-  // are copied side by side (TLocalCopyPool) unless the job's speed is
-  // limited; every other result waits until they are done.
+  // are copied side by side (TLocalCopyPool); every other result waits
+  // until they are done. (Local copies have no speed limit.)
   TLocalFileBackupHandler();
   ~TLocalFileBackupHandler() override;
   void IniHandle() override;

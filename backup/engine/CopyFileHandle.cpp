@@ -165,6 +165,14 @@ void TCopyFileHandle::CloseStreams() {
 }
 
 bool TCopyFileHandle::Update() {
+  const bool isCopied = Copy();
+  // A handle may be kept until its copy is finished: it keeps no batch.
+  for (auto &buffer : Buffers)
+    std::vector<uint8_t>().swap(buffer);
+  return isCopied;
+}
+
+bool TCopyFileHandle::Copy() {
   try {
     TDebugLock::Global().DebugFile("Copy File", SourceFilePath);
     if (DesRoot)

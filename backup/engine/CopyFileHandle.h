@@ -138,8 +138,11 @@ public:
   // The copy's inode, to know it again when it is finished later.
   ino_t ReadDesInode() const { return DesInode; }
   int64_t ReadLastCompletedSize() { return RefreshCopyReader.ReadLastCompletedSize(); }
+  // The bytes of batch memory the handle holds (none once Update returned).
+  size_t ReadBatchBytes() const { return Buffers[0].capacity() + Buffers[1].capacity(); }
 
 private:
+  bool Copy();
   bool OpenAndCopy(const TRootedFolder &Root);
   bool OpenSource();
   bool OpenDestination(const TRootedFolder &Root);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace vm {
@@ -122,14 +123,22 @@ TLocalCopyPool::~TLocalCopyPool() {
 }
 
 void TLocalCopyPool::StartHelpers() {
+  IsStarted = true;
   for (int i = 0; i < HelperCount; ++i) {
-    Helpers.push_back(std::make_unique<TLocalCopyHelper>(*this));
-    Helpers.back()->Start();
+    // A helper the system gives no thread is not needed: the job thread
+    // makes the copies no helper takes.
+    auto helper = std::make_unique<TLocalCopyHelper>(*this);
+    try {
+      helper->Start();
+    } catch (const std::system_error &) {
+      break;
+    }
+    Helpers.push_back(std::move(helper));
   }
 }
 
 void TLocalCopyPool::Add(const std::string &SourceFilePath, const std::string &DesFilePath) {
-  if (Helpers.empty())
+  if (!IsStarted)
     StartHelpers();
   auto copy = std::make_unique<TCopy>(Params, SourceFilePath, DesFilePath);
   MyLocalBackupCopyUtil::SetUpCopy(Params, copy->Handle, SourceFilePath, DesFilePath, 0);
@@ -150,7 +159,7 @@ void TLocalCopyPool::Add(const std::string &SourceFilePath, const std::string &D
     TakeBack(*Given.front());
     Given.pop_front();
   }
-  if (Given.size() >= MaxHandedOver)
+  if (Given.size() >= MaxHandedOver || Helpers.empty())
     TakeBackOldest();
 }
 
@@ -173,10 +182,16 @@ TLocalCopyPool::TCopy *TLocalCopyPool::Take(TLocalCopyHelper *Helper) {
 }
 
 void TLocalCopyPool::Make(TCopy &Copy) {
-  // A copy the stopped job did not start yet is left alone.
-  if (Copy.Recorder.ReadIsNextCopy()) {
+  try {
+    // A copy the stopped job did not start yet is left alone.
+    if (Copy.Recorder.ReadIsNextCopy()) {
+      Copy.IsStarted = true;
+      Copy.IsCopied = Copy.Handle.Update();
+    }
+  } catch (...) {
+    // Whatever went wrong, the copy is done with: it is failed.
     Copy.IsStarted = true;
-    Copy.IsCopied = Copy.Handle.Update();
+    Copy.IsCopied = false;
   }
   {
     std::lock_guard guard(Lock);
@@ -217,9 +232,9 @@ void TLocalCopyPool::TakeBack(TCopy &Copy) {
       MyLocalBackupCopyUtil::FinishLater(Params, Copy.Handle, Copy.DesFilePath);
     else
       Params.Progress->AddFailedFile(Copy.SourceFilePath);
-  } catch (const std::exception &error) {
+  } catch (...) {
     Copy.Handle.SetCopyFileOperator(nullptr);
-    Params.Reporter->Trace("Result Failed: " + std::string(error.what()), Copy.SourceFilePath);
+    Params.Reporter->Trace("Result Failed", Copy.SourceFilePath);
     Params.Progress->AddFailedFile(Copy.SourceFilePath);
   }
 }

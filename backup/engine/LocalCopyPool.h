@@ -41,6 +41,8 @@ public:
   // thread's.
   static int getHelperCount();
 
+  // The helpers start with the first copy handed over. With none (or none
+  // the system gives a thread), each copy is made as it is handed over.
   TLocalCopyPool(const TBackupParamsData &Params, int HelperCount);
   // Waits for the copies being made; the ones not taken back are left
   // unfinished (Settle takes them all back first).
@@ -70,6 +72,7 @@ private:
 
   const TBackupParamsData &Params;
   const int HelperCount;
+  bool IsStarted = false;
   // Job thread only: the copies handed over, oldest first.
   std::deque<std::unique_ptr<TCopy>> Given;
 

@@ -114,6 +114,30 @@ TEST(CopyFileHandleTest, CopiesPlainEncryptedAndBackWithTheSourceTime) {
   }
 }
 
+// Copies are kept until they are finished later, a thousand at once: a
+// done copy holds no batch memory, whether it was copied, ciphered or
+// stopped.
+TEST(CopyFileHandleTest, ADoneCopyKeepsNoBatchMemory) {
+  test::TTempFolder temp;
+  test::WriteFileText(temp / "a.bin", RandomText(size_t(3 * Piece) + 5, 3));
+  const struct {
+    const char *Name;
+    bool Encrypt;
+    int Continue;
+  } cases[] = {{"enciphered", true, 1 << 30}, {"stopped", true, 0}, {"plain", false, 1 << 30}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCountingOperator op;
+    op.Continue = c.Continue;
+    TCopyFileHandle handle;
+    handle.SetPathInfo(temp / "a.bin", temp / (std::string(c.Name) + ".bin"));
+    handle.SetEncryptInfo(c.Encrypt, JobKey());
+    handle.SetCopyFileOperator(&op);
+    EXPECT_EQ(handle.Update(), c.Continue > 0);
+    EXPECT_EQ(handle.ReadBatchBytes(), 0u);
+  }
+}
+
 // An interrupted copy holds a good prefix and then bytes that may be wrong
 // (a piece half written when the power went); the resume mark may even be
 // ahead of what reached the disk.

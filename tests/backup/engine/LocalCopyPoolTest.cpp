@@ -5,12 +5,20 @@
 
 #include "backup/engine/LocalCopyPool.h"
 
+#include "backup/engine/LocalBackupCopy.h"
+#include "platform/RootedFolder.h"
 #include "tests/backup/engine/BackupTestSupport.h"
 #include "tests/support/AccessRights.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
 
 namespace vm {
 namespace {
@@ -132,6 +140,69 @@ TEST_F(LocalCopyPoolJob, AStopLeavesNoTraceOfTheCopiesNotStartedAndTheNextRunCom
   EXPECT_EQ(CompareCopyTree(Des, Source, ""), "");
   EXPECT_EQ(PartFiles(), 0);
   EXPECT_EQ(Reporter.Count("Completed"), 1);
+}
+
+// Where the system gives no helper thread, each copy is made as it is
+// handed over, and all is told as with helpers.
+TEST_F(LocalCopyPoolJob, WithoutHelpersEachCopyIsMadeAsItIsHandedOver) {
+  PutManyFiles(1, 5);
+  AddItem(Item());
+  TBackupParamsData params;
+  params.DesItemID = Des;
+  params.SourcePath = Source;
+  params.Reporter = &Reporter;
+  TBackupJobProgress progress(Reporter, Des, Source);
+  params.Progress = &progress;
+  TRootedFolder root(Des);
+  params.DesRoot = &root;
+  TLocalCopyFinisher finisher(params);
+  params.CopyFinisher = &finisher;
+  std::vector<std::string> given;
+  {
+    TLocalCopyPool pool(params, 0);
+    for (const auto &file : ListFiles(Source)) {
+      given.push_back(Source + "/" + file);
+      const std::string copy = CopyPathOf(Des, given.back(), "");
+      pool.Add(given.back(), copy);
+      EXPECT_TRUE(IsFile(MyPartCopyUtil::getPartPath(copy))) << file << " waits for a helper";
+    }
+    pool.Settle();
+  }
+  ASSERT_TRUE(finisher.Flush());
+  progress.Flush();
+  EXPECT_EQ(CompareCopyTree(Des, Source, ""), "");
+  EXPECT_EQ(Logged(), given);
+}
+
+// A failure thrown while a helper copies (here by the report that the
+// destination is gone) fails that copy; the job still ends.
+TEST_F(LocalCopyPoolJob, AFailureThrownWhileAHelperCopiesFailsTheCopyAndTheJobEnds) {
+  class TThrowingReporter final : public TRecordingReporter {
+  public:
+    void SetDesIsExist(const std::string &DesItemID, bool IsExist) override {
+      TRecordingReporter::SetDesIsExist(DesItemID, IsExist);
+      if (!IsExist)
+        throw std::runtime_error("no room to tell");
+    }
+  } reporter;
+  Handler = std::make_unique<TMyBackupHandler>(reporter);
+  PutManyFiles(1, 50);
+  AddItem(Item());
+  bool once = true;
+  reporter.StepHook = [&](const std::string &step, const std::string &) {
+    if (step == "TScanResultAddFileInfo:  " && std::exchange(once, false))
+      std::filesystem::remove_all(Des);
+  };
+  auto run = std::async(std::launch::async, [this] { Run(); });
+  if (run.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+    ADD_FAILURE() << "the job never ended";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  EXPECT_GE(reporter.Count("DesIsExist 0"), 1);
+  EXPECT_EQ(reporter.Count("Completed"), 0);
+  EXPECT_FALSE(std::filesystem::exists(Des));
+  Handler.reset();
 }
 
 } // namespace
