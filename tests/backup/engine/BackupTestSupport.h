@@ -360,6 +360,25 @@ inline std::string CompareCopyTree(const std::string &des, const std::string &so
   return differences;
 }
 
+// What a local job opens for its results at Des, for tests that apply
+// results themselves: the parameters with the reporter, the job's
+// progress, the opened destination and the finisher of its copies.
+struct TLocalJobParams {
+  TLocalJobParams(TBackupJobReporter &Reporter, const std::string &Des, const std::string &Source)
+      : Progress(Reporter, Des, Source), Root(Des), Finisher(Params) {
+    Params.DesItemID = Des;
+    Params.SourcePath = Source;
+    Params.Reporter = &Reporter;
+    Params.Progress = &Progress;
+    Params.DesRoot = &Root;
+    Params.CopyFinisher = &Finisher;
+  }
+  TBackupParamsData Params;
+  TBackupJobProgress Progress;
+  TRootedFolder Root;
+  TLocalCopyFinisher Finisher;
+};
+
 // A model with a local destination folder and a source folder in a fresh
 // temporary folder, the recording reporter and a handler; Run queues one
 // job and waits until the worker is idle.

@@ -147,19 +147,10 @@ TEST_F(LocalCopyPoolJob, AStopLeavesNoTraceOfTheCopiesNotStartedAndTheNextRunCom
 TEST_F(LocalCopyPoolJob, WithoutHelpersEachCopyIsMadeAsItIsHandedOver) {
   PutManyFiles(1, 5);
   AddItem(Item());
-  TBackupParamsData params;
-  params.DesItemID = Des;
-  params.SourcePath = Source;
-  params.Reporter = &Reporter;
-  TBackupJobProgress progress(Reporter, Des, Source);
-  params.Progress = &progress;
-  TRootedFolder root(Des);
-  params.DesRoot = &root;
-  TLocalCopyFinisher finisher(params);
-  params.CopyFinisher = &finisher;
+  TLocalJobParams job(Reporter, Des, Source);
   std::vector<std::string> given;
   {
-    TLocalCopyPool pool(params, 0);
+    TLocalCopyPool pool(job.Params, 0);
     for (const auto &file : ListFiles(Source)) {
       given.push_back(Source + "/" + file);
       const std::string copy = CopyPathOf(Des, given.back(), "");
@@ -168,8 +159,8 @@ TEST_F(LocalCopyPoolJob, WithoutHelpersEachCopyIsMadeAsItIsHandedOver) {
     }
     pool.Settle();
   }
-  ASSERT_TRUE(finisher.Flush());
-  progress.Flush();
+  ASSERT_TRUE(job.Finisher.Flush());
+  job.Progress.Flush();
   EXPECT_EQ(CompareCopyTree(Des, Source, ""), "");
   EXPECT_EQ(Logged(), given);
 }

@@ -36,22 +36,13 @@ protected:
   void PackAndUnpack(const std::string &PackedDes) {
     const std::string password = GetParam().Password;
     TBackupApiReporter reporter;
-    TBackupParamsData params;
-    params.DesItemID = PackedDes;
-    params.SourcePath = Source;
+    std::filesystem::create_directories(MyFilePath::getLocalBackupPath(PackedDes, Source));
+    TLocalJobParams job(reporter, PackedDes, Source);
+    TBackupParamsData &params = job.Params;
     params.IsEncrypted = !password.empty();
     params.Password = password;
     params.ExtPassword = password.empty() ? "" : MyEncrypt::getPasswordExt(password);
     params.CipherKey = password.empty() ? nullptr : TFileCipherKey::Derive(password);
-    params.Reporter = &reporter;
-    TBackupJobProgress progress(reporter, PackedDes, Source);
-    params.Progress = &progress;
-    const std::string copyRoot = MyFilePath::getLocalBackupPath(PackedDes, Source);
-    std::filesystem::create_directories(copyRoot);
-    TRootedFolder root(PackedDes);
-    params.DesRoot = &root;
-    TLocalCopyFinisher finisher(params);
-    params.CopyFinisher = &finisher;
     auto apply = [&](TScanResultInfo &result) {
       TLocalBackupResultHandle handle;
       handle.SetParams(params);
@@ -79,7 +70,7 @@ protected:
     }
     if (auto last = packer.getLastSendFile())
       apply(*last);
-    ASSERT_TRUE(finisher.Flush());
+    ASSERT_TRUE(job.Finisher.Flush());
   }
 };
 
