@@ -268,7 +268,7 @@ bool TLocalFileBackupHandler::HandOver(TScanResultInfo &Result) {
 }
 
 void TLocalFileBackupHandler::Apply(TScanResultInfo *Result) {
-  EndHandle();
+  SettleCopies();
   TLocalBackupResultHandle handle;
   handle.SetParams(*Params);
   handle.SetScanResultInfo(Result);
@@ -282,10 +282,12 @@ void TLocalFileBackupHandler::Handle(TScanResultInfo *Result) {
   Apply(Result);
 }
 
-void TLocalFileBackupHandler::EndHandle() {
+void TLocalFileBackupHandler::SettleCopies() {
   if (CopyPool)
     CopyPool->Settle();
 }
+
+void TLocalFileBackupHandler::EndHandle() { SettleCopies(); }
 
 void TLocalFileBackupHandler::CompletedHandle() { ApplyHeldRemove(); }
 

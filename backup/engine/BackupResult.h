@@ -111,7 +111,7 @@ public:
   virtual void Handle(TScanResultInfo *Result);
   // After the last result handed in, also when the job stopped before it:
   // every result handed in is carried out.
-  virtual void EndHandle() {}
+  virtual void EndHandle() = 0;
   virtual void CompletedHandle() {}
   void SetNewBackupFileList(std::vector<std::string> *List) { NewBackupFileList = List; }
   int32_t ReadNewBackupCount() const { return NewBackupCount; }
@@ -172,6 +172,8 @@ protected:
 private:
   // True when the result is a copy handed to the pool.
   bool HandOver(TScanResultInfo &Result);
+  // Every copy handed to the pool is back.
+  void SettleCopies();
   void Apply(TScanResultInfo *Result);
 
   std::unique_ptr<TLocalCopyPool> CopyPool;

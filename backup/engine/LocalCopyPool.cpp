@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -22,61 +23,41 @@ public:
   bool ReadIsNextCopy() override {
     return !Params.BackupCancelReader || Params.BackupCancelReader->getIsRun();
   }
-  void AddSpeedSpace(int64_t Bytes) override { Told.push_back({TKind::Speed, Bytes}); }
-  void RefreshCompletedSpace() override { Told.push_back({TKind::Refresh, 0}); }
-  void MarkContinusCopy() override { Told.push_back({TKind::Mark, 0}); }
-  void DesWriteSpaceLack() override { Told.push_back({TKind::SpaceLack, 0}); }
-  void ReadFileError() override { Told.push_back({TKind::ReadError, 0}); }
+  void AddSpeedSpace(int64_t Bytes) override {
+    Told.push_back([Bytes](TCopyFileOperator &Op) { Op.AddSpeedSpace(Bytes); });
+  }
+  void RefreshCompletedSpace() override { Keep(&TCopyFileOperator::RefreshCompletedSpace); }
+  void MarkContinusCopy() override { Keep(&TCopyFileOperator::MarkContinusCopy); }
+  void DesWriteSpaceLack() override { Keep(&TCopyFileOperator::DesWriteSpaceLack); }
+  void ReadFileError() override { Keep(&TCopyFileOperator::ReadFileError); }
   // A deleted destination stops the job now, so no further copy starts.
   void WriteFileError() override {
-    Told.push_back({TKind::WriteError, 0});
+    Keep(&TCopyFileOperator::WriteFileError);
     if (Params.BackupCancelReader)
       Params.BackupCancelReader->CheckDestination();
   }
 
   void TellAgain(TCopyFileOperator &Operator) const {
-    for (const auto &told : Told) {
-      switch (told.Kind) {
-      case TKind::Speed:
-        Operator.AddSpeedSpace(told.Bytes);
-        break;
-      case TKind::Refresh:
-        Operator.RefreshCompletedSpace();
-        break;
-      case TKind::Mark:
-        Operator.MarkContinusCopy();
-        break;
-      case TKind::SpaceLack:
-        Operator.DesWriteSpaceLack();
-        break;
-      case TKind::ReadError:
-        Operator.ReadFileError();
-        break;
-      case TKind::WriteError:
-        Operator.WriteFileError();
-        break;
-      }
-    }
+    for (const auto &tell : Told)
+      tell(Operator);
   }
 
 private:
-  enum class TKind { Speed, Refresh, Mark, SpaceLack, ReadError, WriteError };
-  struct TTold {
-    TKind Kind;
-    int64_t Bytes;
-  };
+  void Keep(void (TCopyFileOperator::*Tell)()) {
+    Told.push_back([Tell](TCopyFileOperator &Op) { (Op.*Tell)(); });
+  }
+
   const TBackupParamsData &Params;
-  std::vector<TTold> Told;
+  std::vector<std::function<void(TCopyFileOperator &)>> Told;
 };
 
 } // namespace
 
 struct TLocalCopyPool::TCopy {
-  TCopy(const TBackupParamsData &Params, std::string SourceFilePath, std::string DesFilePath)
-      : SourceFilePath(std::move(SourceFilePath)), DesFilePath(std::move(DesFilePath)),
-        Recorder(Params) {}
+  TCopy(const TBackupParamsData &Params, std::string DesFilePath)
+      : DesFilePath(std::move(DesFilePath)), Recorder(Params) {}
 
-  const std::string SourceFilePath;
+  // The source is the handle's.
   const std::string DesFilePath;
   // Before the handle, which refers to it until it goes.
   TCopyRecorder Recorder;
@@ -140,7 +121,7 @@ void TLocalCopyPool::StartHelpers() {
 void TLocalCopyPool::Add(const std::string &SourceFilePath, const std::string &DesFilePath) {
   if (!IsStarted)
     StartHelpers();
-  auto copy = std::make_unique<TCopy>(Params, SourceFilePath, DesFilePath);
+  auto copy = std::make_unique<TCopy>(Params, DesFilePath);
   MyLocalBackupCopyUtil::SetUpCopy(Params, copy->Handle, SourceFilePath, DesFilePath, 0);
   copy->Handle.SetCopyFileOperator(&copy->Recorder);
   TLocalCopyHelper *idle = nullptr;
@@ -231,11 +212,11 @@ void TLocalCopyPool::TakeBack(TCopy &Copy) {
     if (Copy.IsCopied)
       MyLocalBackupCopyUtil::FinishLater(Params, Copy.Handle, Copy.DesFilePath);
     else
-      Params.Progress->AddFailedFile(Copy.SourceFilePath);
+      Params.Progress->AddFailedFile(Copy.Handle.ReadFilePath());
   } catch (...) {
     Copy.Handle.SetCopyFileOperator(nullptr);
-    Params.Reporter->Trace("Result Failed", Copy.SourceFilePath);
-    Params.Progress->AddFailedFile(Copy.SourceFilePath);
+    Params.Reporter->Trace("Result Failed", Copy.Handle.ReadFilePath());
+    Params.Progress->AddFailedFile(Copy.Handle.ReadFilePath());
   }
 }
 

@@ -123,6 +123,10 @@ public:
   // network.
   void IniHandle() override;
   void Handle(TScanResultInfo *Result) override;
+  // Nothing to wait for: every result is sent as it is handed in, and the
+  // extra senders are waited for once all are (CompletedHandle) or stopped
+  // with the handler.
+  void EndHandle() override {}
   // Hands on the last package and waits for the extra senders.
   void CompletedHandle() override;
 
