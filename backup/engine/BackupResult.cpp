@@ -1,6 +1,7 @@
 #include "backup/engine/BackupResult.h"
 
 #include "backup/engine/LocalBackupCopy.h"
+#include "backup/engine/LocalCopyPool.h"
 #include "backup/engine/RecycleHandle.h"
 #include "foundation/MyFilePath.h"
 #include "platform/RootedFolder.h"
@@ -10,6 +11,15 @@
 #include <unistd.h>
 
 namespace vm {
+
+namespace {
+
+// The trace line of a result as it is carried out (or handed over to be).
+void TraceResult(const TBackupParamsData &Params, const TScanResultInfo &Result) {
+  Params.Reporter->Trace(getScanResultKindName(Result) + ":  ", Result.SourceFilePath);
+}
+
+} // namespace
 
 void TBackupResultHandler::SetParams(const TBackupParamsData &Params) {
   this->Params = &Params;
@@ -26,7 +36,7 @@ bool TBackupResultHandler::Update() {
   if (!ScanResultInfo)
     return false;
   try {
-    Params->Reporter->Trace(getScanResultKindName(*ScanResultInfo) + ":  ", SourceFilePath);
+    TraceResult(*Params, *ScanResultInfo);
     if (dynamic_cast<TScanResultAddFileInfo *>(ScanResultInfo))
       return FileAddHandle();
     if (dynamic_cast<TScanResultAddFolderInfo *>(ScanResultInfo))
@@ -261,7 +271,7 @@ bool TLocalFileBackupHandler::HandOver(TScanResultInfo &Result) {
   const auto *add = dynamic_cast<const TScanResultAddFileInfo *>(&Result);
   if (!CopyPool || !add || add->FileSize > TLocalCopyPool::MaxFileSize)
     return false;
-  Params->Reporter->Trace(getScanResultKindName(Result) + ":  ", Result.SourceFilePath);
+  TraceResult(*Params, Result);
   CopyPool->Add(Result.SourceFilePath,
                 TLocalBackupResultHandle::getAddCopyPath(*Params, Result.SourceFilePath));
   return true;

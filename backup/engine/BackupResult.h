@@ -12,7 +12,6 @@
 #include "backup/engine/BackupPackage.h"
 #include "backup/engine/BackupParams.h"
 #include "backup/engine/FileUnpackHandle.h"
-#include "backup/engine/LocalCopyPool.h"
 #include "backup/engine/ScanInfo.h"
 
 #include <memory>
@@ -20,6 +19,8 @@
 #include <vector>
 
 namespace vm {
+
+class TLocalCopyPool;
 
 class TBackupResultHandler {
 public:
